@@ -1,0 +1,391 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Api.h"
+#include "core/values/Hash.h"
+#include "core/values/Vector.h"
+#include "kesto_sdk/api/RefCounted.h"
+
+namespace zr {
+
+class StringVector;
+class String;
+
+namespace impl {
+
+/// The shared, immutable body of a String: the text and its hash, fixed when it is built.
+/// `data` is null exactly when `len` is 0; the text never holds a NUL byte.
+class ZR_API String : public RefCounted {
+public:
+    uint64_t len = 0;
+    char* data = nullptr;
+    uint64_t hash = 0;
+
+    /// A new body holding the bytes of `text` up to its first NUL, at most `limit` of them
+    /// (no limit when 0); the empty text for a null `text`.
+    static String* create(const char* text, uint64_t limit);
+    /// A new body holding `a` followed by `b`.
+    static String* concat(const char* a, uint64_t aLen, const char* b, uint64_t bLen);
+
+    static void operator delete(void* p);
+
+private:
+    String() = default;
+    ~String() override = default;
+    static String* allocate(uint64_t len);
+};
+
+/// Writable body of String::Utf16 and String::Utf32.
+template <class Unit>
+class ZR_API UnitBuffer : public RefCounted {
+public:
+    ds::Vector<Unit> units;
+};
+
+}  // namespace impl
+
+/// Immutable, shared, reference-counted UTF-8 text carrying the 64-bit hash of its bytes.
+/// Copies share one body; operations that "change" a String point the handle at a new body,
+/// so other holders never see a change. A text never contains a NUL byte.
+class ZR_API String : public RefersTo<IRefCounted> {
+public:
+    /// Base of integer texts: Dec, or Hex with the "0x" prefix; every non-zero value is Hex.
+    enum Radix { Dec = 0, Hex = 1 };
+
+    /// Shared buffer of UTF-16 code units, writable through buf() (for system calls).
+    class ZR_API Utf16 : public RefersTo<IRefCounted> {
+    public:
+        /// The UTF-16 form of `text` followed by one 0 unit.
+        Utf16(String text);
+        /// `n` zero units with capacity `n`; no storage when `n` is 0.
+        explicit Utf16(uint64_t n);
+        unsigned short* buf();
+        const unsigned short* buf() const;
+        /// The number of units, the terminating 0 included for buffers made from a String.
+        uint64_t len() const;
+        unsigned short operator[](uint64_t i) const { return buf()[i]; }
+
+    private:
+        impl::UnitBuffer<unsigned short>* body() const;
+    };
+
+    /// Shared buffer of UTF-32 code points, writable through buf().
+    class ZR_API Utf32 : public RefersTo<IRefCounted> {
+    public:
+        /// The code points of `text` followed by one 0.
+        Utf32(String text);
+        /// `n` zeros with capacity `n`; no storage when `n` is 0.
+        explicit Utf32(uint64_t n);
+        unsigned int* buf();
+        const unsigned int* buf() const;
+        uint64_t len() const;
+        unsigned int operator[](uint64_t i) const { return buf()[i]; }
+
+    private:
+        impl::UnitBuffer<unsigned int>* body() const;
+    };
+
+    // ---- Construction: every constructor builds a new body. ----
+
+    String();
+    /// The bytes of `text` up to its first NUL, at most `n` of them (0: no limit).
+    String(const char* text, uint64_t n = 0);
+    /// The one byte `c`; empty for NUL.
+    String(char c);
+    /// `n` copies of `c`; empty when `n` is 0 or `c` is NUL.
+    String(char c, uint64_t n);
+    /// Decimal numbers; only `char` is a character, `signed char` and `unsigned char` are numbers.
+    String(signed char value);
+    String(unsigned char value);
+    String(short value);
+    String(unsigned short value);
+    String(int value);
+    String(unsigned int value);
+    String(int64_t value);
+    String(uint64_t value);
+    /// The text of format(value): fixed decimals, trailing zeros removed.
+    String(float value);
+    String(double value);
+    /// "true" or "false".
+    String(bool value);
+    /// UTF-16 text up to its first 0 unit; unpaired surrogates become U+FFFD.
+    String(const unsigned short* utf16);
+    /// UTF-32 text up to its first 0; values above U+10FFFF become U+FFFD.
+    String(const unsigned int* utf32);
+    String(Utf16 utf16);
+    String(Utf32 utf32);
+
+    String(const String& other) = default;
+    String(String&& other) = default;
+    String& operator=(const String& other) = default;
+    String& operator=(String&& other) = default;
+    String& operator=(const char* text);
+    String& operator=(char c);
+
+    // ---- Concatenation and appending. ----
+
+    /// The concatenation; shares the other operand's body when one side is empty.
+    String operator+(const String& other) const;
+    String operator+(const char* text) const;
+    String operator+(char c) const;
+    String& operator+=(const String& other);
+    String& operator+=(const char* text);
+    String& operator+=(char c);
+    String& operator<<(const String& other) { return *this += other; }
+    String& operator<<(const char* text) { return *this += text; }
+    String& operator<<(char c) { return *this += c; }
+    /// Appends numbers as decimal text and booleans as "true" or "false".
+    String& operator<<(signed char value);
+    String& operator<<(unsigned char value);
+    String& operator<<(short value);
+    String& operator<<(unsigned short value);
+    String& operator<<(int value);
+    String& operator<<(unsigned int value);
+    String& operator<<(int64_t value);
+    String& operator<<(uint64_t value);
+    String& operator<<(float value);
+    String& operator<<(double value);
+    String& operator<<(bool value);
+
+    /// Parses the text into `value` (decimal for integers), ignoring whether that succeeded.
+    String& operator>>(signed char& value);
+    String& operator>>(char& value);
+    String& operator>>(unsigned char& value);
+    String& operator>>(short& value);
+    String& operator>>(unsigned short& value);
+    String& operator>>(int& value);
+    String& operator>>(unsigned int& value);
+    String& operator>>(int64_t& value);
+    String& operator>>(uint64_t& value);
+    String& operator>>(float& value);
+    String& operator>>(double& value);
+    String& operator>>(bool& value);
+    /// `out` shares this String's body.
+    String& operator>>(String& out);
+
+    // ---- Equality and order. ----
+
+    bool operator==(const String& other) const;
+    bool operator==(const char* text) const;
+    bool operator==(char c) const;
+    bool operator!=(const String& other) const { return !(*this == other); }
+    bool operator!=(const char* text) const { return !(*this == text); }
+    bool operator!=(char c) const { return !(*this == c); }
+    /// Byte order with bytes taken as signed values.
+    bool operator<(const String& other) const { return compare(other, false) < 0; }
+    bool operator>(const String& other) const { return compare(other, false) > 0; }
+
+    // ---- Queries. ----
+
+    /// Length in bytes, terminator not counted.
+    uint64_t len() const { return body()->len; }
+    bool isEmpty() const { return body()->len == 0; }
+    /// True when the text is not empty.
+    explicit operator bool() const { return !isEmpty(); }
+    /// The NUL-terminated text; never null.
+    const char* buf() const;
+    /// The stored hash of the text; 0 for the empty text.
+    uint64_t hash() const { return body()->hash; }
+    /// The byte at `i`; NUL at and past len().
+    char operator[](uint64_t i) const { return i < len() ? body()->data[i] : '\0'; }
+    /// This String when it is not empty, else `other`.
+    String orElse(const String& other) const { return isEmpty() ? other : *this; }
+
+    static bool isNull(const char* p) { return p == nullptr; }
+    /// A null pointer is not empty.
+    static bool isEmpty(const char* p) { return p != nullptr && *p == '\0'; }
+    static bool isNullOrEmpty(const char* p) { return p == nullptr || *p == '\0'; }
+    static bool isNull(char c) { return c == '\0'; }
+    /// The hash a String built from `text` stores: 0 for null or empty text.
+    static uint64_t hash(const char* text);
+
+    // ---- UTF-16 and UTF-32. ----
+
+    Utf16 toUtf16() const;
+    Utf32 toUtf32() const;
+    /// Copies the UTF-16 form with its terminating 0 to `out` (when not null); returns the
+    /// number of units. Call with null first to learn the size.
+    uint64_t toUtf16(unsigned short* out) const;
+    uint64_t toUtf32(unsigned int* out) const;
+
+    // ---- Number text: formatting. ----
+
+    /// Decimal, or "0x" + hexadecimal (lower case, "0x-" for negatives, for signed types;
+    /// upper case for unsigned types).
+    static String format(signed char value, Radix radix = Dec);
+    static String format(unsigned char value, Radix radix = Dec);
+    static String format(short value, Radix radix = Dec);
+    static String format(unsigned short value, Radix radix = Dec);
+    static String format(int value, Radix radix = Dec);
+    static String format(unsigned int value, Radix radix = Dec);
+    static String format(int64_t value, Radix radix = Dec);
+    static String format(uint64_t value, Radix radix = Dec);
+    static String format(char c);
+    static String format(bool b);
+    /// Fixed-point text with 6 (float) or 12 (double) decimals, trailing zeros removed.
+    static String format(float x);
+    static String format(double x);
+    /// Fixed-point text with `precision` (0-24) decimals, trailing zeros removed.
+    static String format(float x, int precision);
+    static String format(double x, int precision);
+    static String format(const String& s) { return s; }
+
+    // ---- Comparison (results are -1, 0 or 1; ignoreCase folds 'A'-'Z' only). ----
+
+    int compare(const String& other, bool ignoreCase = false) const;
+    static int compare(const char* a, const char* b, bool ignoreCase = false);
+    static int compare(char a, char b, bool ignoreCase);
+    int compareNoCase(const String& other) const { return compare(other, true); }
+    static int compareNoCase(const char* a, const char* b) { return compare(a, b, true); }
+
+    // ---- Search (byte positions; -1 when there is no match). ----
+
+    int find(char c, bool ignoreCase = false, uint64_t start = 0) const;
+    int find(const String& needle, bool ignoreCase = false, uint64_t start = 0) const;
+    /// The last position holding `c`, not searching the last `offset` bytes.
+    int rfind(char c, bool ignoreCase = false, uint64_t offset = 0) const;
+    int rfind(const String& needle, bool ignoreCase = false, uint64_t offset = 0) const;
+    bool contains(char c, bool ignoreCase = false) const;
+    bool contains(const String& needle, bool ignoreCase = false) const;
+    bool startsWith(const String& prefix, bool ignoreCase = false) const;
+    bool endsWith(const String& suffix, bool ignoreCase = false) const;
+
+    // ---- Cutting. ----
+
+    static constexpr uint64_t npos = ~uint64_t(0);
+    String substring(uint64_t start, uint64_t count = npos) const;
+    String left(uint64_t n) const;
+    String right(uint64_t n) const;
+    /// From the first `c` to the end (`c` included when `inclusive`); empty when `c` is absent.
+    String fromFirst(char c, bool inclusive = false) const;
+    String fromLast(char c, bool inclusive = false) const;
+    /// From the start up to the first `c` (`c` included when `inclusive`); empty when absent.
+    String toFirst(char c, bool inclusive = false) const;
+    String toLast(char c, bool inclusive = false) const;
+
+    // ---- Trimming (blanks: space, tab, line feed, carriage return). ----
+
+    String trim(bool start = true, bool end = true) const;
+    String trimStart() const { return trim(true, false); }
+    String trimEnd() const { return trim(false, true); }
+    /// Without leading bytes of `startSet` and trailing bytes of `endSet` (`startSet` when empty).
+    String trimChars(const String& startSet, const String& endSet = String()) const;
+    String trimCharsStart(const String& set) const;
+    String trimCharsEnd(const String& set) const;
+
+    // ---- Splitting, replacing, removing. ----
+
+    /// The non-empty pieces between separators; the empty text gives one empty piece, or none
+    /// with `skipEmpty`; a NUL separator gives one piece per byte.
+    StringVector split(char separator, bool skipEmpty = false, bool ignoreCase = false) const;
+    String replace(const String& pattern, const String& replacement, bool repeat = false,
+                   bool ignoreCase = false) const;
+    /// Every `from` becomes `to`, or is dropped when `to` is NUL.
+    String replace(char from, char to, bool repeat = false, bool ignoreCase = false) const;
+    String remove(const String& pattern, bool repeat = false, bool ignoreCase = false) const;
+    String remove(char c, bool ignoreCase = false) const;
+    String removeAny(const String& chars, bool ignoreCase = false) const;
+    String removeFirst(const String& pattern, bool ignoreCase = false) const;
+    String removeLast(const String& pattern, bool ignoreCase = false) const;
+
+    // ---- Case. ----
+
+    /// ASCII letters only when `asciiOnly`, else every code point by the Unicode simple maps.
+    String toLower(bool asciiOnly) const;
+    String toUpper(bool asciiOnly) const;
+    static char toLower(char c);
+    static char toUpper(char c);
+    static unsigned int toLower(unsigned int codePoint);
+    static unsigned int toUpper(unsigned int codePoint);
+
+    // ---- Character classes (byte values only). ----
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isHexDigit(char c) {
+        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+    static bool isLetter(char c) { return isLower(c) || isUpper(c); }
+    static bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+    static bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+    /// True for code points without case.
+    static bool isLower(unsigned int codePoint);
+    static bool isUpper(unsigned int codePoint);
+    static bool isPrintable(char c) { return c >= 0x20 && c <= 0x7E; }
+    /// Only the space 0x20.
+    static bool isSpace(char c) { return c == ' '; }
+    static bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    /// `c` - '0', unchecked.
+    static int toDigit(char c) { return c - '0'; }
+    /// 0-15 for hexadecimal digits, 0 for any other byte.
+    static unsigned char toHexDigit(char c);
+    /// Two lower-case hexadecimal digits.
+    static String toHex(unsigned char b);
+
+    // ---- Escapes, comments and UTF-8 hygiene. ----
+
+    /// A backslash before every double quote and backslash.
+    String escape() const;
+    String unescape() const;
+    /// Line feed, carriage return, double quote and backslash (and with `nonPrintable` every
+    /// byte outside 0x20-0x7E) as "\xHH"; the second flag has no effect.
+    String escapeHex(bool nonPrintable, bool unused = false) const;
+    String unescapeHex() const;
+    /// Drops // and /* */ comments outside double-quoted parts (JSON with comments).
+    String stripComments() const;
+    String reverse(bool asciiOnly) const;
+    bool isValidUtf8() const;
+    /// Every byte at which UTF-8 decoding fails becomes U+FFFD.
+    String cleanUtf8() const;
+    /// The number of code points, each invalid byte counting as one.
+    uint64_t ulen() const;
+    String removeUtf8Bom() const;
+
+    // ---- Word case. ----
+
+    String capitalized(bool asciiOnly) const;
+    String uncapitalized(bool asciiOnly) const;
+    /// "fooBar baz" -> "Foo Bar Baz".
+    String titleCased(bool unused = false) const;
+    /// "fooBar baz" -> "Foo Bar baz".
+    String sentenceCased(bool unused = false) const;
+
+    // ---- Natural order and sequence numbers. ----
+
+    /// Orders "file2" before "file10"; -1, 0 or 1.
+    int compareNatural(const String& other) const;
+    static int compareNatural(const char* a, const char* b);
+    /// Splits a trailing decimal number off: "name012" -> "name", 12. False without digits.
+    bool splitSeq(String& base, uint64_t& value) const;
+    String seqBase() const;
+    /// The trailing number, or all ones when there is none.
+    uint64_t seqValue() const;
+
+    // ---- Identifiers and plurals. ----
+
+    /// A letter or '_' followed by letters, digits and '_'.
+    bool isSimpleCID() const;
+    static bool isSimpleCID(const char* text);
+    /// This text made into a simple identifier; `fallback` (or "unnamed") for the empty text.
+    String toSimpleCID(const String& fallback = String()) const;
+    /// `word` when `count` is 1, else `word` + "s"; empty for a null or empty `word`.
+    static String pluralize(const char* word, int64_t count);
+    static String pluralize(const char* word, signed char count) { return pluralize(word, int64_t(count)); }
+    static String pluralize(const char* word, unsigned char count) { return pluralize(word, int64_t(count)); }
+    static String pluralize(const char* word, int count) { return pluralize(word, int64_t(count)); }
+    static String pluralize(const char* word, unsigned int count) { return pluralize(word, int64_t(count)); }
+    static String pluralize(const char* word, uint64_t count) { return pluralize(word, int64_t(count)); }
+    static String pluralize(const char* word, float count) { return pluralize(word, double(count)); }
+    static String pluralize(const char* word, double count);
+    template <class T>
+    String pluralize(T count) const {
+        return pluralize(buf(), count);
+    }
+
+private:
+    explicit String(impl::String* body);
+    impl::String* body() const { return static_cast<impl::String*>(m_ptr); }
+    friend class impl::String;
+};
+
+}  // namespace zr

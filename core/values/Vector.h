@@ -1,0 +1,221 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace zr::ds {
+
+/// Equality used by Vector::find, contains and erase. Math types overload it with their
+/// tolerance equality; everything else compares with ==.
+template <class T>
+inline bool elementEqual(const T& a, const T& b) {
+    return a == b;
+}
+
+/// Plain growable array {data, size, capacity}, owned by value. Capacities are exact: only
+/// appends into a full array double (starting at 2); reserve() can shrink and then drops the
+/// elements past the new capacity. Trivially copyable elements move as bytes and a vacated
+/// slot is zeroed; other elements are constructed in every slot and copied by assignment.
+template <class T>
+class Vector {
+    static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
+
+public:
+    Vector() = default;
+    Vector(std::initializer_list<T> list) {
+        allocateExactly(list.size());
+        uint64_t i = 0;
+        for (const T& v : list) data[i++] = v;
+        size = list.size();
+    }
+    /// `n` elements; set to `value` when `fill`, else value-initialised.
+    Vector(uint64_t n, bool fill, const T& value) {
+        allocateExactly(n);
+        if (fill)
+            for (uint64_t i = 0; i < n; ++i) data[i] = value;
+        size = n;
+    }
+    /// A copy holds exactly its elements: capacity = size.
+    Vector(const Vector& other) {
+        allocateExactly(other.size);
+        for (uint64_t i = 0; i < other.size; ++i) data[i] = other.data[i];
+        size = other.size;
+    }
+    Vector(Vector&& other) noexcept { takeFrom(other); }
+    Vector& operator=(const Vector& other) {
+        if (this != &other) {
+            Vector copy(other);
+            release();
+            takeFrom(copy);
+        }
+        return *this;
+    }
+    Vector& operator=(Vector&& other) noexcept {
+        if (this != &other) {
+            release();
+            takeFrom(other);
+        }
+        return *this;
+    }
+    ~Vector() { release(); }
+
+    T& operator[](uint64_t i) { return data[i]; }
+    const T& operator[](uint64_t i) const { return data[i]; }
+    T* begin() { return data; }
+    const T* begin() const { return data; }
+    T* end() { return data + size; }
+    const T* end() const { return data + size; }
+    T& front() { return data[0]; }
+    const T& front() const { return data[0]; }
+    T& back() { return data[size - 1]; }
+    const T& back() const { return data[size - 1]; }
+    bool empty() const { return size == 0; }
+
+    void push_back(const T& value) {
+        if (size == capacity) {
+            T copy(value);  // `value` may live in the array that growth replaces
+            grow();
+            data[size++] = std::move(copy);
+        } else {
+            data[size++] = value;
+        }
+    }
+
+    /// Inserts before element `pos`; `pos` == size appends.
+    void insert(uint64_t pos, const T& value) {
+        if (pos == size) return push_back(value);
+        T copy(value);
+        if (size == capacity) grow();
+        for (uint64_t i = size; i > pos; --i) data[i] = std::move(data[i - 1]);
+        data[pos] = std::move(copy);
+        ++size;
+    }
+
+    void pop_back() {
+        if (size == 0) return;
+        vacate(--size);
+    }
+
+    /// Removes element `i`; false (and nothing changes) when `i` is not below size.
+    bool erase_at(uint64_t i) {
+        if (i >= size) return false;
+        for (uint64_t k = i + 1; k < size; ++k) data[k - 1] = std::move(data[k]);
+        vacate(--size);
+        return true;
+    }
+
+    T extract(uint64_t i) {
+        T value(data[i]);
+        erase_at(i);
+        return value;
+    }
+
+    /// Index of the first element equal to `value`, -1 when there is none.
+    int64_t find(const T& value) const {
+        for (uint64_t i = 0; i < size; ++i)
+            if (elementEqual(data[i], value)) return static_cast<int64_t>(i);
+        return -1;
+    }
+    bool contains(const T& value) const { return find(value) >= 0; }
+
+    /// Removes every element equal to `value`; returns how many went.
+    uint64_t erase(const T& value) {
+        T copy(value);  // `value` may be one of the elements that go
+        uint64_t removed = 0;
+        for (int64_t i; (i = find(copy)) >= 0; ++removed) erase_at(static_cast<uint64_t>(i));
+        return removed;
+    }
+
+    void assign(uint64_t n, const T& value) {
+        Vector filled(n, true, value);
+        *this = std::move(filled);
+    }
+
+    /// Nothing when `n` equals size; otherwise the capacity becomes exactly `n` and new
+    /// elements are set to `value` when `fill` (value-initialised otherwise).
+    void resize(uint64_t n, bool fill, const T& value) {
+        if (n == size) return;
+        T copy(value);
+        uint64_t old = size;
+        reserve(n);
+        if (fill)
+            for (uint64_t i = old; i < n; ++i) data[i] = copy;
+        size = n;
+    }
+
+    /// Sets the capacity to exactly `n`, dropping elements from index `n` on.
+    void reserve(uint64_t n) {
+        if (n == capacity) return;
+        if (n == 0) return release();
+        Vector bigger;
+        bigger.allocateExactly(n);
+        uint64_t keep = size < n ? size : n;
+        if constexpr (kTrivial) {
+            if (keep) std::memcpy(static_cast<void*>(bigger.data), data, keep * sizeof(T));
+        } else {
+            for (uint64_t i = 0; i < keep; ++i) bigger.data[i] = std::move(data[i]);
+        }
+        bigger.size = keep;
+        release();
+        takeFrom(bigger);
+    }
+
+    void clear() { release(); }
+
+    void swap(Vector& other) noexcept {
+        std::swap(data, other.data);
+        std::swap(size, other.size);
+        std::swap(capacity, other.capacity);
+    }
+
+    T* data = nullptr;
+    uint64_t size = 0;
+    uint64_t capacity = 0;
+
+private:
+    void grow() { reserve(capacity ? capacity * 2 : 2); }
+
+    // A vacated slot holds no stale value: zero bytes, or a fresh element.
+    void vacate(uint64_t i) {
+        if constexpr (kTrivial)
+            std::memset(static_cast<void*>(data + i), 0, sizeof(T));
+        else
+            data[i] = T();
+    }
+
+    void allocateExactly(uint64_t n) {
+        if (n == 0) return;
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        if constexpr (kTrivial) {
+            data = static_cast<T*>(std::calloc(n, sizeof(T)));
+            if (!data) throw std::bad_alloc();
+        } else {
+            data = new T[n]();
+        }
+        capacity = n;
+    }
+
+    void release() {
+        if constexpr (kTrivial)
+            std::free(data);
+        else
+            delete[] data;
+        data = nullptr;
+        size = capacity = 0;
+    }
+
+    void takeFrom(Vector& other) {
+        data = other.data;
+        size = other.size;
+        capacity = other.capacity;
+        other.data = nullptr;
+        other.size = other.capacity = 0;
+    }
+};
+
+}  // namespace zr::ds

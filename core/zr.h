@@ -1,0 +1,9 @@
+#pragma once
+
+// Umbrella header of the core library: every public core header.
+
+#include "core/Api.h"
+#include "core/values/Hash.h"
+#include "core/values/String.h"
+#include "core/values/Vector.h"
+#include "kesto_sdk/api/RefCounted.h"

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/Api.h"
+
+namespace zr {
+
+/// Root interface of every shared object. Only decRef() reaches the destructor: no caller
+/// deletes a counted object directly.
+class ZR_API IRefCounted {
+public:
+    /// Adds one reference.
+    virtual void incRef() = 0;
+    /// Drops one reference; the call that drops the last one destroys the object.
+    virtual void decRef() = 0;
+
+protected:
+    IRefCounted() = default;
+    IRefCounted(const IRefCounted&) {}
+    IRefCounted& operator=(const IRefCounted&) { return *this; }
+    virtual ~IRefCounted() = default;
+};
+
+/// The usual counted base: one signed 32-bit counter, 0 in a new object. The decRef() that
+/// takes it from 1 to 0 deletes the object through its virtual destructor.
+class ZR_API RefCounted : public IRefCounted {
+public:
+    void incRef() override { m_refs.fetch_add(1, std::memory_order_seq_cst); }
+    void decRef() override {
+        if (m_refs.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
+    }
+    /// The current count; a snapshot, meant for tests and diagnostics.
+    int32_t refCount() const { return m_refs.load(std::memory_order_relaxed); }
+
+protected:
+    RefCounted() = default;
+    // A copied object is a new object: it starts without references.
+    RefCounted(const RefCounted&) : IRefCounted() {}
+    RefCounted& operator=(const RefCounted&) { return *this; }
+    ~RefCounted() override = default;
+
+private:
+    std::atomic<int32_t> m_refs{0};
+};
+
+/// The handle under every public class: one pointer to a counted object, null allowed.
+/// Copies share the object; a move is a copy (the source keeps its object); assignment takes
+/// the new reference before it releases the old one, so self-assignment is safe.
+template <class T>
+class RefersTo {
+public:
+    RefersTo() = default;
+    RefersTo(T* p) : m_ptr(p) {
+        if (m_ptr) m_ptr->incRef();
+    }
+    RefersTo(const RefersTo& other) : RefersTo(other.m_ptr) {}
+    RefersTo(RefersTo&& other) : RefersTo(other.m_ptr) {}
+    virtual ~RefersTo() {
+        if (m_ptr) m_ptr->decRef();
+    }
+
+    RefersTo& operator=(const RefersTo& other) { return *this = other.m_ptr; }
+    RefersTo& operator=(RefersTo&& other) { return *this = other.m_ptr; }
+    RefersTo& operator=(T* p) {
+        if (p) p->incRef();
+        T* old = m_ptr;
+        m_ptr = p;
+        if (old) old->decRef();
+        return *this;
+    }
+
+    /// Identity, never contents: two null handles are equal.
+    bool operator==(const RefersTo& other) const { return m_ptr == other.m_ptr; }
+    bool operator!=(const RefersTo& other) const { return m_ptr != other.m_ptr; }
+
+    explicit operator bool() const { return m_ptr != nullptr; }
+    bool isNull() const { return m_ptr == nullptr; }
+
+    // Handles are shallow: a const handle still reaches the shared object.
+    T* impl() const { return m_ptr; }
+    T* operator->() const { return m_ptr; }
+
+protected:
+    T* m_ptr = nullptr;
+};
+
+}  // namespace zr

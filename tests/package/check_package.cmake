@@ -1,0 +1,36 @@
+# Installs the built library into a scratch prefix, then configures, builds and runs the
+# example host against it with find_package, the way an outside host would.
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+    endif()
+    set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+if(NOT EXISTS ${prefix}/include/kesto_sdk/core/zr.h)
+    message(FATAL_ERROR "core/zr.h was not installed below include/kesto_sdk")
+endif()
+
+set(flags "")
+if(SANITIZE)
+    set(flags "-fsanitize=${SANITIZE}")
+endif()
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${WORK_DIR}/build -G Ninja
+    -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${flags}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${WORK_DIR}/build/kesto_tour)
+message(STATUS "${last_output}")
+
+find_program(PKG_CONFIG pkg-config)
+if(PKG_CONFIG)
+    set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+    run(${PKG_CONFIG} --cflags --libs kesto_sdk)
+    if(NOT last_output MATCHES "-lkesto_sdk")
+        message(FATAL_ERROR "kesto_sdk.pc gives no link flags: ${last_output}")
+    endif()
+endif()
