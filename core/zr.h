@@ -4,6 +4,7 @@
 
 #include "core/Api.h"
 #include "core/values/Hash.h"
+#include "core/values/Hw.h"
 #include "core/values/String.h"
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/RefCounted.h"
