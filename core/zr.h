@@ -5,5 +5,6 @@
 #include "core/Api.h"
 #include "core/values/Hash.h"
 #include "core/values/String.h"
+#include "core/values/StringVector.h"
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/RefCounted.h"
