@@ -59,16 +59,6 @@ String replaceOnce(const String& text, const String& pattern, const String& repl
 }
 
 template <class Map>
-String mapCodePoints(const String& text, Map map) {
-    std::string out;
-    out.reserve(text.len());
-    impl::CodePointWalk walk(text);
-    char encoded[4];
-    while (walk.next()) out.append(encoded, impl::encodeUtf8(map(walk.codePoint()), encoded));
-    return textOf(out);
-}
-
-template <class Map>
 String mapBytes(const String& text, Map map) {
     std::string out(text.buf(), text.len());
     for (char& c : out) c = map(c);
@@ -303,12 +293,12 @@ unsigned int String::toUpper(unsigned int codePoint) {
 
 String String::toLower(bool asciiOnly) const {
     if (asciiOnly) return mapBytes(*this, [](char c) { return toLower(c); });
-    return mapCodePoints(*this, [](uint32_t cp) { return toLower(static_cast<unsigned int>(cp)); });
+    return impl::mapCodePoints(*this, [](uint32_t cp, uint64_t) { return toLower(static_cast<unsigned int>(cp)); });
 }
 
 String String::toUpper(bool asciiOnly) const {
     if (asciiOnly) return mapBytes(*this, [](char c) { return toUpper(c); });
-    return mapCodePoints(*this, [](uint32_t cp) { return toUpper(static_cast<unsigned int>(cp)); });
+    return impl::mapCodePoints(*this, [](uint32_t cp, uint64_t) { return toUpper(static_cast<unsigned int>(cp)); });
 }
 
 }  // namespace zr

@@ -39,15 +39,7 @@ void appendHexEscape(std::string& out, unsigned char b) {
 // The text re-encoded by the code-point walk, the first code point mapped by `first`.
 template <class Map>
 String recodeWithFirst(const String& text, Map first) {
-    std::string out;
-    out.reserve(text.len());
-    impl::CodePointWalk walk(text);
-    char encoded[4];
-    for (bool isFirst = true; walk.next(); isFirst = false) {
-        uint32_t cp = isFirst ? first(walk.codePoint()) : walk.codePoint();
-        out.append(encoded, impl::encodeUtf8(cp, encoded));
-    }
-    return textOf(out);
+    return impl::mapCodePoints(text, [&first](uint32_t cp, uint64_t index) { return index ? cp : uint32_t(first(cp)); });
 }
 
 String casedWords(const String& text, bool raiseWords) {
@@ -295,11 +287,7 @@ bool String::isValidUtf8() const {
 }
 
 String String::cleanUtf8() const {
-    std::string out;
-    out.reserve(len());
-    impl::CodePointWalk walk(*this);
-    while (walk.next()) out.append(walk.utf8(), uint64_t(walk.utf8Len()));
-    return textOf(out);
+    return impl::mapCodePoints(*this, [](uint32_t cp, uint64_t) { return cp; });
 }
 
 uint64_t String::ulen() const {
