@@ -6,5 +6,6 @@
 #include "core/values/Hash.h"
 #include "core/values/Hw.h"
 #include "core/values/String.h"
+#include "core/values/StringVector.h"
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/RefCounted.h"
