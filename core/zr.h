@@ -3,6 +3,14 @@
 // Umbrella header of the core library: every public core header.
 
 #include "core/Api.h"
+#include "core/platform/Args.h"
+#include "core/platform/CoreIcons.h"
+#include "core/platform/DialogKit.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/FileDialogs.h"
+#include "core/platform/Locale.h"
+#include "core/platform/Machine.h"
+#include "core/platform/Processors.h"
 #include "core/values/Hash.h"
 #include "core/values/Hw.h"
 #include "core/values/String.h"
