@@ -64,9 +64,11 @@ Outcome run(const String& program, const std::vector<std::string>& args) {
     ::close(fds[0]);
 
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    // A host that ignores SIGCHLD leaves no status to read: that is no answer, not an OK.
+    if (waited == pid && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     if (!outcome.out.empty() && outcome.out.back() == '\n') outcome.out.pop_back();
     return outcome;
 }

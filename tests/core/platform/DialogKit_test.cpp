@@ -1,6 +1,7 @@
 #include "core/platform/DialogKit.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -230,6 +231,19 @@ TEST(ZenityKit, FileDialogs) {
     EXPECT_TRUE(zr::fs::browseFiles("Open", "/", "Images", {"png"}).empty());
     EXPECT_STREQ(zr::fs::browseDir("Folder", "/").buf(), "");
     zr::os::setDialogKit(nullptr);
+}
+
+TEST(ZenityKit, NoExitStatusIsNoAnswer) {
+    // With SIGCHLD ignored the child is reaped unseen: that must not read as "Yes".
+    FakeZenity fake;
+    fake.answer("", 0);
+    auto kit = zr::os::zenityDialogKit(fake.program.c_str());
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGCHLD, &ignore, &old);
+    int answer = kit->messageBox("T", "M", "yesno", "question", 1);
+    ::sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_EQ(answer, 0);
 }
 
 TEST(ZenityKit, AProgramThatCannotStartAnswersAsHeadless) {
