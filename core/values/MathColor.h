@@ -16,6 +16,7 @@ struct RgbT {
     using Component = T;
     static constexpr int kComponents = 3;
     T r, g, b;
+    /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&r)[i]; }
     const T& operator[](int i) const { return (&r)[i]; }
     /// Black.
@@ -28,6 +29,7 @@ struct RgbaT {
     using Component = T;
     static constexpr int kComponents = 4;
     T r, g, b, a;
+    /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&r)[i]; }
     const T& operator[](int i) const { return (&r)[i]; }
     /// Opaque black: (0, 0, 0, 1), or (0, 0, 0, 255) for byte channels.

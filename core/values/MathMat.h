@@ -17,6 +17,7 @@ struct MatT {
 
     /// Row `r`, indexable by column: `mat[r][c]`.
     T* operator[](int r) { return m[r]; }
+    /// Row `r`, read-only.
     const T* operator[](int r) const { return m[r]; }
 
     /// Ones on the diagonal, zeros elsewhere.

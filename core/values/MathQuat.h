@@ -12,11 +12,13 @@ struct QuatT {
     using Component = T;
     static constexpr int kComponents = 4;
     T x, y, z, w;
+    /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
 
     /// (0, 0, 0, 1): no rotation.
     static constexpr QuatT identity() { return {T(0), T(0), T(0), T(1)}; }
+    /// The identity: the library's neutral quaternion.
     static constexpr QuatT neutral() { return identity(); }
 };
 

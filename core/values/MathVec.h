@@ -20,6 +20,7 @@ struct VecT<2, T> {
     using Component = T;
     static constexpr int kComponents = 2;
     T x, y;
+    /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
     /// The zero vector.
@@ -31,8 +32,10 @@ struct VecT<3, T> {
     using Component = T;
     static constexpr int kComponents = 3;
     T x, y, z;
+    /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
+    /// The zero vector.
     static constexpr VecT neutral() { return {T(0), T(0), T(0)}; }
 };
 
@@ -41,8 +44,10 @@ struct VecT<4, T> {
     using Component = T;
     static constexpr int kComponents = 4;
     T x, y, z, w;
+    /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
+    /// The zero vector.
     static constexpr VecT neutral() { return {T(0), T(0), T(0), T(0)}; }
 };
 
@@ -51,6 +56,7 @@ struct PosT<2, T> {
     using Component = T;
     static constexpr int kComponents = 2;
     T x, y;
+    /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
     /// The origin.
@@ -62,8 +68,10 @@ struct PosT<3, T> {
     using Component = T;
     static constexpr int kComponents = 3;
     T x, y, z;
+    /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
+    /// The origin.
     static constexpr PosT neutral() { return {T(0), T(0), T(0)}; }
 };
 
@@ -93,6 +101,7 @@ inline VecT<N, T> operator*(VecT<N, T> a, T s) {
     for (int i = 0; i < N; ++i) a[i] *= s;
     return a;
 }
+/// Every component times `s`.
 template <int N, class T>
 inline VecT<N, T> operator*(T s, const VecT<N, T>& a) {
     return a * s;

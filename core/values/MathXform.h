@@ -20,6 +20,7 @@ struct XformT {
     static constexpr XformT identity() {
         return {VecT<3, T>::neutral(), QuatT<T>::identity(), {T(1), T(1), T(1)}};
     }
+    /// The identity transform.
     static constexpr XformT neutral() { return identity(); }
 };
 

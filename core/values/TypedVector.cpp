@@ -52,23 +52,6 @@ ZR_TV_TEMPLATE ZR_TV& ZR_TV::operator=(TypedVector&& other) {
 
 ZR_TV_TEMPLATE ZR_TV::~TypedVector() = default;
 
-ZR_TV_TEMPLATE uint64_t ZR_TV::size() const { return array().size; }
-ZR_TV_TEMPLATE bool ZR_TV::empty() const { return array().size == 0; }
-ZR_TV_TEMPLATE uint64_t ZR_TV::capacity() const { return array().capacity; }
-ZR_TV_TEMPLATE T* ZR_TV::data() { return array().data; }
-ZR_TV_TEMPLATE const T* ZR_TV::data() const { return array().data; }
-ZR_TV_TEMPLATE T* ZR_TV::begin() { return array().data; }
-ZR_TV_TEMPLATE const T* ZR_TV::begin() const { return array().data; }
-ZR_TV_TEMPLATE const T* ZR_TV::cdata() { return array().data; }
-ZR_TV_TEMPLATE const T* ZR_TV::cdata() const { return array().data; }
-ZR_TV_TEMPLATE T* ZR_TV::end() { return array().end(); }
-ZR_TV_TEMPLATE const T* ZR_TV::end() const { return array().end(); }
-ZR_TV_TEMPLATE T& ZR_TV::front() { return array().front(); }
-ZR_TV_TEMPLATE const T& ZR_TV::front() const { return array().front(); }
-ZR_TV_TEMPLATE T& ZR_TV::back() { return array().back(); }
-ZR_TV_TEMPLATE const T& ZR_TV::back() const { return array().back(); }
-ZR_TV_TEMPLATE T& ZR_TV::operator[](uint64_t i) { return array()[i]; }
-ZR_TV_TEMPLATE const T& ZR_TV::operator[](uint64_t i) const { return array()[i]; }
 ZR_TV_TEMPLATE int64_t ZR_TV::find(const T& value) const { return array().find(value); }
 ZR_TV_TEMPLATE bool ZR_TV::contains(const T& value) const { return array().contains(value); }
 
@@ -83,13 +66,6 @@ ZR_TV_TEMPLATE ZR_TV::operator BufRef() const {
     return view;
 }
 
-ZR_TV_TEMPLATE void ZR_TV::push_back(const T& value) {
-    withoutThrowing([&] { array().push_back(value); });
-}
-ZR_TV_TEMPLATE ZR_TV& ZR_TV::operator<<(const T& value) {
-    push_back(value);
-    return *this;
-}
 ZR_TV_TEMPLATE void ZR_TV::insert(uint64_t pos, const T& value) {
     withoutThrowing([&] { array().insert(pos, value); });
 }

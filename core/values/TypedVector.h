@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 
 #include "core/Api.h"
 #include "core/values/BufRef.h"
@@ -69,31 +70,34 @@ public:
     TypedVector& operator=(TypedVector&& other);
     ~TypedVector() override;
 
+    // The queries and appends are defined here so that loops inline them; they are exported
+    // like every other member.
+
     /// The number of elements.
-    uint64_t size() const;
+    uint64_t size() const { return array().size; }
     /// True when there are no elements.
-    bool empty() const;
+    bool empty() const { return array().size == 0; }
     /// The number of slots of the array.
-    uint64_t capacity() const;
+    uint64_t capacity() const { return array().capacity; }
     /// The array; null while there is none.
-    T* data();
-    const T* data() const;
-    T* begin();
-    const T* begin() const;
-    const T* cdata();
-    const T* cdata() const;
+    T* data() { return array().data; }
+    const T* data() const { return array().data; }
+    T* begin() { return array().data; }
+    const T* begin() const { return array().data; }
+    const T* cdata() { return array().data; }
+    const T* cdata() const { return array().data; }
     /// One past the last element.
-    T* end();
-    const T* end() const;
+    T* end() { return array().data + array().size; }
+    const T* end() const { return array().data + array().size; }
     /// Element 0 (the vector must not be empty).
-    T& front();
-    const T& front() const;
+    T& front() { return array().data[0]; }
+    const T& front() const { return array().data[0]; }
     /// The last element (the vector must not be empty).
-    T& back();
-    const T& back() const;
+    T& back() { return array().data[array().size - 1]; }
+    const T& back() const { return array().data[array().size - 1]; }
     /// Element `i`, unchecked (i below size()).
-    T& operator[](uint64_t i);
-    const T& operator[](uint64_t i) const;
+    T& operator[](uint64_t i) { return array().data[i]; }
+    const T& operator[](uint64_t i) const { return array().data[i]; }
     /// Index of the first element equal to `value` (math tolerance equality), -1 when none.
     int64_t find(const T& value) const;
     /// True when find() gives an index.
@@ -103,9 +107,18 @@ public:
     operator BufRef() const;
 
     /// Appends `value` (which may be an element of this vector).
-    void push_back(const T& value);
+    void push_back(const T& value) {
+        try {
+            array().push_back(value);
+        } catch (const std::bad_alloc&) {
+            // The array is unchanged; size() shows that nothing was appended.
+        }
+    }
     /// Appends `value`; returns this handle for chaining.
-    TypedVector& operator<<(const T& value);
+    TypedVector& operator<<(const T& value) {
+        push_back(value);
+        return *this;
+    }
     /// Inserts `value` before element `pos`; a `pos` at or past size() appends.
     void insert(uint64_t pos, const T& value);
     /// Removes the last element, if any; the capacity stays.
