@@ -55,6 +55,7 @@ ZR_API String hwInfo(const Features& record);
 /// "x64"/"x86", the system name and the AVX and AVX-512 state support of `record`.
 ZR_API String osInfo(const Features& record);
 
+/// One function per flag of this machine's record, named as the flag (isAMD(), hwAVX2(), ...).
 #define ZR_HW_QUERY(name) ZR_API bool name();
 ZR_HW_FEATURE_FLAGS(ZR_HW_QUERY)
 #undef ZR_HW_QUERY
