@@ -4,6 +4,10 @@
 
 #include "core/Api.h"
 #include "core/values/Hash.h"
+#include "core/values/PcgRng.h"
 #include "core/values/String.h"
+#include "core/values/StringIO.h"
+#include "core/values/Time.h"
 #include "core/values/Vector.h"
+#include "core/values/Version.h"
 #include "kesto_sdk/api/RefCounted.h"
