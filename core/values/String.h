@@ -253,24 +253,24 @@ public:
     /// text leaves 0. Text that does not fit the target logs "Narrowed ..." and gives false,
     /// leaving the value wrapped to the target's width. Hexadecimal digits are a bit pattern:
     /// "0xFF" fits `signed char` (-1). Negative text fits no unsigned target (except "-0").
-    static bool parse(String text, signed char& value, Radix radix = Dec);
-    static bool parse(String text, unsigned char& value, Radix radix = Dec);
-    static bool parse(String text, short& value, Radix radix = Dec);
-    static bool parse(String text, unsigned short& value, Radix radix = Dec);
-    static bool parse(String text, int& value, Radix radix = Dec);
-    static bool parse(String text, unsigned int& value, Radix radix = Dec);
-    static bool parse(String text, int64_t& value, Radix radix = Dec);
-    static bool parse(String text, uint64_t& value, Radix radix = Dec);
+    static bool parse(const String& text, signed char& value, Radix radix = Dec);
+    static bool parse(const String& text, unsigned char& value, Radix radix = Dec);
+    static bool parse(const String& text, short& value, Radix radix = Dec);
+    static bool parse(const String& text, unsigned short& value, Radix radix = Dec);
+    static bool parse(const String& text, int& value, Radix radix = Dec);
+    static bool parse(const String& text, unsigned int& value, Radix radix = Dec);
+    static bool parse(const String& text, int64_t& value, Radix radix = Dec);
+    static bool parse(const String& text, uint64_t& value, Radix radix = Dec);
     /// True, storing the byte, when the text is exactly one byte; otherwise `value` is unchanged.
-    static bool parse(String text, char& value);
+    static bool parse(const String& text, char& value);
     /// "true", "yes", "on", "1" / "false", "no", "off", "0", any ASCII case, blanks around
     /// ignored; otherwise false with `value` unchanged.
-    static bool parse(String text, bool& value);
+    static bool parse(const String& text, bool& value);
     /// The whole text as one decimal real ("1.5", "-2e-3", ".5", "inf", "-nan"; one trailing
     /// 'f' allowed); anything else gives false with `value` unchanged. Out-of-range numbers
     /// give an infinity or a zero and true. A float is rounded from the double.
-    static bool parse(String text, float& value);
-    static bool parse(String text, double& value);
+    static bool parse(const String& text, float& value);
+    static bool parse(const String& text, double& value);
     bool parse(signed char& value, Radix radix = Dec) const { return parse(*this, value, radix); }
     bool parse(unsigned char& value, Radix radix = Dec) const { return parse(*this, value, radix); }
     bool parse(short& value, Radix radix = Dec) const { return parse(*this, value, radix); }

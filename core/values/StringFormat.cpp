@@ -54,15 +54,85 @@ String String::format(bool b) { return String(b); }
 
 // ---- Reals ----
 
+namespace {
+
+constexpr uint64_t kPowersOf10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+// The common case of scene values, |x| * 10^n below 2^64 with n up to 19: the binary value
+// m * 2^e times 10^n is computed exactly in 128 bits and rounded half to even, which gives
+// the digits printf and std::to_chars give, several times faster. Writes the trimmed text
+// and returns its length, or 0 when the case does not apply.
+size_t smallFixedText(double x, int n, char* out) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int biased = int((bits >> 52) & 0x7FF);
+    if (biased == 0x7FF || n > 19) return 0;
+    const uint64_t m = biased ? (bits & ((1ULL << 52) - 1)) | (1ULL << 52) : bits & ((1ULL << 52) - 1);
+    const int e = biased ? biased - 1075 : -1074;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPowersOf10[n];
+    unsigned __int128 q = 0;
+    if (e >= 0) {
+        if (e >= 64 || (scaled >> (64 - e)) != 0) return 0;
+        q = scaled << e;
+    } else if (-e < 128) {
+        const int s = -e;
+        q = scaled >> s;
+        const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << s) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
+        if (rest > half || (rest == half && (q & 1))) ++q;
+    }  // else scaled < 2^117 and s >= 128: the value is below half a unit and rounds to 0
+    if (q >> 64) return 0;
+
+    const uint64_t units = static_cast<uint64_t>(q);
+    char* p = out;
+    if (bits >> 63) *p++ = '-';
+    p = std::to_chars(p, p + 24, units / kPowersOf10[n]).ptr;
+    uint64_t fraction = units % kPowersOf10[n];
+    if (fraction) {
+        // Only trailing zeros go: every significant digit stays ("0.05", "1.000000000001").
+        int digits = n;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        *p++ = '.';
+        for (int i = digits - 1; i >= 0; --i, fraction /= 10) p[i] = char('0' + fraction % 10);
+        p += digits;
+    }
+    return static_cast<size_t>(p - out);
+}
+
+}  // namespace
+
 namespace impl {
 
-// std::to_chars is locale-independent and rounds exactly like printf's "%.Nf" (the digits of
-// the exact binary value), so no locale switch and no lock are needed.
+// Locale-independent throughout (always '.', never grouping), so the host's locale is never
+// switched and no lock is needed. Digits are those of the exact binary value rounded to n
+// decimals, as printf's "%.Nf" gives them.
 size_t fixedText(double x, int precision, char* out) {
     int n = precision < 0 ? 0 : precision > kMaxPrecision ? kMaxPrecision : precision;
+    if (size_t len = smallFixedText(x, n, out)) return len;
     auto result = std::to_chars(out, out + kFixedTextMax, x, std::chars_format::fixed, n);
     size_t len = static_cast<size_t>(result.ptr - out);
-    // Only trailing zeros go: every significant digit stays ("0.05", "1.000000000001").
     if (n > 0 && std::isfinite(x)) {
         while (out[len - 1] == '0') --len;
         if (out[len - 1] == '.') --len;

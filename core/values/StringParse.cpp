@@ -1,4 +1,5 @@
 #include <clocale>
+#include <cmath>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -161,13 +162,17 @@ double outOfRange(const char* text) {
     return strtod_l(text, nullptr, cLocale);
 }
 
+bool onlyAdmitted(const char* first, const char* last) {
+    for (const char* p = first; p != last; ++p)
+        if (!kRealCharacters.admitted[static_cast<unsigned char>(*p)]) return false;
+    return true;
+}
+
 // The whole text must be one number; a single 'f' may follow a decimal one ("1.5f").
 bool parseReal(const String& text, double& value) {
     const char* first = text.buf();
     const char* last = first + text.len();
     if (first == last) return false;
-    for (const char* p = first; p != last; ++p)
-        if (!kRealCharacters.admitted[static_cast<unsigned char>(*p)]) return false;
     if (*first == '+') {
         ++first;
         if (first == last || *first == '+' || *first == '-') return false;
@@ -176,10 +181,18 @@ bool parseReal(const String& text, double& value) {
     auto [end, ec] = std::from_chars(first, last, result);
     if (ec == std::errc::invalid_argument) return false;
     if (end != last) {
-        bool floatSuffix = end + 1 == last && (*end == 'f' || *end == 'F') && (String::isDigit(end[-1]) || end[-1] == '.');
+        bool floatSuffix =
+            end + 1 == last && (*end == 'f' || *end == 'F') && (String::isDigit(end[-1]) || end[-1] == '.');
         if (!floatSuffix) return false;
     }
-    value = ec == std::errc::result_out_of_range ? outOfRange(first) : result;
+    if (ec == std::errc::result_out_of_range) {
+        value = outOfRange(first);
+        return true;
+    }
+    // Beyond the admitted characters from_chars reads only "infinity" and "nan(...)", and
+    // those give no finite number: only such results need the character check.
+    if (!std::isfinite(result) && !onlyAdmitted(first, last)) return false;
+    value = result;
     return true;
 }
 
@@ -214,7 +227,7 @@ bool parseBool(const String& text, bool& value) {
 }  // namespace
 
 #define ZR_PARSE_INTEGER(Type, Word)                                                          \
-    bool String::parse(String text, Type& value, Radix radix) { return parseInteger(text, value, radix); } \
+    bool String::parse(const String& text, Type& value, Radix radix) { return parseInteger(text, value, radix); } \
     String& String::operator>>(Type& value) {                                                 \
         parse(*this, value, Dec);                                                             \
         return *this;                                                                         \
@@ -222,17 +235,17 @@ bool parseBool(const String& text, bool& value) {
 ZR_INTEGER_TARGETS(ZR_PARSE_INTEGER)
 #undef ZR_PARSE_INTEGER
 
-bool String::parse(String text, char& value) {
+bool String::parse(const String& text, char& value) {
     if (text.len() != 1) return false;
     value = text[0];
     return true;
 }
 
-bool String::parse(String text, bool& value) { return parseBool(text, value); }
+bool String::parse(const String& text, bool& value) { return parseBool(text, value); }
 
-bool String::parse(String text, double& value) { return parseReal(text, value); }
+bool String::parse(const String& text, double& value) { return parseReal(text, value); }
 
-bool String::parse(String text, float& value) {
+bool String::parse(const String& text, float& value) {
     double wide;
     if (!parseReal(text, wide)) return false;
     value = static_cast<float>(wide);

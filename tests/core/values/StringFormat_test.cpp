@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <string>
@@ -90,6 +91,41 @@ TEST(StringFormat, RealsKeepEverySignificantDigit) {
     EXPECT_EQ(big.len(), 301u);
     EXPECT_EQ(std::string(big.buf()).find('.'), std::string::npos);
     EXPECT_EQ(big[0], '1');
+}
+
+// The digits of the exact binary value rounded to n decimals (as printf's "%.Nf"), trailing
+// zeros and a bare '.' removed.
+std::string exactText(double x, int n) {
+    char text[400];
+    char* end = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, n).ptr;
+    std::string s(text, end);
+    if (n > 0 && std::isfinite(x)) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+TEST(StringFormat, RealsMatchExactRoundingAtEveryPrecision) {
+    std::vector<double> values = {0.5,     1.5,     2.5,      0.125,   0.375,   1.0 / 1024, 5e-13,
+                                  -5e-13,  4.9e-324, -2.2250738585072014e-308, 9007199254740993.0,
+                                  1.8446744073709552e19, 1.8446744073709550e19, 1.8446744073709552e7,
+                                  1.7976931348623157e308, 123456789.125, 0.1 + 0.2};
+    zr::PcgRng rng(1, 2);
+    for (int i = 0; i < 3000; ++i) {
+        // Random magnitudes, and exact binary fractions whose last kept digit is a tie.
+        values.push_back((rng.uniformDouble() - 0.5) * std::pow(10.0, int(rng.uniformUInt(50)) - 25));
+        values.push_back(double(rng.uniformUInt(1u << 20)) / double(1u << (1 + rng.uniformUInt(20))));
+        uint64_t bits = (uint64_t(rng.uniformUInt()) << 32) | rng.uniformUInt();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) values.push_back(any);
+    }
+    for (double x : values) {
+        for (int n = 0; n <= 24; ++n) {
+            ASSERT_EQ(std::string(String::format(x, n).buf()), exactText(x, n)) << "x " << x << " precision " << n;
+        }
+    }
 }
 
 TEST(StringFormat, RealTextReadsBackToTheRoundedValue) {
