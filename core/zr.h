@@ -7,6 +7,7 @@
 #include "core/values/PcgRng.h"
 #include "core/values/String.h"
 #include "core/values/StringIO.h"
+#include "core/values/StringVector.h"
 #include "core/values/Time.h"
 #include "core/values/Vector.h"
 #include "core/values/Version.h"
