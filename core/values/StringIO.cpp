@@ -18,8 +18,6 @@ uint64_t textLength(const char* text, uint64_t n) {
     return nul ? static_cast<uint64_t>(static_cast<const char*>(nul) - text) : n;
 }
 
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 template <class Int>
 StringIO decimal(Int value) {
     char text[impl::kIntegerTextMax];
@@ -268,16 +266,7 @@ StringIO StringIO::operator+(const String& text) const {
 
 String StringIO::str() const { return String(buf()); }
 
-int StringIO::compare(const char* a, const char* b, bool ignoreCase) {
-    if (!a) a = "";
-    if (!b) b = "";
-    for (;; ++a, ++b) {
-        signed char x = static_cast<signed char>(ignoreCase ? foldAscii(*a) : *a);
-        signed char y = static_cast<signed char>(ignoreCase ? foldAscii(*b) : *b);
-        if (x != y) return x < y ? -1 : 1;
-        if (x == 0) return 0;
-    }
-}
+int StringIO::compare(const char* a, const char* b, bool ignoreCase) { return String::compare(a, b, ignoreCase); }
 
 int StringIO::compare(const StringIO& other, bool ignoreCase) const {
     return compare(buf(), other.buf(), ignoreCase);

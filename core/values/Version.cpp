@@ -1,14 +1,13 @@
 #include "core/values/Version.h"
 
 #include "KestoBuildInfo.h"
+#include "core/values/StringVector.h"
 
 namespace zr {
 
 namespace {
 
 const Version kCoreVersion(KESTO_VERSION_MAJOR, KESTO_VERSION_MINOR, KESTO_VERSION_PATCH, 0);
-
-bool isBlank(char c) { return String::isWhitespace(c); }
 
 }  // namespace
 
@@ -17,26 +16,10 @@ Version::Version(String text) { *this = text; }
 Version& Version::operator=(String text) {
     uint64_t* numbers[4] = {&major, &minor, &patch, &build};
     for (uint64_t* n : numbers) *n = 0;
-    // Pieces between dots, empty ones skipped, blanks around each dropped.
-    const char* p = text.buf();
-    const char* end = p + text.len();
-    for (int index = 0; p != end && index < 4;) {
-        const char* dot = p;
-        while (dot != end && *dot != '.') ++dot;
-        if (dot != p) {
-            const char* first = p;
-            const char* last = dot;
-            while (first != last && isBlank(*first)) ++first;
-            while (last != first && isBlank(last[-1])) --last;
-            // A piece that is no number, or does not fit, counts as 0. (A String of length 0
-            // would take the text up to its NUL.)
-            uint64_t value = 0;
-            if (first == last ||
-                !String::parse(String(first, static_cast<uint64_t>(last - first)), value, String::Dec))
-                value = 0;
-            *numbers[index++] = value;
-        }
-        p = dot == end ? end : dot + 1;
+    StringVector pieces = text.split('.', true, false);
+    for (uint64_t i = 0; i < pieces.size() && i < 4; ++i) {
+        // A piece that is no number, or does not fit 64 bits, counts as 0.
+        if (!String::parse(pieces[i].trim(true, true), *numbers[i], String::Dec)) *numbers[i] = 0;
     }
     return *this;
 }
