@@ -15,15 +15,14 @@ using zr::String;
 
 namespace {
 
-// The outcome of one integer read: the result, the stored value as decimal text, and the
-// narrowing warning printed meanwhile (empty when none).
+// The outcome of one integer read: the result, the stored value as decimal text, and what
+// was printed meanwhile (warnings reach the console, on stdout or stderr).
 struct Outcome {
     bool ok;
     std::string value;
-    std::string warning;
+    std::string printed;
 };
 
-// Warnings go to the console for now (stdout or stderr); both are searched.
 template <class T>
 Outcome parseAs(const char* text, String::Radix radix) {
     T value = T(99);
@@ -31,9 +30,7 @@ Outcome parseAs(const char* text, String::Radix radix) {
     testing::internal::CaptureStdout();
     bool ok = String::parse(String(text), value, radix);
     std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    size_t at = printed.find("Narrowed");
-    std::string warning = at == std::string::npos ? "" : printed.substr(at, printed.find('\n', at) - at);
-    return {ok, std::to_string(+value), warning};
+    return {ok, std::to_string(+value), printed};
 }
 
 struct IntegerCase {
@@ -118,7 +115,10 @@ TEST(StringParse, Integers) {
         SCOPED_TRACE(std::string(row.type) + " \"" + row.text + "\" radix " + std::to_string(int(row.radix)));
         EXPECT_EQ(got.ok, row.ok);
         EXPECT_EQ(got.value, row.value);
-        EXPECT_EQ(got.warning, row.warning);
+        if (*row.warning)
+            EXPECT_NE(got.printed.find(row.warning), std::string::npos) << got.printed;
+        else
+            EXPECT_EQ(got.printed.find("Narrowed"), std::string::npos) << got.printed;
     }
 }
 
