@@ -12,6 +12,10 @@ namespace zr {
 
 class StringVector;
 class String;
+namespace math {
+struct Argb8;
+struct ColorRef;
+}  // namespace math
 
 namespace impl {
 
@@ -231,6 +235,9 @@ public:
     static String format(float x, int precision);
     static String format(double x, int precision);
     static String format(const String& s) { return s; }
+    /// The packed 32-bit value as format(unsigned int, Hex): "0xFF8000".
+    static String format(math::Argb8 color);
+    static String format(math::ColorRef color);
     /// printf-style text (the C library's rules and current locale); empty for a null or
     /// empty format and for an encoding error.
     static String format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -271,6 +278,9 @@ public:
     /// give an infinity or a zero and true. A float is rounded from the double.
     static bool parse(const String& text, float& value);
     static bool parse(const String& text, double& value);
+    /// The packed 32-bit value read as hexadecimal ("0x" optional), as parse(unsigned int&, Hex).
+    static bool parse(const String& text, math::Argb8& value);
+    static bool parse(const String& text, math::ColorRef& value);
     bool parse(signed char& value, Radix radix = Dec) const { return parse(*this, value, radix); }
     bool parse(unsigned char& value, Radix radix = Dec) const { return parse(*this, value, radix); }
     bool parse(short& value, Radix radix = Dec) const { return parse(*this, value, radix); }
@@ -283,6 +293,8 @@ public:
     bool parse(bool& value) const { return parse(*this, value); }
     bool parse(float& value) const { return parse(*this, value); }
     bool parse(double& value) const { return parse(*this, value); }
+    bool parse(math::Argb8& value) const { return parse(*this, value); }
+    bool parse(math::ColorRef& value) const { return parse(*this, value); }
 
     // ---- Comparison (results are -1, 0 or 1; ignoreCase folds 'A'-'Z' only). ----
 

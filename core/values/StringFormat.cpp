@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/values/MathColor.h"
 #include "core/values/String.h"
 #include "core/values/internal/Calendar.h"
 #include "core/values/internal/NumberText.h"
@@ -49,6 +50,8 @@ String String::format(int value, Radix radix) { return integerText(value, radix)
 String String::format(unsigned int value, Radix radix) { return integerText(value, radix); }
 String String::format(int64_t value, Radix radix) { return integerText(value, radix); }
 String String::format(uint64_t value, Radix radix) { return integerText(value, radix); }
+String String::format(math::Argb8 color) { return integerText(color.value, Hex); }
+String String::format(math::ColorRef color) { return integerText(color.value, Hex); }
 String String::format(char c) { return String(c); }
 String String::format(bool b) { return String(b); }
 

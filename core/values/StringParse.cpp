@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <type_traits>
 
+#include "core/values/MathColor.h"
 #include "core/values/String.h"
 #include "core/values/internal/NumberWarnings.h"
 
@@ -234,6 +235,10 @@ bool parseBool(const String& text, bool& value) {
     }
 ZR_INTEGER_TARGETS(ZR_PARSE_INTEGER)
 #undef ZR_PARSE_INTEGER
+
+// Packed colours are always hexadecimal, read as their 32-bit value.
+bool String::parse(const String& text, math::Argb8& value) { return parseInteger(text, value.value, Hex); }
+bool String::parse(const String& text, math::ColorRef& value) { return parseInteger(text, value.value, Hex); }
 
 bool String::parse(const String& text, char& value) {
     if (text.len() != 1) return false;

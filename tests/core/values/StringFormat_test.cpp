@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/values/ForeignLocale.h"
+#include "core/values/MathColor.h"
 #include "core/values/PcgRng.h"
 #include "core/values/String.h"
 
@@ -47,6 +48,10 @@ TEST(StringFormat, IntegersInBothRadixes) {
         {String::format(0xABCDu, String::Hex), "0xABCD"},
         {String::format(int64_t(INT64_MIN), String::Hex), "0x-8000000000000000"},
         {String::format(uint64_t(UINT64_MAX), String::Hex), "0xFFFFFFFFFFFFFFFF"},
+        {String::format(zr::math::Argb8{0xFF8000}), "0xFF8000"},
+        {String::format(zr::math::Argb8::fromChannels(0x80, 1, 2, 0xAB)), "0x800102AB"},
+        {String::format(zr::math::ColorRef{0}), "0x0"},
+        {String::format(zr::math::ColorRef::fromChannels(0xFF, 0x80, 0)), "0x80FF"},
         {String::format('a'), "a"},
         {String::format('\0'), ""},
         {String::format(true), "true"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/values/ForeignLocale.h"
+#include "core/values/MathColor.h"
 #include "core/values/String.h"
 
 using zr::String;
@@ -120,6 +121,30 @@ TEST(StringParse, Integers) {
         else
             EXPECT_EQ(got.printed.find("Narrowed"), std::string::npos) << got.printed;
     }
+}
+
+TEST(StringParse, PackedColoursAreHexadecimal) {
+    zr::math::Argb8 argb{1};
+    EXPECT_TRUE(String::parse("0xFF8000", argb));
+    EXPECT_EQ(argb.value, 0xFF8000u);
+    EXPECT_TRUE(String("80ff0102").parse(argb));
+    EXPECT_EQ(argb.value, 0x80FF0102u);
+    zr::math::ColorRef ref{1};
+    EXPECT_TRUE(String::parse("0x0", ref));
+    EXPECT_EQ(ref.value, 0u);
+    ref.value = 5;
+    EXPECT_FALSE(String::parse("12z", ref));
+    EXPECT_EQ(ref.value, 0u);
+    ref.value = 5;
+    EXPECT_FALSE(String::parse("", ref));
+    EXPECT_EQ(ref.value, 0u);
+
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(String::parse("0x1FFFFFFFF", ref));
+    std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ref.value, 0xFFFFFFFFu);
+    EXPECT_NE(printed.find("Narrowed 0x1FFFFFFFF to UInt32 (0xFFFFFFFF)."), std::string::npos) << printed;
 }
 
 TEST(StringParse, MemberFormsAndStreamOperator) {
