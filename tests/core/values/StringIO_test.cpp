@@ -191,12 +191,16 @@ TEST(StringIO, EscapeAndUnescape) {
     EXPECT_STREQ(lone.buf(), "x\\n\\");
 
     // 33 bytes on the heap, 31 after unescaping: back in the object and whole.
-    std::string text = "\\\"" + std::string(29, 'q') + "\\\"";
+    std::string text(33, 'q');
+    text[0] = text[31] = '\\';
+    text[1] = text[32] = '"';
+    std::string expected(31, 'q');
+    expected[0] = expected[30] = '"';
     StringIO heap(text.c_str());
     ASSERT_EQ(heap.len(), 33u);
     heap.unescape();
     EXPECT_EQ(heap.len(), 31u);
-    EXPECT_EQ(std::string(heap.buf()), "\"" + std::string(29, 'q') + "\"");
+    EXPECT_EQ(std::string(heap.buf()), expected);
 
     StringIO empty;
     EXPECT_TRUE(empty.escape().unescape().isEmpty());
