@@ -56,7 +56,7 @@ public:
 class ZR_API String : public RefersTo<IRefCounted> {
 public:
     /// Base of integer texts: Dec, or Hex with the "0x" prefix; every non-zero value is Hex.
-    enum Radix { Dec = 0, Hex = 1 };
+    enum Radix : int { Dec = 0, Hex = 1 };
 
     /// Shared buffer of UTF-16 code units, writable through buf() (for system calls).
     class ZR_API Utf16 : public RefersTo<IRefCounted> {
