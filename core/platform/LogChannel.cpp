@@ -92,15 +92,15 @@ struct LogChannel::State {
     uint64_t queueLimit;
     uint64_t dropped = 0;
     ds::HashMap<void*, Subscriber*> subscribers;
-    uint64_t subscriberCount = 0;
     zr::String logFileName;
 
     // Guards Subscriber::running and ::removed; taken after `lock`, never before it.
     std::mutex callMutex;
     std::condition_variable callsDone;
 
+    // Under `lock`: every subscriber, bucket by bucket, each bucket in its order.
     void takeSnapshot(Snapshot& snap) {
-        subscribers.forEach([&](void*, Subscriber* sub) { snap.add(sub); });
+        subscribers.forEach([&](void* const&, Subscriber* sub) { snap.add(sub); });
     }
 
     // Calls every subscriber of `snap` that has not been removed meanwhile.
@@ -149,7 +149,7 @@ struct LogChannel::State {
 LogChannel::LogChannel(uint64_t queueLimit) : m_state(new State(queueLimit)) {}
 
 LogChannel::~LogChannel() {
-    m_state->subscribers.forEach([](void*, Subscriber* sub) { sub->decRef(); });
+    m_state->subscribers.forEach([](void* const&, Subscriber* sub) { sub->decRef(); });
     delete m_state;
 }
 
@@ -168,8 +168,8 @@ void LogChannel::log(LogType type, const zr::String& text) {
     s.lastText = text;
     if (text.isEmpty()) return;
 
-    if (s.startupFinished && s.subscriberCount > 0) {
-        Snapshot snap(s.subscriberCount);
+    if (s.startupFinished && !s.subscribers.empty()) {
+        Snapshot snap(s.subscribers.size());
         s.takeSnapshot(snap);
         lock.unlock();
         s.deliver(snap, type, text.buf());
@@ -183,14 +183,13 @@ void LogChannel::log(LogType type, const zr::String& text) {
 void LogChannel::subscribe(void* ctx, LogCallback callback) {
     State& s = *m_state;
     std::lock_guard<std::recursive_mutex> lock(s.lock);
-    if (Subscriber** found = s.subscribers.find(ctx)) {
-        (*found)->callback = callback;
+    if (auto* found = s.subscribers.findEntry(ctx)) {
+        found->value->callback = callback;
         return;
     }
     auto* sub = new Subscriber(ctx, callback);
     sub->incRef();
     s.subscribers.set(ctx, sub);
-    ++s.subscriberCount;
 }
 
 void LogChannel::unsubscribe(void* ctx) {
@@ -198,11 +197,10 @@ void LogChannel::unsubscribe(void* ctx) {
     Subscriber* sub = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(s.lock);
-        Subscriber** found = s.subscribers.find(ctx);
+        auto* found = s.subscribers.findEntry(ctx);
         if (!found) return;
-        sub = *found;
+        sub = found->value;
         s.subscribers.erase(ctx);
-        --s.subscriberCount;
     }
     {
         std::unique_lock<std::mutex> guard(s.callMutex);
@@ -233,14 +231,14 @@ void LogChannel::flush() {
                 "the flush.",
                 (unsigned long long)s.dropped, (unsigned long long)s.queueLimit);
             s.dropped = 0;
-            Snapshot snap(s.subscriberCount);
+            Snapshot snap(s.subscribers.size());
             s.takeSnapshot(snap);
             s.deliver(snap, LogType::Warning, note.buf());
         }
         std::deque<Queued> batch;
         batch.swap(s.queue);
         for (const Queued& entry : batch) {
-            Snapshot snap(s.subscriberCount);
+            Snapshot snap(s.subscribers.size());
             s.takeSnapshot(snap);
             s.deliver(snap, entry.type, entry.text.buf());
         }
@@ -255,7 +253,7 @@ bool LogChannel::isStartupFinished() const {
 
 uint64_t LogChannel::subscriberCount() const {
     std::lock_guard<std::recursive_mutex> lock(m_state->lock);
-    return m_state->subscriberCount;
+    return m_state->subscribers.size();
 }
 
 void LogChannel::setLogFileName(const zr::String& path) {

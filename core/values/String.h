@@ -233,45 +233,62 @@ public:
 
     // ---- Comparison (results are -1, 0 or 1; ignoreCase folds 'A'-'Z' only). ----
 
+    /// Byte order with bytes as signed values (so UTF-8 sorts before ASCII); shorter first.
     int compare(const String& other, bool ignoreCase = false) const;
+    /// The same on NUL-terminated texts; a null pointer counts as "".
     static int compare(const char* a, const char* b, bool ignoreCase = false);
+    /// The order of two bytes as signed values.
     static int compare(char a, char b, bool ignoreCase);
     int compareNoCase(const String& other) const { return compare(other, true); }
     static int compareNoCase(const char* a, const char* b) { return compare(a, b, true); }
 
     // ---- Search (byte positions; -1 when there is no match). ----
 
+    /// The first position at or after `start` holding `c`; -1 for NUL.
     int find(char c, bool ignoreCase = false, uint64_t start = 0) const;
+    /// The first position at or after `start` where `needle` begins; -1 for an empty needle.
     int find(const String& needle, bool ignoreCase = false, uint64_t start = 0) const;
     /// The last position holding `c`, not searching the last `offset` bytes.
     int rfind(char c, bool ignoreCase = false, uint64_t offset = 0) const;
+    /// The last position where `needle` lies wholly before the last `offset` bytes.
     int rfind(const String& needle, bool ignoreCase = false, uint64_t offset = 0) const;
+    /// True when find() succeeds; false for NUL or an empty needle.
     bool contains(char c, bool ignoreCase = false) const;
     bool contains(const String& needle, bool ignoreCase = false) const;
+    /// True when the text begins with `prefix`; false for an empty prefix.
     bool startsWith(const String& prefix, bool ignoreCase = false) const;
+    /// True when the text ends with `suffix`; false for an empty suffix.
     bool endsWith(const String& suffix, bool ignoreCase = false) const;
 
     // ---- Cutting. ----
 
     static constexpr uint64_t npos = ~uint64_t(0);
+    /// Up to `count` bytes from `start` (npos: to the end); both clamped to the text.
     String substring(uint64_t start, uint64_t count = npos) const;
+    /// The first min(`n`, len()) bytes.
     String left(uint64_t n) const;
+    /// The last min(`n`, len()) bytes.
     String right(uint64_t n) const;
     /// From the first `c` to the end (`c` included when `inclusive`); empty when `c` is absent.
     String fromFirst(char c, bool inclusive = false) const;
+    /// From the last `c` to the end (`c` included when `inclusive`); empty when absent.
     String fromLast(char c, bool inclusive = false) const;
     /// From the start up to the first `c` (`c` included when `inclusive`); empty when absent.
     String toFirst(char c, bool inclusive = false) const;
+    /// From the start up to the last `c` (`c` included when `inclusive`); empty when absent.
     String toLast(char c, bool inclusive = false) const;
 
     // ---- Trimming (blanks: space, tab, line feed, carriage return). ----
 
+    /// Without the blanks at the start (when `start`) and at the end (when `end`).
     String trim(bool start = true, bool end = true) const;
     String trimStart() const { return trim(true, false); }
     String trimEnd() const { return trim(false, true); }
     /// Without leading bytes of `startSet` and trailing bytes of `endSet` (`startSet` when empty).
     String trimChars(const String& startSet, const String& endSet = String()) const;
+    /// Without the leading bytes that occur in `set`.
     String trimCharsStart(const String& set) const;
+    /// Without the trailing bytes that occur in `set`.
     String trimCharsEnd(const String& set) const;
 
     // ---- Splitting, replacing, removing. ----
@@ -279,14 +296,22 @@ public:
     /// The non-empty pieces between separators; the empty text gives one empty piece, or none
     /// with `skipEmpty`; a NUL separator gives one piece per byte.
     StringVector split(char separator, bool skipEmpty = false, bool ignoreCase = false) const;
+    /// Every occurrence of `pattern`, left to right without overlaps, replaced. With `repeat`,
+    /// passes go on while the pattern occurs, unless the replacement holds the pattern or a
+    /// pass lengthened the text. The same body when nothing can match.
     String replace(const String& pattern, const String& replacement, bool repeat = false,
                    bool ignoreCase = false) const;
     /// Every `from` becomes `to`, or is dropped when `to` is NUL.
     String replace(char from, char to, bool repeat = false, bool ignoreCase = false) const;
+    /// replace(pattern, "", repeat, ignoreCase).
     String remove(const String& pattern, bool repeat = false, bool ignoreCase = false) const;
+    /// Without any byte `c`.
     String remove(char c, bool ignoreCase = false) const;
+    /// Without any byte that occurs in `chars`.
     String removeAny(const String& chars, bool ignoreCase = false) const;
+    /// Without the first occurrence of `pattern`; the same body when there is none.
     String removeFirst(const String& pattern, bool ignoreCase = false) const;
+    /// Without the last occurrence of `pattern`; the same body when there is none.
     String removeLast(const String& pattern, bool ignoreCase = false) const;
 
     // ---- Case. ----
@@ -294,8 +319,10 @@ public:
     /// ASCII letters only when `asciiOnly`, else every code point by the Unicode simple maps.
     String toLower(bool asciiOnly) const;
     String toUpper(bool asciiOnly) const;
+    /// The byte with 'A'-'Z' (toLower) or 'a'-'z' (toUpper) mapped; other bytes unchanged.
     static char toLower(char c);
     static char toUpper(char c);
+    /// The simple Unicode case map of one code point; itself when it has none.
     static unsigned int toLower(unsigned int codePoint);
     static unsigned int toUpper(unsigned int codePoint);
 
@@ -326,24 +353,33 @@ public:
 
     /// A backslash before every double quote and backslash.
     String escape() const;
+    /// Drops the backslash of every \\ and \" pair; other backslashes stay.
     String unescape() const;
     /// Line feed, carriage return, double quote and backslash (and with `nonPrintable` every
     /// byte outside 0x20-0x7E) as "\xHH"; the second flag has no effect.
     String escapeHex(bool nonPrintable, bool unused = false) const;
+    /// Every "\xHH" as its byte (a decoded 0 ends the text); a malformed "\x" becomes "Xx".
     String unescapeHex() const;
-    /// Drops // and /* */ comments outside double-quoted parts (JSON with comments).
+    /// Drops // and /* */ comments outside double-quoted parts (JSON with comments). Inside
+    /// them \" and \\ are escapes, raw line breaks become "\n" and UTF-8 is kept.
     String stripComments() const;
+    /// The bytes (`asciiOnly`) or the code points in reverse order.
     String reverse(bool asciiOnly) const;
+    /// True when the whole text decodes as UTF-8 (no surrogates, overlongs or values past U+10FFFF).
     bool isValidUtf8() const;
     /// Every byte at which UTF-8 decoding fails becomes U+FFFD.
     String cleanUtf8() const;
     /// The number of code points, each invalid byte counting as one.
     uint64_t ulen() const;
+    /// Without leading byte-order marks: whole EF BB BF sequences only, never part of a character.
     String removeUtf8Bom() const;
 
     // ---- Word case. ----
 
+    /// The first byte (`asciiOnly`) or code point in upper case; without `asciiOnly` the
+    /// text is re-encoded, invalid bytes becoming U+FFFD.
     String capitalized(bool asciiOnly) const;
+    /// The same with the lower-case maps.
     String uncapitalized(bool asciiOnly) const;
     /// "fooBar baz" -> "Foo Bar Baz".
     String titleCased(bool unused = false) const;
@@ -352,11 +388,15 @@ public:
 
     // ---- Natural order and sequence numbers. ----
 
-    /// Orders "file2" before "file10"; -1, 0 or 1.
+    /// Orders "file2" before "file10" and "file" before both, ignoring ASCII case and outer
+    /// blanks; -1, 0 or 1, 0 only for texts equal ignoring case. A strict weak order.
     int compareNatural(const String& other) const;
+    /// The same on NUL-terminated texts; null counts as "".
     static int compareNatural(const char* a, const char* b);
     /// Splits a trailing decimal number off: "name012" -> "name", 12. False without digits.
+    /// The number wraps modulo 2^64; without digits `base` is the text and `value` all ones.
     bool splitSeq(String& base, uint64_t& value) const;
+    /// The text without its trailing number (the same body when there is none).
     String seqBase() const;
     /// The trailing number, or all ones when there is none.
     uint64_t seqValue() const;
@@ -365,6 +405,7 @@ public:
 
     /// A letter or '_' followed by letters, digits and '_'.
     bool isSimpleCID() const;
+    /// The same test on a NUL-terminated text; false for null.
     static bool isSimpleCID(const char* text);
     /// This text made into a simple identifier; `fallback` (or "unnamed") for the empty text.
     String toSimpleCID(const String& fallback = String()) const;
@@ -376,6 +417,7 @@ public:
     static String pluralize(const char* word, unsigned int count) { return pluralize(word, int64_t(count)); }
     static String pluralize(const char* word, uint64_t count) { return pluralize(word, int64_t(count)); }
     static String pluralize(const char* word, float count) { return pluralize(word, double(count)); }
+    /// Real counts round to the nearest integer, halves away from zero.
     static String pluralize(const char* word, double count);
     template <class T>
     String pluralize(T count) const {
@@ -389,3 +431,6 @@ private:
 };
 
 }  // namespace zr
+
+// split() hands back a StringVector: callers of String get its definition too.
+#include "core/values/StringVector.h"

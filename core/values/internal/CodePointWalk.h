@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/values/String.h"
+#include "core/values/internal/TextBuild.h"
 
 namespace zr::impl {
 
@@ -39,5 +40,18 @@ private:
     unsigned short m_utf16[3] = {};
     bool m_invalid = false;
 };
+
+/// The text re-encoded code point by code point, each one passed through `map(cp, index)`;
+/// invalid bytes arrive as U+FFFD.
+template <class Map>
+zr::String mapCodePoints(const zr::String& text, Map map) {
+    std::string out;
+    out.reserve(text.len());
+    CodePointWalk walk(text);
+    char encoded[4];
+    for (uint64_t index = 0; walk.next(); ++index)
+        out.append(encoded, encodeUtf8(map(walk.codePoint(), index), encoded));
+    return textOf(out);
+}
 
 }  // namespace zr::impl
