@@ -105,6 +105,14 @@ TEST(Log, NewLineDeliversNothingButLetsARepeatThrough) {
     EXPECT_THAT(capture.texts(), ElementsAre("again", "again"));
 }
 
+TEST(Log, NumberReadersWarnThroughTheChannel) {
+    ProcessLogCapture capture;
+    unsigned char value = 0;
+    String::parse("1000", value);
+    EXPECT_EQ(value, 232);
+    EXPECT_THAT(capture.messages(), ElementsAre(Pair(LogType::Warning, "Narrowed 1000 to UInt8 (232).")));
+}
+
 TEST(Log, LogFileNameIsRecordedOnly) {
     openLogFile("/nonexistent/dir/kesto.log");
     closeLogFile();
