@@ -7,7 +7,7 @@
 #include "core/values/String.h"
 
 // The library's one logging channel. Until the host calls flushStartupMessages(), every message
-// is printed on standard output and kept (the latest ones, see LogChannel) for a replay; the
+// is printed on standard output and kept (the latest 1000) for a replay; the
 // flush replays them once to the subscribers, and from then on messages go to the subscribers,
 // or to standard output while nobody is subscribed. Progress messages are never printed.
 // A message whose type and text both equal the previous message's is dropped, and so is an
@@ -45,20 +45,27 @@ using LogCallback = void (*)(void* ctx, LogType type, const char* text);
 ZR_API void logMessage(LogType type, String text);
 /// Logs the printf-style text of `fmt` and its arguments.
 ZR_API void logMessage(LogType type, const char* fmt, ...) ZR_PRINTF_LIKE(2, 3);
+/// logMessage with an argument list.
 ZR_API void logMessagev(LogType type, const char* fmt, va_list args) ZR_PRINTF_LIKE(2, 0);
 
-/// Log a printf-style text as Info, Warning, Error or Custom.
+/// Logs a printf-style text as Info.
 ZR_API void logInfo(const char* fmt, ...) ZR_PRINTF_LIKE(1, 2);
+/// Logs a printf-style text as Warning.
 ZR_API void logWarning(const char* fmt, ...) ZR_PRINTF_LIKE(1, 2);
+/// Logs a printf-style text as Error.
 ZR_API void logError(const char* fmt, ...) ZR_PRINTF_LIKE(1, 2);
+/// Logs a printf-style text as Custom.
 ZR_API void logCustom(const char* fmt, ...) ZR_PRINTF_LIKE(1, 2);
 
 /// Logs "[dd-mm-yyyy hh:mm:ss] " (local time, 12-hour clock, no AM/PM) followed by the text.
 ZR_API void logMessageTsv(LogType type, const char* fmt, va_list args) ZR_PRINTF_LIKE(2, 0);
-/// Time-stamped forms of logInfo, logWarning, logError and logCustom.
+/// logInfo with the time stamp of logMessageTsv.
 ZR_API void logInfoTs(const char* fmt, ...) ZR_PRINTF_LIKE(1, 2);
+/// logWarning with the time stamp of logMessageTsv.
 ZR_API void logWarningTs(const char* fmt, ...) ZR_PRINTF_LIKE(1, 2);
+/// logError with the time stamp of logMessageTsv.
 ZR_API void logErrorTs(const char* fmt, ...) ZR_PRINTF_LIKE(1, 2);
+/// logCustom with the time stamp of logMessageTsv.
 ZR_API void logCustomTs(const char* fmt, ...) ZR_PRINTF_LIKE(1, 2);
 
 /// Logs the text centred between runs of '=' (about 80 columns) as Custom.
