@@ -1,6 +1,5 @@
 #include "core/platform/FileSystem.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,10 +25,9 @@ String text(const std::string& s) { return String(s.data(), s.size()); }
 
 // Streams are opened close-on-exec: a started process must not inherit the library's files.
 std::string closeOnExecMode(const String& mode) {
-    std::string m(view(mode));
-    size_t options = m.find(',');
-    m.insert(options == std::string::npos ? m.size() : options, "e");
-    return m;
+    std::string_view m = view(mode);
+    size_t options = std::min(m.find(','), m.size());
+    return std::string(m.substr(0, options)) + 'e' + std::string(m.substr(options));
 }
 
 }  // namespace
@@ -127,8 +125,6 @@ bool exists(String path) { return isDir(path) || isFile(path); }
 
 namespace {
 
-enum class Want { Dirs, Files };
-
 bool extensionListed(std::string_view name, const StringVector& exts) {
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || name[0] == '.') return false;
@@ -145,60 +141,26 @@ bool extensionListed(std::string_view name, const StringVector& exts) {
     return false;
 }
 
-// Signed byte order, the order of zr::String.
-bool nameLess(const std::string& a, const std::string& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return static_cast<signed char>(a[i]) < static_cast<signed char>(b[i]);
-    return a.size() < b.size();
-}
-
-StringVector list(const String& dir, Want want, const StringVector& exts, const char* caller) {
+StringVector list(const String& dir, PathType kind, const StringVector& exts, const char* caller) {
     StringVector out;
     if (!isDir(dir)) return out;
     String where = Path::canonical(dir);
-    std::string sys;
-    os::clearCurrentError();
-    DIR* d = impl::systemPath(view(where), sys) ? opendir(sys.c_str()) : nullptr;
-    if (!d) {
-        os::captureCurrentError(caller);
-        return out;
-    }
     std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        dirent* e = readdir(d);
-        if (!e) break;
-        std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
-        bool isDirectory = e->d_type == DT_DIR;
-        bool isRegular = e->d_type == DT_REG;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st;
-            if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;  // dangling link
-            isDirectory = S_ISDIR(st.st_mode);
-            isRegular = S_ISREG(st.st_mode);
-        }
-        if (want == Want::Dirs ? !isDirectory : !isRegular) continue;
-        if (want == Want::Files && !exts.empty() && !extensionListed(name, exts)) continue;
-        names.emplace_back(name);
-    }
-    // A listing that broke off halfway would silently miss entries: report it as a failure.
-    int readError = errno;
-    closedir(d);
-    errno = readError;
+    os::clearCurrentError();
+    bool ok = impl::directoryEntries(view(where), kind, names);
     os::captureCurrentError(caller);
-    if (readError != 0) return out;
-
-    std::sort(names.begin(), names.end(), nameLess);
-    for (const std::string& name : names) out.push_back(text(impl::normalizePath(impl::joinPathPair(view(dir), name))));
+    if (!ok) return out;
+    for (const std::string& name : names) {
+        if (kind == PathType::File && !exts.empty() && !extensionListed(name, exts)) continue;
+        out.push_back(text(impl::normalizePath(impl::joinPathPair(view(dir), name))));
+    }
     return out;
 }
 
 }  // namespace
 
-StringVector listDirs(String dir) { return list(dir, Want::Dirs, StringVector(), "listDirs"); }
-StringVector listFiles(String dir, StringVector exts) { return list(dir, Want::Files, exts, "listFiles"); }
+StringVector listDirs(String dir) { return list(dir, PathType::Dir, StringVector(), "listDirs"); }
+StringVector listFiles(String dir, StringVector exts) { return list(dir, PathType::File, exts, "listFiles"); }
 
 // ---- Creation and removal ----
 

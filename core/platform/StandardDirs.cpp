@@ -140,9 +140,11 @@ bool getTempDir(String& out) {
             return true;
         }
     }
+    // Why the last candidate failed, before the current directory's query replaces the record.
+    String reason = os::currentErrorMessage();
     String current;
     if (getCurrentDir(current)) {
-        logWarning("Failed to find temp dir, using current dir (%s).", os::currentErrorMessage().buf());
+        logWarning("Failed to find temp dir, using current dir (%s).", reason.buf());
         out = current;
         return true;
     }

@@ -1,9 +1,11 @@
 #include "core/platform/internal/FileQuery.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -68,6 +70,57 @@ std::string currentDirectory() {
         return {};
     }
     return out;
+}
+
+namespace {
+
+// Signed byte order, the order of zr::String.
+bool nameLess(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<signed char>(a[i]) < static_cast<signed char>(b[i]);
+    return a.size() < b.size();
+}
+
+}  // namespace
+
+bool directoryEntries(std::string_view dir, PathType kind, std::vector<std::string>& names) {
+    names.clear();
+    std::string sys;
+    DIR* d = systemPath(dir, sys) ? opendir(sys.c_str()) : nullptr;
+    if (!d) return false;
+    for (;;) {
+        errno = 0;
+        dirent* e = readdir(d);
+        if (!e) break;
+        std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        PathType found = e->d_type == DT_DIR ? PathType::Dir : e->d_type == DT_REG ? PathType::File : PathType::None;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st;
+            if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;  // a dangling link
+            found = S_ISDIR(st.st_mode) ? PathType::Dir : S_ISREG(st.st_mode) ? PathType::File : PathType::None;
+        }
+        if (found == kind) names.emplace_back(name);
+    }
+    // A listing that broke off halfway would silently miss entries: report it as a failure.
+    int readError = errno;
+    closedir(d);
+    if (readError != 0) {
+        names.clear();
+        errno = readError;
+        return false;
+    }
+    std::sort(names.begin(), names.end(), nameLess);
+    return true;
+}
+
+std::vector<std::string> regularFileNames(std::string_view dir) {
+    int saved = errno;
+    std::vector<std::string> names;
+    directoryEntries(dir, PathType::File, names);
+    errno = saved;
+    return names;
 }
 
 bool sameFile(std::string_view a, std::string_view b) {

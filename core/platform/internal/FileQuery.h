@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/Path.h"
 
@@ -34,6 +35,15 @@ PathType fileKind(std::string_view path);
 /// Both paths exist and name the same file (device and inode), whatever their spelling;
 /// errno is left as it was.
 bool sameFile(std::string_view a, std::string_view b);
+
+/// The names of the subdirectories (`kind` Dir) or regular files (`kind` File) of `dir`, links
+/// followed, sorted in the byte order of zr::String. False with errno set when the directory
+/// cannot be opened or read to its end (`names` is then empty).
+bool directoryEntries(std::string_view dir, PathType kind, std::vector<std::string>& names);
+
+/// The sorted names of the regular files of `dir`; empty when it cannot be read. errno is
+/// left as it was.
+std::vector<std::string> regularFileNames(std::string_view dir);
 
 /// The current working directory; empty with errno set when it is unknown (removed, say).
 std::string currentDirectory();

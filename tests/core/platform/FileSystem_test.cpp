@@ -518,6 +518,21 @@ TEST_F(FileSystemTest, ResolveFindsANameWithoutExtension) {
     EXPECT_EQ(s(fs::resolvePath("elsewhere/LICENSE", dirs, StringVector())), found);
 }
 
+TEST_F(FileSystemTest, ResolveFallsBackToANameDifferingInCase) {
+    std::string other = dir.write("lib/Wood.PNG");
+    StringVector dirs;
+    dirs.push_back(z(dir / "lib"));
+    EXPECT_EQ(s(fs::resolvePath("Textures\\wood.png", dirs, StringVector())), other);
+    EXPECT_EQ(s(fs::resolvePath(z(dir / "lib/WOOD.png"), StringVector(), StringVector())), other);
+    EXPECT_EQ(s(fs::resolvePath(z(dir / "lib/wood.*"), dirs, list({"png"}))), other);
+
+    // An exact name wins; among case variants the first in byte order does.
+    std::string exact = dir.write("lib/wood.png");
+    dir.write("lib/WOOD.PNG");
+    EXPECT_EQ(s(fs::resolvePath("Textures/wood.png", dirs, StringVector())), exact);
+    EXPECT_EQ(s(fs::resolvePath("Textures/wOOd.png", dirs, StringVector())), dir / "lib/WOOD.PNG");
+}
+
 TEST_F(FileSystemTest, ResolveWithoutDirectoriesOrExtensionsTriesNothingMore) {
     dir.write("a/wood.png");
     EXPECT_EQ(s(fs::resolvePath(z(dir / "a/wood.*"), StringVector(), list({"png"}))), "");
