@@ -80,9 +80,13 @@ bool copyBytes(int in, int out) {
     }
 }
 
+// What the new file takes over: a copy keeps the permissions of the file it replaces (cp does);
+// a move carries the source's permissions and times along (mv does).
+enum class Carry { Copy, Move };
+
 // Copies the file `src` into a new file beside `dst` and renames that over `dst`, so `dst` is
 // always either its old self or the whole copy. errno tells what failed.
-CopyResult copyReplacing(const std::string& src, const std::string& dst) {
+CopyResult copyReplacing(const std::string& src, const std::string& dst, Carry carry) {
     FdGuard in(open(src.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return CopyResult::Failed;
     struct stat srcStat;
@@ -100,7 +104,7 @@ CopyResult copyReplacing(const std::string& src, const std::string& dst) {
     mode_t mode = srcStat.st_mode & 0777;
     struct stat dstStat;
     bool replacing = stat(target.c_str(), &dstStat) == 0;
-    if (replacing && S_ISREG(dstStat.st_mode)) mode = dstStat.st_mode & 0777;
+    if (carry == Carry::Copy && replacing && S_ISREG(dstStat.st_mode)) mode = dstStat.st_mode & 0777;
 
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
@@ -118,6 +122,8 @@ CopyResult copyReplacing(const std::string& src, const std::string& dst) {
     };
     if (!copyBytes(in.get(), out.get())) return fail(CopyResult::Failed);
     if (fchmod(out.get(), mode) != 0) return fail(CopyResult::Failed);
+    const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
+    if (carry == Carry::Move && futimens(out.get(), times) != 0) return fail(CopyResult::Failed);
     if (fsync(out.get()) != 0) return fail(CopyResult::Failed);
     if (out.closeNow() != 0) return fail(CopyResult::Failed);
     if (rename(temp.c_str(), target.c_str()) != 0)
@@ -142,7 +148,7 @@ bool copyFile(String src, String dst) {
     std::string a, b;
     os::clearCurrentError();
     CopyResult result = impl::systemPath(view(from.canonical()), a) && impl::systemPath(view(to), b)
-                            ? copyReplacing(a, b)
+                            ? copyReplacing(a, b, Carry::Copy)
                             : CopyResult::Failed;
     os::captureCurrentError("copyFile");
     if (result == CopyResult::ReplaceFailed)
@@ -165,7 +171,7 @@ bool moveFile(String src, String dst) {
         // rename(2) replaces `dst` in one step; when both names are one file it changes nothing.
         if (rename(a.c_str(), b.c_str()) == 0) {
             moved = true;
-        } else if (errno == EXDEV && copyReplacing(a, b) == CopyResult::Done) {
+        } else if (errno == EXDEV && copyReplacing(a, b, Carry::Move) == CopyResult::Done) {
             moved = unlink(a.c_str()) == 0;
             sourceLeft = !moved;
         }

@@ -447,13 +447,20 @@ TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesThenRemoves) {
     std::string there;
     if (!otherDevice(dir.path(), there)) GTEST_SKIP() << "no second file system to move to";
     std::string src = dir.write("src.bin", std::string(100000, 'm'));
+    ASSERT_EQ(chmod(src.c_str(), 0604), 0);
+    const struct timespec times[2] = {{1000, 0}, {2000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, src.c_str(), times, 0), 0);
     std::string dst = there + "/kesto-move-" + std::to_string(getpid()) + ".bin";
     bool moved = fs::moveFile(z(src), z(dst));
     std::string content = readFile(dst);
+    struct stat st {};
+    stat(dst.c_str(), &st);
     unlink(dst.c_str());
     EXPECT_TRUE(moved);
     EXPECT_FALSE(present(src));
     EXPECT_EQ(content, std::string(100000, 'm'));
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    EXPECT_EQ(st.st_mtime, 2000);
 }
 
 // ---- Resolving resource paths ----
