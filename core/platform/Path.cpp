@@ -58,7 +58,7 @@ void impl::Path::parse() {
         if (next > i) parts.push_back(n.substr(i, next - i));
         i = next + 1;
     }
-    components = zr::StringVector();
+    components.reserve(parts.size());
     for (std::string_view p : parts) components.push_back(zr::text(p));
 
     size_t first = 0;
@@ -89,15 +89,17 @@ void impl::Path::parse() {
     } else {
         name = zr::text(fileName);
     }
+    // The remaining components are the directory (dir is still empty here: the drive rule only
+    // applies when nothing remains).
     if (parts.size() > first) {
         std::string joined;
         for (size_t i = first; i < parts.size(); ++i) {
             if (!joined.empty()) joined += '/';
             joined.append(parts[i]);
         }
-        dir = zr::text(joinPathPair(view(dir), joined));
+        dir = zr::text(joined);
     }
-    if (!n.empty() && n[0] == '/') dir = zr::String("/") + dir;
+    if (n[0] == '/') dir = zr::String("/") + dir;
 }
 
 // ---- Handle ----
