@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "core/Api.h"
@@ -11,6 +12,10 @@ namespace zr {
 
 class StringVector;
 class String;
+namespace math {
+struct Argb8;
+struct ColorRef;
+}  // namespace math
 
 namespace impl {
 
@@ -51,7 +56,7 @@ public:
 class ZR_API String : public RefersTo<IRefCounted> {
 public:
     /// Base of integer texts: Dec, or Hex with the "0x" prefix; every non-zero value is Hex.
-    enum Radix { Dec = 0, Hex = 1 };
+    enum Radix : int { Dec = 0, Hex = 1 };
 
     /// Shared buffer of UTF-16 code units, writable through buf() (for system calls).
     class ZR_API Utf16 : public RefersTo<IRefCounted> {
@@ -230,6 +235,66 @@ public:
     static String format(float x, int precision);
     static String format(double x, int precision);
     static String format(const String& s) { return s; }
+    /// The packed 32-bit value as format(unsigned int, Hex): "0xFF8000".
+    static String format(math::Argb8 color);
+    static String format(math::ColorRef color);
+    /// printf-style text (the C library's rules and current locale); empty for a null or
+    /// empty format and for an encoding error.
+    static String format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    static String formatv(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+    /// A duration as "1:2:3:4:5" (`colons`) or "1h 2m 3s 4.5ms", starting at its first
+    /// non-zero unit; "0" / "0μs" for zero.
+    static String formatMicroSeconds(uint64_t us, bool colons);
+    /// As formatMicroSeconds: "1:2:3:4" or "1h 2m 3s 4ms"; "0" / "0ms" for zero.
+    static String formatMilliSeconds(uint64_t ms, bool colons);
+    /// As formatMicroSeconds: "1:2:3" or "1h 2m 3s"; "0" / "0s" for zero.
+    static String formatSeconds(uint64_t s, bool colons);
+    /// Local calendar time of `seconds` since 1970 UTC (0: now) as "Sun Sep 16 01:03:52 1973";
+    /// empty when the time cannot be represented.
+    static String formatTime(uint64_t seconds);
+
+    // ---- Number text: parsing. All give false on a null, empty or malformed text. ----
+
+    /// Decimal (an optional '-', digits, trailing 'L'/'U'/'l'/'u'; a "0x" literal of the
+    /// type's full width is read as hexadecimal) or hexadecimal ("0x" optional). Malformed
+    /// text leaves 0. Text that does not fit the target logs "Narrowed ..." and gives false,
+    /// leaving the value wrapped to the target's width. Hexadecimal digits are a bit pattern:
+    /// "0xFF" fits `signed char` (-1). Negative text fits no unsigned target (except "-0").
+    static bool parse(const String& text, signed char& value, Radix radix = Dec);
+    static bool parse(const String& text, unsigned char& value, Radix radix = Dec);
+    static bool parse(const String& text, short& value, Radix radix = Dec);
+    static bool parse(const String& text, unsigned short& value, Radix radix = Dec);
+    static bool parse(const String& text, int& value, Radix radix = Dec);
+    static bool parse(const String& text, unsigned int& value, Radix radix = Dec);
+    static bool parse(const String& text, int64_t& value, Radix radix = Dec);
+    static bool parse(const String& text, uint64_t& value, Radix radix = Dec);
+    /// True, storing the byte, when the text is exactly one byte; otherwise `value` is unchanged.
+    static bool parse(const String& text, char& value);
+    /// "true", "yes", "on", "1" / "false", "no", "off", "0", any ASCII case, blanks around
+    /// ignored; otherwise false with `value` unchanged.
+    static bool parse(const String& text, bool& value);
+    /// The whole text as one decimal real ("1.5", "-2e-3", ".5", "inf", "-nan"; one trailing
+    /// 'f' allowed); anything else gives false with `value` unchanged. Out-of-range numbers
+    /// give an infinity or a zero and true. A float is rounded from the double.
+    static bool parse(const String& text, float& value);
+    static bool parse(const String& text, double& value);
+    /// The packed 32-bit value read as hexadecimal ("0x" optional), as parse(unsigned int&, Hex).
+    static bool parse(const String& text, math::Argb8& value);
+    static bool parse(const String& text, math::ColorRef& value);
+    bool parse(signed char& value, Radix radix = Dec) const { return parse(*this, value, radix); }
+    bool parse(unsigned char& value, Radix radix = Dec) const { return parse(*this, value, radix); }
+    bool parse(short& value, Radix radix = Dec) const { return parse(*this, value, radix); }
+    bool parse(unsigned short& value, Radix radix = Dec) const { return parse(*this, value, radix); }
+    bool parse(int& value, Radix radix = Dec) const { return parse(*this, value, radix); }
+    bool parse(unsigned int& value, Radix radix = Dec) const { return parse(*this, value, radix); }
+    bool parse(int64_t& value, Radix radix = Dec) const { return parse(*this, value, radix); }
+    bool parse(uint64_t& value, Radix radix = Dec) const { return parse(*this, value, radix); }
+    bool parse(char& value) const { return parse(*this, value); }
+    bool parse(bool& value) const { return parse(*this, value); }
+    bool parse(float& value) const { return parse(*this, value); }
+    bool parse(double& value) const { return parse(*this, value); }
+    bool parse(math::Argb8& value) const { return parse(*this, value); }
+    bool parse(math::ColorRef& value) const { return parse(*this, value); }
 
     // ---- Comparison (results are -1, 0 or 1; ignoreCase folds 'A'-'Z' only). ----
 

@@ -1,47 +1,257 @@
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
+#include "core/values/MathColor.h"
 #include "core/values/String.h"
+#include "core/values/internal/Calendar.h"
+#include "core/values/internal/NumberText.h"
 
 namespace zr {
 
+// ---- Integers ----
+
 namespace {
 
+// Hexadecimal: "0x" then the digits; signed values keep their sign after the prefix
+// ("0x-ff") in lower case, unsigned ones are upper case.
 template <class Int>
-String integerText(Int value, String::Radix radix, bool upperHex) {
-    if (radix == String::Dec) return String(fmt::format("{}", value).c_str());
-    using Wide = std::conditional_t<std::is_signed_v<Int>, int64_t, uint64_t>;
-    Wide wide = value;
-    std::string text = upperHex ? fmt::format("0x{:X}", wide) : fmt::format("0x{:x}", wide);
-    return String(text.c_str(), text.size());
+String hexText(Int value) {
+    char text[4 + impl::kIntegerTextMax] = {'0', 'x'};
+    auto result = std::to_chars(text + 2, text + sizeof text, value, 16);
+    if constexpr (std::is_unsigned_v<Int>) {
+        for (char* p = text + 2; p != result.ptr; ++p)
+            if (*p >= 'a') *p = static_cast<char>(*p - 'a' + 'A');
+    }
+    return String(text, static_cast<uint64_t>(result.ptr - text));
+}
+
+template <class Int>
+String integerText(Int value, String::Radix radix) {
+    if (radix != String::Dec) return hexText(value);
+    char text[impl::kIntegerTextMax];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return String(text, static_cast<uint64_t>(result.ptr - text));
 }
 
 }  // namespace
 
-String String::format(signed char value, Radix radix) { return integerText(int(value), radix, false); }
-String String::format(unsigned char value, Radix radix) { return integerText(unsigned(value), radix, true); }
-String String::format(short value, Radix radix) { return integerText(int(value), radix, false); }
-String String::format(unsigned short value, Radix radix) { return integerText(unsigned(value), radix, true); }
-String String::format(int value, Radix radix) { return integerText(value, radix, false); }
-String String::format(unsigned int value, Radix radix) { return integerText(value, radix, true); }
-String String::format(int64_t value, Radix radix) { return integerText(value, radix, false); }
-String String::format(uint64_t value, Radix radix) { return integerText(value, radix, true); }
+// 8- and 16-bit values are widened first: the signed ones to int, the unsigned ones keep
+// their magnitude.
+String String::format(signed char value, Radix radix) { return integerText(int(value), radix); }
+String String::format(unsigned char value, Radix radix) { return integerText(unsigned(value), radix); }
+String String::format(short value, Radix radix) { return integerText(int(value), radix); }
+String String::format(unsigned short value, Radix radix) { return integerText(unsigned(value), radix); }
+String String::format(int value, Radix radix) { return integerText(value, radix); }
+String String::format(unsigned int value, Radix radix) { return integerText(value, radix); }
+String String::format(int64_t value, Radix radix) { return integerText(value, radix); }
+String String::format(uint64_t value, Radix radix) { return integerText(value, radix); }
+String String::format(math::Argb8 color) { return integerText(color.value, Hex); }
+String String::format(math::ColorRef color) { return integerText(color.value, Hex); }
 String String::format(char c) { return String(c); }
 String String::format(bool b) { return String(b); }
+
+// ---- Reals ----
+
+namespace {
+
+constexpr uint64_t kPowersOf10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+// The common case of scene values, |x| * 10^n below 2^64 with n up to 19: the binary value
+// m * 2^e times 10^n is computed exactly in 128 bits and rounded half to even, which gives
+// the digits printf and std::to_chars give, several times faster. Writes the trimmed text
+// and returns its length, or 0 when the case does not apply.
+size_t smallFixedText(double x, int n, char* out) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const int biased = int((bits >> 52) & 0x7FF);
+    if (biased == 0x7FF || n > 19) return 0;
+    const uint64_t m = biased ? (bits & ((1ULL << 52) - 1)) | (1ULL << 52) : bits & ((1ULL << 52) - 1);
+    const int e = biased ? biased - 1075 : -1074;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPowersOf10[n];
+    unsigned __int128 q = 0;
+    if (e >= 0) {
+        if (e >= 64 || (scaled >> (64 - e)) != 0) return 0;
+        q = scaled << e;
+    } else if (-e < 128) {
+        const int s = -e;
+        q = scaled >> s;
+        const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << s) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
+        if (rest > half || (rest == half && (q & 1))) ++q;
+    }  // else scaled < 2^117 and s >= 128: the value is below half a unit and rounds to 0
+    if (q >> 64) return 0;
+
+    const uint64_t units = static_cast<uint64_t>(q);
+    char* p = out;
+    if (bits >> 63) *p++ = '-';
+    p = std::to_chars(p, p + 24, units / kPowersOf10[n]).ptr;
+    uint64_t fraction = units % kPowersOf10[n];
+    if (fraction) {
+        // Only trailing zeros go: every significant digit stays ("0.05", "1.000000000001").
+        int digits = n;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        *p++ = '.';
+        for (int i = digits - 1; i >= 0; --i, fraction /= 10) p[i] = char('0' + fraction % 10);
+        p += digits;
+    }
+    return static_cast<size_t>(p - out);
+}
+
+}  // namespace
+
+namespace impl {
+
+// Locale-independent throughout (always '.', never grouping), so the host's locale is never
+// switched and no lock is needed. Digits are those of the exact binary value rounded to n
+// decimals, as printf's "%.Nf" gives them.
+size_t fixedText(double x, int precision, char* out) {
+    int n = precision < 0 ? 0 : precision > kMaxPrecision ? kMaxPrecision : precision;
+    if (size_t len = smallFixedText(x, n, out)) return len;
+    auto result = std::to_chars(out, out + kFixedTextMax, x, std::chars_format::fixed, n);
+    size_t len = static_cast<size_t>(result.ptr - out);
+    if (n > 0 && std::isfinite(x)) {
+        while (out[len - 1] == '0') --len;
+        if (out[len - 1] == '.') --len;
+    }
+    return len;
+}
+
+}  // namespace impl
+
 String String::format(float x) { return format(double(x), 6); }
 String String::format(double x) { return format(x, 12); }
 String String::format(float x, int precision) { return format(double(x), precision); }
 
 String String::format(double x, int precision) {
-    int n = precision < 0 ? 0 : precision > 24 ? 24 : precision;
-    std::string text = fmt::format("{:.{}f}", x, n);
-    if (std::isnan(x)) text = std::signbit(x) ? "-nan" : "nan";
-    auto dot = text.find('.');
-    if (dot == std::string::npos) return String(text.c_str());
-    while (text.size() > dot + 1 && text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-    return String(text.c_str(), text.size());
+    char text[impl::kFixedTextMax];
+    return String(text, impl::fixedText(x, precision, text));
+}
+
+// ---- printf-style ----
+
+String String::format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    String text = formatv(fmt, args);
+    va_end(args);
+    return text;
+}
+
+String String::formatv(const char* fmt, va_list args) {
+    if (isNullOrEmpty(fmt)) return String();
+    // Most texts fit the stack buffer, so one pass usually suffices.
+    char small[256];
+    va_list measure;
+    va_copy(measure, args);
+    int n = std::vsnprintf(small, sizeof small, fmt, measure);
+    va_end(measure);
+    if (n <= 0) return String();
+    if (static_cast<size_t>(n) < sizeof small) return String(small, static_cast<uint64_t>(n));
+    std::unique_ptr<char[]> big(new char[static_cast<size_t>(n) + 1]);
+    va_list print;
+    va_copy(print, args);
+    std::vsnprintf(big.get(), static_cast<size_t>(n) + 1, fmt, print);
+    va_end(print);
+    return String(big.get(), static_cast<uint64_t>(n));
+}
+
+// ---- Durations ----
+
+namespace {
+
+// A duration split into up to five units, largest first. `forms[k]` renders the duration
+// when unit k is the first non-zero one (the last form also renders zero); the forms use
+// positional arguments so every form takes all units.
+struct DurationForms {
+    int units;
+    const char* colons[5];
+    const char* words[5];
+};
+
+constexpr DurationForms kMicroSeconds = {
+    5,
+    {"{0}:{1}:{2}:{3}:{4}", "{1}:{2}:{3}:{4}", "{2}:{3}:{4}", "{3}:{4}", "{4}"},
+    {"{0}h {1}m {2}s {3}.{4}ms", "{1}m {2}s {3}.{4}ms", "{2}s {3}.{4}ms", "{3}.{4}ms", "{4}\xCE\xBCs"}};
+constexpr DurationForms kMilliSeconds = {
+    4,
+    {"{0}:{1}:{2}:{3}", "{1}:{2}:{3}", "{2}:{3}", "{3}"},
+    {"{0}h {1}m {2}s {3}ms", "{1}m {2}s {3}ms", "{2}s {3}ms", "{3}ms"}};
+constexpr DurationForms kSeconds = {
+    3, {"{0}:{1}:{2}", "{1}:{2}", "{2}"}, {"{0}h {1}m {2}s", "{1}m {2}s", "{2}s"}};
+
+// 64-bit units throughout: hours of a 64-bit microsecond count exceed 32 bits.
+String durationText(const DurationForms& forms, const uint64_t (&units)[5], bool colons) {
+    int first = 0;
+    while (first < forms.units - 1 && units[first] == 0) ++first;
+    const char* form = colons ? forms.colons[first] : forms.words[first];
+    fmt::memory_buffer out;
+    fmt::format_to(std::back_inserter(out), fmt::runtime(form), units[0], units[1], units[2], units[3],
+                   units[4]);
+    return String(out.data(), out.size());
+}
+
+}  // namespace
+
+String String::formatMicroSeconds(uint64_t us, bool colons) {
+    const uint64_t units[5] = {us / 3600000000u, us / 60000000u % 60, us / 1000000u % 60, us / 1000u % 1000,
+                               us % 1000};
+    return durationText(kMicroSeconds, units, colons);
+}
+
+String String::formatMilliSeconds(uint64_t ms, bool colons) {
+    const uint64_t units[5] = {ms / 3600000u, ms / 60000u % 60, ms / 1000u % 60, ms % 1000, 0};
+    return durationText(kMilliSeconds, units, colons);
+}
+
+String String::formatSeconds(uint64_t s, bool colons) {
+    const uint64_t units[5] = {s / 3600u, s / 60u % 60, s % 60, 0, 0};
+    return durationText(kSeconds, units, colons);
+}
+
+// ---- Calendar time ----
+
+// The classic asctime layout, built here from English names so that neither the locale nor
+// asctime's shared buffer is involved: "Sun Sep 16 01:03:52 1973".
+String String::formatTime(uint64_t seconds) {
+    static const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (seconds > uint64_t(INT64_MAX)) return String();
+    int64_t t = seconds ? int64_t(seconds) : impl::calendarNow();
+    std::tm tm;
+    if (!impl::localCalendar(t, tm)) return String();
+    if (tm.tm_wday < 0 || tm.tm_wday > 6 || tm.tm_mon < 0 || tm.tm_mon > 11) return String();
+    fmt::memory_buffer out;
+    fmt::format_to(std::back_inserter(out), "{} {} {:02} {:02}:{:02}:{:02} {}", kDays[tm.tm_wday],
+                   kMonths[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int64_t(tm.tm_year) + 1900);
+    return String(out.data(), out.size());
 }
 
 }  // namespace zr

@@ -65,8 +65,8 @@ String casedWords(const String& text, bool raiseWords) {
     return textOf(out);
 }
 
-// TODO(numbers): read the digits with String::parse(digits, value, Dec) once the number reader
-// is in; it wraps the same way and also warns about over-long digit runs.
+// Natural order reads trailing numbers itself: it runs inside sorts, where an over-long digit
+// run must simply wrap, not log a warning per comparison.
 bool parseSequenceDigits(const char* digits, uint64_t n, uint64_t& value) {
     value = 0;
     for (uint64_t i = 0; i < n; ++i) value = value * 10 + uint64_t(digits[i] - '0');  // wraps mod 2^64
@@ -348,7 +348,7 @@ bool String::splitSeq(String& base, uint64_t& value) const {
         return false;
     }
     base = textOf(buf(), baseLen);
-    return parseSequenceDigits(buf() + baseLen, len() - baseLen, value);
+    return parse(textOf(buf() + baseLen, len() - baseLen), value, Dec);
 }
 
 String String::seqBase() const {

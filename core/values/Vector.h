@@ -19,8 +19,10 @@ inline bool elementEqual(const T& a, const T& b) {
 
 /// Plain growable array {data, size, capacity}, owned by value. Capacities are exact: only
 /// appends into a full array double (starting at 2); reserve() can shrink and then drops the
-/// elements past the new capacity. Trivially copyable elements move as bytes and a vacated
-/// slot is zeroed; other elements are constructed in every slot and copied by assignment.
+/// elements past the new capacity. Trivially copyable elements move as bytes; every slot past
+/// size holds zero bytes (new arrays are zeroed, vacated slots are cleared), so no stale or
+/// unset value is ever read. Other elements are constructed in every slot and copied by
+/// assignment. A failed allocation throws std::bad_alloc and leaves the array unchanged.
 template <class T>
 class Vector {
     static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
@@ -76,6 +78,7 @@ public:
     const T& back() const { return data[size - 1]; }
     bool empty() const { return size == 0; }
 
+    /// Appends `value`; a full array first doubles its capacity (2 when it has none).
     void push_back(const T& value) {
         if (size == capacity) {
             T copy(value);  // `value` may live in the array that growth replaces
@@ -85,13 +88,26 @@ public:
             data[size++] = value;
         }
     }
+    void push_back(T&& value) {
+        if (size == capacity) {
+            T moved(std::move(value));
+            grow();
+            data[size++] = std::move(moved);
+        } else {
+            data[size++] = std::move(value);
+        }
+    }
 
-    /// Inserts before element `pos`; `pos` == size appends.
+    /// Inserts before element `pos`; a `pos` at or past size appends.
     void insert(uint64_t pos, const T& value) {
-        if (pos == size) return push_back(value);
+        if (pos >= size) return push_back(value);
         T copy(value);
         if (size == capacity) grow();
-        for (uint64_t i = size; i > pos; --i) data[i] = std::move(data[i - 1]);
+        if constexpr (kTrivial) {
+            std::memmove(static_cast<void*>(data + pos + 1), data + pos, (size - pos) * sizeof(T));
+        } else {
+            for (uint64_t i = size; i > pos; --i) data[i] = std::move(data[i - 1]);
+        }
         data[pos] = std::move(copy);
         ++size;
     }
@@ -104,13 +120,20 @@ public:
     /// Removes element `i`; false (and nothing changes) when `i` is not below size.
     bool erase_at(uint64_t i) {
         if (i >= size) return false;
-        for (uint64_t k = i + 1; k < size; ++k) data[k - 1] = std::move(data[k]);
+        if constexpr (kTrivial) {
+            std::memmove(static_cast<void*>(data + i), data + i + 1, (size - i - 1) * sizeof(T));
+        } else {
+            for (uint64_t k = i + 1; k < size; ++k) data[k - 1] = std::move(data[k]);
+        }
         vacate(--size);
         return true;
     }
 
+    /// Removes element `i` and returns it; a value-initialised T (and no change) when `i` is
+    /// not below size.
     T extract(uint64_t i) {
-        T value(data[i]);
+        if (i >= size) return T();
+        T value(std::move(data[i]));
         erase_at(i);
         return value;
     }
@@ -123,11 +146,18 @@ public:
     }
     bool contains(const T& value) const { return find(value) >= 0; }
 
-    /// Removes every element equal to `value`; returns how many went.
+    /// Removes every element equal to `value`, keeping the others in order; returns how many
+    /// went. The capacity stays.
     uint64_t erase(const T& value) {
         T copy(value);  // `value` may be one of the elements that go
-        uint64_t removed = 0;
-        for (int64_t i; (i = find(copy)) >= 0; ++removed) erase_at(static_cast<uint64_t>(i));
+        uint64_t kept = 0;
+        for (uint64_t i = 0; i < size; ++i) {
+            if (elementEqual(data[i], copy)) continue;
+            if (kept != i) data[kept] = std::move(data[i]);
+            ++kept;
+        }
+        const uint64_t removed = size - kept;
+        while (size > kept) vacate(--size);
         return removed;
     }
 
@@ -190,7 +220,9 @@ private:
 
     void allocateExactly(uint64_t n) {
         if (n == 0) return;
-        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        // Like std::vector, no array is larger than PTRDIFF_MAX bytes; a count whose bytes
+        // overflow is refused before the allocator sees a wrapped size.
+        if (n > static_cast<uint64_t>(PTRDIFF_MAX) / sizeof(T)) throw std::bad_alloc();
         if constexpr (kTrivial) {
             data = static_cast<T*>(std::calloc(n, sizeof(T)));
             if (!data) throw std::bad_alloc();

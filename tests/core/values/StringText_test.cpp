@@ -293,7 +293,6 @@ TEST(StringText, SequenceNumbers) {
         {"", false, "", ~uint64_t(0)},
         {"a1b2", true, "a1b", 2},
         {"x18446744073709551615", true, "x", UINT64_MAX},
-        {"x18446744073709551617", true, "x", 1},  // wraps modulo 2^64
     };
     for (const auto& row : rows) {
         String base("junk");
@@ -306,6 +305,17 @@ TEST(StringText, SequenceNumbers) {
     }
     String bare("name");
     EXPECT_EQ(bare.seqBase().impl(), bare.impl());
+
+    // A trailing number that does not fit 64 bits is no sequence number: the split reports
+    // failure (the digits wrap, with a warning), and the name stays whole.
+    String tooLong("x18446744073709551617");
+    String base;
+    uint64_t value = 5;
+    EXPECT_FALSE(tooLong.splitSeq(base, value));
+    EXPECT_EQ(bytesOf(base), "x");
+    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(tooLong.seqBase().impl(), tooLong.impl());
+    EXPECT_EQ(tooLong.seqValue(), ~uint64_t(0));
 }
 
 TEST(StringText, SimpleIdentifiers) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/values/MathValue.h"
+
+namespace zr::math {
+
+/// A pixel region: its size (width, height), then its offset (x, y). Used as RegionT<int>.
+template <class T>
+struct RegionT {
+    using Component = T;
+    static constexpr int kComponents = 4;
+    T width, height, x, y;
+};
+
+static_assert(MathValue<RegionT<int>> && sizeof(RegionT<int>) == 16);
+
+}  // namespace zr::math

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "core/Api.h"
+#include "core/values/String.h"
+#include "core/values/Vector.h"
+
+namespace zr {
+
+/// Mutable text buffer with its own storage: texts below 32 bytes live inside the object,
+/// longer ones in a heap array that grows geometrically. Nothing is shared between buffers.
+/// Texts taken from outside end at their first NUL; only write() copies all len() bytes of
+/// another buffer.
+class ZR_API StringIO {
+public:
+    static constexpr uint64_t kLocalSize = 32;
+
+    /// The empty text.
+    StringIO();
+    /// The other buffer's text up to its first NUL.
+    StringIO(const StringIO& other);
+    /// Takes over the other buffer's text; `other` is left empty.
+    StringIO(StringIO&& other) noexcept;
+    /// The text up to its first NUL, at most `n` bytes when `n` is not 0; empty for null.
+    StringIO(const char* text, uint64_t n = 0);
+    StringIO(const String& text);
+    /// The one byte `c`; empty for NUL.
+    StringIO(char c);
+    /// `n` copies of `c`.
+    StringIO(char c, uint64_t n);
+    /// Decimal text of the value.
+    StringIO(unsigned char value);
+    StringIO(short value);
+    StringIO(unsigned short value);
+    StringIO(int value);
+    StringIO(unsigned int value);
+    StringIO(int64_t value);
+    StringIO(uint64_t value);
+    /// The number text of String::format(value).
+    StringIO(float value);
+    StringIO(double value);
+    /// "true" or "false".
+    StringIO(bool value);
+    ~StringIO() = default;
+
+    /// Assigning a buffer to itself changes nothing.
+    StringIO& operator=(const StringIO& other);
+    StringIO& operator=(StringIO&& other) noexcept;
+    StringIO& operator=(const char* text);
+    StringIO& operator=(const String& text);
+    StringIO& operator=(char c);
+
+    // ---- Appending; each returns this buffer. ----
+
+    /// Appends all len() bytes of `other` (its text before the call, also when it is this
+    /// buffer), then '\n' when `newline`.
+    StringIO& write(const StringIO& other, bool newline = false);
+    /// Appends the text up to its first NUL, then '\n' when `newline`.
+    StringIO& write(const String& text, bool newline = false);
+    StringIO& write(const char* text, bool newline = false);
+    StringIO& writeLn(const StringIO& other) { return write(other, true); }
+    StringIO& writeLn(const String& text) { return write(text, true); }
+    StringIO& writeLn(const char* text) { return write(text, true); }
+    StringIO& operator+=(const StringIO& other) { return write(other, false); }
+    StringIO& operator+=(const String& text) { return write(text, false); }
+    StringIO& operator+=(const char* text) { return write(text, false); }
+    StringIO& operator+=(char c);
+    /// Appends the text the constructor from the value would hold; a signed char is a number.
+    StringIO& operator<<(const StringIO& other) { return write(other, false); }
+    StringIO& operator<<(const String& text) { return write(text, false); }
+    StringIO& operator<<(const char* text) { return write(text, false); }
+    StringIO& operator<<(char c) { return *this += c; }
+    StringIO& operator<<(signed char value);
+    StringIO& operator<<(unsigned char value);
+    StringIO& operator<<(short value);
+    StringIO& operator<<(unsigned short value);
+    StringIO& operator<<(int value);
+    StringIO& operator<<(unsigned int value);
+    StringIO& operator<<(int64_t value);
+    StringIO& operator<<(uint64_t value);
+    StringIO& operator<<(float value);
+    StringIO& operator<<(double value);
+    StringIO& operator<<(bool value);
+    /// Appends the printf-style text of the arguments.
+    StringIO& print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    /// Appends the printf-style text of the arguments and '\n'.
+    StringIO& printLn(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    /// A new buffer: this text (up to its first NUL) followed by the other text.
+    StringIO operator+(const StringIO& other) const;
+    StringIO operator+(char c) const;
+    StringIO operator+(const char* text) const;
+    StringIO operator+(const String& text) const;
+
+    /// A buffer of the printf-style text; empty for a null or empty format or an encoding error.
+    static StringIO format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    static StringIO formatv(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+
+    // ---- Reading and comparing. ----
+
+    /// The NUL-terminated text; never null.
+    const char* buf() const { return m_len < kLocalSize ? m_local : m_heap.data; }
+    uint64_t len() const { return m_len; }
+    /// The same as len().
+    uint64_t pos() const { return m_len; }
+    bool isEmpty() const { return m_len == 0; }
+    /// A String of the text up to its first NUL.
+    String str() const;
+    /// The byte at `i`; 0 at and past len().
+    char operator[](uint64_t i) const { return i < m_len ? buf()[i] : '\0'; }
+    /// The size of the heap array in bytes (0 when it has no storage).
+    uint64_t heapSize() const { return m_heap.size; }
+
+    /// True when the text is not empty and its first (last) byte is `c`.
+    bool startsWith(char c) const { return m_len != 0 && buf()[0] == c; }
+    bool endsWith(char c) const { return m_len != 0 && buf()[m_len - 1] == c; }
+
+    /// -1, 0 or 1 by bytes taken as signed values; ignoreCase folds 'A'-'Z' only.
+    int compare(const StringIO& other, bool ignoreCase = false) const;
+    static int compare(const char* a, const char* b, bool ignoreCase = false);
+    int compareNoCase(const StringIO& other) const { return compare(other, true); }
+    static int compareNoCase(const char* a, const char* b) { return compare(a, b, true); }
+
+    /// True when both texts are empty or compare equal.
+    bool operator==(const StringIO& other) const;
+    bool operator==(char c) const { return *this == StringIO(c); }
+    bool operator==(const char* text) const { return compare(buf(), text ? text : "", false) == 0; }
+    bool operator!=(const StringIO& other) const { return !(*this == other); }
+    bool operator!=(char c) const { return !(*this == c); }
+    bool operator!=(const char* text) const { return !(*this == text); }
+    bool operator<(const StringIO& other) const { return compare(other, false) < 0; }
+    bool operator>(const StringIO& other) const { return compare(other, false) > 0; }
+
+    // ---- Changing in place. ----
+
+    /// Empties the text and releases the heap array.
+    void clear();
+    /// Cuts the text to `n` bytes; returns `n` (nothing changes when `n` is not below len()).
+    uint64_t seek(uint64_t n);
+    /// Puts a backslash before every '"' and '\\' of the text (up to its first NUL).
+    StringIO& escape();
+    /// Removes the backslash of every "\\\\" and "\\\"" pair (up to the first NUL).
+    StringIO& unescape();
+
+private:
+    void assign(const char* text, uint64_t n);
+    void appendBytes(const char* bytes, uint64_t n, bool newline);
+    void appendFormatted(const char* fmt, va_list args, bool newline);
+    char* storage() { return m_len < kLocalSize ? m_local : m_heap.data; }
+    void moveToLocal(uint64_t n);
+
+    uint64_t m_len = 0;
+    char m_local[kLocalSize] = {};
+    ds::Vector<char> m_heap;
+};
+
+}  // namespace zr

@@ -1,0 +1,250 @@
+#include "core/values/HashMap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using zr::String;
+using zr::ds::HashMap;
+
+// Test hash policies: the key itself, or one hash for every key.
+struct IdentityHash {
+    uint64_t operator()(uint64_t key) const { return key; }
+};
+struct OneHashForAll {
+    uint64_t operator()(const String&) const { return 0x4242; }
+};
+
+template <class Map>
+std::vector<uint64_t> keyList(const Map& map) {
+    std::vector<uint64_t> out;
+    for (const auto& e : map) out.push_back(e.key);
+    return out;
+}
+
+std::vector<std::string> texts(const zr::ds::Vector<String>& keys) {
+    std::vector<std::string> out;
+    for (const String& k : keys) out.emplace_back(k.buf());
+    return out;
+}
+
+TEST(HashMap, EmptyMap) {
+    HashMap<String, int> map;
+    EXPECT_EQ(map.findEntry("a"), nullptr);
+    EXPECT_EQ(map.keys().size, 0u);
+    EXPECT_FALSE(map.erase("a"));
+    EXPECT_TRUE(map.empty());
+    EXPECT_TRUE(map.begin() == map.end());
+}
+
+TEST(HashMap, SetInsertsOrReplacesKeepingKeyAndPlace) {
+    HashMap<String, int> map;
+    map.set("alpha", 1);
+    map.set("beta", 2);
+    int& again = map.set("alpha", 3);
+    EXPECT_EQ(again, 3);
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.findEntry("alpha")->value, 3);
+    EXPECT_EQ(map["beta"], 2);
+    EXPECT_EQ(map["gamma"], 0);  // created with a default value
+    EXPECT_EQ(map.size(), 3u);
+    EXPECT_TRUE(map.contains("gamma"));
+}
+
+TEST(HashMap, EmptyStringKeyLivesInBucketZero) {
+    HashMap<String, int> map;
+    map.set("", 7);
+    EXPECT_EQ((HashMap<String, int>::hashKey("")), 0u);
+    ASSERT_EQ(map.bucket(0).size, 1u);
+    EXPECT_EQ(map.bucket(0)[0].value, 7);
+}
+
+// Keys that share a 64-bit hash are still different keys: each keeps its own entry.
+TEST(HashMap, KeysForcedOntoOneHashStaySeparate) {
+    HashMap<String, int, OneHashForAll> map;
+    map.set("left", 1);
+    map.set("right", 2);
+    EXPECT_EQ(map.size(), 2u);
+    ASSERT_NE(map.findEntry("left"), nullptr);
+    ASSERT_NE(map.findEntry("right"), nullptr);
+    EXPECT_EQ(map.findEntry("left")->value, 1);
+    EXPECT_EQ(map.findEntry("right")->value, 2);
+    EXPECT_EQ(map.findEntry("other"), nullptr);
+    EXPECT_EQ(texts(map.keys()), (std::vector<std::string>{"left", "right"}));
+
+    map["left"] = 10;
+    EXPECT_EQ(map.findEntry("right")->value, 2);
+    EXPECT_TRUE(map.erase("left"));
+    EXPECT_FALSE(map.erase("left"));
+    EXPECT_EQ(map.findEntry("right")->value, 2);
+    EXPECT_EQ(map.size(), 1u);
+}
+
+TEST(HashMap, IterationRunsBucketByBucketInInsertionOrder) {
+    HashMap<uint64_t, int, IdentityHash> map;
+    // Bucket = low byte. 0x305 and 0x105 share bucket 5 and keep their insertion order.
+    for (uint64_t k : {0x2FFull, 0x305ull, 0x001ull, 0x105ull, 0x205ull, 0x100ull})
+        map.set(k, int(k));
+    EXPECT_EQ(keyList(map), (std::vector<uint64_t>{0x100, 0x001, 0x305, 0x105, 0x205, 0x2FF}));
+    EXPECT_EQ(map.bucket(5).size, 3u);
+
+    std::vector<uint64_t> seen;
+    map.forEach([&](const uint64_t& k, int& v) {
+        seen.push_back(k);
+        v += 1;
+    });
+    EXPECT_EQ(seen, keyList(map));
+    EXPECT_EQ(map[0x305], 0x306);
+}
+
+TEST(HashMap, StringKeysIterateInTheOrderOfTheirHashesLowByte) {
+    HashMap<String, int> map;
+    std::vector<std::pair<int, std::string>> expected;  // (bucket, insertion index) order
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "node" + std::to_string(i);
+        map.set(name.c_str(), i);
+        expected.emplace_back(int(String(name.c_str()).hash() & 0xFF), name);
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> names;
+    for (const auto& e : expected) names.push_back(e.second);
+    EXPECT_EQ(texts(map.keys()), names);
+}
+
+TEST(HashMap, BucketsGrowFromTwoByDoublingAndKeepOrder) {
+    HashMap<uint64_t, int, IdentityHash> map;
+    const uint64_t expected[] = {2, 2, 4, 4, 8};
+    for (uint64_t i = 0; i < 5; ++i) {
+        map.set(i << 8 | 7, int(i));  // all in bucket 7
+        EXPECT_EQ(map.bucket(7).capacity, expected[i]) << "after set " << i + 1;
+    }
+    for (uint64_t i = 0; i < 5; ++i) EXPECT_EQ(map.bucket(7)[i].value, int(i));
+}
+
+TEST(HashMap, EraseKeepsTheOthersInOrder) {
+    HashMap<uint64_t, int, IdentityHash> map{{0x009, 1}, {0x109, 2}, {0x209, 3}};
+    EXPECT_TRUE(map.erase(0x109));
+    EXPECT_EQ(keyList(map), (std::vector<uint64_t>{0x009, 0x209}));
+    EXPECT_FALSE(map.erase(0x309));
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map.bucket(9).capacity, 4u);  // buckets never shrink
+}
+
+TEST(HashMap, ListConstructorKeepsFirstPlaceAndLastValue) {
+    HashMap<String, int> map{{"a", 1}, {"b", 2}, {"a", 3}};
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map["a"], 3);
+}
+
+TEST(HashMap, EightByteKeysHashWithFnv1a) {
+    using Map = HashMap<uint64_t, int>;
+    EXPECT_EQ(Map::hashKey(0), 0xa8c7f832281a39c5ULL);
+    EXPECT_EQ(Map::hashKey(1), 0x89cd31291d2aefa4ULL);
+    EXPECT_EQ(Map::hashKey(uint64_t(1) << 56), 0xa8c7f732281a3812ULL);
+    EXPECT_EQ((HashMap<void*, int>::hashKey(nullptr)), 0xa8c7f832281a39c5ULL);
+}
+
+TEST(HashMap, PointerKeysWithRecordValues) {
+    struct Subscriber {
+        void (*callback)(void*) = nullptr;
+        int calls = 0;
+    };
+    int a = 0, b = 0;
+    HashMap<void*, Subscriber> table;
+    table[&a].calls = 1;
+    table.set(&b, Subscriber{nullptr, 2});
+    EXPECT_EQ(table.findEntry(&a)->value.calls, 1);
+    EXPECT_EQ(table.findEntry(&b)->value.calls, 2);
+    EXPECT_TRUE(table.erase(&a));
+    EXPECT_EQ(table.findEntry(&a), nullptr);
+    HashMap<void*, Subscriber> snapshot = table;
+    EXPECT_EQ(snapshot.findEntry(&b)->value.calls, 2);
+}
+
+TEST(HashMap, CopiesAreIndependentAndExact) {
+    HashMap<String, String> source{{"k1", "v1"}, {"k2", "v2"}, {"k3", "v3"}};
+    HashMap<String, String> copy = source;
+    EXPECT_EQ(texts(copy.keys()), texts(source.keys()));
+    for (int i = 0; i < (HashMap<String, String>::kBucketCount); ++i)
+        EXPECT_EQ(copy.bucket(i).capacity, copy.bucket(i).size) << i;
+    copy.set("k1", "changed");
+    copy.erase("k2");
+    EXPECT_EQ(source["k1"], "v1");
+    EXPECT_TRUE(source.contains("k2"));
+
+    HashMap<String, String> assigned;
+    assigned = source;
+    EXPECT_EQ(assigned.size(), 3u);
+    assigned = HashMap<String, String>{{"only", "one"}};
+    EXPECT_EQ(texts(assigned.keys()), (std::vector<std::string>{"only"}));
+
+    HashMap<String, String> moved = std::move(assigned);
+    EXPECT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(assigned.empty());
+}
+
+TEST(HashMap, NestedMapsAndVectorValues) {
+    HashMap<String, HashMap<String, int>> outer;
+    outer["scene"]["a"] = 1;
+    outer["scene"]["b"] = 2;
+    for (int i = 0; i < 5; ++i) outer[String("x") + String(i)]["k"] = i;  // forces bucket growth
+    EXPECT_EQ(outer["scene"].size(), 2u);
+    EXPECT_EQ(outer["x3"]["k"], 3);
+}
+
+TEST(HashMap, ValueMayComeFromTheSameMap) {
+    HashMap<uint64_t, String, IdentityHash> map;
+    map.set(0x01, "first");
+    map.set(0x101, "second");  // bucket 1 is now full
+    map.set(0x201, map[0x01]);  // growth must not invalidate the argument
+    EXPECT_EQ(map[0x201], "first");
+}
+
+TEST(HashMap, ForEachSnapshotVisitsEveryPointerOnce) {
+    int objects[6] = {};
+    HashMap<String, zr::ds::Vector<int*>> observers;
+    observers["a"] = {&objects[0], &objects[1]};
+    observers["b"] = {&objects[2]};
+    std::vector<int*> seen;
+    observers.forEachSnapshot([&](int* p) { seen.push_back(p); });
+    EXPECT_EQ(seen.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(std::find(seen.begin(), seen.end(), &objects[i]), seen.end());
+}
+
+// A pointer removed while the walk runs is never visited afterwards (its object may be gone);
+// the walk itself is not disturbed by removals or additions.
+TEST(HashMap, ForEachSnapshotSkipsPointersRemovedDuringTheWalk) {
+    int objects[4] = {};
+    HashMap<String, zr::ds::Vector<int*>> observers;
+    observers["group"] = {&objects[0], &objects[1], &objects[2]};
+    observers["other"] = {&objects[3]};
+    std::vector<int*> seen;
+    observers.forEachSnapshot([&](int* p) {
+        seen.push_back(p);
+        if (p == &objects[0]) {
+            observers["group"].erase(&objects[1]);  // unsubscribe a later one
+            observers.erase("other");               // and a whole entry
+            observers["late"] = {&objects[1]};      // added: not part of this walk
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<int*>{&objects[0], &objects[2]}));
+}
+
+TEST(HashMap, ForEachSnapshotVisitsTheEntryBeingRemoved) {
+    int object = 0;
+    HashMap<String, zr::ds::Vector<int*>> observers;
+    observers["only"] = {&object};
+    int visits = 0;
+    observers.forEachSnapshot([&](int*) {
+        ++visits;
+        observers.erase("only");
+    });
+    EXPECT_EQ(visits, 1);
+    EXPECT_TRUE(observers.empty());
+}
+
+}  // namespace
