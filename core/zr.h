@@ -3,6 +3,10 @@
 // Umbrella header of the core library: every public core header.
 
 #include "core/Api.h"
+#include "core/platform/Environment.h"
+#include "core/platform/Log.h"
+#include "core/platform/LogProgress.h"
+#include "core/platform/OsError.h"
 #include "core/values/BufRef.h"
 #include "core/values/DataType.h"
 #include "core/values/Hash.h"
