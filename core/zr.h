@@ -3,6 +3,9 @@
 // Umbrella header of the core library: every public core header.
 
 #include "core/Api.h"
+#include "core/platform/DynamicLibrary.h"
+#include "core/platform/Process.h"
+#include "core/platform/Zip.h"
 #include "core/values/BufRef.h"
 #include "core/values/DataType.h"
 #include "core/values/Hash.h"
