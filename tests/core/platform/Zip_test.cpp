@@ -375,6 +375,24 @@ TEST(Zip, HostileEntriesAreRefusedOneByOneAndNothingLandsOutside) {
     EXPECT_EQ(recorder.reports.size(), entries.size()) << "refused entries are reported too";
 }
 
+TEST(Zip, ALinkAlreadyAtATargetIsReplacedNotFollowed) {
+    ScratchDir dir;
+    std::string outside = dir.write("outside.txt", "must stay");
+    dir.mkdir("out");
+    ASSERT_EQ(symlink(outside.c_str(), (dir / "out/a.txt").c_str()), 0);
+    std::string archive = dir / "a.zip";
+    ASSERT_TRUE(buildArchive(archive, {{"a.txt", "from the archive"}}));
+
+    StringVector written = fs::readZip(archive.c_str(), (dir / "out").c_str(), {});
+
+    EXPECT_THAT(toStd(written), ElementsAre(dir / "out/a.txt"));
+    EXPECT_EQ(test::readFile(outside), "must stay");
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "out/a.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(test::readFile(dir / "out/a.txt"), "from the archive");
+}
+
 TEST(Zip, ACorruptEntryFailsAloneAndKeepsTheFileItWouldReplace) {
     ScratchDir dir;
     std::string archive = dir / "damaged.zip";
