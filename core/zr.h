@@ -4,6 +4,10 @@
 
 #include "core/Api.h"
 #include "core/platform/DynamicLibrary.h"
+#include "core/platform/Environment.h"
+#include "core/platform/Log.h"
+#include "core/platform/LogProgress.h"
+#include "core/platform/OsError.h"
 #include "core/platform/Process.h"
 #include "core/platform/Zip.h"
 #include "core/values/BufRef.h"
