@@ -3,13 +3,16 @@
 // Umbrella header of the core library: every public core header.
 
 #include "core/Api.h"
+#include "core/platform/DynamicLibrary.h"
 #include "core/platform/Environment.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/Log.h"
 #include "core/platform/LogProgress.h"
 #include "core/platform/OsError.h"
 #include "core/platform/Path.h"
+#include "core/platform/Process.h"
 #include "core/platform/StandardDirs.h"
+#include "core/platform/Zip.h"
 #include "core/values/BufRef.h"
 #include "core/values/DataType.h"
 #include "core/values/Hash.h"
