@@ -69,7 +69,12 @@ bool getUserSubdir(String& out, bool create, const char* sub, LogType level) {
     return false;
 }
 
-String orCurrentDir(bool ok, const String& path) { return ok ? path : currentDir(); }
+// The value form of a directory getter: its directory, or the current one when it fails.
+template <class Getter, class... Args>
+String dirOrCurrent(Getter getter, Args... args) {
+    String out;
+    return getter(out, args...) ? out : currentDir();
+}
 
 }  // namespace
 
@@ -124,11 +129,7 @@ bool getHomeDir(String& out) {
     return true;
 }
 
-String homeDir() {
-    String out;
-    bool ok = getHomeDir(out);
-    return orCurrentDir(ok, out);
-}
+String homeDir() { return dirOrCurrent(getHomeDir); }
 
 bool getTempDir(String& out) {
     const String candidates[] = {os::getEnv("TMP"), os::getEnv("TEMP"), os::getEnv("TMPDIR"), String("/tmp")};
@@ -152,11 +153,7 @@ bool getTempDir(String& out) {
     return false;
 }
 
-String tempDir() {
-    String out;
-    bool ok = getTempDir(out);
-    return orCurrentDir(ok, out);
-}
+String tempDir() { return dirOrCurrent(getTempDir); }
 
 // ---- The user tree ----
 
@@ -178,29 +175,13 @@ bool getKestoConfigDir(String& out, bool create) { return getUserSubdir(out, cre
 bool getKestoOutputDir(String& out, bool create) { return getUserSubdir(out, create, "output", LogType::Error); }
 bool getKestoPreviewDir(String& out, bool create) { return getUserSubdir(out, create, "preview", LogType::Error); }
 
-String kestoUserDir(bool create) {
-    String out;
-    bool ok = getKestoUserDir(out, create);
-    return orCurrentDir(ok, out);
-}
+String kestoUserDir(bool create) { return dirOrCurrent(getKestoUserDir, create); }
 
-String kestoConfigDir(bool create) {
-    String out;
-    bool ok = getKestoConfigDir(out, create);
-    return orCurrentDir(ok, out);
-}
+String kestoConfigDir(bool create) { return dirOrCurrent(getKestoConfigDir, create); }
 
-String kestoOutputDir(bool create) {
-    String out;
-    bool ok = getKestoOutputDir(out, create);
-    return orCurrentDir(ok, out);
-}
+String kestoOutputDir(bool create) { return dirOrCurrent(getKestoOutputDir, create); }
 
-String kestoPreviewDir(bool create) {
-    String out;
-    bool ok = getKestoPreviewDir(out, create);
-    return orCurrentDir(ok, out);
-}
+String kestoPreviewDir(bool create) { return dirOrCurrent(getKestoPreviewDir, create); }
 
 bool getKestoNodesDir(String& out, bool create) {
     out = os::getEnv("KESTO_NODES_DIR");
