@@ -3,8 +3,11 @@
 // Umbrella header of the core library: every public core header.
 
 #include "core/Api.h"
+#include "core/platform/Compression.h"
+#include "core/platform/File.h"
 #include "core/values/BufRef.h"
 #include "core/values/DataType.h"
+#include "core/values/Digest.h"
 #include "core/values/Hash.h"
 #include "core/values/HashMap.h"
 #include "core/values/Math.h"
