@@ -3,6 +3,9 @@
 
 #include "core/values/Digest.h"
 
+#include <cpuid.h>
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -79,6 +82,81 @@ void sha256Blocks(uint32_t state[8], const unsigned char* data, uint64_t blocks)
     }
 }
 
+// The same compression function on the x86 SHA extensions (about five times faster), for
+// processors that have them.
+__attribute__((target("sha,sse4.1,ssse3"))) void sha256BlocksShaNi(uint32_t state[8],
+                                                                    const unsigned char* data,
+                                                                    uint64_t blocks) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    // The instructions keep the state as ABEF and CDGH.
+    __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
+    __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);
+
+    for (; blocks; --blocks, data += 64) {
+        const __m128i abefSaved = state0;
+        const __m128i cdghSaved = state1;
+        __m128i w[4];
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; ++g) {
+            __m128i& current = w[g % 4];
+            if (g < 4)
+                current = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)),
+                                           byteSwap);
+            __m128i msg =
+                _mm_add_epi32(current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256K + 4 * g)));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+            if (g >= 3 && g <= 14) {
+                // Schedule words four groups ahead from the current and the previous ones.
+                __m128i& next = w[(g + 1) % 4];
+                next = _mm_add_epi32(next, _mm_alignr_epi8(current, w[(g + 3) % 4], 4));
+                next = _mm_sha256msg2_epu32(next, current);
+            }
+            msg = _mm_shuffle_epi32(msg, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+            if (g >= 1 && g <= 12) w[(g + 3) % 4] = _mm_sha256msg1_epu32(w[(g + 3) % 4], current);
+        }
+        state0 = _mm_add_epi32(state0, abefSaved);
+        state1 = _mm_add_epi32(state1, cdghSaved);
+    }
+
+    tmp = _mm_shuffle_epi32(state0, 0x1B);
+    state1 = _mm_shuffle_epi32(state1, 0xB1);
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);
+    state1 = _mm_alignr_epi8(state1, tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
+}
+
+using BlockFunction = void (*)(uint32_t*, const unsigned char*, uint64_t);
+
+bool hasShaExtensions() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1)) return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return (b & bit_SHA) != 0;
+}
+
+/// The fastest compression function this processor runs correctly: the accelerated one is
+/// taken only when it agrees with the portable one on a few blocks.
+BlockFunction chooseBlocks() {
+    if (!hasShaExtensions()) return sha256Blocks;
+    unsigned char probe[192];
+    for (int i = 0; i < 192; ++i) probe[i] = static_cast<unsigned char>(i * 7 + 3);
+    uint32_t a[8], b[8];
+    std::memcpy(a, kSha256Init, sizeof a);
+    std::memcpy(b, kSha256Init, sizeof b);
+    sha256Blocks(a, probe, 3);
+    sha256BlocksShaNi(b, probe, 3);
+    return std::memcmp(a, b, sizeof a) == 0 ? sha256BlocksShaNi : sha256Blocks;
+}
+
+void compressBlocks(uint32_t state[8], const unsigned char* data, uint64_t blocks) {
+    static const BlockFunction blocksFunction = chooseBlocks();
+    if (blocks) blocksFunction(state, data, blocks);
+}
+
 /// A running SHA-256: bytes fed in pieces of any size give the digest of one pass.
 class Sha256 {
 public:
@@ -91,10 +169,10 @@ public:
             data += take;
             size -= take;
             if (m_held < 64) return;
-            sha256Blocks(m_state, m_block, 1);
+            compressBlocks(m_state, m_block, 1);
             m_held = 0;
         }
-        sha256Blocks(m_state, data, size / 64);
+        compressBlocks(m_state, data, size / 64);
         m_held = size % 64;
         if (m_held) std::memcpy(m_block, data + size - m_held, m_held);
     }
