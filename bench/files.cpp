@@ -31,21 +31,25 @@ constexpr uint64_t kSize = uint64_t(64) << 20;
 const std::string& scratch() {
     static const std::string* dir = [] {
         struct stat st {};
-        std::string pattern = (::stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + std::string("/kesto-bench-XXXXXX");
+        std::string pattern =
+            (::stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + std::string("/kesto-bench-XXXXXX");
         if (!::mkdtemp(pattern.data())) std::abort();
         return new std::string(pattern);
     }();
     static const bool registered = [] {
         return std::atexit([] {
-            ::nftw(dir->c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); }, 8,
-                   FTW_DEPTH | FTW_PHYS);
-        }) == 0;
+                   ::nftw(
+                       dir->c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); },
+                       8, FTW_DEPTH | FTW_PHYS);
+               }) == 0;
     }();
     (void)registered;
     return *dir;
 }
 
-std::string path(const char* name) { return scratch() + "/" + name; }
+std::string path(const char* name) {
+    return scratch() + "/" + name;
+}
 
 // Scene-like bytes that compress about 3:1: small numbers with some noise.
 const std::vector<unsigned char>& payload() {
@@ -132,7 +136,8 @@ void BM_FileWriteDoubles(benchmark::State& state) {
     zr::File f;
     for (auto _ : state) {
         f.openWriteBinary(p.c_str());
-        for (uint64_t i = 0; i < kDoubles; ++i) f.write(values[i]);
+        for (uint64_t i = 0; i < kDoubles; ++i)
+            f.write(values[i]);
         f.close();
     }
     setBytes(state, kSize);
@@ -143,7 +148,8 @@ void BM_FwriteDoubles(benchmark::State& state) {
     const auto* values = reinterpret_cast<const double*>(payload().data());
     for (auto _ : state) {
         FILE* fp = std::fopen(p.c_str(), "wb");
-        for (uint64_t i = 0; i < kDoubles; ++i) std::fwrite(&values[i], 8, 1, fp);
+        for (uint64_t i = 0; i < kDoubles; ++i)
+            std::fwrite(&values[i], 8, 1, fp);
         std::fclose(fp);
     }
     setBytes(state, kSize);
@@ -195,7 +201,8 @@ void BM_FileBlockRead(benchmark::State& state) {
     for (auto _ : state) {
         zr::ds::Vector<unsigned char> bytes;
         f.openReadBinary(p.c_str());
-        if (!f.read(bytes, zr::Compression::Zlib) || bytes.size != kSize) state.SkipWithError("block read failed");
+        if (!f.read(bytes, zr::Compression::Zlib) || bytes.size != kSize)
+            state.SkipWithError("block read failed");
         f.close();
         benchmark::DoNotOptimize(bytes.data);
     }
@@ -216,7 +223,8 @@ void BM_ZlibBlockRead(benchmark::State& state) {
         std::fclose(fp);
         std::vector<unsigned char> out(raw);
         uLongf n = raw;
-        if (uncompress(out.data(), &n, packed.data(), stored) != Z_OK) state.SkipWithError("uncompress failed");
+        if (uncompress(out.data(), &n, packed.data(), stored) != Z_OK)
+            state.SkipWithError("uncompress failed");
         benchmark::DoNotOptimize(out.data());
     }
     setBytes(state, kSize);
@@ -226,7 +234,8 @@ void BM_ZlibBlockRead(benchmark::State& state) {
 
 void BM_Sha256Memory(benchmark::State& state) {
     const auto& data = payload();
-    for (auto _ : state) benchmark::DoNotOptimize(zr::sha256(reinterpret_cast<const char*>(data.data()), kSize));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zr::sha256(reinterpret_cast<const char*>(data.data()), kSize));
     setBytes(state, kSize);
 }
 
@@ -238,7 +247,8 @@ void BM_Sha256File(benchmark::State& state) {
         std::fclose(fp);
     }
     const zr::String name(p.c_str());
-    for (auto _ : state) benchmark::DoNotOptimize(zr::sha256(name));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zr::sha256(name));
     setBytes(state, kSize);
 }
 

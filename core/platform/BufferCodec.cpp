@@ -24,7 +24,8 @@ const unsigned char* packedRun(const BufRef& view, Bytes& copy) {
     const uint64_t size = view.typeSize();
     if (view.effectiveStride() == size) return static_cast<const unsigned char*>(view.element(0));
     copy.resize(view.count * size, false, 0);
-    for (uint64_t i = 0; i < view.count; ++i) std::memcpy(copy.data + i * size, view.element(i), size);
+    for (uint64_t i = 0; i < view.count; ++i)
+        std::memcpy(copy.data + i * size, view.element(i), size);
     return copy.data;
 }
 
@@ -34,14 +35,16 @@ void normaliseBools(const BufRef& view) {
     if (view.typeElemType() != DataType::Bool) return;
     for (uint64_t i = 0; i < view.count; ++i) {
         auto* p = static_cast<unsigned char*>(view.element(i));
-        for (uint64_t c = 0; c < view.typeSize(); ++c) p[c] = p[c] != 0;
+        for (uint64_t c = 0; c < view.typeSize(); ++c)
+            p[c] = p[c] != 0;
     }
 }
 
 /// Puts a packed run back into the view's elements.
 void scatterRun(const BufRef& view, const unsigned char* run) {
     const uint64_t size = view.typeSize();
-    for (uint64_t i = 0; i < view.count; ++i) std::memcpy(view.element(i), run + i * size, size);
+    for (uint64_t i = 0; i < view.count; ++i)
+        std::memcpy(view.element(i), run + i * size, size);
     normaliseBools(view);
 }
 
@@ -55,18 +58,41 @@ T load(const void* p) {
 /// The number text of one component; false (and no text) for a component type without one.
 bool componentText(DataType type, const void* p, String& text) {
     switch (type) {
-        case DataType::Bool: text = String::format(load<unsigned char>(p) != 0); return true;
-        case DataType::Char: text = String::format(load<signed char>(p)); return true;
-        case DataType::Byte: text = String::format(load<unsigned char>(p)); return true;
-        case DataType::Int16: text = String::format(load<short>(p)); return true;
-        case DataType::Int32: text = String::format(load<int>(p)); return true;
-        case DataType::Int64: text = String::format(load<int64_t>(p)); return true;
-        case DataType::UInt16: text = String::format(load<unsigned short>(p)); return true;
-        case DataType::UInt32: text = String::format(load<unsigned int>(p)); return true;
-        case DataType::UInt64: text = String::format(load<uint64_t>(p)); return true;
-        case DataType::Float: text = String::format(load<float>(p)); return true;
-        case DataType::Double: text = String::format(load<double>(p)); return true;
-        default: return false;
+        case DataType::Bool:
+            text = String::format(load<unsigned char>(p) != 0);
+            return true;
+        case DataType::Char:
+            text = String::format(load<signed char>(p));
+            return true;
+        case DataType::Byte:
+            text = String::format(load<unsigned char>(p));
+            return true;
+        case DataType::Int16:
+            text = String::format(load<short>(p));
+            return true;
+        case DataType::Int32:
+            text = String::format(load<int>(p));
+            return true;
+        case DataType::Int64:
+            text = String::format(load<int64_t>(p));
+            return true;
+        case DataType::UInt16:
+            text = String::format(load<unsigned short>(p));
+            return true;
+        case DataType::UInt32:
+            text = String::format(load<unsigned int>(p));
+            return true;
+        case DataType::UInt64:
+            text = String::format(load<uint64_t>(p));
+            return true;
+        case DataType::Float:
+            text = String::format(load<float>(p));
+            return true;
+        case DataType::Double:
+            text = String::format(load<double>(p));
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -78,7 +104,8 @@ void forEachComponent(const BufRef& view, Visit&& visit) {
     const uint64_t step = view.typeElemSize();
     for (uint64_t i = 0; i < view.count; ++i) {
         auto* element = static_cast<unsigned char*>(view.element(i));
-        for (uint64_t c = 0; c < n; ++c) visit(i || c ? " " : "", element + c * step);
+        for (uint64_t c = 0; c < n; ++c)
+            visit(i || c ? " " : "", element + c * step);
     }
 }
 
@@ -102,14 +129,22 @@ bool parseComponent(DataType type, const char* text, uint64_t n, void* out) {
             std::memcpy(out, &byte, 1);
             return true;
         }
-        case DataType::Char: return parseInteger<signed char>(text, n, out);
-        case DataType::Byte: return parseInteger<unsigned char>(text, n, out);
-        case DataType::Int16: return parseInteger<short>(text, n, out);
-        case DataType::Int32: return parseInteger<int>(text, n, out);
-        case DataType::Int64: return parseInteger<int64_t>(text, n, out);
-        case DataType::UInt16: return parseInteger<unsigned short>(text, n, out);
-        case DataType::UInt32: return parseInteger<unsigned int>(text, n, out);
-        case DataType::UInt64: return parseInteger<uint64_t>(text, n, out);
+        case DataType::Char:
+            return parseInteger<signed char>(text, n, out);
+        case DataType::Byte:
+            return parseInteger<unsigned char>(text, n, out);
+        case DataType::Int16:
+            return parseInteger<short>(text, n, out);
+        case DataType::Int32:
+            return parseInteger<int>(text, n, out);
+        case DataType::Int64:
+            return parseInteger<int64_t>(text, n, out);
+        case DataType::UInt16:
+            return parseInteger<unsigned short>(text, n, out);
+        case DataType::UInt32:
+            return parseInteger<unsigned int>(text, n, out);
+        case DataType::UInt64:
+            return parseInteger<uint64_t>(text, n, out);
         case DataType::Float: {
             float value;
             if (!String::parse(String(text, n), value)) return false;
@@ -122,7 +157,8 @@ bool parseComponent(DataType type, const char* text, uint64_t n, void* out) {
             std::memcpy(out, &value, sizeof value);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -149,7 +185,9 @@ bool writeTextForm(impl::File& f, const BufRef& view) {
 // Number texts are short; a longer token is damage, not a number.
 constexpr uint64_t kMaxToken = 64;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 /// Reads the next token: blanks before it are skipped, the token ends at a blank (a space or
 /// tab after it is consumed, a line break is left) or at the end of the file. False when there
@@ -164,8 +202,10 @@ bool readToken(impl::File& f, char* token, uint64_t& n) {
     }
     bool tooLong = false;
     for (;;) {
-        if (n < kMaxToken) token[n++] = c;
-        else tooLong = true;
+        if (n < kMaxToken)
+            token[n++] = c;
+        else
+            tooLong = true;
         if (f.remaining() == 0) break;
         if (!f.readBytes(&c, 1)) return false;
         if (isBlank(c)) {
@@ -190,12 +230,13 @@ bool readTextForm(impl::File& f, const BufRef& view) {
     forEachComponent(view, [&](const char*, void* p) {
         uint64_t n = 0;
         if (!readToken(f, token, n)) {
-            if (ok) f.error = String::format("Failed to read %s[%llu] from text.", dataTypeName(view.type),
-                                             (unsigned long long)view.count);
+            if (ok)
+                f.error = String::format("Failed to read %s[%llu] from text.", dataTypeName(view.type),
+                                         (unsigned long long)view.count);
             ok = false;
         } else if (!parseComponent(type, token, n, p)) {
-            f.error = String::format("Failed to parse '%s' as %s.", String(token, n).buf(),
-                                     dataTypeName(type));
+            f.error =
+                String::format("Failed to parse '%s' as %s.", String(token, n).buf(), dataTypeName(type));
             ok = false;
         }
     });
@@ -246,7 +287,9 @@ StringIO::StringIO(BufRef view, bool compress) : StringIO() {
     });
 }
 
-StringIO& StringIO::operator<<(BufRef view) { return write(StringIO(view, true)); }
+StringIO& StringIO::operator<<(BufRef view) {
+    return write(StringIO(view, true));
+}
 
 void StringIO::writeCompressedHeader(uint64_t rawLength, uint64_t hexLength) {
     *this << '.' << '1' << '.' << StringIO(rawLength) << '.' << StringIO(hexLength) << '.';
@@ -297,9 +340,10 @@ bool File::read(BufRef& view) {
             Bytes bytes;
             // The block must hold exactly the view's elements: any other size is damage.
             if (!read(bytes, Compression::Zlib) || bytes.size != runLength) {
-                f.error = String::format("Decompression failed attempting to read %s[%llu] using stride %llu.",
-                                         dataTypeName(view.type), (unsigned long long)view.count,
-                                         (unsigned long long)view.effectiveStride());
+                f.error =
+                    String::format("Decompression failed attempting to read %s[%llu] using stride %llu.",
+                                   dataTypeName(view.type), (unsigned long long)view.count,
+                                   (unsigned long long)view.effectiveStride());
                 return false;
             }
             scatterRun(view, bytes.data);

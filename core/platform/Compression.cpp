@@ -33,13 +33,17 @@ Bytes adopt(unsigned char* data, uint64_t size) {
 
 // -1 for a byte that is not a hexadecimal digit.
 constexpr int hexValue(unsigned char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
 }
 
 struct HexTable {
     signed char value[256];
     constexpr HexTable() : value() {
-        for (int c = 0; c < 256; ++c) value[c] = static_cast<signed char>(hexValue(static_cast<unsigned char>(c)));
+        for (int c = 0; c < 256; ++c)
+            value[c] = static_cast<signed char>(hexValue(static_cast<unsigned char>(c)));
     }
 };
 constexpr HexTable kHex;
@@ -154,9 +158,9 @@ Inflated inflateStream(const unsigned char* in, uint64_t inSize, uint64_t size, 
         }
     }
     inflateEnd(&zs);
-    const Inflated result = failed   ? Inflated::Damaged
-                            : longer ? Inflated::Longer
-                            : !ended ? Inflated::Damaged
+    const Inflated result = failed                     ? Inflated::Damaged
+                            : longer                   ? Inflated::Longer
+                            : !ended                   ? Inflated::Damaged
                             : exact && produced < size ? Inflated::Shorter
                             : exact && produced > size ? Inflated::Longer
                                                        : Inflated::Ok;
@@ -270,7 +274,9 @@ Bytes encodeHex(const unsigned char* data, uint64_t size) {
     return adopt(text, size * 2);
 }
 
-Bytes encodeHex(const Bytes& data) { return encodeHex(data.data, data.size); }
+Bytes encodeHex(const Bytes& data) {
+    return encodeHex(data.data, data.size);
+}
 
 Bytes decodeHex(const unsigned char* data, uint64_t size) {
     // Damaged text is refused whole rather than read as zeros or cut short.
@@ -289,6 +295,8 @@ Bytes decodeHex(const unsigned char* data, uint64_t size) {
     return adopt(bytes, size / 2);
 }
 
-Bytes decodeHex(const Bytes& data) { return decodeHex(data.data, data.size); }
+Bytes decodeHex(const Bytes& data) {
+    return decodeHex(data.data, data.size);
+}
 
 }  // namespace zr

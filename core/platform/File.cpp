@@ -25,12 +25,12 @@ namespace {
 
 zr::String freadFailed(uint64_t asked, uint64_t got) {
     return zr::String::format("Fread failed. Requested %llu, read %llu.", (unsigned long long)asked,
-                          (unsigned long long)got);
+                              (unsigned long long)got);
 }
 
 zr::String fwriteFailed(uint64_t asked, uint64_t got) {
     return zr::String::format("Fwrite failed. Requested %llu, read %llu.", (unsigned long long)asked,
-                          (unsigned long long)got);
+                              (unsigned long long)got);
 }
 
 /// The directory part of a path text ("." when it has none).
@@ -61,7 +61,8 @@ FILE* createBeside(const zr::String& target, zr::String& tempPath, zr::String& f
         return nullptr;
     }
     const std::string dir = directoryOf(wanted);
-    const std::string name = wanted.substr(wanted.rfind('/') == std::string::npos ? 0 : wanted.rfind('/') + 1);
+    const std::string name =
+        wanted.substr(wanted.rfind('/') == std::string::npos ? 0 : wanted.rfind('/') + 1);
     static std::atomic<uint64_t> counter{0};
     int fd = -1;
     std::string temp;
@@ -243,8 +244,10 @@ bool File::flush() {
         // next read, skip or tell continues at pos().
         chunkBegin = chunkEnd = bufferPos = 0;
         if (streamPos != pos) {
-            if (fs::Fseek(stream, static_cast<int64_t>(pos), SEEK_SET) == 0) streamPos = pos;
-            else pos = streamPos;
+            if (fs::Fseek(stream, static_cast<int64_t>(pos), SEEK_SET) == 0)
+                streamPos = pos;
+            else
+                pos = streamPos;
         }
         return true;
     }
@@ -277,7 +280,8 @@ bool File::close(bool commit) {
     bool ok = true;
     if (stream) {
         ok = flush();
-        if (mode == zr::File::Replace && ok && commit && !writeFailed && ::fsync(::fileno(stream)) != 0) ok = false;
+        if (mode == zr::File::Replace && ok && commit && !writeFailed && ::fsync(::fileno(stream)) != 0)
+            ok = false;
         if (fs::Fclose(stream) != 0) ok = false;
         stream = nullptr;
         if (!ok) error = "Fclose failed.";
@@ -314,8 +318,10 @@ uint64_t File::moveTo(int64_t offset, int origin) {
         return 0;
     }
     const int64_t told = fs::Ftell(stream);
-    if (told < 0) error = "Tell failed.";
-    else streamPos = static_cast<uint64_t>(told);
+    if (told < 0)
+        error = "Tell failed.";
+    else
+        streamPos = static_cast<uint64_t>(told);
     pos = streamPos;
     return told < 0 ? ~uint64_t(0) : static_cast<uint64_t>(told);
 }
@@ -326,7 +332,9 @@ uint64_t File::moveTo(int64_t offset, int origin) {
 
 File::File() : RefersTo<RefCounted>(new impl::File()) {}
 
-impl::File* File::body() const { return static_cast<impl::File*>(m_ptr); }
+impl::File* File::body() const {
+    return static_cast<impl::File*>(m_ptr);
+}
 
 bool File::open(String path, Mode mode, Format format) {
     impl::File& f = *body();
@@ -382,19 +390,41 @@ bool File::open(String path, Mode mode, Format format) {
     return true;
 }
 
-bool File::close() { return body()->close(true); }
-bool File::discard() { return body()->close(false); }
-bool File::flush() { return body()->flush(); }
+bool File::close() {
+    return body()->close(true);
+}
+bool File::discard() {
+    return body()->close(false);
+}
+bool File::flush() {
+    return body()->flush();
+}
 
-bool File::ok() const { return body()->error.isEmpty(); }
-String File::error() const { return body()->error; }
-bool File::eof() const { return body()->pos >= body()->fileLength; }
-uint64_t File::pos() const { return body()->pos; }
-uint64_t File::len() const { return body()->fileLength; }
-File::Format File::format() const { return body()->format; }
+bool File::ok() const {
+    return body()->error.isEmpty();
+}
+String File::error() const {
+    return body()->error;
+}
+bool File::eof() const {
+    return body()->pos >= body()->fileLength;
+}
+uint64_t File::pos() const {
+    return body()->pos;
+}
+uint64_t File::len() const {
+    return body()->fileLength;
+}
+File::Format File::format() const {
+    return body()->format;
+}
 
-uint64_t File::seek(int64_t offset) { return body()->moveTo(offset, SEEK_SET); }
-uint64_t File::skip(int64_t offset) { return body()->moveTo(offset, SEEK_CUR); }
+uint64_t File::seek(int64_t offset) {
+    return body()->moveTo(offset, SEEK_SET);
+}
+uint64_t File::skip(int64_t offset) {
+    return body()->moveTo(offset, SEEK_CUR);
+}
 
 unsigned char File::peek() {
     impl::File& f = *body();
@@ -439,7 +469,9 @@ String File::read() {
     return String(text.c_str(), text.size());
 }
 
-StringVector File::readLines() { return read().split('\n', true, false); }
+StringVector File::readLines() {
+    return read().split('\n', true, false);
+}
 
 // ---- Scalars. ----
 
@@ -533,15 +565,23 @@ bool readTextBytes(impl::File& f, std::string& out, zr::File& handle) {
 
 }  // namespace
 
-#define ZR_FILE_DEFINE_SCALAR(T)                                        \
-    bool File::read(T& value) { return readScalar(*body(), value); }    \
-    bool File::write(T value) { return writeScalar(*body(), value); }
+#define ZR_FILE_DEFINE_SCALAR(T)            \
+    bool File::read(T& value) {             \
+        return readScalar(*body(), value);  \
+    }                                       \
+    bool File::write(T value) {             \
+        return writeScalar(*body(), value); \
+    }
 ZR_FILE_SCALAR_TYPES(ZR_FILE_DEFINE_SCALAR)
 #undef ZR_FILE_DEFINE_SCALAR
 
-#define ZR_FILE_DEFINE_MATH(T, Name)                                                \
-    bool File::read(T& value) { return readMath(*body(), value, #Name); }           \
-    bool File::write(const T& value) { return writeMath(*body(), value); }
+#define ZR_FILE_DEFINE_MATH(T, Name)            \
+    bool File::read(T& value) {                 \
+        return readMath(*body(), value, #Name); \
+    }                                           \
+    bool File::write(const T& value) {          \
+        return writeMath(*body(), value);       \
+    }
 ZR_FILE_MATH_TYPES(ZR_FILE_DEFINE_MATH)
 #undef ZR_FILE_DEFINE_MATH
 
@@ -551,7 +591,9 @@ bool File::write(const char* text) {
     return writeTextBytes(*body(), text ? text : "", text ? std::strlen(text) : 0);
 }
 
-bool File::write(const String& text) { return writeTextBytes(*body(), text.buf(), text.len()); }
+bool File::write(const String& text) {
+    return writeTextBytes(*body(), text.buf(), text.len());
+}
 
 bool File::write(const StringIO& text) {
     const char* p = text.buf();

@@ -134,36 +134,36 @@ public:
     // byte. A read past the end fails with "Attempted to read beyond file size." and consumes
     // nothing.
 
-#define ZR_FILE_DECLARE_SCALAR(T)                          \
-    /** True when the value was read (binary form). */     \
-    bool read(T& value);                                   \
-    /** True when the value was written. */                \
-    bool write(T value);                                   \
-    File& operator>>(T& value) {                           \
-        read(value);                                       \
-        return *this;                                      \
-    }                                                      \
-    File& operator<<(T value) {                            \
-        write(value);                                      \
-        return *this;                                      \
+#define ZR_FILE_DECLARE_SCALAR(T)                      \
+    /** True when the value was read (binary form). */ \
+    bool read(T& value);                               \
+    /** True when the value was written. */            \
+    bool write(T value);                               \
+    File& operator>>(T& value) {                       \
+        read(value);                                   \
+        return *this;                                  \
+    }                                                  \
+    File& operator<<(T value) {                        \
+        write(value);                                  \
+        return *this;                                  \
     }
     ZR_FILE_SCALAR_TYPES(ZR_FILE_DECLARE_SCALAR)
 #undef ZR_FILE_DECLARE_SCALAR
 
     // Math values: their double components in member order, 8 bytes each (Binary) or joined by
     // one space (Text). Reads need Read with Binary ("read(Vec3&) not supported in text mode.").
-#define ZR_FILE_DECLARE_MATH(T, Name)                              \
-    /** True when every component was read (Read with Binary). */  \
-    bool read(T& value);                                           \
-    /** True when every component was written. */                  \
-    bool write(const T& value);                                    \
-    File& operator>>(T& value) {                                   \
-        read(value);                                               \
-        return *this;                                              \
-    }                                                              \
-    File& operator<<(const T& value) {                             \
-        write(value);                                              \
-        return *this;                                              \
+#define ZR_FILE_DECLARE_MATH(T, Name)                             \
+    /** True when every component was read (Read with Binary). */ \
+    bool read(T& value);                                          \
+    /** True when every component was written. */                 \
+    bool write(const T& value);                                   \
+    File& operator>>(T& value) {                                  \
+        read(value);                                              \
+        return *this;                                             \
+    }                                                             \
+    File& operator<<(const T& value) {                            \
+        write(value);                                             \
+        return *this;                                             \
     }
     ZR_FILE_MATH_TYPES(ZR_FILE_DECLARE_MATH)
 #undef ZR_FILE_DECLARE_MATH

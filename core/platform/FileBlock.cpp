@@ -21,7 +21,8 @@ String decompressFailed(uint64_t stored, uint64_t raw) {
 
 uint64_t loadLittleEndian64(const unsigned char* p) {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | p[i];
     return v;
 }
 
@@ -103,7 +104,8 @@ bool File::read(ds::Vector<unsigned char>& bytes, Compression compression) {
         zlibSize = decoded.size;
     }
     uint64_t produced = 0;
-    if (zlibSize == 0 || impl::inflateStream(zlibBytes, zlibSize, raw, true, bytes, produced) != impl::Inflated::Ok) {
+    if (zlibSize == 0 ||
+        impl::inflateStream(zlibBytes, zlibSize, raw, true, bytes, produced) != impl::Inflated::Ok) {
         bytes.clear();
         f.error = decompressFailed(stored, raw);
         return false;

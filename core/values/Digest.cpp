@@ -47,7 +47,8 @@ inline void storeBigEndian32(unsigned char* p, uint32_t v) {
 void sha256Blocks(uint32_t state[8], const unsigned char* data, uint64_t blocks) {
     for (; blocks; --blocks, data += 64) {
         uint32_t w[64];
-        for (int i = 0; i < 16; ++i) w[i] = loadBigEndian32(data + 4 * i);
+        for (int i = 0; i < 16; ++i)
+            w[i] = loadBigEndian32(data + 4 * i);
         for (int i = 16; i < 64; ++i) {
             uint32_t s0 = std::rotr(w[i - 15], 7) ^ std::rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
             uint32_t s1 = std::rotr(w[i - 2], 17) ^ std::rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -85,8 +86,8 @@ void sha256Blocks(uint32_t state[8], const unsigned char* data, uint64_t blocks)
 // The same compression function on the x86 SHA extensions (about five times faster), for
 // processors that have them.
 __attribute__((target("sha,sse4.1,ssse3"))) void sha256BlocksShaNi(uint32_t state[8],
-                                                                    const unsigned char* data,
-                                                                    uint64_t blocks) {
+                                                                   const unsigned char* data,
+                                                                   uint64_t blocks) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
     // The instructions keep the state as ABEF and CDGH.
     __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
@@ -143,7 +144,8 @@ bool hasShaExtensions() {
 BlockFunction chooseBlocks() {
     if (!hasShaExtensions()) return sha256Blocks;
     unsigned char probe[192];
-    for (int i = 0; i < 192; ++i) probe[i] = static_cast<unsigned char>(i * 7 + 3);
+    for (int i = 0; i < 192; ++i)
+        probe[i] = static_cast<unsigned char>(i * 7 + 3);
     uint32_t a[8], b[8];
     std::memcpy(a, kSha256Init, sizeof a);
     std::memcpy(b, kSha256Init, sizeof b);
@@ -183,10 +185,12 @@ public:
         unsigned char pad[72] = {0x80};
         // 0x80, then zeros up to 56 mod 64, then the bit count big-endian.
         const uint64_t padLen = (m_held < 56 ? 56 : 120) - m_held;
-        for (int i = 0; i < 8; ++i) pad[padLen + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+        for (int i = 0; i < 8; ++i)
+            pad[padLen + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
         feed(pad, padLen + 8);
         unsigned char digest[32];
-        for (int i = 0; i < 8; ++i) storeBigEndian32(digest + 4 * i, m_state[i]);
+        for (int i = 0; i < 8; ++i)
+            storeBigEndian32(digest + 4 * i, m_state[i]);
         char text[65];
         static const char kDigits[] = "0123456789ABCDEF";
         for (int i = 0; i < 32; ++i) {
@@ -253,7 +257,8 @@ inline uint32_t loadLittleEndian32(const unsigned char* p) {
 void md5Blocks(uint32_t state[4], const unsigned char* data, uint64_t blocks) {
     for (; blocks; --blocks, data += 64) {
         uint32_t m[16];
-        for (int i = 0; i < 16; ++i) m[i] = loadLittleEndian32(data + 4 * i);
+        for (int i = 0; i < 16; ++i)
+            m[i] = loadLittleEndian32(data + 4 * i);
         uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         for (int i = 0; i < 64; ++i) {
             uint32_t f;
@@ -313,11 +318,13 @@ ds::Vector<unsigned char> md5(String text) {
     tail[held] = 0x80;
     const uint64_t tailLen = held < 56 ? 64 : 128;
     const uint64_t bits = n * 8;
-    for (int i = 0; i < 8; ++i) tail[tailLen - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        tail[tailLen - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
     md5Blocks(state, tail, tailLen / 64);
     result.reserve(16);
     for (uint32_t word : state)
-        for (int i = 0; i < 4; ++i) result.push_back(static_cast<unsigned char>(word >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            result.push_back(static_cast<unsigned char>(word >> (8 * i)));
     return result;
 }
 

@@ -85,7 +85,8 @@ public:
 
 private:
     static void reverse(unsigned char* bytes, uint64_t n) {
-        for (uint64_t i = 0; i < n / 2; ++i) std::swap(bytes[i], bytes[n - 1 - i]);
+        for (uint64_t i = 0; i < n / 2; ++i)
+            std::swap(bytes[i], bytes[n - 1 - i]);
     }
 };
 

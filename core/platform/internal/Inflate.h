@@ -17,10 +17,10 @@ inline bool plausibleInflatedSize(uint64_t zlibBytes, uint64_t rawBytes) {
 }
 
 enum class Inflated {
-    Ok,        ///< the stream ended cleanly (with `exact`, at exactly the size asked for)
-    Damaged,   ///< not zlib, a data or checksum error, cut short, or out of memory
-    Shorter,   ///< `exact`: the stream ended cleanly before the size asked for
-    Longer,    ///< `exact`: the stream goes on past the size asked for
+    Ok,       ///< the stream ended cleanly (with `exact`, at exactly the size asked for)
+    Damaged,  ///< not zlib, a data or checksum error, cut short, or out of memory
+    Shorter,  ///< `exact`: the stream ended cleanly before the size asked for
+    Longer,   ///< `exact`: the stream goes on past the size asked for
 };
 
 /// Inflates the one zlib stream at `in`. With `exact`, the stream must give exactly `size`

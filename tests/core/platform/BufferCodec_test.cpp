@@ -31,7 +31,9 @@ BufRef view(void* ptr, DataType type, uint64_t count, uint64_t stride = 0, uint6
     return b;
 }
 
-std::string text(const StringIO& io) { return std::string(io.buf(), io.len()); }
+std::string text(const StringIO& io) {
+    return std::string(io.buf(), io.len());
+}
 
 // ---- The text of a buffer ----
 
@@ -107,11 +109,11 @@ TEST(BufferCodec, FilesHoldTheBufferFormsByteForByte) {
         GoldenBuffers back;
         std::memset(static_cast<void*>(&back), 0, sizeof back);
         ASSERT_TRUE(f.open(path.c_str(), File::Read, format));
-        BufRef refs[] = {view(back.vec3f, DataType::Vec3f, 2), view(back.rgba, DataType::Rgba8, 1),
-                         view(back.rgba, DataType::Rgba8, 1), view(back.bools, DataType::Bool, 3),
+        BufRef refs[] = {view(back.vec3f, DataType::Vec3f, 2),  view(back.rgba, DataType::Rgba8, 1),
+                         view(back.rgba, DataType::Rgba8, 1),   view(back.bools, DataType::Bool, 3),
                          view(back.shorts, DataType::Int16, 2), view(&back.one, DataType::Double, 1)};
-        for (BufRef& r : refs) EXPECT_TRUE(f.read(r)) << fixture << " " << zr::dataTypeName(r.type) << ": "
-                                                      << f.error().buf();
+        for (BufRef& r : refs)
+            EXPECT_TRUE(f.read(r)) << fixture << " " << zr::dataTypeName(r.type) << ": " << f.error().buf();
         EXPECT_TRUE(f.eof()) << fixture;
         EXPECT_EQ(std::memcmp(back.vec3f, g.vec3f, sizeof g.vec3f), 0) << fixture;
         EXPECT_EQ(std::memcmp(back.rgba, g.rgba, 4), 0) << fixture;
@@ -158,7 +160,8 @@ TEST(BufferCodec, StridedViewsRoundTripInBothFormats) {
             const uint64_t size = zr::dataTypeSize(r.type);
             const uint64_t stride = r.stride ? r.stride : size;
             std::vector<unsigned char> source(r.offset + stride * r.count + 8);
-            for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 37 + 11);
+            for (size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<unsigned char>(i * 37 + 11);
             // Real components get values that survive text (small multiples of 1/4).
             const DataType elem = zr::dataTypeElemType(r.type);
             for (uint64_t e = 0; e < r.count; ++e) {
@@ -182,7 +185,8 @@ TEST(BufferCodec, StridedViewsRoundTripInBothFormats) {
             const std::string path = dir / "buffer";
             File f;
             ASSERT_TRUE(f.open(path.c_str(), File::Write, format)) << what;
-            ASSERT_TRUE(f.write(view(source.data(), r.type, r.count, r.stride, r.offset), r.compress)) << what;
+            ASSERT_TRUE(f.write(view(source.data(), r.type, r.count, r.stride, r.offset), r.compress))
+                << what;
             ASSERT_TRUE(f.close()) << what;
 
             std::vector<unsigned char> target(source.size(), 0xEE);
@@ -191,8 +195,8 @@ TEST(BufferCodec, StridedViewsRoundTripInBothFormats) {
             ASSERT_TRUE(f.read(back)) << what << ": " << f.error().buf();
             EXPECT_TRUE(f.eof()) << what;
             for (size_t i = 0; i < source.size(); ++i) {
-                const bool inElement = i >= r.offset && (i - r.offset) % stride < size &&
-                                       (i - r.offset) / stride < r.count;
+                const bool inElement =
+                    i >= r.offset && (i - r.offset) % stride < size && (i - r.offset) / stride < r.count;
                 EXPECT_EQ(target[i], inElement ? source[i] : 0xEE) << what << " byte " << i;
             }
         }
@@ -281,8 +285,9 @@ TEST(BufferCodec, DamagedBlocksFailWithTheirErrorText) {
          "Failed to decompress data (compressed size: 24, decompressed size: 5)."},
     };
     for (File::Format format : {File::Binary, File::Text}) {
-        for (const Hostile& h : format == File::Binary ? std::vector<Hostile>(std::begin(binary), std::end(binary))
-                                                       : std::vector<Hostile>(std::begin(text), std::end(text))) {
+        for (const Hostile& h : format == File::Binary
+                                    ? std::vector<Hostile>(std::begin(binary), std::end(binary))
+                                    : std::vector<Hostile>(std::begin(text), std::end(text))) {
             const std::string path = dir.write("block", h.content);
             File f;
             ASSERT_TRUE(f.open(path.c_str(), File::Read, format)) << h.what;
@@ -304,8 +309,8 @@ TEST(BufferCodec, ABlockOfTheWrongSizeNeverFillsTheView) {
     ScratchDir dir;
     // A valid block of 4 bytes where the view expects 2 x Rgba8 = 8.
     for (File::Format format : {File::Binary, File::Text}) {
-        const std::string content = format == File::Binary ? binaryBlock(4, 12, kRgbaZlib)
-                                                           : ".1.4.24.789cfbcfc0f01f0004ff01ff";
+        const std::string content =
+            format == File::Binary ? binaryBlock(4, 12, kRgbaZlib) : ".1.4.24.789cfbcfc0f01f0004ff01ff";
         const std::string path = dir.write("short", content);
         unsigned char target[8] = {9, 9, 9, 9, 9, 9, 9, 9};
         File f;
@@ -313,7 +318,8 @@ TEST(BufferCodec, ABlockOfTheWrongSizeNeverFillsTheView) {
         BufRef v = view(target, DataType::Rgba8, 2);
         EXPECT_FALSE(f.read(v));
         EXPECT_EQ(f.error(), "Decompression failed attempting to read Rgba8[2] using stride 4.");
-        for (unsigned char b : target) EXPECT_EQ(b, 9);
+        for (unsigned char b : target)
+            EXPECT_EQ(b, 9);
     }
 }
 
@@ -330,7 +336,8 @@ TEST(BufferCodec, DamagedTextNumbersFail) {
         {"not a number", "1 x 3", DataType::Int32, 3},
         {"out of range", "1 300", DataType::Byte, 2},
         {"negative unsigned", "-1", DataType::UInt32, 1},
-        {"endless token", "123456789012345678901234567890123456789012345678901234567890123456789", DataType::Int64, 1},
+        {"endless token", "123456789012345678901234567890123456789012345678901234567890123456789",
+         DataType::Int64, 1},
         {"not a bool", "true maybe", DataType::Bool, 2},
     };
     for (const Row& r : rows) {

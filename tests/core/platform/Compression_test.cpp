@@ -17,11 +17,14 @@ using zr::test::le64;
 
 Bytes vec(const std::string& s) {
     Bytes v;
-    for (char c : s) v.push_back(static_cast<unsigned char>(c));
+    for (char c : s)
+        v.push_back(static_cast<unsigned char>(c));
     return v;
 }
 
-std::string str(const Bytes& v) { return std::string(reinterpret_cast<const char*>(v.data), v.size); }
+std::string str(const Bytes& v) {
+    return std::string(reinterpret_cast<const char*>(v.data), v.size);
+}
 
 const std::string kAbcZlib = bytes({0x78, 0x9c, 0x4b, 0x4c, 0x4a, 0x06, 0x00, 0x02, 0x4d, 0x01, 0x27});
 
@@ -42,7 +45,8 @@ TEST(Compression, CompressRefusesEveryOtherKind) {
 
 TEST(Compression, DecompressRoundTripsAndTreatsTheSizeAsAHint) {
     std::string text;
-    for (int i = 0; i < 25; ++i) text.push_back(static_cast<char>('a' + i));
+    for (int i = 0; i < 25; ++i)
+        text.push_back(static_cast<char>('a' + i));
     Bytes packed = zr::compress(vec(text), false, Compression::Zlib);
     for (uint64_t expected : {0, 10, 25, 1000}) {
         EXPECT_EQ(str(zr::decompress(packed, false, expected)), text) << expected;
@@ -55,7 +59,8 @@ TEST(Compression, DecompressRoundTripsAndTreatsTheSizeAsAHint) {
     EXPECT_EQ(str(zr::decompress(longer, false)), text);
 
     std::string large(3 << 20, '\0');
-    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i % 7 + (i >> 16));
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i % 7 + (i >> 16));
     Bytes big = zr::compress(vec(large), false, Compression::Zlib);
     EXPECT_TRUE(str(zr::decompress(big, false, 0)) == large);
 }
@@ -71,12 +76,9 @@ TEST(Compression, DecompressFailsFastOnDamage) {
         Bytes input;
         bool hex;
     } rows[] = {
-        {"empty", Bytes(), false},
-        {"not zlib", vec("this is not a zlib stream at all"), false},
-        {"truncated", truncated, false},
-        {"damaged", flipped, false},
-        {"odd hex", vec("789c4"), true},
-        {"bad hex", vec("78zz"), true},
+        {"empty", Bytes(), false},       {"not zlib", vec("this is not a zlib stream at all"), false},
+        {"truncated", truncated, false}, {"damaged", flipped, false},
+        {"odd hex", vec("789c4"), true}, {"bad hex", vec("78zz"), true},
     };
     for (const auto& r : rows) {
         // A non-zlib input with a huge size hint must neither loop nor allocate the hint.
@@ -93,14 +95,10 @@ TEST(Compression, HexCodes) {
         std::string bytes;  // empty: refused
     };
     const Row rows[] = {
-        {"4142", "AB"},
-        {"FF", bytes({0xff})},
-        {"fF00", bytes({0xff, 0x00})},
-        {"", ""},
-        {"41427", ""},  // odd length: damaged, not cut short
-        {"zz", ""},     // not digits: damaged, not zero
-        {"4g", ""},
-        {"41 2", ""},
+        {"4142", "AB"}, {"FF", bytes({0xff})}, {"fF00", bytes({0xff, 0x00})},
+        {"", ""},       {"41427", ""},  // odd length: damaged, not cut short
+        {"zz", ""},                     // not digits: damaged, not zero
+        {"4g", ""},     {"41 2", ""},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(str(zr::decodeHex(vec(r.text))), r.bytes) << r.text;
@@ -129,14 +127,14 @@ TEST(Compression, BlockDecoderRefusesDamagedBlocks) {
     };
     const Row rows[] = {
         {"", 0, invalid},
-        {".1.3.22", 0, invalid},                                // three dots
-        {".0.3.22.789c4b4c4a0600024d0127", 0, invalid},         // no compression
-        {".2.3.22.789c4b4c4a0600024d0127", 0, invalid},         // refused kind
-        {".256.3.22.789c4b4c4a0600024d0127", 0, invalid},       // not a byte
-        {".1.x.22.789c4b4c4a0600024d0127", 0, invalid},         // not a number
-        {".1.3.-22.789c4b4c4a0600024d0127", 0, invalid},        // not a number
-        {".1.3.99999999999999999999.789c", 0, invalid},         // past 64 bits
-        {".1.3.24.789c4b4c4a0600024d0127", 0, invalid},         // payload past the end
+        {".1.3.22", 0, invalid},                                     // three dots
+        {".0.3.22.789c4b4c4a0600024d0127", 0, invalid},              // no compression
+        {".2.3.22.789c4b4c4a0600024d0127", 0, invalid},              // refused kind
+        {".256.3.22.789c4b4c4a0600024d0127", 0, invalid},            // not a byte
+        {".1.x.22.789c4b4c4a0600024d0127", 0, invalid},              // not a number
+        {".1.3.-22.789c4b4c4a0600024d0127", 0, invalid},             // not a number
+        {".1.3.99999999999999999999.789c", 0, invalid},              // past 64 bits
+        {".1.3.24.789c4b4c4a0600024d0127", 0, invalid},              // payload past the end
         {".1.1099511627776.22.789c4b4c4a0600024d0127", 0, invalid},  // 2^40 from 11 bytes
         {".1.3.22.789c4b4c4a0600024d0127", 4, "decompressed length mismatch, expected 4, found 3"},
         {".1.4.22.789c4b4c4a0600024d0127", 0, "decompressed length mismatch, expected 4, found 3"},
@@ -145,7 +143,7 @@ TEST(Compression, BlockDecoderRefusesDamagedBlocks) {
         {".1.3.21.789c4b4c4a0600024d0127", 0, "decompressed length mismatch, expected 3, found 0"},
         {".1.3.16.0123456789abcdef", 0, "decompressed length mismatch, expected 3, found 0"},
         {".1.3.18.789c4b4c4a0600024d", 0, "decompressed length mismatch, expected 3, found 0"},
-        {".1.3.0.", 0, invalid},                               // 3 bytes from nothing
+        {".1.3.0.", 0, invalid},  // 3 bytes from nothing
     };
     for (const Row& r : rows) {
         String error;

@@ -14,14 +14,16 @@ inline std::string golden(const std::string& name) {
 /// A string of raw bytes from a list of values (so that NUL and high bytes read plainly).
 inline std::string bytes(std::initializer_list<int> values) {
     std::string out;
-    for (int v : values) out.push_back(static_cast<char>(v));
+    for (int v : values)
+        out.push_back(static_cast<char>(v));
     return out;
 }
 
 /// Eight little-endian bytes.
 inline std::string le64(uint64_t v) {
     std::string out;
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>(v >> (8 * i)));
     return out;
 }
 

@@ -145,7 +145,8 @@ TEST(File, ReadsTheBinaryFormsBack) {
 
     ASSERT_TRUE(f.openReadBinary((std::string(KESTO_TEST_DATA) + "/files/strings.bin").c_str()));
     String texts[6];
-    for (String& t : texts) EXPECT_TRUE(f.read(t));
+    for (String& t : texts)
+        EXPECT_TRUE(f.read(t));
     EXPECT_EQ(texts[0], "ab");
     EXPECT_TRUE(texts[1].isEmpty());
     EXPECT_EQ(texts[2], "h\xc3\xa9llo");
@@ -183,7 +184,11 @@ TEST(File, SmallEncodingExamples) {
         {"String binary", File::Binary, [](File& f) { f.write(String("ab")); }, le64(2) + "ab"},
         {"empty String binary", File::Binary, [](File& f) { f.write(String()); }, le64(0)},
         {"empty String text", File::Text, [](File& f) { f.write(String()); }, ""},
-        {"Vec3 text", File::Text, [](File& f) { f.write(math::Vec3d{1, 2.5, 0}); }, "1 2.5 0"},
+        {"Vec3 text", File::Text,
+         [](File& f) {
+             f.write(math::Vec3d{1, 2.5, 0});
+         },
+         "1 2.5 0"},
         {"char binary", File::Binary, [](File& f) { f.write('x'); }, "x"},
         {"char text", File::Text, [](File& f) { f.write('x'); }, "x"},
         {"signed char text", File::Text, [](File& f) { f.write(static_cast<signed char>(120)); }, "120"},
@@ -244,7 +249,8 @@ TEST(File, BoolIsTrueForAnyNonZeroByte) {
     File f;
     ASSERT_TRUE(f.openReadBinary(path.c_str()));
     bool values[3];
-    for (bool& b : values) ASSERT_TRUE(f.read(b));
+    for (bool& b : values)
+        ASSERT_TRUE(f.read(b));
     unsigned char raw[3];
     std::memcpy(raw, values, 3);
     EXPECT_EQ(raw[0], 1);
@@ -257,7 +263,8 @@ TEST(File, ReadsSpanChunkBoundariesInOrder) {
     const uint64_t kMiB = 1 << 20;
     for (uint64_t size : {kMiB - 1, kMiB, kMiB + 3, 3 * kMiB + 5}) {
         std::string content(size, '\0');
-        for (uint64_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+        for (uint64_t i = 0; i < size; ++i)
+            content[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
         const std::string path = dir.write("chunks", content);
         File f;
         ASSERT_TRUE(f.openReadBinary(path.c_str())) << size;
@@ -268,7 +275,8 @@ TEST(File, ReadsSpanChunkBoundariesInOrder) {
             ASSERT_TRUE(f.read(piece, zr::Compression::None)) << size << " at " << f.pos();
             got.append(reinterpret_cast<const char*>(piece.data), n);
         };
-        while (got.size() + 3 <= std::min<uint64_t>(size, kMiB + 6)) take(3);
+        while (got.size() + 3 <= std::min<uint64_t>(size, kMiB + 6))
+            take(3);
         if (size - got.size() > 2 * kMiB) {
             EXPECT_EQ(f.peek(), static_cast<unsigned char>(content[got.size()]));
             take(2 * kMiB);
@@ -442,31 +450,75 @@ TEST(File, GuardsNameWhatIsWrong) {
     const Row rows[] = {
         {"write closed", File::Read, File::Binary, false, [](File& f) { return f.write(1); },
          "File not successfully opened, cannot write."},
-        {"read closed", File::Read, File::Binary, false, [](File& f) { int v; return f.read(v); },
+        {"read closed", File::Read, File::Binary, false,
+         [](File& f) {
+             int v;
+             return f.read(v);
+         },
          "File not successfully opened, cannot read."},
         {"write in read mode", File::Read, File::Binary, true, [](File& f) { return f.write(1); },
          "Cannot write while in read mode."},
-        {"read in write mode", File::Write, File::Binary, true, [](File& f) { int v; return f.read(v); },
+        {"read in write mode", File::Write, File::Binary, true,
+         [](File& f) {
+             int v;
+             return f.read(v);
+         },
          "Cannot read while in write mode."},
         {"block in read mode", File::Read, File::Binary, true,
          [](File& f) { return f.write("ab", 2, zr::Compression::Zlib); }, "Cannot write while in read mode."},
-        {"Mat3 text", File::Read, File::Text, true, [](File& f) { math::Mat3d v; return f.read(v); },
+        {"Mat3 text", File::Read, File::Text, true,
+         [](File& f) {
+             math::Mat3d v;
+             return f.read(v);
+         },
          "read(Mat3&) not supported in text mode."},
-        {"Mat4 text", File::Read, File::Text, true, [](File& f) { math::Mat4d v; return f.read(v); },
+        {"Mat4 text", File::Read, File::Text, true,
+         [](File& f) {
+             math::Mat4d v;
+             return f.read(v);
+         },
          "read(Mat4&) not supported in text mode."},
-        {"Pos2 text", File::Read, File::Text, true, [](File& f) { math::Pos2d v; return f.read(v); },
+        {"Pos2 text", File::Read, File::Text, true,
+         [](File& f) {
+             math::Pos2d v;
+             return f.read(v);
+         },
          "read(Pos2&) not supported in text mode."},
-        {"Pos3 text", File::Read, File::Text, true, [](File& f) { math::Pos3d v; return f.read(v); },
+        {"Pos3 text", File::Read, File::Text, true,
+         [](File& f) {
+             math::Pos3d v;
+             return f.read(v);
+         },
          "read(Pos3&) not supported in text mode."},
-        {"Quat text", File::Read, File::Text, true, [](File& f) { math::Quatd v; return f.read(v); },
+        {"Quat text", File::Read, File::Text, true,
+         [](File& f) {
+             math::Quatd v;
+             return f.read(v);
+         },
          "read(Quat&) not supported in text mode."},
-        {"Rgba text", File::Read, File::Text, true, [](File& f) { math::Rgbad v; return f.read(v); },
+        {"Rgba text", File::Read, File::Text, true,
+         [](File& f) {
+             math::Rgbad v;
+             return f.read(v);
+         },
          "read(Rgba&) not supported in text mode."},
-        {"Vec2 text", File::Read, File::Text, true, [](File& f) { math::Vec2d v; return f.read(v); },
+        {"Vec2 text", File::Read, File::Text, true,
+         [](File& f) {
+             math::Vec2d v;
+             return f.read(v);
+         },
          "read(Vec2&) not supported in text mode."},
-        {"Vec3 text", File::Read, File::Text, true, [](File& f) { math::Vec3d v; return f.read(v); },
+        {"Vec3 text", File::Read, File::Text, true,
+         [](File& f) {
+             math::Vec3d v;
+             return f.read(v);
+         },
          "read(Vec3&) not supported in text mode."},
-        {"Vec4 in write mode", File::Write, File::Binary, true, [](File& f) { math::Vec4d v; return f.read(v); },
+        {"Vec4 in write mode", File::Write, File::Binary, true,
+         [](File& f) {
+             math::Vec4d v;
+             return f.read(v);
+         },
          "read(Vec4&) not supported in text mode."},
         {"seek closed", File::Read, File::Binary, false, [](File& f) { return f.seek(0) != 0; },
          "Cannot seek, file is not opened."},

@@ -16,13 +16,15 @@ TEST(Digest, Sha256MatchesTheStandardVectors) {
         const char* digest;
     };
     std::string counting;
-    for (int i = 0; i < 256; ++i) counting.push_back(static_cast<char>(i));
+    for (int i = 0; i < 256; ++i)
+        counting.push_back(static_cast<char>(i));
     const Row rows[] = {
         {"", "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},
         {"abc", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248D6A61D20638B8E5C026930C3E6039A33CE45964FF2167F6ECEDD419DB06C1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnop"
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmno"
+         "p"
          "qrstnopqrstu",
          "CF5B16A778AF8380036CE59E7B0492370B249B11E8F07A51AFAC45037AFEE9D1"},
         {std::string(1000000, 'a'), "CDC76E5C9914FB9281A1C7E284D73E67F1809A48A497200E046D39CCC7112CD0"},
@@ -66,7 +68,8 @@ TEST(Digest, Md5MatchesTheStandardVectors) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -75,7 +78,8 @@ TEST(Digest, Md5MatchesTheStandardVectors) {
     }
     // Lengths around the padding boundaries (bytes 1, 2, 3 ...).
     std::string counting;
-    for (int i = 1; i <= 64; ++i) counting.push_back(static_cast<char>(i));
+    for (int i = 1; i <= 64; ++i)
+        counting.push_back(static_cast<char>(i));
     EXPECT_EQ(zr::md5Hex(String(counting.substr(0, 55).c_str())), "b0dfea8a6c34da94d11ac2d6859fdd0b");
     EXPECT_EQ(zr::md5Hex(String(counting.substr(0, 56).c_str())), "0e948e7f8183ae39d759364fa6d61cd2");
     EXPECT_EQ(zr::md5Hex(String(counting.c_str())), "50e845bfe6c70fee663ab5500fd0c411");
