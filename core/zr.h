@@ -4,7 +4,11 @@
 
 #include "core/Api.h"
 #include "core/platform/Compression.h"
+#include "core/platform/Environment.h"
 #include "core/platform/File.h"
+#include "core/platform/Log.h"
+#include "core/platform/LogProgress.h"
+#include "core/platform/OsError.h"
 #include "core/values/BufRef.h"
 #include "core/values/DataType.h"
 #include "core/values/Digest.h"
