@@ -6,6 +6,7 @@
 
 #include "core/platform/File.h"
 #include "core/platform/FileTestSupport.h"
+#include "core/platform/LogCapture.h"
 #include "core/values/StringIO.h"
 
 namespace {
@@ -284,6 +285,7 @@ TEST(BufferCodec, DamagedBlocksFailWithTheirErrorText) {
         {"wrong size", ".1.5.24.789cfbcfc0f01f0004ff01ff",
          "Failed to decompress data (compressed size: 24, decompressed size: 5)."},
     };
+    zr::test::ProcessLogCapture log;  // a File reports through its error text only
     for (File::Format format : {File::Binary, File::Text}) {
         for (const Hostile& h : format == File::Binary
                                     ? std::vector<Hostile>(std::begin(binary), std::end(binary))
@@ -303,6 +305,11 @@ TEST(BufferCodec, DamagedBlocksFailWithTheirErrorText) {
             EXPECT_EQ(std::string(f.error().buf()), h.error) << h.what;
         }
     }
+    File out;
+    ASSERT_TRUE(out.openWriteBinary((dir / "refused").c_str()));
+    EXPECT_FALSE(out.write("abc", 3, static_cast<zr::Compression>(2)));
+    EXPECT_EQ(out.error(), "Compression failed.");
+    EXPECT_TRUE(log.messages().empty());
 }
 
 TEST(BufferCodec, ABlockOfTheWrongSizeNeverFillsTheView) {

@@ -6,6 +6,7 @@
 
 #include "core/platform/File.h"
 #include "core/platform/FileTestSupport.h"
+#include "core/platform/LogCapture.h"
 
 namespace {
 
@@ -37,9 +38,33 @@ TEST(Compression, CompressGivesZlibsDefaultStream) {
     EXPECT_EQ(packed.capacity, packed.size);
 }
 
-TEST(Compression, CompressRefusesEveryOtherKind) {
+TEST(Compression, CompressRefusesEveryOtherKindAndSaysSo) {
     for (int kind : {0, 2, 3, 7}) {
+        zr::test::ProcessLogCapture log;
         EXPECT_TRUE(zr::compress(vec("abc"), false, static_cast<Compression>(kind)).empty()) << kind;
+        ASSERT_EQ(log.messages().size(), 1u) << kind;
+        EXPECT_EQ(log.messages()[0].first, zr::LogType::Error);
+        EXPECT_EQ(log.messages()[0].second, "Invalid compression specified (only zlib currently supported).");
+    }
+}
+
+TEST(Compression, BlockDecoderLogsRefusedKinds) {
+    struct Row {
+        const char* block;
+        const char* logged;
+    };
+    const Row rows[] = {
+        {".0.3.22.789c4b4c4a0600024d0127", "Invalid compression strategy specified: 0."},
+        {".3.3.22.789c4b4c4a0600024d0127", "Invalid compression specified (only zlib is currently supported)."},
+        {".9.3.22.789c4b4c4a0600024d0127", "Invalid compression strategy specified: 9."},
+    };
+    for (const Row& r : rows) {
+        zr::test::ProcessLogCapture log;
+        String error;
+        EXPECT_TRUE(zr::decompress(String(r.block), error).empty()) << r.block;
+        EXPECT_EQ(error, "invalid compressed byte array") << r.block;
+        ASSERT_EQ(log.texts().size(), 1u) << r.block;
+        EXPECT_EQ(log.texts()[0], r.logged) << r.block;
     }
 }
 
