@@ -31,7 +31,13 @@ uint64_t loadLittleEndian64(const unsigned char* p) {
 bool File::write(const void* data, uint64_t size, Compression compression) {
     impl::File& f = *body();
     if (!f.writeGuard()) return false;
-    if (compression == Compression::None) return f.writeBytes(data, size);
+    if (compression == Compression::None) {
+        if (!data && size) {
+            f.error = "Cannot write bytes from a null pointer.";
+            return false;
+        }
+        return f.writeBytes(data, size);
+    }
     // The File reports through its error text only; compress() would log the refusal.
     if (compression != Compression::Zlib) {
         f.error = "Compression failed.";

@@ -204,6 +204,26 @@ TEST(BufferCodec, StridedViewsRoundTripInBothFormats) {
     }
 }
 
+TEST(BufferCodec, TextReadsSkipBlanksAndLeaveLineBreaks) {
+    ScratchDir dir;
+    const std::string path = dir.write("lines", "  1 2\n\t3\n .1.4.24.789cfbcfc0f01f0004ff01ff\nrest");
+    File f;
+    ASSERT_TRUE(f.openReadText(path.c_str()));
+    int ints[3] = {};
+    BufRef numbers = view(ints, DataType::Int32, 3);
+    ASSERT_TRUE(f.read(numbers)) << f.error().buf();
+    EXPECT_EQ(ints[0], 1);
+    EXPECT_EQ(ints[1], 2);
+    EXPECT_EQ(ints[2], 3);
+    EXPECT_EQ(f.peek(), '\n');  // the line break after the last number is the caller's
+    unsigned char rgba[4] = {};
+    BufRef colour = view(rgba, DataType::Rgba8, 1);
+    ASSERT_TRUE(f.read(colour)) << f.error().buf();
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[3], 255);
+    EXPECT_EQ(f.peek(), '\n');
+}
+
 TEST(BufferCodec, WriteAndReadRefuseBadViews) {
     ScratchDir dir;
     const std::string path = dir / "bad";

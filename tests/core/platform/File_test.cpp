@@ -520,6 +520,9 @@ TEST(File, GuardsNameWhatIsWrong) {
              return f.read(v);
          },
          "read(Vec4&) not supported in text mode."},
+        {"null bytes", File::Write, File::Binary, true,
+         [](File& f) { return f.write(nullptr, 4, zr::Compression::None); },
+         "Cannot write bytes from a null pointer."},
         {"seek closed", File::Read, File::Binary, false, [](File& f) { return f.seek(0) != 0; },
          "Cannot seek, file is not opened."},
     };
