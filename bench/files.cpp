@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,31 @@ const std::vector<unsigned char>& payload() {
     return data;
 }
 
+// The 64 MiB written plain, once, for every reader (benchmarks may run in any order).
+const std::string& plainFile() {
+    static const std::string p = [] {
+        std::string name = path("read.bin");
+        FILE* fp = std::fopen(name.c_str(), "wb");
+        if (!fp || std::fwrite(payload().data(), 1, kSize, fp) != kSize) std::abort();
+        std::fclose(fp);
+        return name;
+    }();
+    return p;
+}
+
+// The 64 MiB as one binary block, once.
+const std::string& blockFile() {
+    static const std::string p = [] {
+        std::string name = path("block-read.bin");
+        zr::File f;
+        if (!f.openWriteBinary(name.c_str()) || !f.write(payload().data(), kSize, zr::Compression::Zlib) ||
+            !f.close())
+            std::abort();
+        return name;
+    }();
+    return p;
+}
+
 void setBytes(benchmark::State& state, uint64_t perIteration) {
     state.SetBytesProcessed(int64_t(state.iterations() * perIteration));
 }
@@ -96,12 +122,7 @@ void BM_FwriteWrite64MiB(benchmark::State& state) {
 }
 
 void BM_FileRead64MiB(benchmark::State& state) {
-    const std::string p = path("read.bin");
-    {
-        FILE* fp = std::fopen(p.c_str(), "wb");
-        std::fwrite(payload().data(), 1, kSize, fp);
-        std::fclose(fp);
-    }
+    const std::string& p = plainFile();
     // Both readers fill memory whose pages are already mapped.
     zr::ds::Vector<unsigned char> into(kSize, true, 1);
     zr::File f;
@@ -115,7 +136,7 @@ void BM_FileRead64MiB(benchmark::State& state) {
 }
 
 void BM_FreadRead64MiB(benchmark::State& state) {
-    const std::string p = path("read.bin");
+    const std::string& p = plainFile();
     std::vector<unsigned char> into(kSize, 1);
     for (auto _ : state) {
         FILE* fp = std::fopen(p.c_str(), "rb");
@@ -190,13 +211,7 @@ void BM_ZlibBlockWrite(benchmark::State& state) {
 }
 
 void BM_FileBlockRead(benchmark::State& state) {
-    const std::string p = path("block-read.bin");
-    {
-        zr::File f;
-        f.openWriteBinary(p.c_str());
-        f.write(payload().data(), kSize, zr::Compression::Zlib);
-        f.close();
-    }
+    const std::string& p = blockFile();
     zr::File f;
     for (auto _ : state) {
         zr::ds::Vector<unsigned char> bytes;
@@ -210,7 +225,7 @@ void BM_FileBlockRead(benchmark::State& state) {
 }
 
 void BM_ZlibBlockRead(benchmark::State& state) {
-    const std::string p = path("block-read.bin");
+    const std::string& p = blockFile();
     for (auto _ : state) {
         FILE* fp = std::fopen(p.c_str(), "rb");
         unsigned char header[21];
@@ -240,12 +255,7 @@ void BM_Sha256Memory(benchmark::State& state) {
 }
 
 void BM_Sha256File(benchmark::State& state) {
-    const std::string p = path("read.bin");
-    {
-        FILE* fp = std::fopen(p.c_str(), "wb");
-        std::fwrite(payload().data(), 1, kSize, fp);
-        std::fclose(fp);
-    }
+    const std::string& p = plainFile();
     const zr::String name(p.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(zr::sha256(name));
@@ -253,7 +263,7 @@ void BM_Sha256File(benchmark::State& state) {
 }
 
 void BM_Sha256sumCommand(benchmark::State& state) {
-    const std::string p = path("read.bin");
+    const std::string& p = plainFile();
     const std::string command = "sha256sum " + p + " > /dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("sha256sum failed");
@@ -263,16 +273,39 @@ void BM_Sha256sumCommand(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FileWrite64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FwriteWrite64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileRead64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FreadRead64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileWriteDoubles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FwriteDoubles)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FileBlockWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_ZlibBlockWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
-BENCHMARK(BM_FileBlockRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ZlibBlockRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Sha256Memory)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Sha256File)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Sha256sumCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+// On a shared machine the fastest repetition is the least disturbed one: run with
+// --benchmark_repetitions=N and compare the "min" rows.
+double minimum(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_FileWrite64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+BENCHMARK(BM_FwriteWrite64MiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+BENCHMARK(BM_FileRead64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+BENCHMARK(BM_FreadRead64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+BENCHMARK(BM_FileWriteDoubles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+BENCHMARK(BM_FwriteDoubles)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+BENCHMARK(BM_FileBlockWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum)
+    ->Iterations(2);
+BENCHMARK(BM_ZlibBlockWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum)
+    ->Iterations(2);
+BENCHMARK(BM_FileBlockRead)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+BENCHMARK(BM_ZlibBlockRead)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+BENCHMARK(BM_Sha256Memory)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+BENCHMARK(BM_Sha256File)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", minimum);
+BENCHMARK(BM_Sha256sumCommand)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
