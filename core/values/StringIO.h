@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/Api.h"
+#include "core/values/BufRef.h"
 #include "core/values/String.h"
 #include "core/values/Vector.h"
 
@@ -43,6 +44,10 @@ public:
     StringIO(double value);
     /// "true" or "false".
     StringIO(bool value);
+    /// The text of a buffer view: a compressed text block of its bytes when `compress` and the
+    /// components are single bytes, else every component's number text separated by single
+    /// spaces; empty for an invalid view.
+    StringIO(BufRef view, bool compress);
     ~StringIO() = default;
 
     /// Assigning a buffer to itself changes nothing.
@@ -83,6 +88,8 @@ public:
     StringIO& operator<<(float value);
     StringIO& operator<<(double value);
     StringIO& operator<<(bool value);
+    /// Appends the text of StringIO(view, true).
+    StringIO& operator<<(BufRef view);
     /// Appends the printf-style text of the arguments.
     StringIO& print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     /// Appends the printf-style text of the arguments and '\n'.
@@ -145,6 +152,7 @@ public:
     StringIO& unescape();
 
 private:
+    void writeCompressedHeader(uint64_t rawLength, uint64_t hexLength);
     void assign(const char* text, uint64_t n);
     void appendBytes(const char* bytes, uint64_t n, bool newline);
     void appendFormatted(const char* fmt, va_list args, bool newline);
