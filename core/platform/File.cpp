@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -33,57 +32,21 @@ zr::String fwriteFailed(uint64_t asked, uint64_t got) {
                               (unsigned long long)got);
 }
 
-/// The directory part of a path text ("." when it has none).
-std::string directoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-/// Creates a new, empty file beside `target` (through symbolic links, beside the file they
-/// lead to) with the target's permissions, or the default ones for a new file. Returns its
-/// stream, and the paths of the temporary file and of the file it will replace.
-FILE* createBeside(const zr::String& target, zr::String& tempPath, zr::String& finalPath) {
+/// Opens a stream on a new file beside `target` (through symbolic links, beside the file they
+/// lead to) that replaces it when the File is closed.
+FILE* createBeside(const zr::String& target, ReplacingFile& replacement) {
     std::string wanted = zr::Path::normalize(target).buf();
     if (wanted.empty()) {
         errno = ENOENT;
         return nullptr;
     }
-    if (char* real = ::realpath(wanted.c_str(), nullptr)) {
-        wanted = real;
-        std::free(real);
-    }
-    struct stat st {};
-    const bool existed = ::stat(wanted.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return nullptr;
-    }
-    const std::string dir = directoryOf(wanted);
-    const std::string name =
-        wanted.substr(wanted.rfind('/') == std::string::npos ? 0 : wanted.rfind('/') + 1);
-    static std::atomic<uint64_t> counter{0};
-    int fd = -1;
-    std::string temp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "/." + name + ".tmp" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter.fetch_add(1));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return nullptr;
-    }
-    if (fd < 0) return nullptr;
-    if (existed) (void)::fchmod(fd, st.st_mode & 07777);
-    FILE* stream = ::fdopen(fd, "wb");
+    if (!replacement.create(wanted, TargetLink::Follow)) return nullptr;
+    FILE* stream = ::fdopen(replacement.fd(), "wb");
     if (!stream) {
-        const int saved = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        errno = saved;
+        replacement.discard();
         return nullptr;
     }
-    tempPath = zr::String(temp.c_str(), temp.size());
-    finalPath = zr::String(wanted.c_str(), wanted.size());
+    replacement.releaseFd();  // the stream closes it
     return stream;
 }
 
@@ -288,10 +251,10 @@ bool File::close(bool commit) {
         if (mode == zr::File::Replace) {
             bool placed = false;
             if (ok && commit && !writeFailed) {
-                placed = ::rename(tempPath.buf(), targetPath.buf()) == 0;
+                placed = replacement.commit(false);
                 if (!placed) os::captureCurrentError("close");
             }
-            if (!placed) ::unlink(tempPath.buf());
+            if (!placed) replacement.discard();
             if (commit && !placed) {
                 ok = false;
                 if (error.isEmpty()) error = "Failed to replace the target file.";
@@ -302,7 +265,6 @@ bool File::close(bool commit) {
     format = zr::File::Text;
     fileLength = streamPos = chunkBegin = chunkEnd = bufferPos = pos = 0;
     std::memset(buffer, 0, sizeof(buffer));
-    tempPath = targetPath = zr::String();
     writeFailed = false;
     return ok;
 }
@@ -375,7 +337,7 @@ bool File::open(String path, Mode mode, Format format) {
             break;
         case Replace:
             os::clearCurrentError();
-            f.stream = impl::createBeside(path, f.tempPath, f.targetPath);
+            f.stream = impl::createBeside(path, f.replacement);
             os::captureCurrentError("open");
             if (f.stream) std::setvbuf(f.stream, nullptr, _IONBF, 0);
             break;

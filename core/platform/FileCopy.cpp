@@ -17,6 +17,7 @@
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
 #include "core/platform/internal/FileQuery.h"
+#include "core/platform/internal/ReplaceFile.h"
 
 namespace zr::fs {
 
@@ -27,45 +28,6 @@ std::string_view view(const String& s) { return {s.buf(), s.len()}; }
 enum class CopyResult { Done, ReplaceFailed, Failed };
 
 constexpr size_t kCopyChunk = size_t(1) << 20;
-// Keeps the temporary name within the 255-byte limit of a file name.
-constexpr size_t kMaxTempStem = 200;
-
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : m_fd(fd) {}
-    ~FdGuard() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int get() const { return m_fd; }
-    /// Closes now and reports the result (0 or -1 with errno).
-    int closeNow() {
-        int rc = close(m_fd);
-        m_fd = -1;
-        return rc;
-    }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += w;
-        n -= size_t(w);
-    }
-    return true;
-}
 
 bool copyBytes(int in, int out) {
     std::unique_ptr<char[]> buffer(new char[kCopyChunk]);
@@ -76,7 +38,7 @@ bool copyBytes(int in, int out) {
             return false;
         }
         if (n == 0) return true;
-        if (!writeAll(out, buffer.get(), size_t(n))) return false;
+        if (!impl::writeAll(out, buffer.get(), size_t(n))) return false;
     }
 }
 
@@ -87,47 +49,25 @@ enum class Carry { Copy, Move };
 // Copies the file `src` into a new file beside `dst` and renames that over `dst`, so `dst` is
 // always either its old self or the whole copy. errno tells what failed.
 CopyResult copyReplacing(const std::string& src, const std::string& dst, Carry carry) {
-    FdGuard in(open(src.c_str(), O_RDONLY | O_CLOEXEC));
+    impl::FdGuard in(open(src.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) return CopyResult::Failed;
     struct stat srcStat;
     if (fstat(in.get(), &srcStat) != 0) return CopyResult::Failed;
 
     // A symbolic link at `dst` keeps pointing where it did: the file it names gets the copy.
-    std::string target = dst;
-    struct stat linkStat;
-    if (lstat(dst.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
-        if (char* real = realpath(dst.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    mode_t mode = srcStat.st_mode & 0777;
-    struct stat dstStat;
-    bool replacing = stat(target.c_str(), &dstStat) == 0;
-    if (carry == Carry::Copy && replacing && S_ISREG(dstStat.st_mode)) mode = dstStat.st_mode & 0777;
-
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + (dir == "/" ? "." : "/.") + base.substr(0, kMaxTempStem) + ".XXXXXX";
-    FdGuard out(mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0) return CopyResult::Failed;
-
-    auto fail = [&](CopyResult result) {
-        int saved = errno;
-        if (out.get() >= 0) out.closeNow();
-        unlink(temp.c_str());
-        errno = saved;
-        return result;
-    };
-    if (!copyBytes(in.get(), out.get())) return fail(CopyResult::Failed);
-    if (fchmod(out.get(), mode) != 0) return fail(CopyResult::Failed);
+    impl::ReplacingFile out;
+    // A destination that cannot be replaced (a directory) is the one case the caller names apart.
+    if (!out.create(dst, impl::TargetLink::Follow))
+        return errno == EISDIR ? CopyResult::ReplaceFailed : CopyResult::Failed;
+    if (!copyBytes(in.get(), out.fd())) return CopyResult::Failed;
+    // A copy over an existing file keeps that file's permissions, as its temporary already has.
+    if ((carry == Carry::Move || !out.replacing()) && fchmod(out.fd(), srcStat.st_mode & 0777) != 0)
+        return CopyResult::Failed;
     const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
-    if (carry == Carry::Move && futimens(out.get(), times) != 0) return fail(CopyResult::Failed);
-    if (fsync(out.get()) != 0) return fail(CopyResult::Failed);
-    if (out.closeNow() != 0) return fail(CopyResult::Failed);
-    if (rename(temp.c_str(), target.c_str()) != 0)
-        return fail(replacing ? CopyResult::ReplaceFailed : CopyResult::Failed);
+    if (carry == Carry::Move && futimens(out.fd(), times) != 0) return CopyResult::Failed;
+    bool renameFailed = false;
+    if (!out.commit(true, &renameFailed))
+        return renameFailed && out.replacing() ? CopyResult::ReplaceFailed : CopyResult::Failed;
     return CopyResult::Done;
 }
 

@@ -23,6 +23,7 @@
 #include "core/platform/FileSystem.h"
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
+#include "core/platform/internal/ReplaceFile.h"
 
 namespace zr::fs {
 
@@ -107,76 +108,13 @@ bool isSupportedEntry(zip_t* za, zip_uint64_t index, zip_stat_t& st) {
 
 // ---- Files written whole ----------------------------------------------------------------
 
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : m_fd(fd) {}
-    ~FdGuard() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int get() const { return m_fd; }
-    int closeNow() {
-        int rc = close(m_fd);
-        m_fd = -1;
-        return rc;
-    }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (w == 0) return false;
-        data += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-// A new file in `dir` under a name of its own, created with the usual permissions (0666 less
-// the umask); -1 when none could be made.
-int createTempIn(const std::string& dir, std::string& tempPath) {
-    static std::atomic<uint64_t> counter{0};
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        char name[64];
-        std::snprintf(name, sizeof name, ".zr-unzip-%ld-%llx-%lx.part", long(getpid()),
-                      static_cast<unsigned long long>(counter.fetch_add(1)), long(now.tv_nsec));
-        tempPath = dir.empty() ? std::string(name) : dir + "/" + name;
-        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // Writes the bytes that `fill` produces into a file beside `target` and renames it over
-// `target` when all went well; otherwise the temporary file is removed and `target` is left
-// as it was.
+// `target` when all went well; otherwise `target` is left as it was. A link at `target` is
+// replaced, never followed: an archive must not write through links it finds.
 template <class Fill>
 bool writeReplacing(const std::string& target, Fill&& fill) {
-    std::string temp;
-    FdGuard out(createTempIn(directoryOf(target), temp));
-    if (out.get() < 0) return false;
-    bool ok = fill(out.get()) && out.closeNow() == 0 && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        if (out.get() >= 0) out.closeNow();
-        unlink(temp.c_str());
-    }
-    return ok;
+    impl::ReplacingFile out;
+    return out.create(target, impl::TargetLink::Replace) && fill(out.fd()) && out.commit(false);
 }
 
 bool extractEntry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std::string& target,
@@ -194,7 +132,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std
                 break;
             }
             if (n == 0) break;
-            if (!writeAll(fd, buffer.data(), size_t(n))) {
+            if (!impl::writeAll(fd, buffer.data(), size_t(n))) {
                 ok = false;
                 break;
             }
@@ -215,7 +153,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std
 // libzip removes the file instead of writing one, so this is written here.
 bool writeEmptyArchive(const std::string& target) {
     static const char kEmpty[22] = {'P', 'K', 5, 6};
-    return writeReplacing(target, [](int fd) { return writeAll(fd, kEmpty, sizeof kEmpty); });
+    return writeReplacing(target, [](int fd) { return impl::writeAll(fd, kEmpty, sizeof kEmpty); });
 }
 
 // ---- Extraction --------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "core/platform/File.h"
+#include "core/platform/internal/ReplaceFile.h"
 
 namespace zr::impl {
 
@@ -31,9 +32,8 @@ public:
     unsigned char buffer[kBufferSize] = {};
     uint64_t pos = 0;  // where the caller's next read or write takes place
 
-    // Replace mode: the file being written and the target it will replace.
-    zr::String tempPath;
-    zr::String targetPath;
+    // Replace mode: the file being written beside the target it will replace.
+    ReplacingFile replacement;
     bool writeFailed = false;  // a write or flush failed since open: the save is not complete
 
     bool writing() const { return mode != zr::File::Read; }
