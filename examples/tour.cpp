@@ -5,6 +5,9 @@
 #include <cstdio>
 
 int main() {
+    std::printf("core version %s, built %s\n", zr::zrCoreVersion().toString().buf(),
+                zr::String::formatTime(static_cast<uint64_t>(zrCoreBuildDate())).buf());
+
     zr::String name("Shader Ball 2");
     std::printf("text:        %s (%llu bytes, hash %016llx)\n", name.buf(),
                 static_cast<unsigned long long>(name.len()), static_cast<unsigned long long>(name.hash()));
