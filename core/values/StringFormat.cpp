@@ -2,14 +2,13 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "core/values/MathColor.h"
 #include "core/values/String.h"
 #include "core/values/internal/Calendar.h"
 #include "core/values/internal/NumberText.h"
+#include "core/values/internal/TextBuild.h"
 
 namespace zr {
 
@@ -165,21 +164,9 @@ String String::format(const char* fmt, ...) {
 }
 
 String String::formatv(const char* fmt, va_list args) {
-    if (isNullOrEmpty(fmt)) return String();
-    // Most texts fit the stack buffer, so one pass usually suffices.
-    char small[256];
-    va_list measure;
-    va_copy(measure, args);
-    int n = std::vsnprintf(small, sizeof small, fmt, measure);
-    va_end(measure);
-    if (n <= 0) return String();
-    if (static_cast<size_t>(n) < sizeof small) return String(small, static_cast<uint64_t>(n));
-    std::unique_ptr<char[]> big(new char[static_cast<size_t>(n) + 1]);
-    va_list print;
-    va_copy(print, args);
-    std::vsnprintf(big.get(), static_cast<size_t>(n) + 1, fmt, print);
-    va_end(print);
-    return String(big.get(), static_cast<uint64_t>(n));
+    String text;
+    impl::formatWith(fmt, args, [&text](const char* bytes, uint64_t n) { text = impl::textOf(bytes, n); });
+    return text;
 }
 
 // ---- Durations ----

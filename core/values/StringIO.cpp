@@ -1,11 +1,11 @@
 #include "core/values/StringIO.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "core/values/internal/NumberText.h"
+#include "core/values/internal/TextBuild.h"
 
 namespace zr {
 
@@ -186,29 +186,7 @@ StringIO& StringIO::operator<<(bool value) { return write(value ? "true" : "fals
 
 // Formats into a separate buffer first: an argument may be this buffer's own text.
 void StringIO::appendFormatted(const char* fmt, va_list args, bool newline) {
-    if (String::isNullOrEmpty(fmt)) {
-        if (newline) appendBytes("", 0, true);
-        return;
-    }
-    char small[256];
-    va_list measure;
-    va_copy(measure, args);
-    int n = std::vsnprintf(small, sizeof small, fmt, measure);
-    va_end(measure);
-    if (n <= 0) {
-        if (newline) appendBytes("", 0, true);
-        return;
-    }
-    if (static_cast<size_t>(n) < sizeof small) {
-        appendBytes(small, textLength(small, uint64_t(n)), newline);
-        return;
-    }
-    std::unique_ptr<char[]> big(new char[static_cast<size_t>(n) + 1]);
-    va_list print;
-    va_copy(print, args);
-    std::vsnprintf(big.get(), static_cast<size_t>(n) + 1, fmt, print);
-    va_end(print);
-    appendBytes(big.get(), textLength(big.get(), uint64_t(n)), newline);
+    impl::formatWith(fmt, args, [&](const char* bytes, uint64_t n) { appendBytes(bytes, textLength(bytes, n), newline); });
 }
 
 StringIO& StringIO::print(const char* fmt, ...) {

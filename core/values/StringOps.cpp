@@ -34,8 +34,6 @@ bool matchAt(const char* text, const char* needle, uint64_t n, bool ignoreCase) 
     return true;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 bool inSet(const String& set, char c) { return c != '\0' && std::memchr(set.buf(), c, set.len()) != nullptr; }
 
 // The bytes [from, to) of `s`; `s` itself when that is all of it.
@@ -175,9 +173,9 @@ String String::toLast(char c, bool inclusive) const {
 String String::trim(bool start, bool end) const {
     uint64_t from = 0, to = len();
     if (start)
-        while (from < to && isBlank(buf()[from])) ++from;
+        while (from < to && isWhitespace(buf()[from])) ++from;
     if (end)
-        while (to > from && isBlank(buf()[to - 1])) --to;
+        while (to > from && isWhitespace(buf()[to - 1])) --to;
     return cut(*this, from, to);
 }
 

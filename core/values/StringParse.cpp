@@ -38,11 +38,6 @@ struct TargetWord;
 ZR_INTEGER_TARGETS(ZR_TARGET_WORD)
 #undef ZR_TARGET_WORD
 
-uint64_t hexDigitValue(char c) {
-    if (c <= '9') return uint64_t(c - '0');
-    return uint64_t((c | 0x20) - 'a' + 10);
-}
-
 bool isSuffixLetter(char c) { return c == 'L' || c == 'U' || c == 'l' || c == 'u'; }
 
 // The part of an integer text between an optional leading '-' and any trailing suffix
@@ -111,7 +106,7 @@ bool parseHexadecimal(const String& text, const IntegerBody& body, T& value) {
     Magnitude m;
     for (; p != body.end; ++p) {
         if (!String::isHexDigit(*p)) return false;
-        m.push(16, hexDigitValue(*p));
+        m.push(16, String::toHexDigit(*p));
     }
     T result;
     bool fits = storeInteger(m, body.negative, true, result);
@@ -199,8 +194,6 @@ bool parseReal(const String& text, double& value) {
 
 // ---- Words ----
 
-bool isBlank(char c) { return String::isWhitespace(c); }
-
 bool parseBool(const String& text, bool& value) {
     static const struct {
         const char* word;
@@ -209,12 +202,12 @@ bool parseBool(const String& text, bool& value) {
                   {"false", false}, {"no", false}, {"off", false}, {"0", false}};
     const char* first = text.buf();
     const char* last = first + text.len();
-    while (first != last && isBlank(*first)) ++first;
-    while (last != first && isBlank(last[-1])) --last;
+    while (first != last && String::isWhitespace(*first)) ++first;
+    while (last != first && String::isWhitespace(last[-1])) --last;
     char lowered[8];
     size_t n = static_cast<size_t>(last - first);
     if (n >= sizeof lowered) return false;
-    for (size_t i = 0; i < n; ++i) lowered[i] = String::isUpper(first[i]) ? char(first[i] - 'A' + 'a') : first[i];
+    for (size_t i = 0; i < n; ++i) lowered[i] = String::toLower(first[i]);
     lowered[n] = '\0';
     for (const auto& w : kWords) {
         if (std::strcmp(lowered, w.word) == 0) {

@@ -1,8 +1,6 @@
 // Character classes, escapes, comment stripping, UTF-8 hygiene, word case, natural order,
 // sequence numbers, identifiers and plurals of String texts.
 
-#include <utf8proc.h>
-
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -26,7 +24,6 @@ const char kHexUpper[] = "0123456789ABCDEF";
 const char kHexLower[] = "0123456789abcdef";
 
 bool isIdentifierByte(char c) { return String::isLetter(c) || String::isDigit(c) || c == '_'; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 void appendHexEscape(std::string& out, unsigned char b) {
@@ -67,10 +64,10 @@ String casedWords(const String& text, bool raiseWords) {
 
 // Natural order reads trailing numbers itself: it runs inside sorts, where an over-long digit
 // run must simply wrap, not log a warning per comparison.
-bool parseSequenceDigits(const char* digits, uint64_t n, uint64_t& value) {
-    value = 0;
+uint64_t sequenceNumber(const char* digits, uint64_t n) {
+    uint64_t value = 0;
     for (uint64_t i = 0; i < n; ++i) value = value * 10 + uint64_t(digits[i] - '0');  // wraps mod 2^64
-    return true;
+    return value;
 }
 
 // A name seen by natural order: blanks trimmed, split into a base and an optional trailing
@@ -83,13 +80,12 @@ struct NaturalKey {
     uint64_t number;
 
     NaturalKey(const char* p, uint64_t n) : text(p), len(n) {
-        while (len && isBlank(*text)) ++text, --len;
-        while (len && isBlank(text[len - 1])) --len;
+        while (len && String::isWhitespace(*text)) ++text, --len;
+        while (len && String::isWhitespace(text[len - 1])) --len;
         baseLen = len;
         while (baseLen && String::isDigit(text[baseLen - 1])) --baseLen;
         hasNumber = baseLen < len;
-        number = 0;
-        if (hasNumber) parseSequenceDigits(text + baseLen, len - baseLen, number);
+        number = sequenceNumber(text + baseLen, len - baseLen);
     }
 };
 
@@ -274,15 +270,9 @@ String String::reverse(bool asciiOnly) const {
 }
 
 bool String::isValidUtf8() const {
-    auto* p = reinterpret_cast<const utf8proc_uint8_t*>(buf());
-    uint64_t rest = len();
-    while (rest) {
-        utf8proc_int32_t cp;
-        utf8proc_ssize_t used = utf8proc_iterate(p, utf8proc_ssize_t(rest), &cp);
-        if (used <= 0) return false;
-        p += used;
-        rest -= uint64_t(used);
-    }
+    impl::CodePointWalk walk(*this);
+    while (walk.next())
+        if (walk.wasInvalid()) return false;
     return true;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/values/String.h"
@@ -33,6 +36,27 @@ inline int compareBytes(const char* a, uint64_t aLen, const char* b, uint64_t bL
     for (uint64_t i = 0; i < n; ++i)
         if (int order = compareByte(a[i], b[i], ignoreCase)) return order;
     return aLen < bLen ? -1 : aLen > bLen ? 1 : 0;
+}
+
+/// Hands the printf-style text of `fmt` to `sink(bytes, n)`: "" and 0 for a null or empty
+/// format and for an encoding error. The list is walked on copies, so `args` stays usable;
+/// most texts fit the stack buffer and take one pass.
+template <class Sink>
+void formatWith(const char* fmt, va_list args, Sink sink) {
+    if (!fmt || !*fmt) return sink("", 0);
+    char small[256];
+    va_list measure;
+    va_copy(measure, args);
+    int n = std::vsnprintf(small, sizeof small, fmt, measure);
+    va_end(measure);
+    if (n <= 0) return sink("", 0);
+    if (static_cast<size_t>(n) < sizeof small) return sink(small, static_cast<uint64_t>(n));
+    std::unique_ptr<char[]> big(new char[static_cast<size_t>(n) + 1]);
+    va_list print;
+    va_copy(print, args);
+    std::vsnprintf(big.get(), static_cast<size_t>(n) + 1, fmt, print);
+    va_end(print);
+    sink(big.get(), static_cast<uint64_t>(n));
 }
 
 }  // namespace zr::impl
