@@ -1,12 +1,10 @@
 #include "core/platform/DialogKit.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mutex>
 
 #include "core/platform/Environment.h"
 #include "core/platform/Log.h"
+#include "core/platform/internal/ProgramSearch.h"
 
 namespace zr::os {
 
@@ -45,21 +43,6 @@ public:
 std::mutex g_kitMutex;
 std::shared_ptr<DialogKit> g_installedKit;
 
-// The first executable regular file named `name` in a PATH directory; empty entries (the
-// current directory) are skipped so that a dialog never runs a file from wherever it started.
-String findOnPath(const char* name) {
-    String path = getEnv("PATH");
-    for (const String& dir : path.split(':', true)) {
-        if (dir[0] != '/') continue;
-        String candidate = dir + "/" + name;
-        struct stat st;
-        if (::stat(candidate.buf(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::access(candidate.buf(), X_OK) == 0)
-            return candidate;
-    }
-    return String();
-}
-
 }  // namespace
 
 void setDialogKit(std::shared_ptr<DialogKit> kit) {
@@ -82,7 +65,7 @@ std::shared_ptr<DialogKit> headlessDialogKit() {
 
 std::shared_ptr<DialogKit> defaultDialogKit() {
     if (!getEnv("DISPLAY").isEmpty() || !getEnv("WAYLAND_DISPLAY").isEmpty()) {
-        String zenity = findOnPath("zenity");
+        String zenity = impl::findProgram("zenity");
         if (!zenity.isEmpty()) return zenityDialogKit(zenity);
     }
     return headlessDialogKit();

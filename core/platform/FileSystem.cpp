@@ -130,14 +130,8 @@ bool extensionListed(std::string_view name, const StringVector& exts) {
     if (dot == std::string_view::npos || name[0] == '.') return false;
     std::string_view bare = name.substr(dot + 1);
     std::string_view dotted = name.substr(dot);
-    auto same = [](std::string_view a, const String& b) {
-        if (a.size() != b.len()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (String::toLower(a[i]) != String::toLower(b[i])) return false;
-        return true;
-    };
     for (const String& e : exts)
-        if ((!bare.empty() && same(bare, e)) || same(dotted, e)) return true;
+        if ((!bare.empty() && impl::equalsNoCase(bare, view(e))) || impl::equalsNoCase(dotted, view(e))) return true;
     return false;
 }
 

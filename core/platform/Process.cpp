@@ -5,7 +5,6 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "core/platform/Environment.h"
 #include "core/platform/OsError.h"
 #include "core/platform/Path.h"
+#include "core/platform/internal/ProgramSearch.h"
 
 namespace zr::os {
 
@@ -81,17 +81,6 @@ void reapLater(pid_t pid) {
     }
 }
 
-// The first executable regular file `name` in the directories of PATH; empty when none.
-String findOnPath(const char* name) {
-    for (const String& dir : getPath().split(':', true)) {
-        String candidate = Path::join(dir, name);
-        struct stat st;
-        if (stat(candidate.buf(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.buf(), X_OK) == 0)
-            return candidate;
-    }
-    return String();
-}
-
 }  // namespace
 
 bool needsElevation(String) { return false; }
@@ -132,7 +121,7 @@ bool openPath(String path, String& error) {
     String target = path.contains("://") ? path.replace('\\', '/') : Path::normalize(path);
     error = String();
 
-    String opener = findOnPath("xdg-open");
+    String opener = impl::findProgram("xdg-open");
     if (opener.isEmpty()) {
         setCurrentError(ENOENT, "openPath", String::format("xdg-open was not found on PATH to open %s", target.buf()));
         error = currentErrorMessage();

@@ -10,19 +10,13 @@
 #include "core/platform/FileSystem.h"
 #include "core/platform/Path.h"
 #include "core/platform/internal/FileQuery.h"
+#include "core/platform/internal/PathText.h"
 
 namespace zr::fs {
 
 namespace {
 
 std::string_view view(const String& s) { return {s.buf(), s.len()}; }
-
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (String::toLower(a[i]) != String::toLower(b[i])) return false;
-    return true;
-}
 
 // One search. A search tries the same few directories for many candidate names, so it asks
 // the disk about each directory once: what an entry stands for, and (for the case fallback)
@@ -97,7 +91,7 @@ private:
         auto [at, added] = m_files.try_emplace(std::string(view(d)));
         if (added) at->second = impl::regularFileNames(view(d));
         for (const std::string& other : at->second)
-            if (sameNoCase(other, view(name))) return Path::canonical(Path::join(d, String(other.c_str())));
+            if (impl::equalsNoCase(other, view(name))) return Path::canonical(Path::join(d, String(other.c_str())));
         return String();
     }
 

@@ -23,6 +23,7 @@
 #include "core/platform/FileSystem.h"
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
+#include "core/platform/internal/PathText.h"
 #include "core/platform/internal/ReplaceFile.h"
 
 namespace zr::fs {
@@ -33,15 +34,8 @@ constexpr size_t kExtractChunk = size_t(1) << 20;
 constexpr const char* kResFolder = "res";
 constexpr const char* kSceneExt = ".ksx";
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (String::compare(a[i], b[i], true) != 0) return false;
-    return true;
-}
+using impl::equalsNoCase;
+using impl::isSeparator;
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && equalsNoCase(text.substr(text.size() - suffix.size()), suffix);
@@ -72,7 +66,7 @@ struct EntryName {
 bool parseEntryName(std::string_view raw, EntryName& out) {
     out = EntryName{};
     if (raw.empty() || isSeparator(raw.front())) return false;
-    if (raw.size() >= 2 && isAsciiLetter(raw[0]) && raw[1] == ':') return false;
+    if (impl::hasDrive(raw)) return false;
     out.isDir = isSeparator(raw.back());
     size_t start = 0;
     while (start <= raw.size()) {

@@ -14,6 +14,18 @@ inline bool isSeparator(char c) { return c == '/' || c == '\\'; }
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 inline bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+/// The two texts are equal when ASCII 'A' to 'Z' are folded: names and extensions of files
+/// written where case does not matter.
+inline bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + ('a' - 'A')) : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + ('a' - 'A')) : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
 /// The text without blanks (space, tab, CR, LF) at either end.
 std::string_view trimBlanks(std::string_view text);
 

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,24 @@ TEST(Process, OpenPathReportsAFailingOrMissingOpener) {
     os::setPath(path);
     EXPECT_THAT(error.buf(), HasSubstr("xdg-open was not found"));
     EXPECT_EQ(code, ENOENT);
+}
+
+TEST(Process, OpenPathNeverRunsAnOpenerFoundThroughARelativePathEntry) {
+    // A relative PATH entry names wherever the host happens to stand: a file planted there
+    // must not be started.
+    test::ScratchDir dir;
+    FakeOpener opener(dir);
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    os::setPath("bin");
+    String error;
+    bool opened = os::openPath("/tmp/a.txt", error);
+    EXPECT_EQ(chdir(cwd), 0);
+    free(cwd);
+    EXPECT_FALSE(opened);
+    EXPECT_THAT(error.buf(), HasSubstr("xdg-open was not found"));
+    EXPECT_FALSE(test::present(dir / "opened"));
 }
 
 }  // namespace
