@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,6 +112,33 @@ bool writeReplacing(const std::string& target, Fill&& fill) {
     return out.create(target, impl::TargetLink::Replace) && fill(out.fd()) && out.commit(false);
 }
 
+// The path as the file system resolves it, links followed, for its deepest part that exists
+// (with the part that does not exist yet appended); empty when nothing of it resolves.
+std::string resolvedPath(const std::string& path) {
+    std::string existing = path;
+    std::string rest;
+    for (;;) {
+        if (char* real = ::realpath(existing.c_str(), nullptr)) {
+            std::string resolved = real;
+            std::free(real);
+            return resolved + rest;
+        }
+        size_t slash = existing.rfind('/');
+        if (slash == std::string::npos || slash == 0) return std::string();
+        rest = existing.substr(slash) + rest;
+        existing.resize(slash);
+    }
+}
+
+// True when `dir` stays inside `root` once the links on the way are followed: a folder of the
+// output directory that links elsewhere must not lead extraction out of it.
+bool staysInside(const String& dir, const std::string& resolvedRoot) {
+    std::string resolved = resolvedPath(dir.buf());
+    if (resolved.empty() || resolvedRoot.empty()) return false;
+    if (resolvedRoot == "/") return true;
+    return resolved == resolvedRoot || resolved.compare(0, resolvedRoot.size() + 1, resolvedRoot + "/") == 0;
+}
+
 bool extractEntry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std::string& target,
                   std::vector<char>& buffer) {
     if (buffer.empty()) buffer.resize(kExtractChunk);
@@ -190,6 +218,7 @@ StringVector extract(String archive, String outDir, const std::function<void(Zip
     }
     String outRoot = Path::canonical(outDir);
     String outPrefix = outRoot.endsWith("/") ? outRoot : outRoot + "/";
+    std::string resolvedRoot = resolvedPath(outRoot.buf());
 
     int error = 0;
     zip_t* za = zip_open(archivePath.buf(), ZIP_RDONLY, &error);
@@ -239,7 +268,8 @@ StringVector extract(String archive, String outDir, const std::function<void(Zip
 
         String target = isScene ? sceneTarget
                                 : Path::normalize(Path::join(outDir, String(name.relative().c_str())));
-        if (!Path::canonical(target).startsWith(outPrefix)) {
+        if (!Path::canonical(target).startsWith(outPrefix) ||
+            !staysInside(name.isDir ? target : Path::dir(target, false), resolvedRoot)) {
             logWarning("Refused archive entry outside the output dir: %s", raw);
             continue;
         }

@@ -393,6 +393,27 @@ TEST(Zip, ALinkAlreadyAtATargetIsReplacedNotFollowed) {
     EXPECT_EQ(test::readFile(dir / "out/a.txt"), "from the archive");
 }
 
+TEST(Zip, AFolderLinkedElsewhereInTheOutputDirLeadsNothingOutOfIt) {
+    ScratchDir dir;
+    dir.mkdir("elsewhere");
+    dir.mkdir("out");
+    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "out/res").c_str()), 0);
+    std::string archive = dir / "a.zip";
+    ASSERT_TRUE(buildArchive(archive, {{"res/tex.png", "texture"},
+                                       {"res/deeper/more.png", "more"},
+                                       {"res/sub/", ""},
+                                       {"fine.txt", "fine"}}));
+    ProcessLogCapture capture;
+
+    StringVector written = fs::readZip(archive.c_str(), (dir / "out").c_str(), {});
+
+    EXPECT_THAT(toStd(written), ElementsAre(dir / "out/fine.txt"));
+    EXPECT_EQ(test::listing(dir / "elsewhere"), "");
+    EXPECT_THAT(capture.texts(), ElementsAre("Refused archive entry outside the output dir: res/tex.png",
+                                             "Refused archive entry outside the output dir: res/deeper/more.png",
+                                             "Refused archive entry outside the output dir: res/sub/"));
+}
+
 TEST(Zip, ACorruptEntryFailsAloneAndKeepsTheFileItWouldReplace) {
     ScratchDir dir;
     std::string archive = dir / "damaged.zip";
