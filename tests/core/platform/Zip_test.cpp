@@ -401,7 +401,7 @@ TEST(Zip, AFolderLinkedElsewhereInTheOutputDirLeadsNothingOutOfIt) {
     std::string archive = dir / "a.zip";
     ASSERT_TRUE(buildArchive(archive, {{"res/tex.png", "texture"},
                                        {"res/deeper/more.png", "more"},
-                                       {"res/sub/", ""},
+                                       {"res/sub/", "", RawEntry::Dir},
                                        {"fine.txt", "fine"}}));
     ProcessLogCapture capture;
 
