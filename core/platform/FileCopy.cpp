@@ -17,13 +17,14 @@
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
 #include "core/platform/internal/FileQuery.h"
+#include "core/platform/internal/PathText.h"
 #include "core/platform/internal/ReplaceFile.h"
 
 namespace zr::fs {
 
 namespace {
 
-std::string_view view(const String& s) { return {s.buf(), s.len()}; }
+using impl::view;
 
 enum class CopyResult { Done, ReplaceFailed, Failed };
 

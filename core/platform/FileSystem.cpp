@@ -20,7 +20,7 @@ namespace zr::fs {
 
 namespace {
 
-std::string_view view(const String& s) { return {s.buf(), s.len()}; }
+using impl::view;
 String text(const std::string& s) { return String(s.data(), s.size()); }
 
 // Streams are opened close-on-exec: a started process must not inherit the library's files.

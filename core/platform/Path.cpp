@@ -6,14 +6,15 @@
 
 #include "core/platform/internal/FileQuery.h"
 #include "core/platform/internal/PathText.h"
+#include "core/values/internal/TextBuild.h"
 
 namespace zr {
 
 namespace {
 
-std::string_view view(const String& s) { return {s.buf(), s.len()}; }
-String text(std::string_view s) { return String(s.data(), s.size()); }
-String text(const std::string& s) { return String(s.data(), s.size()); }
+using impl::view;
+// An empty view may point into a longer text: it must give the empty String, not the rest.
+String text(std::string_view s) { return impl::textOf(s.data(), s.size()); }
 
 }  // namespace
 

@@ -3,8 +3,6 @@
 
 #include "core/platform/Process.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "core/platform/OsError.h"
 #include "core/platform/Path.h"
 #include "core/platform/internal/ProgramSearch.h"
+#include "core/platform/internal/Spawn.h"
 
 namespace zr::os {
 
@@ -26,30 +25,13 @@ bool isQtEntry(const String& entry) {
     return entry.len() >= 3 && (s[0] == 'Q' || s[0] == 'q') && (s[1] == 'T' || s[1] == 't') && s[2] == '_';
 }
 
-// Starts `program` with the NUL-terminated vectors `argv` and `envp`. The child gets the
-// standard streams and no other descriptor, an empty signal mask and SIGPIPE at its default.
-// 0 and the child's id, or the error number.
+// Starts `program` with the vectors `argv` and `envp`, which get their terminating null here.
 int spawn(const char* program, std::vector<const char*>& argv, std::vector<const char*>& envp, pid_t& pid) {
     argv.push_back(nullptr);
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_init(&attributes);
-    sigset_t none, pipe;
-    sigemptyset(&none);
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &pipe);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     // posix_spawn takes non-const vectors for historical reasons; it does not change them.
-    int rc = posix_spawn(&pid, program, &actions, &attributes, const_cast<char* const*>(argv.data()),
-                         const_cast<char* const*>(envp.data()));
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc;
+    return impl::spawnProgram(program, const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()),
+                              pid);
 }
 
 // The exit code a status stands for; a signal that ended the program gives 128 + its number,
@@ -60,21 +42,13 @@ int64_t exitCode(int status) {
     return -1;
 }
 
-// Waits for `pid`; false with errno set when its status cannot be read.
-bool waitFor(pid_t pid, int& status) {
-    for (;;) {
-        if (waitpid(pid, &status, 0) == pid) return true;
-        if (errno != EINTR) return false;
-    }
-}
-
 // A program that is not waited for is collected when it ends, so that it does not linger as
 // a zombie for the rest of the host's life.
 void reapLater(pid_t pid) {
     try {
         std::thread([pid] {
             int status = 0;
-            waitFor(pid, status);
+            impl::waitForChild(pid, status);
         }).detach();
     } catch (...) {
         // No thread to spare: the program is left for the host to collect.
@@ -108,7 +82,7 @@ int64_t execV(String path, StringVector args, bool wait, StringVector env) {
 
     int status = 0;
     if (wait) {
-        if (!waitFor(pid, status)) return errno;
+        if (!impl::waitForChild(pid, status)) return errno;
         return exitCode(status);
     }
     pid_t ended = waitpid(pid, &status, WNOHANG);
@@ -138,7 +112,7 @@ bool openPath(String path, String& error) {
     pid_t pid = 0;
     int rc = spawn(opener.buf(), argv, envp, pid);
     int status = 0;
-    if (rc == 0 && !waitFor(pid, status)) rc = errno;
+    if (rc == 0 && !impl::waitForChild(pid, status)) rc = errno;
     if (rc != 0) {
         errno = rc;
         captureCurrentError("openPath");

@@ -16,7 +16,7 @@ namespace zr::fs {
 
 namespace {
 
-std::string_view view(const String& s) { return {s.buf(), s.len()}; }
+using impl::view;
 
 // One search. A search tries the same few directories for many candidate names, so it asks
 // the disk about each directory once: what an entry stands for, and (for the case fallback)

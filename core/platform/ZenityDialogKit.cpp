@@ -2,7 +2,6 @@
 // argument vector (never a shell), its answer read from its standard output and exit code.
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "core/platform/DialogKit.h"
+#include "core/platform/internal/Spawn.h"
 
 extern char** environ;
 
@@ -38,14 +38,8 @@ Outcome run(const String& program, const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.buf(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int rc = impl::spawnProgram(program.buf(), argv.data(), environ, pid, fds[1]);
     ::close(fds[1]);
     if (rc != 0) {
         ::close(fds[0]);
@@ -64,11 +58,8 @@ Outcome run(const String& program, const std::vector<std::string>& args) {
     ::close(fds[0]);
 
     int status = 0;
-    pid_t waited;
-    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
     // A host that ignores SIGCHLD leaves no status to read: that is no answer, not an OK.
-    if (waited == pid && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    if (impl::waitForChild(pid, status) && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     if (!outcome.out.empty() && outcome.out.back() == '\n') outcome.out.pop_back();
     return outcome;
 }

@@ -8,7 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/values/String.h"
+
 namespace zr::impl {
+
+/// The bytes of a String, for the rules below.
+inline std::string_view view(const zr::String& s) { return {s.buf(), s.len()}; }
 
 inline bool isSeparator(char c) { return c == '/' || c == '\\'; }
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
