@@ -19,6 +19,7 @@
 #include "ScratchDir.h"
 #include "core/platform/OsError.h"
 #include "core/platform/Path.h"
+#include "TestText.h"
 
 namespace zr {
 namespace {
@@ -29,12 +30,12 @@ using ::testing::Pair;
 using test::present;
 using test::readFile;
 
-std::string s(const String& t) { return std::string(t.buf(), t.len()); }
+using test::bytesOf;
 String z(const std::string& t) { return String(t.c_str()); }
 
 std::vector<std::string> strings(const StringVector& v) {
     std::vector<std::string> out;
-    for (const String& e : v) out.push_back(s(e));
+    for (const String& e : v) out.push_back(bytesOf(e));
     return out;
 }
 
@@ -71,7 +72,7 @@ TEST_F(FileSystemTest, KindTestsLeaveTheErrorRecordAlone) {
     EXPECT_TRUE(fs::exists(z(dir.path() + "\\a.txt")));
     EXPECT_FALSE(fs::exists(z(dir / "missing")));
     EXPECT_EQ(os::currentErrorCode(), 7);
-    EXPECT_EQ(s(os::currentErrorCaller()), "mine");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "mine");
 }
 
 // ---- Directories ----
@@ -96,7 +97,7 @@ TEST_F(FileSystemTest, MkDirBelowAFileFailsWithItsMessageAndTheRecord) {
     std::string file = dir.write("f");
     std::string below = file + "/sub/deeper";
     EXPECT_FALSE(fs::mkDir(z(below)));
-    EXPECT_EQ(s(os::currentErrorCaller()), "mkDir");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "mkDir");
     EXPECT_EQ(os::currentErrorCode(), ENOTDIR);
     std::string expected = "Failed to create dir: " + below + " [err: " + std::strerror(ENOTDIR) + "].";
     EXPECT_THAT(log.messages(), ElementsAre(Pair(LogType::Error, expected)));
@@ -117,7 +118,7 @@ TEST_F(FileSystemTest, RmDirRemovesOnlyEmptyDirectories) {
     EXPECT_EQ(readFile(full), "x");
     std::string expected = "Failed to remove dir: " + fullDir + " [err: " + std::strerror(ENOTEMPTY) + "].";
     EXPECT_THAT(log.messages(), ElementsAre(Pair(LogType::Error, expected)));
-    EXPECT_EQ(s(os::currentErrorCaller()), "rmDir");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "rmDir");
 
     std::string empty = dir.mkdir("empty");
     EXPECT_TRUE(fs::rmDir(z(empty)));
@@ -142,7 +143,7 @@ TEST_F(FileSystemTest, RmFileRemovesFilesOnly) {
     EXPECT_TRUE(fs::rmFile(z(file)));
     EXPECT_FALSE(fs::Fremove(z(sub)));
     EXPECT_TRUE(present(sub));
-    EXPECT_EQ(s(os::currentErrorCaller()), "Fremove");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "Fremove");
 }
 
 TEST_F(FileSystemTest, RmFileOfALinkRemovesTheLinkNotItsTarget) {
@@ -205,13 +206,13 @@ TEST_F(FileSystemTest, ListingsOfWhatIsNotADirectoryAreEmpty) {
 TEST_F(FileSystemTest, FopenRecordsItsOutcome) {
     FILE* missing = fs::Fopen(z(dir / "missing.txt"), "rb");
     EXPECT_EQ(missing, nullptr);
-    EXPECT_EQ(s(os::currentErrorCaller()), "Fopen");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "Fopen");
     EXPECT_EQ(os::currentErrorCode(), ENOENT);
-    EXPECT_FALSE(s(os::currentErrorMessage()).empty());
+    EXPECT_FALSE(bytesOf(os::currentErrorMessage()).empty());
 
     FILE* f = fs::Fopen(z(dir.path() + "\\new.bin"), "wb");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(s(os::currentErrorCaller()), "Fopen");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "Fopen");
     EXPECT_EQ(os::currentErrorCode(), 0);
     EXPECT_TRUE(fcntl(fileno(f), F_GETFD) & FD_CLOEXEC);
     const char data[] = "hello";
@@ -229,7 +230,7 @@ TEST_F(FileSystemTest, FopenRecordsItsOutcome) {
     EXPECT_STREQ(back, "hello");
     FILE* again = fs::Freopen("", "r", f);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(s(os::currentErrorCaller()), "Freopen");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "Freopen");
     EXPECT_EQ(fs::Fclose(again), 0);
 }
 
@@ -248,7 +249,7 @@ TEST_F(FileSystemTest, FrenameNeverReplaces) {
     std::string b = dir.write("b.txt", "B");
     EXPECT_EQ(fs::Frename(z(a), z(b)), -1);
     EXPECT_EQ(os::currentErrorCode(), EEXIST);
-    EXPECT_EQ(s(os::currentErrorCaller()), "Frename");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "Frename");
     EXPECT_EQ(readFile(a), "A");
     EXPECT_EQ(readFile(b), "B");
     EXPECT_EQ(fs::Frename(z(a), z(dir / "c.txt")), 0);
@@ -316,7 +317,7 @@ TEST_F(FileSystemTest, CopyThatCannotWriteFailsWithMessageAndRecord) {
     std::string blocker = dir.write("blocker", "file");
     std::string dst = blocker + "/dst.txt";
     EXPECT_FALSE(fs::copyFile(z(src), z(dst)));
-    EXPECT_EQ(s(os::currentErrorCaller()), "copyFile");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "copyFile");
     EXPECT_EQ(os::currentErrorCode(), ENOTDIR);
     std::string expected = "Failed to copy '" + src + "' to '" + dst + "' [err: " + std::strerror(ENOTDIR) + "].";
     EXPECT_THAT(log.messages(), ElementsAre(Pair(LogType::Error, expected)));
@@ -338,7 +339,7 @@ TEST_F(FileSystemTest, CopyThatFailsToReadLeavesTheDestinationAsItWas) {
     EXPECT_FALSE(fs::copyFile("/proc/self/mem", z(dst)));
     EXPECT_EQ(readFile(dst), "old");
     EXPECT_EQ(test::listing(dir.path()), "dst.txt");
-    EXPECT_EQ(s(os::currentErrorCaller()), "copyFile");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "copyFile");
     EXPECT_NE(os::currentErrorCode(), 0);
 }
 
@@ -383,7 +384,7 @@ TEST_F(FileSystemTest, MoveReplacesTheDestinationAndLeavesNoBackup) {
     EXPECT_FALSE(present(src));
     EXPECT_EQ(readFile(dst), "new");
     EXPECT_EQ(test::listing(dir.path()), "dst.txt");
-    EXPECT_EQ(s(os::currentErrorCaller()), "moveFile");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "moveFile");
 }
 
 TEST_F(FileSystemTest, MoveWithBackupNamesInvolvedLosesNothing) {
@@ -406,7 +407,7 @@ TEST_F(FileSystemTest, FailingMoveLeavesBothFilesAsTheyWere) {
     EXPECT_FALSE(fs::moveFile(z(src), z(dir / "target")));
     EXPECT_EQ(readFile(src), "data");
     EXPECT_EQ(readFile(target), "kept");
-    EXPECT_EQ(s(os::currentErrorCaller()), "moveFile");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "moveFile");
     EXPECT_NE(os::currentErrorCode(), 0);
 
     std::string blocker = dir.write("blocker", "file");
@@ -467,26 +468,26 @@ TEST_F(FileSystemTest, MoveAcrossFileSystemsCopiesThenRemoves) {
 
 TEST_F(FileSystemTest, ResolveFindsTheFileWhereThePathSays) {
     std::string file = dir.write("tex/wood.png");
-    EXPECT_EQ(s(fs::resolvePath(z(dir.path() + "/tex/../tex/wood.png"), StringVector(), StringVector())), file);
-    EXPECT_EQ(s(fs::resolvePath("", list({"/"}), list({"png"}))), "");
+    EXPECT_EQ(bytesOf(fs::resolvePath(z(dir.path() + "/tex/../tex/wood.png"), StringVector(), StringVector())), file);
+    EXPECT_EQ(bytesOf(fs::resolvePath("", list({"/"}), list({"png"}))), "");
 }
 
 TEST_F(FileSystemTest, ResolveFindsTheNameInASearchDirectory) {
     std::string found = dir.write("new/wood.png");
     StringVector dirs;
     dirs.push_back(z(dir / "new"));
-    EXPECT_EQ(s(fs::resolvePath(z(dir / "old/tex/wood.png"), dirs, StringVector())), found);
+    EXPECT_EQ(bytesOf(fs::resolvePath(z(dir / "old/tex/wood.png"), dirs, StringVector())), found);
     // A path written on Windows names nothing here; its name is found all the same.
-    EXPECT_EQ(s(fs::resolvePath("D:\\old\\tex\\wood.png", dirs, StringVector())), found);
+    EXPECT_EQ(bytesOf(fs::resolvePath("D:\\old\\tex\\wood.png", dirs, StringVector())), found);
 }
 
 TEST_F(FileSystemTest, ResolveFindsRelativeFoldersBelowASearchDirectory) {
     std::string found = dir.write("proj/tex/wood.png");
     StringVector dirs;
     dirs.push_back(z(dir / "proj"));
-    EXPECT_EQ(s(fs::resolvePath("tex\\wood.png", dirs, StringVector())), found);
+    EXPECT_EQ(bytesOf(fs::resolvePath("tex\\wood.png", dirs, StringVector())), found);
     std::string direct = dir.write("proj/wood.png");
-    EXPECT_EQ(s(fs::resolvePath("tex/wood.png", dirs, StringVector())), direct);
+    EXPECT_EQ(bytesOf(fs::resolvePath("tex/wood.png", dirs, StringVector())), direct);
 }
 
 TEST_F(FileSystemTest, ResolveWildcardTriesDirectoriesThenExtensionsInOrder) {
@@ -499,7 +500,7 @@ TEST_F(FileSystemTest, ResolveWildcardTriesDirectoriesThenExtensionsInOrder) {
         StringVector dirs;
         dirs.push_back(z(fixture / "b"));
         SCOPED_TRACE("first existing: " + order[first]);
-        EXPECT_EQ(s(fs::resolvePath(z(fixture / "a/wood.*"), dirs, list({"png", ".jpg"}))), fixture / order[first]);
+        EXPECT_EQ(bytesOf(fs::resolvePath(z(fixture / "a/wood.*"), dirs, list({"png", ".jpg"}))), fixture / order[first]);
     }
 }
 
@@ -507,45 +508,45 @@ TEST_F(FileSystemTest, ResolveKeepsTheOwnExtensionAndTriesCandidatesBehindIt) {
     std::string found = dir.write("b/wood.png.tx");
     StringVector dirs;
     dirs.push_back(z(dir / "b"));
-    EXPECT_EQ(s(fs::resolvePath(z(dir / "a/wood.png"), dirs, list({"tx"}))), found);
+    EXPECT_EQ(bytesOf(fs::resolvePath(z(dir / "a/wood.png"), dirs, list({"tx"}))), found);
 }
 
 TEST_F(FileSystemTest, ResolveNeverTriesTheStarExtension) {
     dir.write("a/wood.*");
     StringVector dirs;
     dirs.push_back(z(dir / "a"));
-    EXPECT_EQ(s(fs::resolvePath(z(dir / "a/wood.*"), dirs, list({"*"}))), "");
-    EXPECT_EQ(s(fs::resolvePath(z(dir / "a/wood.png"), dirs, list({"*"}))), "");
+    EXPECT_EQ(bytesOf(fs::resolvePath(z(dir / "a/wood.*"), dirs, list({"*"}))), "");
+    EXPECT_EQ(bytesOf(fs::resolvePath(z(dir / "a/wood.png"), dirs, list({"*"}))), "");
 }
 
 TEST_F(FileSystemTest, ResolveFindsANameWithoutExtension) {
     std::string found = dir.write("lib/LICENSE");
     StringVector dirs;
     dirs.push_back(z(dir / "lib"));
-    EXPECT_EQ(s(fs::resolvePath("elsewhere/LICENSE", dirs, StringVector())), found);
+    EXPECT_EQ(bytesOf(fs::resolvePath("elsewhere/LICENSE", dirs, StringVector())), found);
 }
 
 TEST_F(FileSystemTest, ResolveFallsBackToANameDifferingInCase) {
     std::string other = dir.write("lib/Wood.PNG");
     StringVector dirs;
     dirs.push_back(z(dir / "lib"));
-    EXPECT_EQ(s(fs::resolvePath("Textures\\wood.png", dirs, StringVector())), other);
-    EXPECT_EQ(s(fs::resolvePath(z(dir / "lib/WOOD.png"), StringVector(), StringVector())), other);
-    EXPECT_EQ(s(fs::resolvePath(z(dir / "lib/wood.*"), dirs, list({"png"}))), other);
+    EXPECT_EQ(bytesOf(fs::resolvePath("Textures\\wood.png", dirs, StringVector())), other);
+    EXPECT_EQ(bytesOf(fs::resolvePath(z(dir / "lib/WOOD.png"), StringVector(), StringVector())), other);
+    EXPECT_EQ(bytesOf(fs::resolvePath(z(dir / "lib/wood.*"), dirs, list({"png"}))), other);
 
     // An exact name wins; among case variants the first in byte order does.
     std::string exact = dir.write("lib/wood.png");
     dir.write("lib/WOOD.PNG");
-    EXPECT_EQ(s(fs::resolvePath("Textures/wood.png", dirs, StringVector())), exact);
-    EXPECT_EQ(s(fs::resolvePath("Textures/wOOd.png", dirs, StringVector())), dir / "lib/WOOD.PNG");
+    EXPECT_EQ(bytesOf(fs::resolvePath("Textures/wood.png", dirs, StringVector())), exact);
+    EXPECT_EQ(bytesOf(fs::resolvePath("Textures/wOOd.png", dirs, StringVector())), dir / "lib/WOOD.PNG");
 }
 
 TEST_F(FileSystemTest, ResolveWithoutDirectoriesOrExtensionsTriesNothingMore) {
     dir.write("a/wood.png");
-    EXPECT_EQ(s(fs::resolvePath(z(dir / "a/wood.*"), StringVector(), list({"png"}))), "");
+    EXPECT_EQ(bytesOf(fs::resolvePath(z(dir / "a/wood.*"), StringVector(), list({"png"}))), "");
     StringVector dirs;
     dirs.push_back(z(dir / "a"));
-    EXPECT_EQ(s(fs::resolvePath(z(dir / "a/wood.*"), dirs, StringVector())), "");
+    EXPECT_EQ(bytesOf(fs::resolvePath(z(dir / "a/wood.*"), dirs, StringVector())), "");
 }
 
 }  // namespace

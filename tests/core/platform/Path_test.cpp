@@ -14,11 +14,12 @@
 
 #include "core/platform/OsError.h"
 #include "ScratchDir.h"
+#include "TestText.h"
 
 namespace zr {
 namespace {
 
-std::string s(const String& t) { return std::string(t.buf(), t.len()); }
+using test::bytesOf;
 
 std::string cwd() {
     char buffer[PATH_MAX];
@@ -64,14 +65,14 @@ TEST(PathParse, PartsOfPathsTakenFromTextAlone) {
     for (const ParseRow& row : rows) {
         SCOPED_TRACE(std::string("text: [") + row.text + "]");
         Path p(row.text, false);
-        EXPECT_EQ(s(p.dir()), row.dir);
-        EXPECT_EQ(s(p.file(false)), row.name);
-        EXPECT_EQ(s(p.ext(false)), row.ext);
+        EXPECT_EQ(bytesOf(p.dir()), row.dir);
+        EXPECT_EQ(bytesOf(p.file(false)), row.name);
+        EXPECT_EQ(bytesOf(p.ext(false)), row.ext);
         EXPECT_EQ(p.isFile(), row.isFile);
         EXPECT_EQ(p.isDir(), row.isDir);
         EXPECT_FALSE(p.exists());
         EXPECT_FALSE(p.statOK());
-        EXPECT_TRUE(s(p.canonical()).empty());
+        EXPECT_TRUE(bytesOf(p.canonical()).empty());
     }
 }
 
@@ -84,9 +85,9 @@ TEST(PathParse, EmptyAndBlankTexts) {
 
     Path blanks("   ", false);
     EXPECT_FALSE(blanks.isEmpty());
-    EXPECT_EQ(s(blanks.normalized()), "");
+    EXPECT_EQ(bytesOf(blanks.normalized()), "");
     EXPECT_TRUE(blanks.components().empty());
-    EXPECT_EQ(s(blanks.input()), "   ");
+    EXPECT_EQ(bytesOf(blanks.input()), "   ");
 
     Path byDefault;
     EXPECT_TRUE(byDefault.isEmpty());
@@ -96,17 +97,17 @@ TEST(PathParse, EmptyAndBlankTexts) {
 
 TEST(PathParse, FileExtensionAndRootOfAWindowsPath) {
     Path p("E:\\a\\b.tar.gz", false);
-    EXPECT_EQ(s(p.file(true)), "b.tar.gz");
-    EXPECT_EQ(s(p.ext(true)), ".gz");
-    EXPECT_EQ(s(p.root()), "E:/");
+    EXPECT_EQ(bytesOf(p.file(true)), "b.tar.gz");
+    EXPECT_EQ(bytesOf(p.ext(true)), ".gz");
+    EXPECT_EQ(bytesOf(p.root()), "E:/");
     EXPECT_TRUE(p.hasRoot());
     EXPECT_FALSE(p.isRoot());
     EXPECT_FALSE(p.isUnc());
-    EXPECT_EQ(s(p.normalized()), "E:/a/b.tar.gz");
-    EXPECT_EQ(s(p.toPosix()), "E:/a/b.tar.gz");
-    EXPECT_EQ(s(p.toWin32()), "E:\\a\\b.tar.gz");
-    EXPECT_EQ(s(p.stripExt()), "E:/a/b.tar");
-    EXPECT_EQ(s(Path("E:\\a\\.profile", false).ext(true)), "");
+    EXPECT_EQ(bytesOf(p.normalized()), "E:/a/b.tar.gz");
+    EXPECT_EQ(bytesOf(p.toPosix()), "E:/a/b.tar.gz");
+    EXPECT_EQ(bytesOf(p.toWin32()), "E:\\a\\b.tar.gz");
+    EXPECT_EQ(bytesOf(p.stripExt()), "E:/a/b.tar");
+    EXPECT_EQ(bytesOf(Path("E:\\a\\.profile", false).ext(true)), "");
 }
 
 TEST(PathParse, DriveDesignatorIsADirectoryByText) {
@@ -118,20 +119,20 @@ TEST(PathParse, DriveDesignatorIsADirectoryByText) {
 TEST(PathParse, UncServerShareAndComponents) {
     Path p("\\\\srv\\sh\\d\\f.txt", false);
     EXPECT_TRUE(p.isUnc());
-    EXPECT_EQ(s(p.server()), "srv");
-    EXPECT_EQ(s(p.share()), "sh");
-    EXPECT_EQ(s(p.normalized()), "//srv/sh/d/f.txt");
-    EXPECT_EQ(s(p.root()), "//srv/sh");
+    EXPECT_EQ(bytesOf(p.server()), "srv");
+    EXPECT_EQ(bytesOf(p.share()), "sh");
+    EXPECT_EQ(bytesOf(p.normalized()), "//srv/sh/d/f.txt");
+    EXPECT_EQ(bytesOf(p.root()), "//srv/sh");
     StringVector parts = p.components();
     ASSERT_EQ(parts.size(), 4u);
-    EXPECT_EQ(s(parts[0]), "srv");
-    EXPECT_EQ(s(parts[1]), "sh");
-    EXPECT_EQ(s(parts[2]), "d");
-    EXPECT_EQ(s(parts[3]), "f.txt");
+    EXPECT_EQ(bytesOf(parts[0]), "srv");
+    EXPECT_EQ(bytesOf(parts[1]), "sh");
+    EXPECT_EQ(bytesOf(parts[2]), "d");
+    EXPECT_EQ(bytesOf(parts[3]), "f.txt");
 
     Path share("\\\\srv\\sh", false);
-    EXPECT_EQ(s(share.server()), "srv");
-    EXPECT_EQ(s(share.share()), "sh");
+    EXPECT_EQ(bytesOf(share.server()), "srv");
+    EXPECT_EQ(bytesOf(share.share()), "sh");
     EXPECT_TRUE(share.isRoot());
     EXPECT_FALSE(Path("\\a\\b.txt", false).isUnc());
 }
@@ -143,7 +144,7 @@ TEST(PathParse, CopiesShareOneBody) {
     c = a;
     EXPECT_EQ(a.impl(), b.impl());
     EXPECT_EQ(a.impl(), c.impl());
-    EXPECT_EQ(s(c.file(true)), "b.txt");
+    EXPECT_EQ(bytesOf(c.file(true)), "b.txt");
 }
 
 // ---- Text functions ----
@@ -161,7 +162,7 @@ TEST(PathText, Normalize) {
     };
     for (const auto& [in, out] : rows) {
         SCOPED_TRACE(std::string("text: [") + in + "]");
-        EXPECT_EQ(s(Path::normalize(in)), out);
+        EXPECT_EQ(bytesOf(Path::normalize(in)), out);
     }
 }
 
@@ -191,10 +192,10 @@ TEST(PathText, Join) {
             trace += std::string("[") + part + "]";
         }
         SCOPED_TRACE("parts: " + trace);
-        EXPECT_EQ(s(Path::join(parts)), row.joined);
+        EXPECT_EQ(bytesOf(Path::join(parts)), row.joined);
     }
-    EXPECT_EQ(s(Path::join(String("/a"), String("b.txt"))), "/a/b.txt");
-    EXPECT_EQ(s(Path::join(String("/a/"), "b.txt")), "/a/b.txt");
+    EXPECT_EQ(bytesOf(Path::join(String("/a"), String("b.txt"))), "/a/b.txt");
+    EXPECT_EQ(bytesOf(Path::join(String("/a/"), "b.txt")), "/a/b.txt");
 }
 
 TEST(PathText, ChangeExtension) {
@@ -209,7 +210,7 @@ TEST(PathText, ChangeExtension) {
     };
     for (const auto& [path, e, out] : rows) {
         SCOPED_TRACE(std::string("path: [") + path + "] ext: [" + e + "]");
-        EXPECT_EQ(s(Path::changeExt(path, e)), out);
+        EXPECT_EQ(bytesOf(Path::changeExt(path, e)), out);
     }
 }
 
@@ -249,30 +250,30 @@ TEST(PathText, RelativeAbsoluteAndRoots) {
         EXPECT_EQ(Path::isRel(row.text), row.rel);
         EXPECT_EQ(Path::isAbs(row.text), !row.rel);
         EXPECT_EQ(Path::isRoot(row.text), row.isRoot);
-        EXPECT_EQ(s(Path::root(row.text)), row.root);
+        EXPECT_EQ(bytesOf(Path::root(row.text)), row.root);
         EXPECT_EQ(Path::hasRoot(row.text), *row.root != '\0');
     }
 }
 
 TEST(PathText, QuoteAndUnquote) {
-    EXPECT_EQ(s(Path::quote("\"a b", false)), "\"a b\"");
-    EXPECT_EQ(s(Path::quote("a b\"", true)), "\"a b\"");
-    EXPECT_EQ(s(Path::quote("a b", false)), "\"a b\"");
-    EXPECT_EQ(s(Path::quote("\"a b\"", false)), "\"a b\"");
-    EXPECT_EQ(s(Path::quote("", false)), "\"\"");
-    EXPECT_EQ(s(Path::unquote("\"a b\"")), "a b");
-    EXPECT_EQ(s(Path::unquote("'a b'")), "a b");
-    EXPECT_EQ(s(Path::unquote("\"'a \"q\" b'\"")), "a \"q\" b");
-    EXPECT_EQ(s(Path::unquote("plain")), "plain");
+    EXPECT_EQ(bytesOf(Path::quote("\"a b", false)), "\"a b\"");
+    EXPECT_EQ(bytesOf(Path::quote("a b\"", true)), "\"a b\"");
+    EXPECT_EQ(bytesOf(Path::quote("a b", false)), "\"a b\"");
+    EXPECT_EQ(bytesOf(Path::quote("\"a b\"", false)), "\"a b\"");
+    EXPECT_EQ(bytesOf(Path::quote("", false)), "\"\"");
+    EXPECT_EQ(bytesOf(Path::unquote("\"a b\"")), "a b");
+    EXPECT_EQ(bytesOf(Path::unquote("'a b'")), "a b");
+    EXPECT_EQ(bytesOf(Path::unquote("\"'a \"q\" b'\"")), "a \"q\" b");
+    EXPECT_EQ(bytesOf(Path::unquote("plain")), "plain");
 }
 
 TEST(PathText, StaticFormsAnswerAsTheMembers) {
-    EXPECT_EQ(s(Path::dir("/a/b/c.txt", false)), "/a/b");
-    EXPECT_EQ(s(Path::file("/a/b/c.txt", false, true)), "c.txt");
-    EXPECT_EQ(s(Path::file("/a/b/c.txt", false, false)), "c");
-    EXPECT_EQ(s(Path::ext("/a/b/c.txt", true)), ".txt");
-    EXPECT_EQ(s(Path::ext("/a/b/c.txt", false)), "txt");
-    EXPECT_EQ(s(Path::stripExt("/a/b/c.txt")), "/a/b/c");
+    EXPECT_EQ(bytesOf(Path::dir("/a/b/c.txt", false)), "/a/b");
+    EXPECT_EQ(bytesOf(Path::file("/a/b/c.txt", false, true)), "c.txt");
+    EXPECT_EQ(bytesOf(Path::file("/a/b/c.txt", false, false)), "c");
+    EXPECT_EQ(bytesOf(Path::ext("/a/b/c.txt", true)), ".txt");
+    EXPECT_EQ(bytesOf(Path::ext("/a/b/c.txt", false)), "txt");
+    EXPECT_EQ(bytesOf(Path::stripExt("/a/b/c.txt")), "/a/b/c");
     EXPECT_TRUE(Path::isFile("x.txt", false));
     EXPECT_TRUE(Path::isDir("E:", false));
 }
@@ -303,15 +304,15 @@ TEST(PathCanonical, ResolvesDotsAsTextForPathsThatNeedNotExist) {
     for (const auto& [in, out] : rows) {
         SCOPED_TRACE("text: [" + in + "]");
         String c = Path::canonical(String(in.c_str()));
-        EXPECT_EQ(s(c), out);
-        EXPECT_NE(s(c).rfind("//?/", 0), 0u) << "long-path prefix handed back";
+        EXPECT_EQ(bytesOf(c), out);
+        EXPECT_NE(bytesOf(c).rfind("//?/", 0), 0u) << "long-path prefix handed back";
     }
 }
 
 TEST(PathCanonical, RecordsItsOutcomeUnderItsName) {
     os::setCurrentError(5, "other", "other");
     Path::canonical("relative/path");
-    EXPECT_EQ(s(os::currentErrorCaller()), "canonical");
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "canonical");
     EXPECT_EQ(os::currentErrorCode(), 0);
 }
 
@@ -324,11 +325,11 @@ TEST(PathCanonical, FailsWhenTheCurrentDirectoryIsGone) {
     String c = Path::canonical("x");
     os::ErrorInfo info = os::currentError();
     ASSERT_EQ(chdir(before.c_str()), 0);
-    EXPECT_EQ(s(c), "");
-    EXPECT_EQ(s(info.caller), "canonical");
+    EXPECT_EQ(bytesOf(c), "");
+    EXPECT_EQ(bytesOf(info.caller), "canonical");
     EXPECT_EQ(info.code, ENOENT);
     // Absolute texts need no current directory.
-    EXPECT_EQ(s(Path::canonical("/a/./b")), "/a/b");
+    EXPECT_EQ(bytesOf(Path::canonical("/a/./b")), "/a/b");
 }
 
 // ---- Queries ----
@@ -340,14 +341,14 @@ TEST(PathQuery, DirectoryWithAndWithoutTheQuery) {
     EXPECT_EQ(queried.type(), PathType::Dir);
     EXPECT_TRUE(queried.isDir());
     EXPECT_TRUE(queried.exists());
-    EXPECT_EQ(s(queried.dir()), photos);
-    EXPECT_EQ(s(queried.file(true)), "");
+    EXPECT_EQ(bytesOf(queried.dir()), photos);
+    EXPECT_EQ(bytesOf(queried.file(true)), "");
     EXPECT_EQ(queried.size(), 0u);
     EXPECT_TRUE(queried.isAbs());
 
     Path text(photos.c_str(), false);
-    EXPECT_EQ(s(text.file(true)), "photos");
-    EXPECT_EQ(s(text.dir()), scratch / "data");
+    EXPECT_EQ(bytesOf(text.file(true)), "photos");
+    EXPECT_EQ(bytesOf(text.dir()), scratch / "data");
 }
 
 TEST(PathQuery, FileSizeAndTimes) {
@@ -373,7 +374,7 @@ TEST(PathQuery, FileSizeAndTimes) {
     EXPECT_TRUE(Path::exists(big.c_str()));
     EXPECT_TRUE(p.dirExists());
     os::ErrorInfo info = p.info();
-    EXPECT_EQ(s(info.caller), "Path");
+    EXPECT_EQ(bytesOf(info.caller), "Path");
     EXPECT_EQ(info.code, 0);
 }
 
@@ -386,10 +387,10 @@ TEST(PathQuery, MissingFileLeavesItsFailureInInfo) {
     EXPECT_EQ(p.size(), 0u);
     EXPECT_EQ(p.mtime() + p.atime() + p.ctime(), 0u);
     os::ErrorInfo info = p.info();
-    EXPECT_EQ(s(info.caller), "Path");
+    EXPECT_EQ(bytesOf(info.caller), "Path");
     EXPECT_EQ(info.code, ENOENT);
-    EXPECT_FALSE(s(info.message).empty());
-    EXPECT_EQ(s(os::currentErrorCaller()), "Path");
+    EXPECT_FALSE(bytesOf(info.message).empty());
+    EXPECT_EQ(bytesOf(os::currentErrorCaller()), "Path");
 }
 
 TEST(PathQuery, WindowsPathsNameNothingHere) {
@@ -404,7 +405,7 @@ TEST(PathQuery, WindowsPathsNameNothingHere) {
     ASSERT_EQ(chdir(before.c_str()), 0);
     EXPECT_FALSE(drive.exists());
     EXPECT_EQ(drive.info().code, ENOENT);
-    EXPECT_EQ(s(drive.canonical()), "E:/x.txt");
+    EXPECT_EQ(bytesOf(drive.canonical()), "E:/x.txt");
     EXPECT_FALSE(unc.exists());
 }
 
@@ -416,7 +417,7 @@ TEST(PathQuery, RelativePathsAreQueriedFromTheCurrentDirectory) {
     Path p("sub\\..\\sub\\f.txt", true);
     ASSERT_EQ(chdir(before.c_str()), 0);
     EXPECT_TRUE(p.isFile());
-    EXPECT_EQ(s(p.canonical()), scratch / "sub/f.txt");
+    EXPECT_EQ(bytesOf(p.canonical()), scratch / "sub/f.txt");
     EXPECT_TRUE(p.isRel());
 }
 

@@ -18,6 +18,7 @@
 #include "LogCapture.h"
 #include "ScratchDir.h"
 #include "core/platform/Path.h"
+#include "TestText.h"
 
 namespace zr {
 namespace {
@@ -27,7 +28,7 @@ using ::testing::IsEmpty;
 using ::testing::Pair;
 using test::present;
 
-std::string s(const String& t) { return std::string(t.buf(), t.len()); }
+using test::bytesOf;
 
 std::string cwd() {
     char buffer[PATH_MAX];
@@ -71,17 +72,17 @@ private:
 TEST_F(StandardDirsTest, ExecutableIsThisTestProgram) {
     String exe = fs::exePath();
     EXPECT_TRUE(Path::isFile(exe, true));
-    EXPECT_EQ(s(Path::file(exe, false, true)), "platform_tests");
-    EXPECT_EQ(s(fs::exeDir()), s(Path::dir(exe, false)));
-    EXPECT_EQ(s(fs::appDir()), s(fs::exeDir()));
-    EXPECT_EQ(s(fs::resDir()), s(fs::exeDir()));
+    EXPECT_EQ(bytesOf(Path::file(exe, false, true)), "platform_tests");
+    EXPECT_EQ(bytesOf(fs::exeDir()), bytesOf(Path::dir(exe, false)));
+    EXPECT_EQ(bytesOf(fs::appDir()), bytesOf(fs::exeDir()));
+    EXPECT_EQ(bytesOf(fs::resDir()), bytesOf(fs::exeDir()));
 }
 
 TEST_F(StandardDirsTest, CurrentDirectoryIsCanonical) {
     String out;
     EXPECT_TRUE(fs::getCurrentDir(out));
-    EXPECT_EQ(s(out), cwd());
-    EXPECT_EQ(s(fs::currentDir()), cwd());
+    EXPECT_EQ(bytesOf(out), cwd());
+    EXPECT_EQ(bytesOf(fs::currentDir()), cwd());
 }
 
 TEST_F(StandardDirsTest, CurrentDirectoryThatCannotBeQueriedIsDot) {
@@ -94,8 +95,8 @@ TEST_F(StandardDirsTest, CurrentDirectoryThatCannotBeQueriedIsDot) {
     String value = fs::currentDir();
     ASSERT_EQ(chdir(before.c_str()), 0);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(s(out), ".");
-    EXPECT_EQ(s(value), ".");
+    EXPECT_EQ(bytesOf(out), ".");
+    EXPECT_EQ(bytesOf(value), ".");
 }
 
 // ---- Home and temporary directories ----
@@ -105,15 +106,15 @@ TEST_F(StandardDirsTest, HomeIsTakenAsTheEnvironmentGivesIt) {
     set("HOME", given);
     String out;
     EXPECT_TRUE(fs::getHomeDir(out));
-    EXPECT_EQ(s(out), given);
-    EXPECT_EQ(s(fs::homeDir()), given);
+    EXPECT_EQ(bytesOf(out), given);
+    EXPECT_EQ(bytesOf(fs::homeDir()), given);
 }
 
 TEST_F(StandardDirsTest, HomeWithoutTheVariableComesFromTheUserDatabase) {
     unsetenv("HOME");
     String out;
     EXPECT_TRUE(fs::getHomeDir(out));
-    EXPECT_FALSE(s(out).empty());
+    EXPECT_FALSE(bytesOf(out).empty());
     EXPECT_THAT(log.messages(), IsEmpty());
 }
 
@@ -127,20 +128,20 @@ TEST_F(StandardDirsTest, TempDirIsTheFirstUsableVariable) {
     set("TEMP", temp);
     set("TMPDIR", tmpdir);
     EXPECT_TRUE(fs::getTempDir(out));
-    EXPECT_EQ(s(out), tmp + "/");
+    EXPECT_EQ(bytesOf(out), tmp + "/");
 
     set("TMP", home / "missing");
     EXPECT_TRUE(fs::getTempDir(out));
-    EXPECT_EQ(s(out), temp);
+    EXPECT_EQ(bytesOf(out), temp);
 
     set("TEMP", home.write("a-file"));
     EXPECT_TRUE(fs::getTempDir(out));
-    EXPECT_EQ(s(out), tmpdir);
-    EXPECT_EQ(s(fs::tempDir()), tmpdir);
+    EXPECT_EQ(bytesOf(out), tmpdir);
+    EXPECT_EQ(bytesOf(fs::tempDir()), tmpdir);
 
     set("TMPDIR", "");
     EXPECT_TRUE(fs::getTempDir(out));
-    EXPECT_EQ(s(out), "/tmp");
+    EXPECT_EQ(bytesOf(out), "/tmp");
     EXPECT_THAT(log.messages(), IsEmpty());
 }
 
@@ -164,7 +165,7 @@ TEST_F(StandardDirsTest, TempDirFallsBackToTheCurrentDirectoryThenFails) {
     int fallback = inChangedRoot(other.path(), "/work", false, [] {
         String out;
         bool ok = fs::getTempDir(out);
-        return ok && s(out) == "/work" && s(fs::tempDir()) == "/work" ? 0 : 1;
+        return ok && bytesOf(out) == "/work" && bytesOf(fs::tempDir()) == "/work" ? 0 : 1;
     });
     if (fallback == 77) GTEST_SKIP() << "chroot is not permitted here";
     EXPECT_EQ(fallback, 0);
@@ -172,7 +173,7 @@ TEST_F(StandardDirsTest, TempDirFallsBackToTheCurrentDirectoryThenFails) {
     int failure = inChangedRoot(other.path(), "/work", true, [] {
         String out;
         bool ok = fs::getTempDir(out);
-        return !ok && s(fs::tempDir()) == "." ? 0 : 1;
+        return !ok && bytesOf(fs::tempDir()) == "." ? 0 : 1;
     });
     EXPECT_EQ(failure, 0);
 }
@@ -186,8 +187,8 @@ TEST_F(StandardDirsTest, UserDirFromTheVariableIsReturnedExactlyAsSet) {
         set("KESTO_USER_DIR", value);
         String out;
         EXPECT_TRUE(fs::getKestoUserDir(out, false));
-        EXPECT_EQ(s(out), value);
-        EXPECT_EQ(s(fs::kestoUserDir(true)), value);
+        EXPECT_EQ(bytesOf(out), value);
+        EXPECT_EQ(bytesOf(fs::kestoUserDir(true)), value);
     }
     EXPECT_FALSE(present(home / "kesto"));
 }
@@ -199,34 +200,34 @@ TEST_F(StandardDirsTest, UserDirVariableThatIsNotADirectoryIsIgnoredAndNeverCrea
         set("KESTO_USER_DIR", value);
         String out;
         EXPECT_TRUE(fs::getKestoUserDir(out, true));
-        EXPECT_EQ(s(out), home / "kesto");
+        EXPECT_EQ(bytesOf(out), home / "kesto");
     }
     EXPECT_FALSE(present(other / "missing"));
 }
 
 TEST_F(StandardDirsTest, ConfigDirOnAFreshProfile) {
     String out;
-    EXPECT_EQ(s(fs::kestoConfigDir(false)), cwd());
+    EXPECT_EQ(bytesOf(fs::kestoConfigDir(false)), cwd());
     EXPECT_FALSE(present(home / "kesto"));
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(log.messages()[0].first, LogType::Warning);
     EXPECT_EQ(log.messages()[0].second.rfind("Failed to find kesto user dir: " + (home / "kesto") + " (", 0), 0u);
 
     log.clear();
-    EXPECT_EQ(s(fs::kestoConfigDir(true)), home / "kesto/config");
+    EXPECT_EQ(bytesOf(fs::kestoConfigDir(true)), home / "kesto/config");
     EXPECT_TRUE(fs::getKestoConfigDir(out, false));
-    EXPECT_EQ(s(out), home / "kesto/config");
+    EXPECT_EQ(bytesOf(out), home / "kesto/config");
     EXPECT_THAT(log.messages(), IsEmpty());
 }
 
 TEST_F(StandardDirsTest, SubdirectoriesAreCreatedOnRequest) {
     String out;
     EXPECT_TRUE(fs::getKestoOutputDir(out, true));
-    EXPECT_EQ(s(out), home / "kesto/output");
+    EXPECT_EQ(bytesOf(out), home / "kesto/output");
     EXPECT_TRUE(fs::getKestoPreviewDir(out, true));
-    EXPECT_EQ(s(out), home / "kesto/preview");
-    EXPECT_EQ(s(fs::kestoOutputDir(false)), home / "kesto/output");
-    EXPECT_EQ(s(fs::kestoPreviewDir(false)), home / "kesto/preview");
+    EXPECT_EQ(bytesOf(out), home / "kesto/preview");
+    EXPECT_EQ(bytesOf(fs::kestoOutputDir(false)), home / "kesto/output");
+    EXPECT_EQ(bytesOf(fs::kestoPreviewDir(false)), home / "kesto/preview");
     EXPECT_EQ(test::listing(home / "kesto"), "output preview");
     EXPECT_THAT(log.messages(), IsEmpty());
 }
@@ -253,8 +254,8 @@ TEST_F(StandardDirsTest, UserTreeThatCannotBeCreatedFailsWithMessages) {
     set("HOME", blocker + "/home");
     String out;
     EXPECT_FALSE(fs::getKestoUserDir(out, true));
-    EXPECT_EQ(s(out), blocker + "/home/kesto");
-    EXPECT_EQ(s(fs::kestoUserDir(true)), cwd());
+    EXPECT_EQ(bytesOf(out), blocker + "/home/kesto");
+    EXPECT_EQ(bytesOf(fs::kestoUserDir(true)), cwd());
     auto messages = log.messages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[0].first, LogType::Error);
@@ -272,7 +273,7 @@ TEST_F(StandardDirsTest, NodesDir) {
     EXPECT_FALSE(fs::getKestoNodesDir(out, false));
     EXPECT_THAT(log.messages(), IsEmpty());
     EXPECT_TRUE(fs::getKestoNodesDir(out, true));
-    EXPECT_EQ(s(out), home / "kesto/nodes");
+    EXPECT_EQ(bytesOf(out), home / "kesto/nodes");
     EXPECT_TRUE(present(home / "kesto/nodes"));
 }
 
@@ -282,7 +283,7 @@ TEST_F(StandardDirsTest, NodesDirVariableWinsEvenWithoutAUserDir) {
     set("HOME", other.write("blocker") + "/home");
     String out;
     EXPECT_TRUE(fs::getKestoNodesDir(out, true));
-    EXPECT_EQ(s(out), nodes);
+    EXPECT_EQ(bytesOf(out), nodes);
     EXPECT_THAT(log.messages(), IsEmpty());
 }
 
@@ -301,11 +302,11 @@ TEST_F(StandardDirsTest, NodesDirThatCannotBeCreatedIsAnError) {
 TEST_F(StandardDirsTest, NodeHelpPage) {
     std::string user = other.mkdir("user");
     set("KESTO_USER_DIR", user);
-    EXPECT_EQ(s(fs::kestoNodeHelpPath(false)), user + "/nodehelp.html");
-    EXPECT_EQ(s(fs::kestoNodeHelpPath(true)), "file://" + user + "/nodehelp.html");
+    EXPECT_EQ(bytesOf(fs::kestoNodeHelpPath(false)), user + "/nodehelp.html");
+    EXPECT_EQ(bytesOf(fs::kestoNodeHelpPath(true)), "file://" + user + "/nodehelp.html");
 
     unsetenv("KESTO_USER_DIR");
-    EXPECT_EQ(s(fs::kestoNodeHelpPath(true)), "file://" + (home / "kesto/nodehelp.html"));
+    EXPECT_EQ(bytesOf(fs::kestoNodeHelpPath(true)), "file://" + (home / "kesto/nodehelp.html"));
     EXPECT_TRUE(present(home / "kesto"));
 }
 

@@ -5,13 +5,14 @@
 
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
+#include "TestText.h"
 
 namespace {
 
 using zr::String;
 using zr::StringVector;
 
-std::string bytesOf(const String& s) { return std::string(s.buf(), s.len()); }
+using zr::test::bytesOf;
 
 std::vector<std::string> piecesOf(const StringVector& v) {
     std::vector<std::string> out;

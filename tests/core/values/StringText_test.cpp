@@ -8,13 +8,14 @@
 
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
+#include "TestText.h"
 
 namespace {
 
 using zr::String;
 using zr::StringVector;
 
-std::string bytesOf(const String& s) { return std::string(s.buf(), s.len()); }
+using zr::test::bytesOf;
 
 struct TextRow {
     const char* name;

@@ -5,12 +5,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "TestText.h"
 
 namespace {
 
 using zr::String;
 
-std::string bytesOf(const String& s) { return std::string(s.buf(), s.len()); }
+using zr::test::bytesOf;
 
 int32_t refs(const String& s) { return static_cast<zr::RefCounted*>(s.impl())->refCount(); }
 
