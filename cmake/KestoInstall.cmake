@@ -9,7 +9,7 @@ install(TARGETS kesto_sdk EXPORT kesto_sdkTargets
 
 foreach(root IN LISTS KESTO_SOURCE_ROOTS)
     install(DIRECTORY ${root} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kesto_sdk
-        FILES_MATCHING PATTERN "*.h"
+        FILES_MATCHING PATTERN "*.h" PATTERN "*.def"
         PATTERN "internal" EXCLUDE)
 endforeach()
 

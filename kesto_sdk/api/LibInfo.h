@@ -1,0 +1,36 @@
+#pragma once
+
+#include "kesto_sdk/api/OpList.h"
+#include "kesto_sdk/api/Types.h"
+
+namespace zr::kesto_sdk {
+
+namespace interfaces {
+
+/// A node library and its description.
+class ZR_API ILibInfo : public IRefCounted {
+public:
+#define ZR_OP ZR_DECLARE_INTERFACE_OP
+#include "kesto_sdk/api/ops/ILibInfo.def"
+#undef ZR_OP
+};
+
+}  // namespace interfaces
+
+/// Handle of a node library.
+class ZR_API LibInfo : public RefersTo<interfaces::ILibInfo> {
+public:
+    using RefersTo::RefersTo;
+    LibInfo() = default;
+    LibInfo(const LibInfo&) = default;
+    LibInfo(LibInfo&&) = default;
+    LibInfo& operator=(const LibInfo&) = default;
+    LibInfo& operator=(LibInfo&&) = default;
+    ~LibInfo() override = default;
+
+#define ZR_OP ZR_DECLARE_HANDLE_OP
+#include "kesto_sdk/api/ops/ILibInfo.def"
+#undef ZR_OP
+};
+
+}  // namespace zr::kesto_sdk

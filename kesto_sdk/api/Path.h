@@ -1,0 +1,36 @@
+#pragma once
+
+#include "kesto_sdk/api/OpList.h"
+#include "kesto_sdk/api/Types.h"
+
+namespace zr::kesto_sdk {
+
+namespace interfaces {
+
+/// One instancing path from the world root to a node.
+class ZR_API IPath : public IRefCounted {
+public:
+#define ZR_OP ZR_DECLARE_INTERFACE_OP
+#include "kesto_sdk/api/ops/IPath.def"
+#undef ZR_OP
+};
+
+}  // namespace interfaces
+
+/// Handle of a scene path.
+class ZR_API Path : public RefersTo<interfaces::IPath> {
+public:
+    using RefersTo::RefersTo;
+    Path() = default;
+    Path(const Path&) = default;
+    Path(Path&&) = default;
+    Path& operator=(const Path&) = default;
+    Path& operator=(Path&&) = default;
+    ~Path() override = default;
+
+#define ZR_OP ZR_DECLARE_HANDLE_OP
+#include "kesto_sdk/api/ops/IPath.def"
+#undef ZR_OP
+};
+
+}  // namespace zr::kesto_sdk
