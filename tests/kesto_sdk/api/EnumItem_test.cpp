@@ -25,7 +25,9 @@ public:
     MOCK_METHOD(String, label, (String language), (const, override));
 };
 
-TEST(EnumItem, NullHandleAnswersNeutralValues) {
+using EnumItemHandle = probes::LeakCheckedTest;
+
+TEST_F(EnumItemHandle, NullHandleAnswersNeutralValues) {
     const EnumItem null;
     const std::pair<const char*, bool> rows[] = {
         {"index", null.index() == -1},
@@ -39,17 +41,13 @@ TEST(EnumItem, NullHandleAnswersNeutralValues) {
     for (const auto& [method, neutral] : rows) EXPECT_TRUE(neutral) << method;
 }
 
-TEST(EnumItem, ForwardsArgumentsAndCatchesExceptions) {
-    {
-        auto* item = new FakeEnumItem;
-        EnumItem handle(item);
-        EXPECT_CALL(*item, label(String("de"))).WillOnce(testing::Return(String("Rot")));
-        EXPECT_EQ(test::bytesOf(handle.label(String("de"))), "Rot");
-        // An operation that throws answers the neutral value: nothing crosses the handle.
-        EXPECT_CALL(*item, index()).WillOnce(testing::Throw(std::runtime_error("broken item")));
-        EXPECT_EQ(handle.index(), -1);
-    }
-    EXPECT_EQ(probes::g_live, 0);
+TEST_F(EnumItemHandle, ForwardsArgumentsAndCatchesExceptions) {
+    auto [item, handle] = probes::held<FakeEnumItem, EnumItem>();
+    EXPECT_CALL(*item, label(String("de"))).WillOnce(testing::Return(String("Rot")));
+    EXPECT_EQ(test::bytesOf(handle.label(String("de"))), "Rot");
+    // An operation that throws answers the neutral value: nothing crosses the handle.
+    EXPECT_CALL(*item, index()).WillOnce(testing::Throw(std::runtime_error("broken item")));
+    EXPECT_EQ(handle.index(), -1);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // stubs whose every operation is defined from the interface's operation list, answering a
 // value-initialised result. A test derives from a stub and overrides what it exercises.
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "kesto_sdk/api/Iterators.h"
@@ -34,6 +37,23 @@ public:
 
 private:
     std::atomic<int> m_refs{0};
+};
+
+/// A new probe of class P and a handle of class H holding it (the handle's is its only reference).
+template <class P, class H>
+std::pair<P*, H> held() {
+    auto* p = new P;
+    return {p, H(p)};
+}
+
+/// A test that ends with every probe it made destroyed.
+class LeakCheckedTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_liveBefore = g_live; }
+    void TearDown() override { EXPECT_EQ(g_live, m_liveBefore) << "probes left alive"; }
+
+private:
+    int m_liveBefore = 0;
 };
 
 /// The result a stubbed operation answers: value-initialised, nothing for void.

@@ -40,7 +40,9 @@ public:
                 (const, override));
 };
 
-TEST(LibInfo, NullHandleAnswersNeutralValues) {
+using LibInfoHandle = probes::LeakCheckedTest;
+
+TEST_F(LibInfoHandle, NullHandleAnswersNeutralValues) {
     const LibInfo null;
     const std::pair<const char*, bool> rows[] = {
         {"load", LibInfo().load(String("lib.knd")) == false},
@@ -65,29 +67,20 @@ TEST(LibInfo, NullHandleAnswersNeutralValues) {
     for (const auto& [method, neutral] : rows) EXPECT_TRUE(neutral) << method;
 }
 
-TEST(LibInfo, RenderedIconEndsWithTheHandlesOnlyReference) {
-    {
-        auto* lib = new FakeLibInfo;
-        LibInfo handle(lib);
-        auto* raster = new StubSvg;  // made without a reference, as the library hands it out
-        EXPECT_CALL(*lib, renderSvg(32, 16, 0xff00ff00u, true)).WillOnce(testing::Return(raster));
-        Svg icon = handle.renderSvg(32, 16, 0xff00ff00u, true);
-        EXPECT_EQ(raster->refs(), 1);
-    }
-    EXPECT_EQ(probes::g_live, 0);
+TEST_F(LibInfoHandle, RenderedIconEndsWithTheHandlesOnlyReference) {
+    auto [lib, handle] = probes::held<FakeLibInfo, LibInfo>();
+    auto* raster = new StubSvg;  // made without a reference, as the library hands it out
+    EXPECT_CALL(*lib, renderSvg(32, 16, 0xff00ff00u, true)).WillOnce(testing::Return(raster));
+    Svg icon = handle.renderSvg(32, 16, 0xff00ff00u, true);
+    EXPECT_EQ(raster->refs(), 1);
 }
 
-TEST(LibInfo, SummaryIsAskedWithTheScenesInterface) {
-    {
-        auto* lib = new FakeLibInfo;
-        LibInfo handle(lib);
-        auto* sceneObject = new StubScene;
-        Scene scene(sceneObject);
-        EXPECT_CALL(*lib, summary(sceneObject)).WillOnce(testing::Return(String("core nodes")));
-        EXPECT_EQ(test::bytesOf(handle.summary(scene)), "core nodes");
-        EXPECT_EQ(sceneObject->refs(), 1);
-    }
-    EXPECT_EQ(probes::g_live, 0);
+TEST_F(LibInfoHandle, SummaryIsAskedWithTheScenesInterface) {
+    auto [lib, handle] = probes::held<FakeLibInfo, LibInfo>();
+    auto [sceneObject, scene] = probes::held<StubScene, Scene>();
+    EXPECT_CALL(*lib, summary(sceneObject)).WillOnce(testing::Return(String("core nodes")));
+    EXPECT_EQ(test::bytesOf(handle.summary(scene)), "core nodes");
+    EXPECT_EQ(sceneObject->refs(), 1);
 }
 
 }  // namespace

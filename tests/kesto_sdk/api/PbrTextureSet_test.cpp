@@ -25,7 +25,9 @@ public:
     String ao() const override { return String("rock_ao.png"); }
 };
 
-TEST(PbrTextureSet, NullHandleAnswersNeutralValues) {
+using TextureSetHandle = probes::LeakCheckedTest;
+
+TEST_F(TextureSetHandle, NullHandleAnswersNeutralValues) {
     const PbrTextureSet null(nullptr);
     PbrTextureSet mutableNull(nullptr);
     mutableNull.addMatch(String("color"), String("albedo"));
@@ -45,32 +47,23 @@ TEST(PbrTextureSet, NullHandleAnswersNeutralValues) {
     for (const auto& [method, neutral] : rows) EXPECT_TRUE(neutral) << method;
 }
 
-TEST(PbrTextureSet, ChannelTestsFollowTheirTexts) {
-    {
-        PbrTextureSet set(new FakeTextureSet);
-        EXPECT_TRUE(set.hasAO());
-        // Every other channel answers the stub's empty text.
-#define ZR_PBR_OTHER(name, Name) EXPECT_EQ(set.has##Name(), !set.name().isEmpty()) << #name;
-        ZR_PBR_CHANNELS(ZR_PBR_OTHER)
-#undef ZR_PBR_OTHER
-        EXPECT_FALSE(set.hasColor());
-    }
-    EXPECT_EQ(probes::g_live, 0);
+TEST_F(TextureSetHandle, ChannelTestsFollowTheirTexts) {
+    auto [set, handle] = probes::held<FakeTextureSet, PbrTextureSet>();
+    EXPECT_TRUE(handle.hasAO());
+    EXPECT_FALSE(handle.hasColor());
+#define ZR_PBR_CHANNEL_ROW(name, Name) EXPECT_EQ(handle.has##Name(), !handle.name().isEmpty()) << #name;
+    ZR_PBR_CHANNELS(ZR_PBR_CHANNEL_ROW)
+#undef ZR_PBR_CHANNEL_ROW
 }
 
-TEST(PbrTextureSet, MaterialsPassAsTheirInterface) {
-    {
-        auto* material = new probes::StubNode;
-        Node node(material);
-        auto* set = new FakeTextureSet;
-        PbrTextureSet handle(set);
-        EXPECT_CALL(*set, resolve(String("textures/rock"), material)).WillOnce(testing::Return(5));
-        EXPECT_EQ(handle.resolve(String("textures/rock"), node), 5u);
-        EXPECT_CALL(*set, applyTo(material, false)).WillOnce(testing::Return(true));
-        EXPECT_TRUE(handle.applyTo(node));
-        EXPECT_EQ(material->refs(), 1);
-    }
-    EXPECT_EQ(probes::g_live, 0);
+TEST_F(TextureSetHandle, MaterialsPassAsTheirInterface) {
+    auto [material, node] = probes::held<probes::StubNode, Node>();
+    auto [set, handle] = probes::held<FakeTextureSet, PbrTextureSet>();
+    EXPECT_CALL(*set, resolve(String("textures/rock"), material)).WillOnce(testing::Return(5));
+    EXPECT_EQ(handle.resolve(String("textures/rock"), node), 5u);
+    EXPECT_CALL(*set, applyTo(material, false)).WillOnce(testing::Return(true));
+    EXPECT_TRUE(handle.applyTo(node));
+    EXPECT_EQ(material->refs(), 1);
 }
 
 }  // namespace

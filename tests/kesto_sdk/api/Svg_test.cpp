@@ -23,7 +23,9 @@ public:
     MOCK_METHOD(math::Rgba8, getPixel, (int x, int y), (const, override));
 };
 
-TEST(Svg, NullHandleAnswersNeutralValues) {
+using SvgHandle = probes::LeakCheckedTest;
+
+TEST_F(SvgHandle, NullHandleAnswersNeutralValues) {
     const Svg null(nullptr);
     Svg mutableNull(nullptr);
     mutableNull.clear();  // nothing to clear, nothing happens
@@ -45,21 +47,17 @@ TEST(Svg, NullHandleAnswersNeutralValues) {
     for (const auto& [method, neutral] : rows) EXPECT_TRUE(neutral) << method;
 }
 
-TEST(Svg, NewRasterIsNotOk) { EXPECT_FALSE(Svg().ok()); }
+TEST_F(SvgHandle, NewRasterIsNotOk) { EXPECT_FALSE(Svg().ok()); }
 
-TEST(Svg, RenderPassesItsArgumentsUnchanged) {
-    {
-        auto* raster = new FakeSvg;
-        Svg handle(raster);
-        EXPECT_CALL(*raster, render(48, 24, String(), 0u, false)).WillOnce(testing::Return(true));
-        EXPECT_TRUE(handle.render(48, 24));
-        EXPECT_CALL(*raster, render(10, 10, String("<svg/>"), 0x80ffffffu, true)).WillOnce(testing::Return(false));
-        EXPECT_FALSE(handle.render(10, 10, String("<svg/>"), 0x80ffffffu, true));
-        EXPECT_CALL(*raster, getPixel(-3, 99)).WillOnce(testing::Return(math::Rgba8{1, 2, 3, 4}));
-        EXPECT_EQ(handle.getPixel(-3, 99), (math::Rgba8{1, 2, 3, 4}));
-        EXPECT_EQ(raster->refs(), 1);
-    }
-    EXPECT_EQ(probes::g_live, 0);
+TEST_F(SvgHandle, RenderPassesItsArgumentsUnchanged) {
+    auto [raster, handle] = probes::held<FakeSvg, Svg>();
+    EXPECT_CALL(*raster, render(48, 24, String(), 0u, false)).WillOnce(testing::Return(true));
+    EXPECT_TRUE(handle.render(48, 24));
+    EXPECT_CALL(*raster, render(10, 10, String("<svg/>"), 0x80ffffffu, true)).WillOnce(testing::Return(false));
+    EXPECT_FALSE(handle.render(10, 10, String("<svg/>"), 0x80ffffffu, true));
+    EXPECT_CALL(*raster, getPixel(-3, 99)).WillOnce(testing::Return(math::Rgba8{1, 2, 3, 4}));
+    EXPECT_EQ(handle.getPixel(-3, 99), (math::Rgba8{1, 2, 3, 4}));
+    EXPECT_EQ(raster->refs(), 1);
 }
 
 }  // namespace
