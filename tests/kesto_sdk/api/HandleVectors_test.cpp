@@ -9,42 +9,14 @@
 #include <type_traits>
 #include <utility>
 
+#include "Probes.h"
+
 namespace {
 
 using namespace zr::kesto_sdk;
-using zr::String;
 
-// A value of any result type, for faked operations.
-template <class R>
-R neutralOf() {
-    if constexpr (!std::is_void_v<R>) return R{};
-}
-
-int g_liveProbes = 0;
-
-// An enumeration item whose operations answer neutral values and whose count is observable.
-// Its operations come from the interface's own list, so the fake follows the list.
-class ItemProbe final : public interfaces::IEnumItem {
-public:
-    ItemProbe() { ++g_liveProbes; }
-    void incRef() override { ++m_refs; }
-    void decRef() override {
-        if (--m_refs == 0) delete this;
-    }
-    int refs() const { return m_refs; }
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define ZR_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, Neutral) \
-    InterfaceResult name InterfaceParams override { return neutralOf<InterfaceResult>(); }
-#include "kesto_sdk/api/ops/IEnumItem.def"
-#undef ZR_OP
-#pragma GCC diagnostic pop
-
-private:
-    ~ItemProbe() override { --g_liveProbes; }
-    int m_refs = 0;
-};
+using probes::EnumItemProbe;
+using probes::g_liveProbes;
 
 template <class H>
 H nullOf() {
@@ -56,7 +28,7 @@ H nullOf() {
 class Objects {
 public:
     Objects() {
-        for (char c : std::string("abxy")) m_items.emplace(c, EnumItem(new ItemProbe));
+        for (char c : std::string("abxy")) m_items.emplace(c, EnumItem(new EnumItemProbe));
     }
     EnumItem operator()(char c) const { return c == '-' ? EnumItem() : m_items.at(c); }
     EnumItemVector list(const std::string& letters) const {
@@ -74,7 +46,7 @@ public:
             if (item == e) return c;
         return '-';
     }
-    int holders(char c) const { return static_cast<ItemProbe*>(m_items.at(c).impl())->refs() - 1; }
+    int holders(char c) const { return probes::refsOf(m_items.at(c)) - 1; }
 
 private:
     std::map<char, EnumItem> m_items;
@@ -210,12 +182,12 @@ TEST(HandleVectors, ExtractedAndListedObjectsOutliveTheList) {
     const int before = g_liveProbes;
     EnumItem kept;
     {
-        EnumItemVector v{EnumItem(new ItemProbe), EnumItem(new ItemProbe)};
+        EnumItemVector v{EnumItem(new EnumItemProbe), EnumItem(new EnumItemProbe)};
         EXPECT_EQ(g_liveProbes, before + 2);
         kept = v.extract(0);
     }
     EXPECT_EQ(g_liveProbes, before + 1);
-    EXPECT_EQ(static_cast<ItemProbe*>(kept.impl())->refs(), 1);
+    EXPECT_EQ(probes::refsOf(kept), 1);
     kept = EnumItem();
     EXPECT_EQ(g_liveProbes, before);
 }
