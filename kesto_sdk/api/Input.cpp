@@ -31,6 +31,11 @@ namespace zr::kesto_sdk {
 #undef ZR_HANDLE_CLASS
 #undef ZR_OP
 
+Input& Input::operator=(interfaces::IInput* input) {
+    RefersTo::operator=(input);
+    return *this;
+}
+
 uint64_t Input::index() const {
     return detail::attrIndex(m_ptr, "index() called on orphan Input, returning 0");
 }

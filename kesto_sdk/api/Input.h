@@ -49,6 +49,9 @@ public:
     Input(Input&&) = default;
     Input& operator=(const Input&) = default;
     Input& operator=(Input&&) = default;
+    /// Refers to `input` instead (as every handle does); declared here because the typed
+    /// assignments below would otherwise take a raw pointer as the value true.
+    Input& operator=(interfaces::IInput* input);
     ~Input() override = default;
 
     // Identity and description.

@@ -182,6 +182,7 @@ public:
     MOCK_METHOD(bool, asString, (String&, bool, EvalCtx*), (const, override));
     MOCK_METHOD(bool, asNode, (interfaces::INode*&, bool, EvalCtx*), (const, override));
     MOCK_METHOD(bool, set, (interfaces::IInput*), (override));
+    MOCK_METHOD(bool, set, (bool), (override));
     MOCK_METHOD(bool, set, (const String&), (override));
     MOCK_METHOD(bool, set, (const char*), (override));
     MOCK_METHOD(bool, set, (interfaces::INode*), (override));
@@ -217,6 +218,17 @@ TEST_F(InputTest, BorrowedObjectsGetAReferenceOfTheHandle) {
     EXPECT_EQ(parent->refs(), 1);
     EXPECT_EQ(node->refs(), 1);
     EXPECT_EQ(child->refs(), 1);
+}
+
+TEST_F(InputTest, AssigningAPointerRefersToItInsteadOfStoringAValue) {
+    Owned<NiceMock<MockInput>> first;
+    Owned<NiceMock<MockInput>> second;
+    EXPECT_CALL(*first, set(::testing::Matcher<bool>(_))).Times(0);
+    Input in(first.get());
+    in = second.get();
+    EXPECT_EQ(in.impl(), second.get());
+    EXPECT_EQ(first->refs(), 1);
+    EXPECT_EQ(second->refs(), 2);
 }
 
 TEST_F(InputTest, TypedReadsReturnTheValueOnlyWhenTheOperationAnswersTrue) {

@@ -137,7 +137,13 @@ TEST_F(OutputTest, SampleReadsTheOutputAsAColour) {
         const double* v = c.value;
         EXPECT_CALL(*fake, type()).WillRepeatedly(Return(c.type));
         // Each evaluation receives a context made for this output, its first UV set at (u, v).
-        auto checkContext = [&](EvalCtx* ctx) { EXPECT_NE(ctx, nullptr) << c.what; };
+        auto checkContext = [&](EvalCtx* ctx) {
+            ASSERT_NE(ctx, nullptr) << c.what;
+            EXPECT_EQ(ctx->output(), fake.get()) << c.what;
+            EXPECT_EQ(ctx->uvs(), ctx->scratchUVs()) << c.what;
+            EXPECT_TRUE(same(ctx->scratchUVs()[0], math::Vec2f{0.25f, 0.75f})) << c.what;
+            EXPECT_TRUE(same(ctx->localPosition(), math::Pos3{0.25, 0.75, 0})) << c.what;
+        };
         ON_CALL(*fake, asVec2(_, _)).WillByDefault([&](math::Vec2& out, EvalCtx* ctx) {
             checkContext(ctx);
             out = {v[0], v[1]};
