@@ -14,6 +14,7 @@
 #include "TestText.h"
 #include "core/platform/Compression.h"
 #include "kesto_sdk/attrs/Fakes.h"
+#include "kesto_sdk/attrs/ValueChecks.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ using zr::kesto_sdk::AttrType;
 using zr::kesto_sdk::attrTypeName;
 using zr::kesto_sdk::impl::AttrValue;
 using zr::test::bytesOf;
-using zr::test::FakeInput;
-using zr::test::FakeNode;
+using zr::kesto_sdk::test::FakeInput;
+using zr::kesto_sdk::test::FakeNode;
+using zr::kesto_sdk::test::describe;
+using zr::kesto_sdk::test::sameValue;
 namespace math = zr::math;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -73,24 +76,6 @@ AttrValue integer(int64_t x) { return AttrValue(x); }
 AttrValue uinteger(uint64_t x) { return AttrValue(x); }
 AttrValue text(const char* s) { return AttrValue(String(s)); }
 
-// The same double, NaN matching any NaN.
-bool sameDouble(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
-
-// Same type and the same payload as far as the type goes.
-bool sameValue(const AttrValue& a, const AttrValue& b) {
-    if (a.type() != b.type()) return false;
-    switch (a.type()) {
-        case AttrType::Bool: return a.boolValue() == b.boolValue();
-        case AttrType::Int: return a.intValue() == b.intValue();
-        case AttrType::UInt: return a.uintValue() == b.uintValue();
-        case AttrType::String: return std::strcmp(a.text(), b.text()) == 0;
-        default:
-            for (int i = 0; i < 16; ++i)
-                if (!sameDouble(a.doubles()[i], b.doubles()[i])) return false;
-            return true;
-    }
-}
-
 // Reads `source` as `target` through the matching read… operation; the result as a value.
 bool readAs(const AttrValue& source, AttrType target, AttrValue& result) {
     switch (target) {
@@ -120,7 +105,6 @@ bool readAs(const AttrValue& source, AttrType target, AttrValue& result) {
     }
 }
 
-std::string describe(const AttrValue& v) { return std::string(attrTypeName(v.type())) + " " + bytesOf(v.toLiteral()); }
 
 // ---- Conversions ----
 

@@ -5,6 +5,7 @@
 // objects, so a test sees exactly which references a value took and released.
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "core/values/String.h"
@@ -12,16 +13,22 @@
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 
-namespace zr::test {
+namespace zr::kesto_sdk::test {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
+/// Nothing, or the value-initialised result.
+template <class T>
+T stubResult() {
+    if constexpr (!std::is_void_v<T>) return T{};
+}
+
 // Every listed operation of the interfaces: nothing, or the default of its result type.
 #define ZR_STUB_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, Neutral) \
-    InterfaceResult name InterfaceParams override { return InterfaceResult(); }
+    InterfaceResult name InterfaceParams override { return stubResult<InterfaceResult>(); }
 
-class StubNode : public kesto_sdk::interfaces::INode {
+class StubNode : public interfaces::INode {
 public:
 #define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/IInputContainer.def"
@@ -29,7 +36,7 @@ public:
 #undef ZR_OP
 };
 
-class StubInput : public kesto_sdk::interfaces::IInput {
+class StubInput : public interfaces::IInput {
 public:
 #define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/IAttr.def"
@@ -89,4 +96,4 @@ private:
     static inline int s_live = 0;
 };
 
-}  // namespace zr::test
+}  // namespace zr::kesto_sdk::test
