@@ -69,19 +69,11 @@ constexpr double kByteScale = 0.00392156862745098;
 
 /// Components of a real, vector, colour or matrix type; 0 for the others.
 int componentCount(AttrType t) {
-    switch (t) {
-        case AttrType::Real: return 1;
-        case AttrType::Vec2:
-        case AttrType::Pos2: return 2;
-        case AttrType::Vec3:
-        case AttrType::Pos3: return 3;
-        case AttrType::Vec4:
-        case AttrType::Quat:
-        case AttrType::Rgba: return 4;
-        case AttrType::Mat3: return 9;
-        case AttrType::Mat4: return 16;
-        default: return 0;
-    }
+    // Indexed by type number: Null, Bool, Int, UInt, Real, Vec2, Vec3, Vec4, Pos2, Pos3, Quat, Rgba,
+    // Mat3, Mat4; the types after Mat4 have none.
+    static constexpr int kCounts[] = {0, 0, 0, 0, 1, 2, 3, 4, 2, 3, 4, 4, 9, 16};
+    const auto i = static_cast<uint32_t>(t);
+    return i < std::size(kCounts) ? kCounts[i] : 0;
 }
 
 /// The seven kinds that store into each other: Vec2 to Rgba (attribute types 5 to 11).
@@ -586,99 +578,101 @@ bool AttrValue::readReal(double& out) const {
 
 namespace {
 
-/// The stored components of a Real or a vector kind, padded with zeros to four; false for
-/// other types. `own` receives the source's component count.
-bool sourceComponents(AttrType type, const double* d, double (&c)[4], int& own) {
-    if (type != AttrType::Real && !isVectorKind(type)) return false;
-    own = componentCount(type);
-    for (int i = 0; i < 4; ++i) c[i] = i < own ? d[i] : 0.0;
-    if (type == AttrType::Real) c[1] = c[2] = c[0];
+/// The components of a Real or a vector kind, padded with zeros to four (a Real fills the first
+/// three), and how many the source has of its own. Plain fields rather than an array, so that
+/// they stay in registers.
+struct Source {
+    double x, y, z, w;
+    int own;
+};
+
+/// False for types that are neither a Real nor a vector kind.
+bool sourceOf(AttrType type, const double* d, Source& s) {
+    if (type == AttrType::Real) {
+        s = {d[0], d[0], d[0], 0.0, 1};
+        return true;
+    }
+    if (!isVectorKind(type)) return false;
+    const int own = componentCount(type);
+    s = {d[0], d[1], own > 2 ? d[2] : 0.0, own > 3 ? d[3] : 0.0, own};
     return true;
 }
 
-/// The first N of four components into a math value.
+/// The stored doubles into a matrix.
 template <class M>
-void store(const double* c, M& out) {
-    std::memcpy(math::components(out), c, sizeof(double) * M::kComponents);
+void store(const double* d, M& out) {
+    std::memcpy(math::components(out), d, sizeof(double) * M::kComponents);
 }
 
 }  // namespace
 
 bool AttrValue::readVec2(math::Vec2& out) const {
     out = math::Vec2::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y};
     return true;
 }
 
 bool AttrValue::readPos2(math::Pos2& out) const {
     out = math::Pos2::neutral();
-    math::Vec2 v;
-    if (!readVec2(v)) return false;
-    out = {v.x, v.y};
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y};
     return true;
 }
 
 bool AttrValue::readVec3(math::Vec3& out) const {
     out = math::Vec3::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y, s.z};
     return true;
 }
 
 bool AttrValue::readPos3(math::Pos3& out) const {
     out = math::Pos3::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
     if (m_type == AttrType::Vec4) {
         // A homogeneous point; w = 0 gives infinities (or NaN for zero components), unreported.
-        const double r = 1.0 / c[3];
-        c[0] *= r;
-        c[1] *= r;
-        c[2] *= r;
+        const double r = 1.0 / s.w;
+        out = {s.x * r, s.y * r, s.z * r};
+    } else {
+        out = {s.x, s.y, s.z};
     }
-    store(c, out);
     return true;
 }
 
 bool AttrValue::readVec4(math::Vec4& out) const {
     out = math::Vec4::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    if (m_type == AttrType::Pos3) c[3] = 1.0;
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y, s.z, m_type == AttrType::Pos3 ? 1.0 : s.w};
     return true;
 }
 
 bool AttrValue::readQuat(math::Quat& out) const {
     out = math::Quat::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    if (own < 4 || m_type == AttrType::Rgba) c[3] = 1.0;
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y, s.z, s.own < 4 || m_type == AttrType::Rgba ? 1.0 : s.w};
     return true;
 }
 
 bool AttrValue::readRgba(math::Rgba& out) const {
     out = math::Rgba::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    if (m_type != AttrType::Rgba) {
-        if (own < 4) c[3] = 1.0;
-        bool bytes = false;
-        for (int i = 0; i < own; ++i) bytes = bytes || m_p.d[i] > 1.0;
-        if (bytes)
-            for (double& x : c) x *= kByteScale;  // alpha too: a Vec3 in 0-255 reads alpha 1/255
-    }
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    // A source other than a colour counts as 0-255 when any of its own components exceeds 1
+    // (those beyond are zeros, or copies of a Real). Bitwise, not short-circuit: colours in 0-1
+    // and in 0-255 mix in real scenes, and a branch would be mispredicted half of the time.
+    const int bytes = ((s.x > 1.0) | (s.y > 1.0) | (s.z > 1.0) | ((s.own == 4) & (s.w > 1.0))) &
+                      (m_type != AttrType::Rgba);
+    // Alpha is scaled too: a Vec3 in 0-255 reads alpha 1/255. Multiplying by 1 keeps values exact.
+    static constexpr double kScale[2] = {1.0, kByteScale};
+    const double k = kScale[bytes];
+    out = {s.x * k, s.y * k, s.z * k, (s.own < 4 ? 1.0 : s.w) * k};
     return true;
 }
 
