@@ -524,7 +524,7 @@ uint64_t AttrValue::hash(const StringVector& skip) const {
             for (uint64_t i = 0; i < m_p.list.count; ++i) {
                 IInput* item = m_p.list.items[i];
                 if (!item) continue;
-                if (const uint64_t x = peers::inputHash(item, skip)) h = combine(h, x);
+                if (const uint64_t x = item->hash(skip)) h = combine(h, x);
             }
             return h;
         default: return h;

@@ -9,6 +9,5 @@ namespace zr::kesto_sdk::impl::peers {
 String nodeId(interfaces::INode*) { return String(); }
 uint64_t nodeHash(interfaces::INode*, const StringVector&) { return 0; }
 bool nodeIsTypeOf(interfaces::INode*, const String&) { return false; }
-uint64_t inputHash(interfaces::IInput*, const StringVector&) { return 0; }
 
 }  // namespace zr::kesto_sdk::impl::peers

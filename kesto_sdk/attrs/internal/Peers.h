@@ -14,6 +14,5 @@ namespace zr::kesto_sdk::impl::peers {
 String nodeId(interfaces::INode* node);
 uint64_t nodeHash(interfaces::INode* node, const StringVector& skip);
 bool nodeIsTypeOf(interfaces::INode* node, const String& typeName);
-uint64_t inputHash(interfaces::IInput* input, const StringVector& skip);
 
 }  // namespace zr::kesto_sdk::impl::peers

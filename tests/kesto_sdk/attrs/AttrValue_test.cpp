@@ -401,6 +401,39 @@ TEST_F(AttrValueTest, HashSeedsAndBufferLayout) {
     EXPECT_NE(asByte.hash(none), asChar.hash(none));
 }
 
+// An Array or Object value holding new fake inputs with the given hashes.
+AttrValue listOf(AttrType type, std::initializer_list<uint64_t> hashes) {
+    auto** items = static_cast<zr::kesto_sdk::interfaces::IInput**>(std::malloc(hashes.size() * sizeof(void*) + 1));
+    uint64_t n = 0;
+    for (uint64_t h : hashes) {
+        items[n] = new FakeInput(h);
+        items[n++]->incRef();
+    }
+    AttrValue v(type);
+    v.adoptList(items, n, n, AttrType::Real);
+    return v;
+}
+
+TEST_F(AttrValueTest, ListsHashTheirElementsInOrder) {
+    const StringVector none;
+    const uint64_t empty = listOf(AttrType::Array, {}).hash(none);
+    EXPECT_EQ(listOf(AttrType::Array, {0, 0}).hash(none), empty);  // elements left out of hashing
+    EXPECT_NE(listOf(AttrType::Array, {1}).hash(none), empty);
+    EXPECT_NE(listOf(AttrType::Array, {1, 2}).hash(none), listOf(AttrType::Array, {2, 1}).hash(none));
+    EXPECT_EQ(listOf(AttrType::Array, {1, 0, 2}).hash(none), listOf(AttrType::Array, {1, 2}).hash(none));
+    EXPECT_NE(listOf(AttrType::Object, {1, 2}).hash(none), listOf(AttrType::Array, {1, 2}).hash(none));
+
+    // The skip list reaches every element as it was given.
+    const AttrValue object = listOf(AttrType::Object, {5, 6});
+    const StringVector skip{String("name")};
+    object.hash(skip);
+    for (uint64_t i = 0; i < 2; ++i) {
+        const auto* input = static_cast<const FakeInput*>(object.list().items[i]);
+        ASSERT_EQ(input->lastSkip.size(), 1u);
+        EXPECT_EQ(bytesOf(input->lastSkip[0]), "name");
+    }
+}
+
 // ---- Ownership ----
 
 TEST_F(AttrValueTest, ClearKeepsTheTypeAndZeroesThePayload) {

@@ -83,12 +83,16 @@ private:
     static inline int s_live = 0;
 };
 
-/// An input with a hash.
+/// An input with a hash; it keeps the skip list of the last hash request.
 class FakeInput : public Counted<StubInput> {
 public:
     explicit FakeInput(uint64_t hash) : m_hash(hash) { ++s_live; }
     ~FakeInput() override { --s_live; }
-    uint64_t fakeHash() const { return m_hash; }
+    uint64_t hash(StringVector skip) const override {
+        lastSkip = skip;
+        return m_hash;
+    }
+    mutable StringVector lastSkip;
     static int live() { return s_live; }
 
 private:
