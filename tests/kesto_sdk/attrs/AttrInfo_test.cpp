@@ -24,7 +24,8 @@ using zr::kesto_sdk::impl::AttrInfo;
 using zr::kesto_sdk::impl::AttrValue;
 using zr::kesto_sdk::interfaces::INode;
 using zr::kesto_sdk::test::describe;
-using zr::kesto_sdk::test::FakeNode;
+using zr::kesto_sdk::test::NamedNode;
+using zr::kesto_sdk::test::fakesAlive;
 using zr::kesto_sdk::test::PinnedLanguage;
 using zr::kesto_sdk::test::sameValue;
 using zr::test::bytesOf;
@@ -36,13 +37,13 @@ protected:
     void TearDown() override {
         EXPECT_EQ(AttrInfo::liveCount(), m_infos);
         EXPECT_EQ(AttrValue::liveCount(), m_values);
-        EXPECT_EQ(FakeNode::live(), m_nodes);
+        EXPECT_EQ(fakesAlive(), m_fakes);
     }
 
 private:
     int64_t m_infos = AttrInfo::liveCount();
     int64_t m_values = AttrValue::liveCount();
-    int m_nodes = FakeNode::live();
+    int m_fakes = fakesAlive();
 };
 
 // The variable a typed getter fills and a typed setter reads, per kind.
@@ -195,7 +196,7 @@ TEST_F(AttrInfoTest, NodeAndBufferGettersBorrow) {
     EXPECT_TRUE(nodeInfo->getDefault(node));  // a Node default without a node
     EXPECT_EQ(node, nullptr);
 
-    auto* fake = new FakeNode(String("tex"));
+    auto* fake = new NamedNode(String("tex"));
     ASSERT_TRUE(nodeInfo->defaultValue().setNode(fake));
     EXPECT_EQ(fake->refs(), 1);
     EXPECT_TRUE(nodeInfo->getDefault(node));

@@ -24,8 +24,9 @@ using zr::kesto_sdk::AttrType;
 using zr::kesto_sdk::attrTypeName;
 using zr::kesto_sdk::impl::AttrValue;
 using zr::test::bytesOf;
-using zr::kesto_sdk::test::FakeInput;
-using zr::kesto_sdk::test::FakeNode;
+using zr::kesto_sdk::test::fakesAlive;
+using zr::kesto_sdk::test::HashedInput;
+using zr::kesto_sdk::test::NamedNode;
 using zr::kesto_sdk::test::describe;
 using zr::kesto_sdk::test::sameValue;
 namespace math = zr::math;
@@ -42,14 +43,12 @@ class AttrValueTest : public ::testing::Test {
 protected:
     void TearDown() override {
         EXPECT_EQ(AttrValue::liveCount(), m_values);
-        EXPECT_EQ(FakeNode::live(), m_nodes);
-        EXPECT_EQ(FakeInput::live(), m_inputs);
+        EXPECT_EQ(fakesAlive(), m_fakes);
     }
 
 private:
     int64_t m_values = AttrValue::liveCount();
-    int m_nodes = FakeNode::live();
-    int m_inputs = FakeInput::live();
+    int m_fakes = fakesAlive();
 };
 
 // ---- Helpers ----
@@ -406,7 +405,7 @@ AttrValue listOf(AttrType type, std::initializer_list<uint64_t> hashes) {
     auto** items = static_cast<zr::kesto_sdk::interfaces::IInput**>(std::malloc(hashes.size() * sizeof(void*) + 1));
     uint64_t n = 0;
     for (uint64_t h : hashes) {
-        items[n] = new FakeInput(h);
+        items[n] = new HashedInput(h);
         items[n++]->incRef();
     }
     AttrValue v(type);
@@ -428,7 +427,7 @@ TEST_F(AttrValueTest, ListsHashTheirElementsInOrder) {
     const StringVector skip{String("name")};
     object.hash(skip);
     for (uint64_t i = 0; i < 2; ++i) {
-        const auto* input = static_cast<const FakeInput*>(object.list().items[i]);
+        const auto* input = static_cast<const HashedInput*>(object.list().items[i]);
         ASSERT_EQ(input->lastSkip.size(), 1u);
         EXPECT_EQ(bytesOf(input->lastSkip[0]), "name");
     }
@@ -473,7 +472,7 @@ TEST_F(AttrValueTest, StringsOwnTheirText) {
 }
 
 TEST_F(AttrValueTest, NodeValuesHoldOneReference) {
-    auto* node = new FakeNode(String("n1"));
+    auto* node = new NamedNode(String("n1"));
     node->incRef();  // the test's own reference
     {
         AttrValue v(node);
@@ -509,9 +508,9 @@ TEST_F(AttrValueTest, NodeValuesHoldOneReference) {
 
 TEST_F(AttrValueTest, ListValuesHoldOneReferencePerElement) {
     auto** items = static_cast<zr::kesto_sdk::interfaces::IInput**>(std::malloc(4 * sizeof(void*)));
-    FakeInput* inputs[3];
+    HashedInput* inputs[3];
     for (int i = 0; i < 3; ++i) {
-        inputs[i] = new FakeInput(uint64_t(i + 1));
+        inputs[i] = new HashedInput(uint64_t(i + 1));
         inputs[i]->incRef();  // the list's reference
         items[i] = inputs[i];
     }
@@ -524,9 +523,9 @@ TEST_F(AttrValueTest, ListValuesHoldOneReferencePerElement) {
     {
         AttrValue copy = array;
         EXPECT_NE(copy.list().items, array.list().items);
-        for (FakeInput* input : inputs) EXPECT_EQ(input->refs(), 2);
+        for (HashedInput* input : inputs) EXPECT_EQ(input->refs(), 2);
     }
-    for (FakeInput* input : inputs) EXPECT_EQ(input->refs(), 1);
+    for (HashedInput* input : inputs) EXPECT_EQ(input->refs(), 1);
 
     // Released: the caller holds the list and its references.
     const AttrValue::List taken = array.releaseList();
@@ -581,15 +580,15 @@ TEST_F(AttrValueTest, BuffersOwnAPackedCopy) {
 }
 
 TEST_F(AttrValueTest, AssignmentReplacesAndReleases) {
-    const int nodes = FakeNode::live();
-    auto* node = new FakeNode(String("n"));
+    const int fakes = fakesAlive();
+    auto* node = new NamedNode(String("n"));
     AttrValue a(node);
     EXPECT_EQ(node->refs(), 1);
     AttrValue& alias = a;
     a = alias;
     EXPECT_EQ(node->refs(), 1);
     a = real(2);  // the node's only reference goes
-    EXPECT_EQ(FakeNode::live(), nodes);
+    EXPECT_EQ(fakesAlive(), fakes);
     EXPECT_TRUE(sameValue(a, real(2)));
     AttrValue s = text("t");
     a = std::move(s);
