@@ -119,8 +119,8 @@ void BM_BufferHash_AttrValue(benchmark::State& state) {
 // The bytes alone through the same hash function.
 void BM_BufferHash_Plain(benchmark::State& state) {
     const std::vector<float> data = bufferData();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zr::hash(reinterpret_cast<const char*>(data.data()), kBufferCount * sizeof(float)));
+    const auto* bytes = reinterpret_cast<const char*>(data.data());
+    for (auto _ : state) benchmark::DoNotOptimize(zr::hash(bytes, kBufferCount * sizeof(float)));
     state.SetBytesProcessed(int64_t(state.iterations() * kBufferCount * sizeof(float)));
 }
 

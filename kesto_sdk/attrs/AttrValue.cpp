@@ -12,7 +12,6 @@
 #include "core/values/internal/NumberText.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
-#include "kesto_sdk/attrs/internal/Peers.h"
 
 namespace zr::math {
 
@@ -125,7 +124,8 @@ bool readsBackAs(const char* text, size_t len, double x) {
 String realLiteral(double x) {
     char text[zr::impl::kFixedTextMax + 2];
     size_t len = zr::impl::fixedText(x, 12, text);
-    if (!readsBackAs(text, len, x)) len = size_t(std::to_chars(text, text + zr::impl::kFixedTextMax, x).ptr - text);
+    if (!readsBackAs(text, len, x))
+        len = size_t(std::to_chars(text, text + zr::impl::kFixedTextMax, x).ptr - text);
     if (text[len - 1] != 'f') text[len++] = 'f';
     return String(text, len);
 }
@@ -441,7 +441,7 @@ String AttrValue::toString() const {
             return out.str();
         }
         case AttrType::String: return String(text());
-        case AttrType::Node: return m_p.node ? peers::nodeId(m_p.node) : String("null");
+        case AttrType::Node: return m_p.node ? m_p.node->id() : String("null");
         case AttrType::Buffer:
             return String::format("Buffer(type=%s, count=%llu)", dataTypeName(m_p.buf.type),
                                   static_cast<unsigned long long>(m_p.buf.count));
@@ -477,7 +477,7 @@ String AttrValue::toLiteral() const {
             break;
         }
         case AttrType::String: out << '"' << String(text()).escape() << '"'; break;
-        case AttrType::Node: return m_p.node ? peers::nodeId(m_p.node) : String("null");
+        case AttrType::Node: return m_p.node ? m_p.node->id() : String("null");
         case AttrType::Buffer:
             out << String(dataTypeName(m_p.buf.type)).toLower(true) << '[' << m_p.buf.count << ']' << '{'
                 << StringIO(bufferView(), true) << '}';
@@ -510,7 +510,7 @@ uint64_t AttrValue::hash(const StringVector& skip) const {
         case AttrType::String: return combine(h, String::hash(m_p.text));
         case AttrType::Node:
             if (!m_p.node) return h;
-            return combine(h, skip.empty() ? peers::nodeId(m_p.node).hash() : peers::nodeHash(m_p.node, skip));
+            return combine(h, skip.empty() ? m_p.node->id().hash() : m_p.node->hash(skip));
         case AttrType::Buffer: {
             const Buffer& b = m_p.buf;
             h = combine(h, decimalHash(b.count));
@@ -749,10 +749,14 @@ bool AttrValue::convertTo(AttrValue& target, bool* narrowing) const {
     switch (to) {
         case AttrType::Bool: p.b = m_p.u != 0 ? 1 : 0; break;  // from Int or UInt
         case AttrType::Int:
-            p.i = m_type == AttrType::Bool ? m_p.b : m_type == AttrType::Real ? roundToInt64(m_p.d[0]) : m_p.i;
+            p.i = m_type == AttrType::Bool   ? m_p.b
+                  : m_type == AttrType::Real ? roundToInt64(m_p.d[0])
+                                             : m_p.i;
             break;
         case AttrType::UInt:
-            p.u = m_type == AttrType::Bool ? m_p.b : m_type == AttrType::Real ? roundToUInt64(m_p.d[0]) : m_p.u;
+            p.u = m_type == AttrType::Bool   ? m_p.b
+                  : m_type == AttrType::Real ? roundToUInt64(m_p.d[0])
+                                             : m_p.u;
             break;
         case AttrType::Real:
             p.d[0] = m_type == AttrType::Bool  ? (m_p.b ? 1.0 : 0.0)
@@ -766,7 +770,8 @@ bool AttrValue::convertTo(AttrValue& target, bool* narrowing) const {
             // order and zeros beyond them (never a 1 for w or alpha, never a division by w).
             const int n = componentCount(to);
             const int own = componentCount(m_type);
-            for (int i = 0; i < n; ++i) p.d[i] = m_type == AttrType::Real ? m_p.d[0] : i < own ? m_p.d[i] : 0.0;
+            for (int i = 0; i < n; ++i)
+                p.d[i] = m_type == AttrType::Real ? m_p.d[0] : i < own ? m_p.d[i] : 0.0;
             break;
         }
     }

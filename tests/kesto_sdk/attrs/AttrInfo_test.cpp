@@ -285,6 +285,15 @@ TEST_F(AttrInfoTest, AcceptedNodeTypes) {
     EXPECT_TRUE(info->accepts(String("FILETEXTURE")));
     EXPECT_FALSE(info->accepts(String("mesh")));
     EXPECT_FALSE(info->accepts(static_cast<INode*>(nullptr)));
+
+    // A node is accepted when it is of a listed type or derives from one.
+    using zr::kesto_sdk::test::Owned;
+    Owned<NamedNode> derived(String("t1"), 0, StringVector{String("myTexture"), String("fileTexture")});
+    Owned<NamedNode> mesh(String("m1"), 0, StringVector{String("mesh")});
+    EXPECT_TRUE(info->accepts(derived.get()));
+    EXPECT_FALSE(info->accepts(mesh.get()));
+    info->setAccepted(StringVector{String("light"), String("MESH")});
+    EXPECT_TRUE(info->accepts(mesh.get()));
 }
 
 }  // namespace

@@ -335,7 +335,8 @@ TEST_F(AttrValueTest, RealLiteralsReadBackExactly) {
         EXPECT_EQ(std::memcmp(&back, &x, sizeof x), 0) << back;
     }
     // Values that 12 decimals hold exactly keep the display form.
-    for (double x : {1.0, 0.5, -2.25, 0.001, 123.456, 1e6}) EXPECT_EQ(real(x).toLiteral(), String::format(x) + "f");
+    for (double x : {1.0, 0.5, -2.25, 0.001, 123.456, 1e6})
+        EXPECT_EQ(real(x).toLiteral(), String::format(x) + "f");
 }
 
 TEST_F(AttrValueTest, ComponentTextAndTypeNames) {
@@ -400,9 +401,28 @@ TEST_F(AttrValueTest, HashSeedsAndBufferLayout) {
     EXPECT_NE(asByte.hash(none), asChar.hash(none));
 }
 
+TEST_F(AttrValueTest, NodeValuesShowAndHashTheirNode) {
+    auto* a = new NamedNode(String("lamp"), 111);
+    auto* b = new NamedNode(String("lamp"), 222);  // the same id, another content
+    const AttrValue va(static_cast<zr::kesto_sdk::interfaces::INode*>(a));
+    const AttrValue vb(static_cast<zr::kesto_sdk::interfaces::INode*>(b));
+    EXPECT_EQ(bytesOf(va.toString()), "lamp");
+    EXPECT_EQ(bytesOf(va.toLiteral()), "lamp");
+
+    // Without a skip list a node value hashes the node's id; with one, the node's own hash.
+    const StringVector none;
+    EXPECT_EQ(va.hash(none), vb.hash(none));
+    EXPECT_NE(va.hash(none), AttrValue(AttrType::Node).hash(none));
+    const StringVector skip{String("name")};
+    EXPECT_NE(va.hash(skip), vb.hash(skip));
+    ASSERT_EQ(a->lastSkip.size(), 1u);
+    EXPECT_EQ(bytesOf(a->lastSkip[0]), "name");
+}
+
 // An Array or Object value holding new fake inputs with the given hashes.
 AttrValue listOf(AttrType type, std::initializer_list<uint64_t> hashes) {
-    auto** items = static_cast<zr::kesto_sdk::interfaces::IInput**>(std::malloc(hashes.size() * sizeof(void*) + 1));
+    using zr::kesto_sdk::interfaces::IInput;
+    auto** items = static_cast<IInput**>(std::malloc(hashes.size() * sizeof(void*) + 1));
     uint64_t n = 0;
     for (uint64_t h : hashes) {
         items[n] = new HashedInput(h);

@@ -19,9 +19,16 @@ public:
     explicit NamedNode(String id, uint64_t hash = 0, StringVector types = StringVector())
         : m_id(std::move(id)), m_hash(hash), m_types(std::move(types)) {}
 
-    String fakeId() const { return m_id; }
-    uint64_t fakeHash() const { return m_hash; }
-    bool fakeIsTypeOf(const String& name) const { return m_types.find(name, true) >= 0; }
+    using FakeNode::isTypeOf;
+    String id() const override { return m_id; }
+    /// The given hash; the skip list of the request is kept.
+    uint64_t hash(StringVector skip) const override {
+        lastSkip = skip;
+        return m_hash;
+    }
+    /// A listed type, in any case.
+    bool isTypeOf(String type) const override { return m_types.find(type, true) >= 0; }
+    mutable StringVector lastSkip;
 
 private:
     String m_id;
