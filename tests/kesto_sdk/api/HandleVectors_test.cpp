@@ -14,7 +14,7 @@
 namespace zr::kesto_sdk {
 namespace {
 
-class StubEnumItem : public probes::Counted<interfaces::IEnumItem> {
+class StubEnumItem : public probes::Probe<interfaces::IEnumItem> {
 public:
 #define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/IEnumItem.def"
@@ -192,7 +192,7 @@ TEST_F(HandleVectors, AnExtractedObjectOutlivesTheList) {
         kept = v.extract(0);
     }
     EXPECT_EQ(first->refs(), 1);  // the extracted handle holds the only reference
-    EXPECT_EQ(probes::g_live, 1);
+    EXPECT_EQ(probes::g_liveProbes, 1);
 }
 
 // Every vector class: the same growth and the same refusals, with null elements.

@@ -80,4 +80,13 @@ private:
     int64_t m_cursor = -1;
 };
 
+/// A node whose every operation answers a value-initialised result.
+class StubNode : public Probe<interfaces::INode> {
+public:
+#define ZR_OP ZR_STUB_OP
+#include "kesto_sdk/api/ops/INode.def"
+#include "kesto_sdk/api/ops/IInputContainer.def"
+#undef ZR_OP
+};
+
 }  // namespace zr::kesto_sdk::probes
