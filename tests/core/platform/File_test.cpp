@@ -250,6 +250,21 @@ std::string le(double v) {
 
 std::string blockHeader(uint64_t raw, uint64_t stored) { return ".1." + le64(raw) + "." + le64(stored) + "."; }
 
+bool blockReadFails(File& f) {
+    zr::ds::Vector<unsigned char> bytes;
+    return !f.read(bytes, zr::Compression::Zlib) && bytes.empty();
+}
+
+bool bufferReadFails(File& f, zr::DataType type, uint64_t count, uint64_t stride) {
+    double memory[16] = {};
+    zr::BufRef view;
+    view.ptr = memory;
+    view.type = type;
+    view.count = count;
+    view.stride = stride;
+    return !f.read(view);
+}
+
 TEST(File, EveryFailedReadLeavesThePositionAndTheValue) {
     const FailedRead cases[] = {
         {"Vec3d from 16 bytes", le(1) + le(2), File::Binary, 0,
@@ -278,45 +293,17 @@ TEST(File, EveryFailedReadLeavesThePositionAndTheValue) {
              return !f.read(s) && s == "kept";
          }},
         {"block cut short", blockHeader(10, 50) + "12345", File::Binary, 0,
-         [](File& f) {
-             zr::ds::Vector<unsigned char> bytes;
-             return !f.read(bytes, zr::Compression::Zlib) && bytes.empty();
-         }},
+         blockReadFails},
         {"block that does not inflate", "z" + blockHeader(10, 4) + "junk", File::Binary, 1,
-         [](File& f) {
-             zr::ds::Vector<unsigned char> bytes;
-             return !f.read(bytes, zr::Compression::Zlib) && bytes.empty();
-         }},
+         blockReadFails},
         {"damaged block larger than the read-ahead", blockHeader(2 << 20, 3 << 19) + std::string(3 << 19, 'j'),
          File::Binary, 0,
-         [](File& f) {
-             zr::ds::Vector<unsigned char> bytes;
-             return !f.read(bytes, zr::Compression::Zlib) && bytes.empty();
-         }},
-        {"text block with a bad length", "7 .1.12x.4.abcd", File::Text, 2,
-         [](File& f) {
-             zr::ds::Vector<unsigned char> bytes;
-             return !f.read(bytes, zr::Compression::Zlib);
-         }},
+         blockReadFails},
+        {"text block with a bad length", "7 .1.12x.4.abcd", File::Text, 2, blockReadFails},
         {"strided Vec3f buffer cut short", std::string(20, 'v'), File::Binary, 0,
-         [](File& f) {
-             float memory[8] = {};
-             zr::BufRef view;
-             view.ptr = memory;
-             view.type = zr::DataType::Vec3f;
-             view.count = 2;
-             view.stride = 16;
-             return !f.read(view);
-         }},
+         [](File& f) { return bufferReadFails(f, zr::DataType::Vec3f, 2, 16); }},
         {"Int32 buffer from bad text", "1 2 x 4", File::Text, 0,
-         [](File& f) {
-             int memory[3] = {};
-             zr::BufRef view;
-             view.ptr = memory;
-             view.type = zr::DataType::Int32;
-             view.count = 3;
-             return !f.read(view);
-         }},
+         [](File& f) { return bufferReadFails(f, zr::DataType::Int32, 3, 0); }},
     };
     ScratchDir dir;
     for (const FailedRead& c : cases) {
