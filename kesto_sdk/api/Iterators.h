@@ -7,7 +7,10 @@ namespace zr::kesto_sdk {
 
 namespace interfaces {
 
-/// A cursor over a list of nodes.
+/// A cursor over a fixed list of nodes. `first` moves the cursor to the first node and `next`
+/// to the following one; both answer null past the last node (and `first` on an empty list).
+/// Returned nodes are borrowed. An iterator handed out by an operation holds one reference for
+/// the caller, who releases it.
 class ZR_API INodeIterator : public IRefCounted {
 public:
 #define ZR_OP ZR_DECLARE_INTERFACE_OP
@@ -15,7 +18,8 @@ public:
 #undef ZR_OP
 };
 
-/// A cursor over a list of scene paths.
+/// A cursor over a fixed list of scene paths, walked like INodeIterator; returned paths are
+/// borrowed.
 class ZR_API IPathIterator : public IRefCounted {
 public:
 #define ZR_OP ZR_DECLARE_INTERFACE_OP

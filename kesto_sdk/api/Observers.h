@@ -1,0 +1,70 @@
+#pragma once
+
+// Observers a host derives from to learn about node and scene events and about the progress of
+// reading and writing. Every callback does nothing by default, so a host overrides only what it
+// needs. Node libraries built apart from the library call these through their tables: the order
+// of the virtual operations is fixed, the destructor last. Handle arguments come by value, so an
+// observer may keep them.
+
+#include "core/Api.h"
+#include "core/values/String.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/api/Types.h"
+
+namespace zr::kesto_sdk {
+
+/// Events of one node (Node::subscribe).
+struct ZR_API NodeObserver {
+    NodeObserver() = default;
+    NodeObserver(const NodeObserver&) = default;
+    NodeObserver& operator=(const NodeObserver&) = default;
+
+    /// The node was removed from its scene.
+    virtual void onRemoved() {}
+    /// The node was renamed to `name` (the library itself never renames a node).
+    virtual void onRenamed(String /*name*/) {}
+    /// The node was converted to another type; `replacement` takes its place.
+    virtual void onConverted(Node /*replacement*/) {}
+    /// The value of one of the node's inputs changed.
+    virtual void onInputChanged(Input /*input*/) {}
+    /// The connection of one of the node's inputs changed.
+    virtual void onInputConnected(Input /*input*/) {}
+    virtual ~NodeObserver() = default;
+};
+
+/// Events of a whole scene (Scene::subscribe).
+struct ZR_API SceneObserver {
+    SceneObserver() = default;
+    SceneObserver(const SceneObserver&) = default;
+    SceneObserver& operator=(const SceneObserver&) = default;
+
+    virtual void onNodeAdded(Node /*node*/) {}
+    virtual void onNodeRemoved(Node /*node*/) {}
+    /// `node` was renamed to `name` (the library itself never renames a node).
+    virtual void onNodeRenamed(Node /*node*/, String /*name*/) {}
+    /// `node` was converted to another type; `replacement` takes its place.
+    virtual void onNodeConverted(Node /*node*/, Node /*replacement*/) {}
+    virtual void onInputAdded(Input /*input*/) {}
+    virtual void onInputRemoved(Input /*input*/) {}
+    virtual void onInputChanged(Input /*input*/) {}
+    virtual void onInputConnected(Input /*input*/) {}
+    virtual void onBeginEventGroup() {}
+    virtual void onEndEventGroup() {}
+    virtual void onBeginUndoGroup() {}
+    virtual void onEndUndoGroup() {}
+    virtual ~SceneObserver() = default;
+};
+
+/// Progress of reading, importing, serialising and writing a scene.
+struct ZR_API SceneProgress {
+    SceneProgress() = default;
+    SceneProgress(const SceneProgress&) = default;
+    SceneProgress& operator=(const SceneProgress&) = default;
+
+    /// A step's message and its fraction done; -1 when the step has no fraction.
+    virtual void onProgress(String /*message*/, double /*fraction*/) {}
+    virtual ~SceneProgress() = default;
+};
+
+}  // namespace zr::kesto_sdk
