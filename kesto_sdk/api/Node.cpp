@@ -1,0 +1,56 @@
+#include "kesto_sdk/api/Node.h"
+
+#include "kesto_sdk/api/Iterators.h"
+#include "kesto_sdk/api/internal/FallbackNodeSvg.h"
+#include "kesto_sdk/api/internal/HandleForwarding.h"
+
+namespace zr::kesto_sdk {
+
+#define ZR_OP ZR_DEFINE_HANDLE_OP
+#define ZR_HANDLE_CLASS Node
+#define ZR_HANDLE_TARGET m_ptr
+#include "kesto_sdk/api/ops/INode.def"
+#undef ZR_HANDLE_TARGET
+#define ZR_HANDLE_TARGET static_cast<interfaces::IInputContainer*>(m_ptr)
+#include "kesto_sdk/api/ops/IInputContainer.def"
+#undef ZR_HANDLE_TARGET
+#undef ZR_HANDLE_CLASS
+#undef ZR_OP
+
+int64_t Node::instanceCount() {
+    return impl_nodeInstanceCount();
+}
+
+Input Node::operator[](String name) const {
+    return input(name);
+}
+
+Input Node::operator[](uint64_t index) const {
+    return input(index);
+}
+
+namespace {
+
+// The count is asked again before each step, so a list changed meanwhile by another thread
+// yields whatever was reached.
+template <class Vector, class Count, class At>
+Vector collectByCount(Count count, At at) {
+    Vector out;
+    for (uint64_t i = 0; i < count(); ++i)
+        out.push_back(at(i));
+    return out;
+}
+
+}  // namespace
+
+InputVector Node::inputs() const {
+    return collectByCount<InputVector>([this] { return inputCount(); },
+                                       [this](uint64_t i) { return input(i); });
+}
+
+OutputVector Node::outputs() const {
+    return collectByCount<OutputVector>([this] { return outputCount(); },
+                                        [this](uint64_t i) { return output(i); });
+}
+
+}  // namespace zr::kesto_sdk
