@@ -1,13 +1,15 @@
 #pragma once
 
 #include "kesto_sdk/api/OpList.h"
+#include "kesto_sdk/api/Svg.h"
 #include "kesto_sdk/api/Types.h"
 
 namespace zr::kesto_sdk {
 
 namespace interfaces {
 
-/// A node library and its description.
+/// A node library: the built-in definitions, a definition file or a native library, with its
+/// description. A failed load is kept in `ok` and `status`.
 class ZR_API ILibInfo : public IRefCounted {
 public:
 #define ZR_OP ZR_DECLARE_INTERFACE_OP
@@ -17,7 +19,7 @@ public:
 
 }  // namespace interfaces
 
-/// Handle of a node library.
+/// Handle of a node library. A null handle answers false, empty texts and a null Svg.
 class ZR_API LibInfo : public RefersTo<interfaces::ILibInfo> {
 public:
     using RefersTo::RefersTo;

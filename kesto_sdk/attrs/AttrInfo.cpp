@@ -1,0 +1,212 @@
+#include "kesto_sdk/attrs/AttrInfo.h"
+
+#include <atomic>
+#include <cmath>
+#include <utility>
+
+#include "core/platform/Locale.h"
+#include "kesto_sdk/api/Node.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+std::atomic<int64_t> g_live{0};
+
+// The typed reads of a stored value, one overload per kind.
+bool readValue(const AttrValue& v, bool& out) { return v.readBool(out); }
+bool readValue(const AttrValue& v, int64_t& out) { return v.readInt(out); }
+bool readValue(const AttrValue& v, uint64_t& out) { return v.readUInt(out); }
+bool readValue(const AttrValue& v, double& out) { return v.readReal(out); }
+bool readValue(const AttrValue& v, math::Vec2& out) { return v.readVec2(out); }
+bool readValue(const AttrValue& v, math::Vec3& out) { return v.readVec3(out); }
+bool readValue(const AttrValue& v, math::Vec4& out) { return v.readVec4(out); }
+bool readValue(const AttrValue& v, math::Pos2& out) { return v.readPos2(out); }
+bool readValue(const AttrValue& v, math::Pos3& out) { return v.readPos3(out); }
+bool readValue(const AttrValue& v, math::Quat& out) { return v.readQuat(out); }
+bool readValue(const AttrValue& v, math::Rgba& out) { return v.readRgba(out); }
+bool readValue(const AttrValue& v, math::Mat3& out) { return v.readMat3(out); }
+bool readValue(const AttrValue& v, math::Mat4& out) { return v.readMat4(out); }
+bool readValue(const AttrValue& v, String& out) { return v.readString(out); }
+/// The stored node, borrowed (no reference is added).
+bool readValue(const AttrValue& v, interfaces::INode*& out) {
+    out = v.node();
+    return v.type() == AttrType::Node;
+}
+/// A view borrowing the stored data.
+bool readValue(const AttrValue& v, BufRef& out) {
+    out = v.bufferView();
+    return v.type() == AttrType::Buffer;
+}
+
+/// A temporary value of the argument's own kind, stored into `target` by the store conversions.
+template <class T>
+bool writeValue(AttrValue& target, const T& value) {
+    return AttrValue(value).convertTo(target);
+}
+// Node and buffer values are not written through a description.
+bool writeValue(AttrValue&, interfaces::INode*) { return false; }
+bool writeValue(AttrValue&, const BufRef&) { return false; }
+
+}  // namespace
+
+AttrInfo::AttrInfo() : AttrInfo(AttrType::Null) {}
+
+AttrInfo::AttrInfo(AttrType type) : m_default(type), m_min(type), m_max(type), m_smin(type), m_smax(type) {
+    g_live.fetch_add(1, std::memory_order_relaxed);
+}
+
+AttrInfo::~AttrInfo() {
+    clearEnumItems();
+    g_live.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int64_t AttrInfo::liveCount() { return g_live.load(std::memory_order_relaxed); }
+
+// ---- Type ----
+
+AttrType AttrInfo::type() const { return m_default.type(); }
+AttrType AttrInfo::arrayType() const { return m_default.arrayType(); }
+DataType AttrInfo::bufferType() const { return m_default.bufferType(); }
+
+// ---- Accepted node types ----
+
+bool AttrInfo::accepts(String typeName) const {
+    return m_accepted.empty() || m_accepted.find(typeName, true) >= 0;
+}
+
+bool AttrInfo::accepts(interfaces::INode* node) const {
+    if (m_accepted.empty()) return true;
+    if (!node) return false;
+    for (const String& name : m_accepted)
+        if (node->isTypeOf(name)) return true;
+    return false;
+}
+
+StringVector AttrInfo::accepted() const { return m_accepted; }
+
+bool AttrInfo::setAccepted(StringVector types) {
+    m_accepted = types.dup();
+    return true;
+}
+
+// ---- Labels, help, display settings ----
+
+String AttrInfo::label(String language) const { return os::localizedItem(m_labels, std::move(language)); }
+
+bool AttrInfo::setLabel(String text, String language) {
+    m_labels.set(storedLanguage(language), text);
+    return true;
+}
+
+String AttrInfo::help(String language) const { return os::localizedItem(m_help, std::move(language)); }
+
+bool AttrInfo::setHelp(String text, String language) {
+    m_help.set(storedLanguage(language), text);
+    return true;
+}
+
+uint64_t AttrInfo::precision() const { return m_prec; }
+bool AttrInfo::setPrecision(uint64_t precision) {
+    m_prec = precision;
+    return true;
+}
+
+double AttrInfo::step() const { return m_step; }
+bool AttrInfo::setStep(double step) {
+    m_step = step;
+    return true;
+}
+
+bool AttrInfo::realtime() const { return m_realtime; }
+bool AttrInfo::setRealtime(bool realtime) {
+    m_realtime = realtime;
+    return true;
+}
+
+String AttrInfo::units() const { return m_units; }
+bool AttrInfo::setUnits(String units) {
+    m_units = std::move(units);
+    return true;
+}
+
+// ---- Enumeration ----
+
+bool AttrInfo::isEnum() const { return m_items.size != 0; }
+uint64_t AttrInfo::enumItemCount() const { return m_items.size; }
+
+interfaces::IEnumItem* AttrInfo::enumItem(uint64_t index) const {
+    return index < m_items.size ? m_items[index] : nullptr;
+}
+
+interfaces::IEnumItem* AttrInfo::findEnumItem(int64_t value) const {
+    for (EnumItem* item : m_items)
+        if (item->intValue() == value) return item;
+    return nullptr;
+}
+
+interfaces::IEnumItem* AttrInfo::findEnumItem(double value) const {
+    for (EnumItem* item : m_items)
+        if (std::fabs(value - item->realValue()) < 1e-12) return item;  // NaN matches nothing
+    return nullptr;
+}
+
+interfaces::IEnumItem* AttrInfo::findEnumItem(String value) const {
+    for (EnumItem* item : m_items)
+        if (item->strValue().compareNoCase(value) == 0) return item;
+    return nullptr;
+}
+
+interfaces::IEnumItem* AttrInfo::addEnumItem(int64_t value, String label, String help, String language) {
+    return addEnumItemImpl(value, static_cast<double>(value), String(value), std::move(label),
+                           std::move(help), std::move(language));
+}
+
+interfaces::IEnumItem* AttrInfo::addEnumItem(double value, String label, String help, String language) {
+    return addEnumItemImpl(truncToInt64(value), value, String(value), std::move(label), std::move(help),
+                           std::move(language));
+}
+
+interfaces::IEnumItem* AttrInfo::addEnumItem(String value, String label, String help, String language) {
+    const uint64_t count = m_items.size;
+    return addEnumItemImpl(static_cast<int64_t>(count), static_cast<double>(count), std::move(value),
+                           std::move(label), std::move(help), std::move(language));
+}
+
+interfaces::IEnumItem* AttrInfo::addEnumItemImpl(int64_t intValue, double realValue, String strValue,
+                                                 String label, String help, String language) {
+    auto* item = new EnumItem(static_cast<int64_t>(m_items.size), intValue, realValue, std::move(strValue),
+                              label, help, language);
+    item->incRef();  // the list's reference
+    try {
+        m_items.push_back(item);
+    } catch (...) {
+        item->decRef();
+        throw;
+    }
+    return item;
+}
+
+void AttrInfo::clearEnumItems() {
+    ds::Vector<EnumItem*> items = std::move(m_items);
+    m_items = ds::Vector<EnumItem*>();
+    for (EnumItem* item : items) item->decRef();
+}
+
+// ---- Typed getters and setters ----
+
+#define ZR_ATTRINFO_ACCESSORS(Name, T)                                                                      \
+    bool AttrInfo::getDefault(ValueOut<T> out) const { return readValue(m_default, out); }                  \
+    bool AttrInfo::getMin(ValueOut<T> out) const { return readValue(m_min, out); }                          \
+    bool AttrInfo::getMax(ValueOut<T> out) const { return readValue(m_max, out); }                          \
+    bool AttrInfo::getSoftMin(ValueOut<T> out) const { return readValue(m_smin, out); }                     \
+    bool AttrInfo::getSoftMax(ValueOut<T> out) const { return readValue(m_smax, out); }                     \
+    bool AttrInfo::setDefault(ValueIn<T> value) { return writeValue(m_default, value); }                    \
+    bool AttrInfo::setMin(ValueIn<T> value) { return writeValue(m_min, value); }                            \
+    bool AttrInfo::setMax(ValueIn<T> value) { return writeValue(m_max, value); }                            \
+    bool AttrInfo::setSoftMin(ValueIn<T> value) { return writeValue(m_smin, value); }                       \
+    bool AttrInfo::setSoftMax(ValueIn<T> value) { return writeValue(m_smax, value); }
+ZR_T16(ZR_ATTRINFO_ACCESSORS)
+#undef ZR_ATTRINFO_ACCESSORS
+
+}  // namespace zr::kesto_sdk::impl

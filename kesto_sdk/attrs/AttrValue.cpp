@@ -1,0 +1,784 @@
+#include "kesto_sdk/attrs/AttrValue.h"
+
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "core/values/Hash.h"
+#include "core/values/StringIO.h"
+#include "core/values/internal/NumberText.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/Node.h"
+
+namespace zr::math {
+
+namespace {
+
+/// Room for the component text of sixteen doubles, NUL included.
+constexpr size_t kComponentTextMax = 16 * (impl::kFixedTextMax + 1);
+
+/// Writes the component text of `count` doubles into `out`, `separator` between components;
+/// NUL-terminated; returns its length.
+size_t componentText(const double* c, int count, char separator, char* out) {
+    size_t len = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out[len++] = separator;
+        len += impl::fixedText(c[i], 12, out + len);
+    }
+    out[len] = '\0';
+    return len;
+}
+
+}  // namespace
+
+String toString(const double* components, int count) {
+    if (count <= 0) return String();
+    if (count > 16) count = 16;  // the text buffer holds sixteen components
+    char text[kComponentTextMax];
+    return String(text, componentText(components, count, ' ', text));
+}
+
+}  // namespace zr::math
+
+namespace zr::kesto_sdk {
+
+const char* attrTypeName(AttrType type) {
+    static const char* const kNames[] = {"Null", "Bool", "Int",  "UInt", "Real",   "Vec2", "Vec3",
+                                         "Vec4", "Pos2", "Pos3", "Quat", "Rgba",   "Mat3", "Mat4",
+                                         "String", "Node", "Buffer", "Array", "Object"};
+    const auto i = static_cast<uint32_t>(type);
+    return i < std::size(kNames) ? kNames[i] : "<unknown>";
+}
+
+namespace impl {
+
+namespace {
+
+using interfaces::IInput;
+using interfaces::INode;
+
+std::atomic<int64_t> g_live{0};
+
+/// Reads of a colour from a source that has no alpha of its own are taken as 0-255 values when
+/// any component exceeds 1.
+constexpr double kByteScale = 0.00392156862745098;
+
+/// Components of a real, vector, colour or matrix type; 0 for the others.
+int componentCount(AttrType t) {
+    // Indexed by type number: Null, Bool, Int, UInt, Real, Vec2, Vec3, Vec4, Pos2, Pos3, Quat, Rgba,
+    // Mat3, Mat4; the types after Mat4 have none.
+    static constexpr int kCounts[] = {0, 0, 0, 0, 1, 2, 3, 4, 2, 3, 4, 4, 9, 16};
+    const auto i = static_cast<uint32_t>(t);
+    return i < std::size(kCounts) ? kCounts[i] : 0;
+}
+
+/// The seven kinds that store into each other: Vec2 to Rgba (attribute types 5 to 11).
+bool isVectorKind(AttrType t) { return t >= AttrType::Vec2 && t <= AttrType::Rgba; }
+bool isInteger(AttrType t) { return t == AttrType::Int || t == AttrType::UInt; }
+
+/// The upper-left 3x3 block of a 4x4 matrix, as element indices.
+constexpr int kUpperLeft[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+
+void copyUpperLeft(const double* mat4, double* mat3) {
+    for (int i = 0; i < 9; ++i) mat3[i] = mat4[kUpperLeft[i]];
+}
+
+void embedMat3(const double* mat3, double* mat4) {
+    for (int i = 0; i < 16; ++i) mat4[i] = 0.0;
+    for (int i = 0; i < 9; ++i) mat4[kUpperLeft[i]] = mat3[i];
+    mat4[15] = 1.0;
+}
+
+/// h combined with x by the golden-ratio mix.
+uint64_t combine(uint64_t h, uint64_t x) { return h ^ (x + 0x9e3779b9ULL + (h << 6) + (h >> 2)); }
+
+/// The String hash of the decimal text of `value`.
+template <class Int>
+uint64_t decimalHash(Int value) {
+    char text[zr::impl::kIntegerTextMax];
+    *std::to_chars(text, text + sizeof(text) - 1, value).ptr = '\0';
+    return String::hash(text);
+}
+
+/// The String hash of String::format(x).
+uint64_t realHash(double x) {
+    char text[zr::impl::kFixedTextMax + 1];
+    text[zr::impl::fixedText(x, 12, text)] = '\0';
+    return String::hash(text);
+}
+
+/// True when `text` parses back to exactly `x` (the same bits; any NaN for a NaN).
+bool readsBackAs(const char* text, size_t len, double x) {
+    double back = 0.0;
+    const auto result = std::from_chars(text, text + len, back);
+    if (result.ec != std::errc() || result.ptr != text + len) return false;
+    if (std::isnan(x)) return std::isnan(back);
+    return std::memcmp(&back, &x, sizeof(double)) == 0;
+}
+
+/// The scene-text form of a real: 12 decimals when they read back exactly, else the shortest
+/// text that does; then 'f' unless the text already ends in one ("inf").
+String realLiteral(double x) {
+    char text[zr::impl::kFixedTextMax + 2];
+    size_t len = zr::impl::fixedText(x, 12, text);
+    if (!readsBackAs(text, len, x))
+        len = size_t(std::to_chars(text, text + zr::impl::kFixedTextMax, x).ptr - text);
+    if (text[len - 1] != 'f') text[len++] = 'f';
+    return String(text, len);
+}
+
+/// Malloc storage of `bytes` bytes; throws std::bad_alloc when there is none.
+void* allocate(uint64_t bytes) {
+    void* p = std::malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+// ---- Construction and ownership ----
+
+void AttrValue::countLive(int delta) { g_live.fetch_add(delta, std::memory_order_relaxed); }
+int64_t AttrValue::liveCount() { return g_live.load(std::memory_order_relaxed); }
+
+AttrValue::AttrValue(bool value) : m_type(AttrType::Bool) {
+    countLive(1);
+    m_p.b = value ? 1 : 0;
+}
+AttrValue::AttrValue(int64_t value) : m_type(AttrType::Int) {
+    countLive(1);
+    m_p.i = value;
+}
+AttrValue::AttrValue(uint64_t value) : m_type(AttrType::UInt) {
+    countLive(1);
+    m_p.u = value;
+}
+AttrValue::AttrValue(double value) : m_type(AttrType::Real) {
+    countLive(1);
+    m_p.d[0] = value;
+}
+
+#define ZR_ATTR_VALUE_FROM_MATH(Name)                                                   \
+    AttrValue::AttrValue(const math::Name& value) : m_type(AttrType::Name) {             \
+        countLive(1);                                                                    \
+        std::memcpy(m_p.d, math::components(value), sizeof(double) * math::Name::kComponents); \
+    }
+ZR_ATTR_VALUE_FROM_MATH(Vec2)
+ZR_ATTR_VALUE_FROM_MATH(Vec3)
+ZR_ATTR_VALUE_FROM_MATH(Vec4)
+ZR_ATTR_VALUE_FROM_MATH(Pos2)
+ZR_ATTR_VALUE_FROM_MATH(Pos3)
+ZR_ATTR_VALUE_FROM_MATH(Quat)
+ZR_ATTR_VALUE_FROM_MATH(Rgba)
+ZR_ATTR_VALUE_FROM_MATH(Mat3)
+ZR_ATTR_VALUE_FROM_MATH(Mat4)
+#undef ZR_ATTR_VALUE_FROM_MATH
+
+AttrValue::AttrValue(const String& value) : m_type(AttrType::String) {
+    countLive(1);
+    setString(value);
+}
+
+AttrValue::AttrValue(INode* node) : m_type(AttrType::Node) {
+    countLive(1);
+    setNode(node);
+}
+
+AttrValue::AttrValue(const BufRef& view) : m_type(AttrType::Buffer) {
+    countLive(1);
+    setBuffer(view);
+}
+
+AttrValue::AttrValue(const AttrValue& other) : m_type(other.m_type) {
+    copyPayload(other);
+    countLive(1);  // after the copy: a copy that throws leaves no record behind
+}
+
+AttrValue::AttrValue(AttrValue&& other) noexcept : m_type(other.m_type), m_p(other.m_p) {
+    countLive(1);
+    other.zeroPayload();
+}
+
+AttrValue& AttrValue::operator=(const AttrValue& other) {
+    AttrValue copy(other);  // complete before anything here changes
+    *this = std::move(copy);
+    return *this;
+}
+
+AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
+    if (this == &other) return *this;
+    // The old payload is released only after the new one is in place: releasing a node or an
+    // element input may end objects that own `other`.
+    AttrValue old(std::move(*this));
+    m_type = other.m_type;
+    m_p = other.m_p;
+    other.zeroPayload();
+    return *this;
+}
+
+AttrValue::~AttrValue() {
+    clear();
+    countLive(-1);
+}
+
+void AttrValue::zeroPayload() { std::memset(&m_p, 0, sizeof(m_p)); }
+
+void AttrValue::reset(AttrType type) {
+    clear();
+    m_type = type;
+}
+
+void AttrValue::clear() {
+    switch (m_type) {
+        case AttrType::String: std::free(m_p.text); break;
+        case AttrType::Node:
+            if (m_p.node) m_p.node->decRef();
+            break;
+        case AttrType::Buffer: std::free(m_p.buf.data); break;
+        case AttrType::Array:
+        case AttrType::Object: {
+            // Taken out first, so that an element whose release reaches back here sees an
+            // empty list.
+            List list = m_p.list;
+            zeroPayload();
+            for (uint64_t i = 0; i < list.count; ++i)
+                if (list.items[i]) list.items[i]->decRef();
+            std::free(list.items);
+            break;
+        }
+        default: break;
+    }
+    zeroPayload();
+}
+
+void AttrValue::copyPayload(const AttrValue& other) {
+    switch (other.m_type) {
+        case AttrType::String: {
+            if (!other.m_p.text) break;
+            const size_t n = std::strlen(other.m_p.text) + 1;
+            m_p.text = static_cast<char*>(allocate(n));
+            std::memcpy(m_p.text, other.m_p.text, n);
+            break;
+        }
+        case AttrType::Node:
+            m_p.node = other.m_p.node;
+            if (m_p.node) m_p.node->incRef();
+            break;
+        case AttrType::Buffer:
+            m_p.buf = other.m_p.buf;
+            m_p.buf.data = nullptr;
+            if (other.m_p.buf.data && other.m_p.buf.bytes) {
+                m_p.buf.data = allocate(other.m_p.buf.bytes);
+                std::memcpy(m_p.buf.data, other.m_p.buf.data, other.m_p.buf.bytes);
+            } else {
+                m_p.buf.bytes = 0;
+            }
+            break;
+        case AttrType::Array:
+        case AttrType::Object: {
+            const List& from = other.m_p.list;
+            m_p.list = List{nullptr, 0, 0, from.elemType};
+            if (from.count == 0) break;
+            const uint64_t bytes = from.count * sizeof(IInput*);
+            m_p.list.items = static_cast<IInput**>(allocate(bytes));
+            std::memcpy(m_p.list.items, from.items, bytes);
+            m_p.list.count = from.count;
+            m_p.list.bytes = bytes;
+            for (uint64_t i = 0; i < from.count; ++i)
+                if (from.items[i]) from.items[i]->incRef();
+            break;
+        }
+        default: m_p = other.m_p; break;
+    }
+}
+
+// ---- Texts, nodes, buffers, lists ----
+
+bool AttrValue::setString(const String& text) {
+    if (m_type != AttrType::String) return false;
+    char* copy = nullptr;
+    if (!text.isEmpty()) {
+        copy = static_cast<char*>(allocate(text.len() + 1));
+        std::memcpy(copy, text.buf(), text.len() + 1);
+    }
+    std::free(m_p.text);
+    m_p.text = copy;
+    return true;
+}
+
+bool AttrValue::freeString() {
+    if (m_type != AttrType::String) return false;
+    std::free(m_p.text);
+    m_p.text = nullptr;
+    return true;
+}
+
+bool AttrValue::setNode(INode* node) {
+    if (m_type != AttrType::Node) return false;
+    if (node) node->incRef();
+    INode* old = m_p.node;
+    m_p.node = node;
+    if (old) old->decRef();
+    return true;
+}
+
+bool AttrValue::adoptNode(INode* node) {
+    if (m_type != AttrType::Node) return false;
+    INode* old = m_p.node;
+    m_p.node = node;
+    if (old) old->decRef();
+    return true;
+}
+
+INode* AttrValue::releaseNode() {
+    if (m_type != AttrType::Node) return nullptr;
+    INode* node = m_p.node;
+    m_p.node = nullptr;
+    return node;
+}
+
+BufRef AttrValue::bufferView() const {
+    BufRef view;
+    if (m_type != AttrType::Buffer) return view;
+    view.ptr = m_p.buf.data;
+    view.type = m_p.buf.type;
+    view.count = m_p.buf.count;
+    view.stride = dataTypeSize(m_p.buf.type);
+    return view;
+}
+
+bool AttrValue::setBuffer(const BufRef& view) {
+    if (m_type != AttrType::Buffer) return false;
+    const uint64_t size = view.typeSize();
+    void* data = nullptr;
+    uint64_t count = 0;
+    if (view.isValid() && view.count <= UINT64_MAX / size) {
+        data = allocate(view.count * size);
+        count = view.count;
+        const uint64_t stride = view.effectiveStride();
+        if (stride == size) {
+            std::memcpy(data, view.element(0), count * size);
+        } else {
+            for (uint64_t i = 0; i < count; ++i)
+                std::memcpy(static_cast<char*>(data) + i * size, view.element(i), size);
+        }
+    }
+    return adoptBuffer(data, count, view.type);
+}
+
+bool AttrValue::adoptBuffer(void* data, uint64_t count, DataType type, uint64_t offset) {
+    if (m_type != AttrType::Buffer) return false;
+    void* old = m_p.buf.data;
+    const uint64_t size = dataTypeSize(type);
+    const bool fits = size == 0 || count <= UINT64_MAX / size;
+    m_p.buf = Buffer{data, data ? count : 0, data && fits ? count * size : 0, type, offset};
+    if (old != data) std::free(old);
+    return true;
+}
+
+AttrValue::Buffer AttrValue::releaseBuffer() {
+    if (m_type != AttrType::Buffer) return Buffer{};
+    Buffer taken = m_p.buf;
+    m_p.buf = Buffer{nullptr, 0, 0, taken.type, 0};
+    return taken;
+}
+
+bool AttrValue::adoptList(IInput** items, uint64_t count, uint64_t capacity, AttrType elemType) {
+    if (!isList()) return false;
+    if (capacity < count) capacity = count;
+    List old = m_p.list;
+    m_p.list = List{items, items ? count : 0, items ? capacity * sizeof(IInput*) : 0,
+                    m_type == AttrType::Array ? elemType : AttrType::Null};
+    if (old.items != items) {
+        for (uint64_t i = 0; i < old.count; ++i)
+            if (old.items[i]) old.items[i]->decRef();
+        std::free(old.items);
+    }
+    return true;
+}
+
+AttrValue::List AttrValue::releaseList() {
+    if (!isList()) return List{};
+    List taken = m_p.list;
+    m_p.list = List{nullptr, 0, 0, taken.elemType};
+    return taken;
+}
+
+bool AttrValue::setArrayType(AttrType elemType) {
+    if (m_type != AttrType::Array) return false;
+    m_p.list.elemType = elemType;
+    return true;
+}
+
+// ---- Text forms ----
+
+String AttrValue::toString() const {
+    char components[math::kComponentTextMax];
+    switch (m_type) {
+        case AttrType::Null: return String("null");
+        case AttrType::Bool: return String(m_p.b ? "true" : "false");
+        case AttrType::Int: return String(m_p.i);
+        case AttrType::UInt: return String(m_p.u);
+        case AttrType::Real: return String::format(m_p.d[0]);
+        case AttrType::Vec2:
+        case AttrType::Vec3:
+        case AttrType::Vec4:
+        case AttrType::Pos2:
+        case AttrType::Pos3:
+        case AttrType::Quat:
+        case AttrType::Mat3:
+        case AttrType::Mat4:
+            return String(components, math::componentText(m_p.d, componentCount(m_type), ',', components));
+        case AttrType::Rgba: {
+            StringIO out;
+            for (int i = 0; i < 3; ++i) {
+                if (i > 0) out << ',';
+                out << unsigned(uint64_t(roundToInt64(m_p.d[i] * 255.0)) & 0xFF);
+            }
+            return out.str();
+        }
+        case AttrType::String: return String(text());
+        case AttrType::Node: return m_p.node ? m_p.node->id() : String("null");
+        case AttrType::Buffer:
+            return String::format("Buffer(type=%s, count=%llu)", dataTypeName(m_p.buf.type),
+                                  static_cast<unsigned long long>(m_p.buf.count));
+        case AttrType::Array:
+            return String::format("Array(type=%s, count=%llu)", attrTypeName(m_p.list.elemType),
+                                  static_cast<unsigned long long>(m_p.list.count));
+        case AttrType::Object:
+            return String::format("Object(inputs=%llu)", static_cast<unsigned long long>(m_p.list.count));
+        default: return String("Unknown attr type");
+    }
+}
+
+String AttrValue::toLiteral() const {
+    StringIO out;
+    switch (m_type) {
+        case AttrType::Null: return String("null");
+        case AttrType::Bool: return String(m_p.b ? "true" : "false");
+        case AttrType::Int: return String(m_p.i);
+        case AttrType::UInt: out << m_p.u << 'u'; break;
+        case AttrType::Real: return realLiteral(m_p.d[0]);
+        case AttrType::Vec2:
+        case AttrType::Vec3:
+        case AttrType::Vec4:
+        case AttrType::Pos2:
+        case AttrType::Pos3:
+        case AttrType::Quat:
+        case AttrType::Rgba:
+        case AttrType::Mat3:
+        case AttrType::Mat4: {
+            char components[math::kComponentTextMax];
+            math::componentText(m_p.d, componentCount(m_type), ' ', components);
+            out << String(attrTypeName(m_type)).toLower(true) << '(' << components << ')';
+            break;
+        }
+        case AttrType::String: out << '"' << String(text()).escape() << '"'; break;
+        case AttrType::Node: return m_p.node ? m_p.node->id() : String("null");
+        case AttrType::Buffer:
+            out << String(dataTypeName(m_p.buf.type)).toLower(true) << '[' << m_p.buf.count << ']' << '{'
+                << StringIO(bufferView(), true) << '}';
+            break;
+        default: return String();
+    }
+    return out.str();
+}
+
+uint64_t AttrValue::hash(const StringVector& skip) const {
+    uint64_t h = decimalHash(static_cast<uint32_t>(m_type));
+    switch (m_type) {
+        case AttrType::Bool: return combine(h, String::hash(m_p.b ? "true" : "false"));
+        case AttrType::Int: return combine(h, decimalHash(m_p.i));
+        case AttrType::UInt: return combine(h, decimalHash(m_p.u));
+        case AttrType::Real: return combine(h, realHash(m_p.d[0]));
+        case AttrType::Vec2:
+        case AttrType::Vec3:
+        case AttrType::Vec4:
+        case AttrType::Pos2:
+        case AttrType::Pos3:
+        case AttrType::Quat:
+        case AttrType::Rgba:
+        case AttrType::Mat3:
+        case AttrType::Mat4: {
+            char components[math::kComponentTextMax];
+            math::componentText(m_p.d, componentCount(m_type), ' ', components);
+            return combine(h, String::hash(components));
+        }
+        case AttrType::String: return combine(h, String::hash(m_p.text));
+        case AttrType::Node:
+            if (!m_p.node) return h;
+            return combine(h, skip.empty() ? m_p.node->id().hash() : m_p.node->hash(skip));
+        case AttrType::Buffer: {
+            const Buffer& b = m_p.buf;
+            h = combine(h, decimalHash(b.count));
+            h = combine(h, decimalHash(b.bytes));
+            h = combine(h, decimalHash(static_cast<uint32_t>(b.type)));
+            h = combine(h, decimalHash(b.offset));
+            return combine(h, zr::hash(static_cast<const char*>(b.data), b.bytes));
+        }
+        case AttrType::Array:
+        case AttrType::Object:
+            for (uint64_t i = 0; i < m_p.list.count; ++i) {
+                IInput* item = m_p.list.items[i];
+                if (!item) continue;
+                if (const uint64_t x = item->hash(skip)) h = combine(h, x);
+            }
+            return h;
+        default: return h;
+    }
+}
+
+// ---- Read conversions ----
+
+bool AttrValue::readBool(bool& out) const {
+    out = false;
+    switch (m_type) {
+        case AttrType::Bool: out = m_p.b != 0; return true;
+        case AttrType::Int:
+        case AttrType::UInt: out = m_p.u != 0; return true;
+        default: return false;
+    }
+}
+
+bool AttrValue::readInt(int64_t& out) const {
+    out = 0;
+    switch (m_type) {
+        case AttrType::Bool: out = m_p.b ? 1 : 0; return true;
+        case AttrType::Int: out = m_p.i; return true;
+        case AttrType::UInt: out = static_cast<int64_t>(m_p.u); return true;
+        case AttrType::Real: out = roundToInt64(m_p.d[0]); return true;
+        default: return false;
+    }
+}
+
+bool AttrValue::readUInt(uint64_t& out) const {
+    out = 0;
+    switch (m_type) {
+        case AttrType::Bool: out = m_p.b ? 1 : 0; return true;
+        case AttrType::Int: out = static_cast<uint64_t>(m_p.i); return true;
+        case AttrType::UInt: out = m_p.u; return true;
+        case AttrType::Real: out = roundToUInt64(m_p.d[0]); return true;
+        default: return false;
+    }
+}
+
+bool AttrValue::readReal(double& out) const {
+    out = 0.0;
+    switch (m_type) {
+        case AttrType::Bool: out = m_p.b ? 1.0 : 0.0; return true;
+        case AttrType::Int: out = static_cast<double>(m_p.i); return true;
+        case AttrType::UInt: out = static_cast<double>(m_p.u); return true;
+        case AttrType::Real: out = m_p.d[0]; return true;
+        default: return false;
+    }
+}
+
+namespace {
+
+/// The components of a Real or a vector kind, padded with zeros to four (a Real fills the first
+/// three), and how many the source has of its own. Plain fields rather than an array, so that
+/// they stay in registers.
+struct Source {
+    double x, y, z, w;
+    int own;
+};
+
+/// False for types that are neither a Real nor a vector kind.
+bool sourceOf(AttrType type, const double* d, Source& s) {
+    if (type == AttrType::Real) {
+        s = {d[0], d[0], d[0], 0.0, 1};
+        return true;
+    }
+    if (!isVectorKind(type)) return false;
+    const int own = componentCount(type);
+    s = {d[0], d[1], own > 2 ? d[2] : 0.0, own > 3 ? d[3] : 0.0, own};
+    return true;
+}
+
+/// The stored doubles into a matrix.
+template <class M>
+void store(const double* d, M& out) {
+    std::memcpy(math::components(out), d, sizeof(double) * M::kComponents);
+}
+
+}  // namespace
+
+bool AttrValue::readVec2(math::Vec2& out) const {
+    out = math::Vec2::neutral();
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y};
+    return true;
+}
+
+bool AttrValue::readPos2(math::Pos2& out) const {
+    out = math::Pos2::neutral();
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y};
+    return true;
+}
+
+bool AttrValue::readVec3(math::Vec3& out) const {
+    out = math::Vec3::neutral();
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y, s.z};
+    return true;
+}
+
+bool AttrValue::readPos3(math::Pos3& out) const {
+    out = math::Pos3::neutral();
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    if (m_type == AttrType::Vec4) {
+        // A homogeneous point; w = 0 gives infinities (or NaN for zero components), unreported.
+        const double r = 1.0 / s.w;
+        out = {s.x * r, s.y * r, s.z * r};
+    } else {
+        out = {s.x, s.y, s.z};
+    }
+    return true;
+}
+
+bool AttrValue::readVec4(math::Vec4& out) const {
+    out = math::Vec4::neutral();
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y, s.z, m_type == AttrType::Pos3 ? 1.0 : s.w};
+    return true;
+}
+
+bool AttrValue::readQuat(math::Quat& out) const {
+    out = math::Quat::neutral();
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y, s.z, s.own < 4 || m_type == AttrType::Rgba ? 1.0 : s.w};
+    return true;
+}
+
+bool AttrValue::readRgba(math::Rgba& out) const {
+    out = math::Rgba::neutral();
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    // A source other than a colour counts as 0-255 when any of its own components exceeds 1
+    // (those beyond are zeros, or copies of a Real). Bitwise, not short-circuit: colours in 0-1
+    // and in 0-255 mix in real scenes, and a branch would be mispredicted half of the time.
+    const int bytes = ((s.x > 1.0) | (s.y > 1.0) | (s.z > 1.0) | ((s.own == 4) & (s.w > 1.0))) &
+                      (m_type != AttrType::Rgba);
+    // Alpha is scaled too: a Vec3 in 0-255 reads alpha 1/255. Multiplying by 1 keeps values exact.
+    static constexpr double kScale[2] = {1.0, kByteScale};
+    const double k = kScale[bytes];
+    out = {s.x * k, s.y * k, s.z * k, (s.own < 4 ? 1.0 : s.w) * k};
+    return true;
+}
+
+bool AttrValue::readMat3(math::Mat3& out) const {
+    out = math::Mat3::neutral();
+    if (m_type == AttrType::Mat3) {
+        store(m_p.d, out);
+        return true;
+    }
+    if (m_type == AttrType::Mat4) {
+        copyUpperLeft(m_p.d, math::components(out));
+        return true;
+    }
+    return false;
+}
+
+bool AttrValue::readMat4(math::Mat4& out) const {
+    out = math::Mat4::neutral();
+    if (m_type == AttrType::Mat4) {
+        store(m_p.d, out);
+        return true;
+    }
+    if (m_type == AttrType::Mat3) {
+        embedMat3(m_p.d, math::components(out));
+        return true;
+    }
+    return false;
+}
+
+bool AttrValue::readString(String& out) const {
+    out = String();
+    if (m_type != AttrType::String) return false;
+    out = String(text());
+    return true;
+}
+
+// ---- Store conversions ----
+
+bool AttrValue::canConvert(AttrType from, AttrType to, bool* narrowing) {
+    if (narrowing) *narrowing = false;
+    bool ok = false;
+    bool narrows = false;
+    if (from == to) {
+        ok = true;
+    } else if (from == AttrType::Bool) {
+        ok = isInteger(to) || to == AttrType::Real;
+    } else if (isInteger(from)) {
+        ok = to == AttrType::Bool || isInteger(to) || to == AttrType::Real;
+        narrows = to == AttrType::Bool;
+    } else if (from == AttrType::Real) {
+        ok = isInteger(to) || isVectorKind(to);
+        narrows = isInteger(to);
+    } else if (isVectorKind(from)) {
+        ok = isVectorKind(to);
+        narrows = ok && componentCount(to) < componentCount(from);
+    } else if (from == AttrType::Mat3 || from == AttrType::Mat4) {
+        ok = to == AttrType::Mat3 || to == AttrType::Mat4;
+        narrows = to == AttrType::Mat3;
+    }
+    if (narrowing) *narrowing = ok && narrows;
+    return ok;
+}
+
+bool AttrValue::convertTo(AttrValue& target, bool* narrowing) const {
+    if (!canConvert(m_type, target.m_type, narrowing)) return false;
+    if (&target == this) return true;
+    const AttrType to = target.m_type;
+    if (to == m_type) {
+        target = *this;
+        return true;
+    }
+    // Every remaining target holds plain numbers: its payload owns nothing.
+    Payload p{};
+    switch (to) {
+        case AttrType::Bool: p.b = m_p.u != 0 ? 1 : 0; break;  // from Int or UInt
+        case AttrType::Int:
+            p.i = m_type == AttrType::Bool   ? m_p.b
+                  : m_type == AttrType::Real ? roundToInt64(m_p.d[0])
+                                             : m_p.i;
+            break;
+        case AttrType::UInt:
+            p.u = m_type == AttrType::Bool   ? m_p.b
+                  : m_type == AttrType::Real ? roundToUInt64(m_p.d[0])
+                                             : m_p.u;
+            break;
+        case AttrType::Real:
+            p.d[0] = m_type == AttrType::Bool  ? (m_p.b ? 1.0 : 0.0)
+                     : m_type == AttrType::Int ? static_cast<double>(m_p.i)
+                                               : static_cast<double>(m_p.u);
+            break;
+        case AttrType::Mat3: copyUpperLeft(m_p.d, p.d); break;
+        case AttrType::Mat4: embedMat3(m_p.d, p.d); break;
+        default: {
+            // Vector kinds: a Real fills every component; another kind gives its components in
+            // order and zeros beyond them (never a 1 for w or alpha, never a division by w).
+            const int n = componentCount(to);
+            const int own = componentCount(m_type);
+            for (int i = 0; i < n; ++i)
+                p.d[i] = m_type == AttrType::Real ? m_p.d[0] : i < own ? m_p.d[i] : 0.0;
+            break;
+        }
+    }
+    target.m_p = p;
+    return true;
+}
+
+}  // namespace impl
+
+}  // namespace zr::kesto_sdk
