@@ -4,8 +4,10 @@
 KESTO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KESTO_JOBS=${KESTO_JOBS:-$(nproc)}
 
-# Installs every package of tools/packages.txt that is not installed yet.
+# Installs every package of the list $1 (tools/packages.txt when not given) that is not
+# installed yet.
 kesto_install_packages() {
+    local list=${1:-$KESTO_ROOT/tools/packages.txt}
     local missing=()
     local pkg
     while read -r pkg; do
@@ -13,7 +15,7 @@ kesto_install_packages() {
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed"; then
             missing+=("$pkg")
         fi
-    done < "$KESTO_ROOT/tools/packages.txt"
+    done < "$list"
     if ((${#missing[@]})); then
         echo "Installing: ${missing[*]}"
         local sudo=""

@@ -58,7 +58,8 @@ String joined(const ds::Vector<String>& parts, const char* separator) {
     return text;
 }
 
-// Defines or redefines an option; a redefined one keeps its place.
+// Defines or redefines an option; a redefined one keeps its place. The long name is matched
+// over all options before the short name is: ("v", "help") redefines help, not version.
 void addOption(impl::Args& body, const String& shortName, const String& longName,
                const String& argName, const String& help) {
     impl::ArgOption* target = nullptr;
@@ -68,10 +69,12 @@ void addOption(impl::Args& body, const String& shortName, const String& longName
             target = &option;
             break;
         }
+    }
+    for (impl::ArgOption& option : body.options) {
+        if (target) break;
         if (option.shortName == shortName) {
             logWarning("Redefining arg with short form: '%s'", shortName.buf());
             target = &option;
-            break;
         }
     }
     if (!target) {

@@ -62,7 +62,7 @@ public:
     Args& operator=(Args&& other) = default;
 
     /// Defines an option, or redefines in place (with a warning) the one that has the same
-    /// long name, else the same short name.
+    /// long name, else (no option having that long name) the first with the same short name.
     void add(String shortName, String longName, String argName, String help);
     /// True when some argument selects the option `name` ("o", "-o", "/output", "OUTPUT").
     bool have(String name) const;

@@ -327,19 +327,16 @@ bool File::write(BufRef view, bool compress) {
     return ok;
 }
 
-bool File::read(BufRef& view) {
-    impl::File& f = *body();
-    if (!f.readGuard()) return false;
-    if (const char* why = view.validityError()) {
-        f.error = why;
-        return false;
-    }
+namespace {
+
+// The elements of a valid view, read in the form write(BufRef) gave them.
+bool readView(File& handle, impl::File& f, const BufRef& view) {
     const uint64_t runLength = view.count * view.typeSize();
     if (view.typeElemSize() == 1) {
-        if (blockAhead(*this, f)) {
+        if (blockAhead(handle, f)) {
             Bytes bytes;
             // The block must hold exactly the view's elements: any other size is damage.
-            if (!read(bytes, Compression::Zlib) || bytes.size != runLength) {
+            if (!handle.read(bytes, Compression::Zlib) || bytes.size != runLength) {
                 f.error =
                     String::format("Decompression failed attempting to read %s[%llu] using stride %llu.",
                                    dataTypeName(view.type), (unsigned long long)view.count,
@@ -393,6 +390,18 @@ bool File::read(BufRef& view) {
         ok = ok && got;
     });
     return ok;
+}
+
+}  // namespace
+
+bool File::read(BufRef& view) {
+    impl::File& f = *body();
+    if (!f.readGuard()) return false;
+    if (const char* why = view.validityError()) {
+        f.error = why;
+        return false;
+    }
+    return f.wholeRead([&] { return readView(*this, f, view); });
 }
 
 }  // namespace zr

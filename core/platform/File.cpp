@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -167,6 +168,18 @@ bool File::readBytes(void* data, uint64_t n) {
         n -= take;
     }
     return true;
+}
+
+void File::rewindTo(uint64_t at) {
+    if (at == pos || !stream) return;
+    if (chunkEnd > chunkBegin && at >= chunkBegin && at <= chunkEnd) {
+        bufferPos = at - chunkBegin;
+        pos = at;
+        return;
+    }
+    if (fs::Fseek(stream, static_cast<int64_t>(at), SEEK_SET) != 0) return;
+    streamPos = chunkBegin = chunkEnd = pos = at;
+    bufferPos = 0;
 }
 
 bool File::writeBlockHeader(uint64_t rawLength, uint64_t storedLength) {
@@ -460,11 +473,14 @@ bool readScalar(impl::File& f, T& value) {
     if constexpr (std::is_same_v<T, bool>) {
         // Any byte other than 0 is true: a damaged byte never makes an invalid bool.
         unsigned char byte;
-        if (!f.readBytes(&byte, 1)) return false;
+        if (!f.wholeRead([&] { return f.readBytes(&byte, 1); })) return false;
         value = byte != 0;
         return true;
     } else {
-        return f.readLittleEndian(value);
+        T read;
+        if (!f.wholeRead([&] { return f.readLittleEndian(read); })) return false;
+        value = read;
+        return true;
     }
 }
 
@@ -492,9 +508,15 @@ bool readMath(impl::File& f, M& value, const char* name) {
         return false;
     }
     if (!f.readGuard()) return false;
-    double* c = math::components(value);
-    for (int i = 0; i < M::kComponents; ++i)
-        if (!f.readLittleEndian(c[i])) return false;
+    // All components or none: a value cut short by the end of the file is left as it was.
+    double read[M::kComponents];
+    if (!f.wholeRead([&] {
+            for (double& c : read)
+                if (!f.readLittleEndian(c)) return false;
+            return true;
+        }))
+        return false;
+    std::copy(read, read + M::kComponents, math::components(value));
     return true;
 }
 
@@ -512,17 +534,19 @@ bool readTextBytes(impl::File& f, std::string& out, zr::File& handle) {
         out.assign(all.buf(), all.len());
         return !all.isEmpty();
     }
-    uint64_t n = 0;
-    if (!f.readLittleEndian(n)) return false;
-    // A damaged length never drives an allocation past what the file holds.
-    if (n > f.remaining()) {
-        f.error = "Attempted to read beyond file size.";
-        return false;
-    }
-    std::string bytes(n, '\0');
-    if (!f.readBytes(bytes.data(), n)) return false;
-    out.assign(bytes.c_str());  // up to the first NUL
-    return true;
+    return f.wholeRead([&] {
+        uint64_t n = 0;
+        if (!f.readLittleEndian(n)) return false;
+        // A damaged length never drives an allocation past what the file holds.
+        if (n > f.remaining()) {
+            f.error = "Attempted to read beyond file size.";
+            return false;
+        }
+        std::string bytes(n, '\0');
+        if (!f.readBytes(bytes.data(), n)) return false;
+        out.assign(bytes.c_str());  // up to the first NUL
+        return true;
+    });
 }
 
 }  // namespace

@@ -131,8 +131,9 @@ public:
     // Writes use the Format: Binary gives the little-endian bytes, Text the number text
     // (String::format), "true"/"false" for bool and the byte itself for char; consecutive text
     // writes run together. Reads always take the binary form; a bool is true for any non-zero
-    // byte. A read past the end fails with "Attempted to read beyond file size." and consumes
-    // nothing.
+    // byte. A read past the end fails with "Attempted to read beyond file size.". Every failed
+    // read (values, texts, byte runs, blocks, buffers) leaves pos() where it was, and a failed
+    // read of a value or text leaves it as it was.
 
 #define ZR_FILE_DECLARE_SCALAR(T)                      \
     /** True when the value was read (binary form). */ \
@@ -151,7 +152,8 @@ public:
 #undef ZR_FILE_DECLARE_SCALAR
 
     // Math values: their double components in member order, 8 bytes each (Binary) or joined by
-    // one space (Text). Reads need Read with Binary ("read(Vec3&) not supported in text mode.").
+    // one space (Text). Reads need Read with Binary ("read(Vec3&) not supported in text mode.")
+    // and take all components or none.
 #define ZR_FILE_DECLARE_MATH(T, Name)                             \
     /** True when every component was read (Read with Binary). */ \
     bool read(T& value);                                          \
@@ -214,10 +216,11 @@ public:
     /// written) when the compression is neither None nor Zlib or zlib fails.
     bool write(const void* data, uint64_t size, Compression compression);
     bool write(const ds::Vector<unsigned char>& bytes, Compression compression);
-    /// None: fills `bytes` (sized to len() first when empty) with the next bytes. Otherwise
-    /// reads a block into `bytes`; false with "Failed to read un/compressed length.", "Failed to
-    /// read compressed buffer." or "Failed to decompress data (compressed size: %llu,
-    /// decompressed size: %llu)." when the header, the payload or the inflated size is wrong.
+    /// None: fills `bytes` (sized to len() first when empty, and empty again when that fails)
+    /// with the next bytes. Otherwise reads a block into `bytes`; false with "Failed to read
+    /// un/compressed length.", "Failed to read compressed buffer." or "Failed to decompress data
+    /// (compressed size: %llu, decompressed size: %llu)." when the header, the payload or the
+    /// inflated size is wrong.
     bool read(ds::Vector<unsigned char>& bytes, Compression compression);
 
     /// Decodes the binary block header at the start of `size` bytes: compression ('0'-'3'),
@@ -238,7 +241,8 @@ public:
     bool write(BufRef view, bool compress);
     /// Fills the memory that `view` describes from what write(BufRef) wrote with the same
     /// view shape (stride and offset may differ); false with the validity message,
-    /// "Decompression failed attempting to read %s[%llu] using stride %llu." or a read error.
+    /// "Decompression failed attempting to read %s[%llu] using stride %llu." or a read error,
+    /// some elements possibly filled already.
     bool read(BufRef& view);
     File& operator<<(BufRef view) {
         write(view, true);

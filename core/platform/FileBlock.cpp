@@ -26,54 +26,8 @@ uint64_t loadLittleEndian64(const unsigned char* p) {
     return v;
 }
 
-}  // namespace
-
-bool File::write(const void* data, uint64_t size, Compression compression) {
-    impl::File& f = *body();
-    if (!f.writeGuard()) return false;
-    if (compression == Compression::None) {
-        if (!data && size) {
-            f.error = "Cannot write bytes from a null pointer.";
-            return false;
-        }
-        return f.writeBytes(data, size);
-    }
-    // The File reports through its error text only; compress() would log the refusal.
-    if (compression != Compression::Zlib) {
-        f.error = "Compression failed.";
-        return false;
-    }
-    if (!data || size == 0) return f.writeBlockHeader(0, 0);
-    ds::Vector<unsigned char> packed =
-        compress(static_cast<const unsigned char*>(data), size, f.textOut(), Compression::Zlib);
-    if (packed.empty()) {
-        f.error = "Compression failed.";
-        return false;
-    }
-    return f.writeBlockHeader(size, packed.size) && f.writeBytes(packed.data, packed.size);
-}
-
-bool File::write(const ds::Vector<unsigned char>& bytes, Compression compression) {
-    return write(bytes.data, bytes.size, compression);
-}
-
-bool File::read(ds::Vector<unsigned char>& bytes, Compression compression) {
-    impl::File& f = *body();
-    if (!f.readGuard()) return false;
-    if (compression == Compression::None) {
-        if (bytes.empty()) {
-            // The whole file's length: reading it from anywhere but the start must fail, and
-            // fails before anything is allocated.
-            if (f.fileLength > f.remaining()) {
-                f.error = "Attempted to read beyond file size.";
-                return false;
-            }
-            bytes.resize(f.fileLength, false, 0);
-        }
-        return f.readBytes(bytes.data, bytes.size);
-    }
-
-    bytes.clear();
+// Reads one block into the empty `bytes`; false with the error text set.
+bool readBlock(impl::File& f, ds::Vector<unsigned char>& bytes) {
     uint64_t raw = 0, stored = 0;
     if (!f.readBlockHeader(raw, stored)) {
         f.error = "Failed to read un/compressed length.";
@@ -117,6 +71,59 @@ bool File::read(ds::Vector<unsigned char>& bytes, Compression compression) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool File::write(const void* data, uint64_t size, Compression compression) {
+    impl::File& f = *body();
+    if (!f.writeGuard()) return false;
+    if (compression == Compression::None) {
+        if (!data && size) {
+            f.error = "Cannot write bytes from a null pointer.";
+            return false;
+        }
+        return f.writeBytes(data, size);
+    }
+    // The File reports through its error text only; compress() would log the refusal.
+    if (compression != Compression::Zlib) {
+        f.error = "Compression failed.";
+        return false;
+    }
+    if (!data || size == 0) return f.writeBlockHeader(0, 0);
+    ds::Vector<unsigned char> packed =
+        compress(static_cast<const unsigned char*>(data), size, f.textOut(), Compression::Zlib);
+    if (packed.empty()) {
+        f.error = "Compression failed.";
+        return false;
+    }
+    return f.writeBlockHeader(size, packed.size) && f.writeBytes(packed.data, packed.size);
+}
+
+bool File::write(const ds::Vector<unsigned char>& bytes, Compression compression) {
+    return write(bytes.data, bytes.size, compression);
+}
+
+bool File::read(ds::Vector<unsigned char>& bytes, Compression compression) {
+    impl::File& f = *body();
+    if (!f.readGuard()) return false;
+    if (compression == Compression::None) {
+        if (bytes.empty()) {
+            // The whole file's length: reading it from anywhere but the start must fail, and
+            // fails before anything is allocated.
+            if (f.fileLength > f.remaining()) {
+                f.error = "Attempted to read beyond file size.";
+                return false;
+            }
+            bytes.resize(f.fileLength, false, 0);
+            if (f.wholeRead([&] { return f.readBytes(bytes.data, bytes.size); })) return true;
+            bytes.clear();
+            return false;
+        }
+        return f.wholeRead([&] { return f.readBytes(bytes.data, bytes.size); });
+    }
+    bytes.clear();
+    return f.wholeRead([&] { return readBlock(f, bytes); });
 }
 
 bool File::decodeRawFileBlock(const unsigned char* data, uint64_t size, Compression& compression,

@@ -1,20 +1,24 @@
 // Zip archives over libzip. Writing hands libzip the entries and lets its commit write the
 // archive beside the target and rename it over it, so an earlier archive survives any failure.
-// Extraction checks every entry name before anything is written, writes each file beside its
-// target and renames it into place, so a failed entry never leaves half a file behind.
+// Extraction bounds the whole archive first (see withinBounds), checks every entry name before
+// anything is written, writes each file beside its target and renames it into place, so a
+// failed entry never leaves half a file behind.
 
 #include "core/platform/Zip.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,8 +28,10 @@
 #include "core/platform/FileSystem.h"
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
+#include "core/platform/internal/Inflate.h"
 #include "core/platform/internal/PathText.h"
 #include "core/platform/internal/ReplaceFile.h"
+#include "core/platform/internal/ZipDirectory.h"
 
 namespace zr::fs {
 
@@ -98,7 +104,8 @@ bool isSupportedEntry(zip_t* za, zip_uint64_t index, zip_stat_t& st) {
     if (zip_stat_index(za, index, 0, &st) != 0) return false;
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return false;
     if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) return false;
-    return true;
+    // Extraction is bounded by the declared size: an entry without one is not extracted.
+    return (st.valid & ZIP_STAT_SIZE) != 0;
 }
 
 // ---- Files written whole ----------------------------------------------------------------
@@ -148,8 +155,11 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std
         zip_uint64_t total = 0;
         bool ok = true;
         for (;;) {
-            zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-            if (n < 0) {
+            // Never more than the size the directory declares (and the budget counted): one
+            // byte past it is enough to know the entry lies.
+            zip_uint64_t want = std::min<zip_uint64_t>(buffer.size(), st.size - total + 1);
+            zip_int64_t n = zip_fread(zf, buffer.data(), want);
+            if (n < 0 || total + zip_uint64_t(n) > st.size) {
                 ok = false;
                 break;
             }
@@ -162,7 +172,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std
         }
         // zip_fread checks the CRC at the end of the data; the length is checked here.
         if (zip_fclose(zf) != 0) ok = false;
-        if ((st.valid & ZIP_STAT_SIZE) && total != st.size) ok = false;
+        if (total != st.size) ok = false;
         if (ok && (st.valid & ZIP_STAT_MTIME)) {
             const struct timespec times[2] = {{0, UTIME_NOW}, {st.mtime, 0}};
             futimens(fd, times);  // the entry's time is a courtesy: its absence is no failure
@@ -176,6 +186,89 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std
 bool writeEmptyArchive(const std::string& target) {
     static const char kEmpty[22] = {'P', 'K', 5, 6};
     return writeReplacing(target, [](int fd) { return impl::writeAll(fd, kEmpty, sizeof kEmpty); });
+}
+
+// ---- Bounds on what an archive writes ---------------------------------------------------
+
+// The archive's entries as libzip reads them are those of `dir`: same count, names and sizes.
+bool sameEntries(zip_t* za, zip_int64_t count, const std::vector<impl::ZipDirEntry>& dir) {
+    if (dir.size() != uint64_t(count)) return false;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (!raw || zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0) return false;
+        const impl::ZipDirEntry& entry = dir[size_t(i)];
+        if (std::strcmp(raw, entry.name.c_str()) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(st.valid & ZIP_STAT_COMP_SIZE) || st.size != entry.size || st.comp_size != entry.compSize)
+            return false;
+    }
+    return true;
+}
+
+// False, with a warning, for an archive that would write far more than it holds: entries that
+// share their stored bytes (one deflated run listed under many names), sizes that no deflate
+// stream of the archive's length reaches, or more bytes than the output's file system has
+// free. Checked before anything is written, so a refused archive leaves nothing behind.
+bool withinBounds(zip_t* za, zip_int64_t count, int fd, uint64_t archiveSize, const String& archivePath,
+                  const String& outRoot) {
+    // libzip does not tell where an entry's data lies: the directory is read again here, and
+    // must describe the same entries as libzip's reading of it.
+    bool consistent = false;
+    for (const std::vector<impl::ZipDirEntry>& dir : impl::readZipDirectories(fd, archiveSize)) {
+        if (!sameEntries(za, count, dir)) continue;
+        consistent = true;
+        if (impl::zipEntriesOverlap(dir)) {
+            logWarning("Refused archive whose entries share their data: %s", archivePath.buf());
+            return false;
+        }
+    }
+    if (!consistent) {
+        logWarning("Refused archive whose directory does not read consistently: %s", archivePath.buf());
+        return false;
+    }
+
+    uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            total = st.size > UINT64_MAX - total ? UINT64_MAX : total + st.size;
+    }
+    if (!impl::plausibleInflatedSize(archiveSize, total)) {
+        logWarning("Refused archive that would expand %llu bytes to %llu: %s", (unsigned long long)archiveSize,
+                   (unsigned long long)total, archivePath.buf());
+        return false;
+    }
+    struct statvfs space;
+    if (::statvfs(outRoot.buf(), &space) == 0) {
+        uint64_t blocks = space.f_bavail, blockSize = space.f_frsize;
+        uint64_t available = blockSize && blocks > UINT64_MAX / blockSize ? UINT64_MAX : blocks * blockSize;
+        if (total > available) {
+            logWarning("Not enough free space to extract %s: %llu bytes needed, %llu available", archivePath.buf(),
+                       (unsigned long long)total, (unsigned long long)available);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The archive opened by libzip over its own copy of `fd`, so that the checks above read the
+// very file that libzip extracts from; null when libzip cannot read it.
+zip_t* openArchive(int fd) {
+    int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    int error = 0;
+    zip_t* za = zip_fdopen(copy, ZIP_RDONLY, &error);
+    if (!za) ::close(copy);  // zip_fdopen closes it only when it succeeds
+    return za;
+}
+
+// True when `target` is the archive itself, under any name or link: writing it would destroy
+// the archive being read.
+bool isArchiveFile(const String& target, const struct stat& archive) {
+    struct stat st;
+    return ::stat(target.buf(), &st) == 0 && st.st_dev == archive.st_dev && st.st_ino == archive.st_ino;
 }
 
 // ---- Extraction --------------------------------------------------------------------------
@@ -220,8 +313,9 @@ StringVector extract(String archive, String outDir, const std::function<void(Zip
     String outPrefix = outRoot.endsWith("/") ? outRoot : outRoot + "/";
     std::string resolvedRoot = resolvedPath(outRoot.buf());
 
-    int error = 0;
-    zip_t* za = zip_open(archivePath.buf(), ZIP_RDONLY, &error);
+    impl::FdGuard fd(::open(archivePath.buf(), O_RDONLY | O_CLOEXEC));
+    struct stat archiveStat;
+    zip_t* za = fd.get() >= 0 && ::fstat(fd.get(), &archiveStat) == 0 ? openArchive(fd.get()) : nullptr;
     if (!za) {
         logError("Failed to initialize archive: %s", archivePath.buf());
         return written;
@@ -230,6 +324,10 @@ StringVector extract(String archive, String outDir, const std::function<void(Zip
     String archiveBase = Path::file(archivePath, false, false);
     zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0) count = 0;
+    if (!withinBounds(za, count, fd.get(), uint64_t(archiveStat.st_size), archivePath, outRoot)) {
+        zip_discard(za);
+        return written;
+    }
     int64_t sceneIndex = findSceneEntry(za, count, {archiveBase.buf(), archiveBase.len()});
     // The scene always lands under the archive's own name, whatever its name inside.
     String sceneTarget = besideArchive ? Path::changeExt(archivePath, kSceneExt)
@@ -287,7 +385,12 @@ StringVector extract(String archive, String outDir, const std::function<void(Zip
             logError("Failed to create archive subdir: %s", target.buf());
             continue;
         }
-        if (!extractEntry(za, index, st, std::string(Path::canonical(target).buf()), buffer)) {
+        String targetPath = Path::canonical(target);
+        if (isArchiveFile(targetPath, archiveStat)) {
+            logWarning("Skipped archive entry that would replace the archive: %s", raw);
+            continue;
+        }
+        if (!extractEntry(za, index, st, std::string(targetPath.buf()), buffer)) {
             logError("Failed to extract file %s from archive.", target.buf());
             continue;
         }

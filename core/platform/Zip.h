@@ -9,8 +9,12 @@
 // Zip archives, and the zipped scene ".ksz": the scene's ".ksx" file at the root of the
 // archive, its resource files under "res/". Entries are deflated at level 1. Extraction keeps
 // every file inside its output directory: entries whose names climb out of it ("..", absolute
-// names, drive designators) and symbolic links are refused with a warning. Archives are
-// written beside their target and renamed over it only when complete, so a failed write
+// names, drive designators) and symbolic links are refused with a warning, and no entry is
+// written over the archive being read. Before anything is written, an archive is refused with a
+// warning when its entries share their stored data, when the sizes it declares exceed what
+// deflate can reach from the archive's length (about 1032:1), or when they exceed the free
+// space of the output directory; no entry is ever extracted past its declared size. Archives
+// are written beside their target and renamed over it only when complete, so a failed write
 // leaves an earlier archive of that name intact. Failures are logged; nothing throws.
 
 namespace zr::fs {

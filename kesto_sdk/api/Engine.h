@@ -1,10 +1,13 @@
 #pragma once
 
-// The render engine's handles. The engine lives in another module: the library knows its
-// objects only as counted objects and passes their handles on.
+// The render engine's handles and the observer it reports to. The engine lives in another
+// module: the library knows its objects only as counted objects and passes their handles on.
 
 #include "core/Api.h"
+#include "core/values/String.h"
+#include "kesto_sdk/api/Image.h"
 #include "kesto_sdk/api/RefCounted.h"
+#include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/api/Types.h"
 
 namespace zr::kesto_sdk {
@@ -34,6 +37,28 @@ public:
     Progress& operator=(const Progress&) = default;
     Progress& operator=(Progress&&) = default;
     ~Progress() override = default;
+};
+
+/// Events of a render engine, which calls them through its table from its own module: the order
+/// of the virtual operations is fixed, the destructor last. Every default does nothing, so a
+/// host overrides only what it needs.
+struct ZR_API EngineObserver {
+    EngineObserver() = default;
+    EngineObserver(const EngineObserver&) = default;
+    EngineObserver& operator=(const EngineObserver&) = default;
+
+    virtual void onSceneLoaded(Scene /*scene*/) {}
+    virtual void onSceneUnloaded(Scene /*scene*/) {}
+    virtual void onStarting() {}
+    virtual void onStarted(String /*message*/) {}
+    virtual void onStatus(String /*category*/, String /*message*/) {}
+    virtual void onProgress(String /*message*/, Progress /*progress*/) {}
+    virtual void onImage(String /*name*/, Image /*image*/) {}
+    virtual void onError(String /*category*/, String /*message*/) {}
+    virtual void onStopping(String /*message*/) {}
+    virtual void onStopped(String /*message*/) {}
+    virtual void doEvents() {}
+    virtual ~EngineObserver() = default;
 };
 
 }  // namespace zr::kesto_sdk

@@ -16,33 +16,35 @@ namespace {
 constinit const EnvCtx g_defaultEnvCtx{};
 constinit const HitCtx g_defaultHitCtx{};
 
-// The output an input is connected to, null when it has none. The interface operations are
-// reached only where the interfaces declare them; an exception counts as "none".
-template <class In>
-const interfaces::IOutput* connectedOutput(const In* input) {
-    if constexpr (requires { input->output(); }) {
-        try {
-            return input->output();
-        } catch (...) {
-            detail::logCaught("setInput");
-        }
+// The output an input is connected to, null when it has none; an exception counts as none.
+const interfaces::IOutput* connectedOutput(const interfaces::IInput* input) {
+    try {
+        return input->output();
+    } catch (...) {
+        detail::logCaught("setInput");
+        return nullptr;
     }
-    return nullptr;
 }
 
-// The user data of an output's node; null without an output or a node.
-template <class Out>
-const void* nodeDataOf(const Out* output) {
-    if constexpr (requires { output->node()->data(); }) {
-        if (!output) return nullptr;
-        try {
-            const auto* node = output->node();
-            return node ? node->data() : nullptr;
-        } catch (...) {
-            detail::logCaught("setOutput");
-        }
+// The user data of a node. Reached only where the node interface declares it.
+template <class N>
+const void* nodeData(const N* node) {
+    if constexpr (requires { node->data(); })
+        return node->data();
+    else
+        return nullptr;
+}
+
+// The user data of an output's node; null without an output or a node, or on an exception.
+const void* nodeDataOf(const interfaces::IOutput* output) {
+    if (!output) return nullptr;
+    try {
+        const interfaces::INode* node = output->node();
+        return node ? nodeData(node) : nullptr;
+    } catch (...) {
+        detail::logCaught("setOutput");
+        return nullptr;
     }
-    return nullptr;
 }
 
 // Each component converted to the target's component type (floats narrowed to the nearest).

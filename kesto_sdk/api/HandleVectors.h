@@ -26,7 +26,7 @@ namespace zr::kesto_sdk {
 namespace detail {
 
 /// The shared body of a handle vector: the plain array of element handles, then the count.
-/// Every slot holds a complete handle; slots past the size hold null handles.
+/// Every slot holds a complete handle; slots past the size hold default-constructed ones.
 template <class H>
 class HandleVectorBody : public ds::impl::Vector<H> {
 public:

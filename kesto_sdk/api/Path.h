@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kesto_sdk/api/HandleVectors.h"
 #include "kesto_sdk/api/OpList.h"
 #include "kesto_sdk/api/Types.h"
 
@@ -7,7 +8,7 @@ namespace zr::kesto_sdk {
 
 namespace interfaces {
 
-/// One instancing path from the world root to a node.
+/// One instancing path from the world root to a node, root first.
 class ZR_API IPath : public IRefCounted {
 public:
 #define ZR_OP ZR_DECLARE_INTERFACE_OP
@@ -17,7 +18,8 @@ public:
 
 }  // namespace interfaces
 
-/// Handle of a scene path.
+/// Handle of a scene path. A null handle answers `visible` true, `transform` the identity, null
+/// nodes, empty texts and a new empty NodeVector.
 class ZR_API Path : public RefersTo<interfaces::IPath> {
 public:
     using RefersTo::RefersTo;

@@ -1,13 +1,21 @@
 #pragma once
 
+#include "kesto_sdk/api/HandleVectors.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/LibInfo.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/api/Observers.h"
 #include "kesto_sdk/api/OpList.h"
+#include "kesto_sdk/api/Path.h"
 #include "kesto_sdk/api/Types.h"
 
 namespace zr::kesto_sdk {
 
 namespace interfaces {
 
-/// The scene: its nodes, definitions, libraries, undo log, events and files.
+/// The scene: its nodes, definitions, libraries, undo log, events and files. Lists come back as
+/// iterators holding one reference for the caller, firstPathTo's path likewise, clone() as a new
+/// scene without references; every other object is borrowed.
 class ZR_API IScene : public IRefCounted {
 public:
 #define ZR_OP ZR_DECLARE_INTERFACE_OP
@@ -17,20 +25,72 @@ public:
 
 }  // namespace interfaces
 
-/// Handle of a scene.
+/// Handle of a scene. On a null handle every method answers its neutral value: empty or null,
+/// except id() and undoLimit() -1, numThreads() the number of logical processors, axisSystem()
+/// the identity, scale() (1, 1, 1), ocioConfig() "OCIO", colorSpace() "sRGB" and
+/// applyOcioConfig() "Cannot apply OCIO config.".
+///
+/// Note that the default constructor creates a scene: write Scene(nullptr) for a null handle.
 class ZR_API Scene : public RefersTo<interfaces::IScene> {
 public:
+    class UndoScope;
+    class EventScope;
+    class DisableEvents;
+
     using RefersTo::RefersTo;
-    Scene() = default;
+    /// A new empty scene; null when the scene could not be created.
+    Scene();
     Scene(const Scene&) = default;
     Scene(Scene&&) = default;
     Scene& operator=(const Scene&) = default;
     Scene& operator=(Scene&&) = default;
     ~Scene() override = default;
 
+    /// The number of live scene objects.
+    static int64_t instanceCount();
+
 #define ZR_OP ZR_DECLARE_HANDLE_OP
 #include "kesto_sdk/api/ops/IScene.def"
 #undef ZR_OP
+
+    /// The first path from the world node to the active camera; null without a camera.
+    Path cameraPath() const;
+    /// The first path from the world node to the sun; null without a sun.
+    Path sunPath() const;
+    /// Removes the nodes of the list (a null element stands for an empty name); the names removed.
+    StringVector removeNodes(NodeVector nodes);
+};
+
+// The three scopes are handles of one holder each: copies (and moves, which copy) share the
+// holder, whose closing action runs once, when the last copy goes.
+
+/// Opens an undo group on a scene for as long as the scope lives: the changes made meanwhile
+/// become one undo step, which the scene lists as `undoText` in its undo list and, once undone,
+/// as `redoText` in its redo list. A default-constructed scope, or one over a null scene,
+/// records nothing.
+class ZR_API Scene::UndoScope : public RefersTo<RefCounted> {
+public:
+    UndoScope() = default;
+    UndoScope(Scene scene, String redoText, String undoText);
+};
+
+/// Opens an event group on a scene for as long as the scope lives.
+class ZR_API Scene::EventScope : public RefersTo<RefCounted> {
+public:
+    EventScope() = default;
+    explicit EventScope(Scene scene);
+};
+
+/// Switches a scene's observer calls off for as long as the scope lives.
+class ZR_API Scene::DisableEvents : public RefersTo<RefCounted> {
+public:
+    DisableEvents() = default;
+    explicit DisableEvents(Scene scene);
 };
 
 }  // namespace zr::kesto_sdk
+
+/// A new empty scene holding no reference yet (the first handle takes it); null on failure.
+extern "C" ZR_API zr::kesto_sdk::interfaces::IScene* impl_createScene();
+/// The number of live scene objects.
+extern "C" ZR_API int64_t impl_sceneInstanceCount();

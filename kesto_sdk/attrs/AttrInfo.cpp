@@ -6,7 +6,6 @@
 
 #include "core/platform/Locale.h"
 #include "kesto_sdk/api/Node.h"
-#include "kesto_sdk/attrs/internal/Peers.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -80,7 +79,7 @@ bool AttrInfo::accepts(interfaces::INode* node) const {
     if (m_accepted.empty()) return true;
     if (!node) return false;
     for (const String& name : m_accepted)
-        if (peers::nodeIsTypeOf(node, name)) return true;
+        if (node->isTypeOf(name)) return true;
     return false;
 }
 
@@ -159,8 +158,8 @@ interfaces::IEnumItem* AttrInfo::findEnumItem(String value) const {
 }
 
 interfaces::IEnumItem* AttrInfo::addEnumItem(int64_t value, String label, String help, String language) {
-    return addEnumItemImpl(value, static_cast<double>(value), String(value), std::move(label), std::move(help),
-                           std::move(language));
+    return addEnumItemImpl(value, static_cast<double>(value), String(value), std::move(label),
+                           std::move(help), std::move(language));
 }
 
 interfaces::IEnumItem* AttrInfo::addEnumItem(double value, String label, String help, String language) {
@@ -174,10 +173,10 @@ interfaces::IEnumItem* AttrInfo::addEnumItem(String value, String label, String 
                            std::move(label), std::move(help), std::move(language));
 }
 
-interfaces::IEnumItem* AttrInfo::addEnumItemImpl(int64_t intValue, double realValue, String strValue, String label,
-                                                 String help, String language) {
-    auto* item = new EnumItem(static_cast<int64_t>(m_items.size), intValue, realValue, std::move(strValue), label,
-                              help, language);
+interfaces::IEnumItem* AttrInfo::addEnumItemImpl(int64_t intValue, double realValue, String strValue,
+                                                 String label, String help, String language) {
+    auto* item = new EnumItem(static_cast<int64_t>(m_items.size), intValue, realValue, std::move(strValue),
+                              label, help, language);
     item->incRef();  // the list's reference
     try {
         m_items.push_back(item);

@@ -12,7 +12,6 @@
 #include "core/values/internal/NumberText.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
-#include "kesto_sdk/attrs/internal/Peers.h"
 
 namespace zr::math {
 
@@ -69,19 +68,11 @@ constexpr double kByteScale = 0.00392156862745098;
 
 /// Components of a real, vector, colour or matrix type; 0 for the others.
 int componentCount(AttrType t) {
-    switch (t) {
-        case AttrType::Real: return 1;
-        case AttrType::Vec2:
-        case AttrType::Pos2: return 2;
-        case AttrType::Vec3:
-        case AttrType::Pos3: return 3;
-        case AttrType::Vec4:
-        case AttrType::Quat:
-        case AttrType::Rgba: return 4;
-        case AttrType::Mat3: return 9;
-        case AttrType::Mat4: return 16;
-        default: return 0;
-    }
+    // Indexed by type number: Null, Bool, Int, UInt, Real, Vec2, Vec3, Vec4, Pos2, Pos3, Quat, Rgba,
+    // Mat3, Mat4; the types after Mat4 have none.
+    static constexpr int kCounts[] = {0, 0, 0, 0, 1, 2, 3, 4, 2, 3, 4, 4, 9, 16};
+    const auto i = static_cast<uint32_t>(t);
+    return i < std::size(kCounts) ? kCounts[i] : 0;
 }
 
 /// The seven kinds that store into each other: Vec2 to Rgba (attribute types 5 to 11).
@@ -133,7 +124,8 @@ bool readsBackAs(const char* text, size_t len, double x) {
 String realLiteral(double x) {
     char text[zr::impl::kFixedTextMax + 2];
     size_t len = zr::impl::fixedText(x, 12, text);
-    if (!readsBackAs(text, len, x)) len = size_t(std::to_chars(text, text + zr::impl::kFixedTextMax, x).ptr - text);
+    if (!readsBackAs(text, len, x))
+        len = size_t(std::to_chars(text, text + zr::impl::kFixedTextMax, x).ptr - text);
     if (text[len - 1] != 'f') text[len++] = 'f';
     return String(text, len);
 }
@@ -449,7 +441,7 @@ String AttrValue::toString() const {
             return out.str();
         }
         case AttrType::String: return String(text());
-        case AttrType::Node: return m_p.node ? peers::nodeId(m_p.node) : String("null");
+        case AttrType::Node: return m_p.node ? m_p.node->id() : String("null");
         case AttrType::Buffer:
             return String::format("Buffer(type=%s, count=%llu)", dataTypeName(m_p.buf.type),
                                   static_cast<unsigned long long>(m_p.buf.count));
@@ -485,7 +477,7 @@ String AttrValue::toLiteral() const {
             break;
         }
         case AttrType::String: out << '"' << String(text()).escape() << '"'; break;
-        case AttrType::Node: return m_p.node ? peers::nodeId(m_p.node) : String("null");
+        case AttrType::Node: return m_p.node ? m_p.node->id() : String("null");
         case AttrType::Buffer:
             out << String(dataTypeName(m_p.buf.type)).toLower(true) << '[' << m_p.buf.count << ']' << '{'
                 << StringIO(bufferView(), true) << '}';
@@ -518,7 +510,7 @@ uint64_t AttrValue::hash(const StringVector& skip) const {
         case AttrType::String: return combine(h, String::hash(m_p.text));
         case AttrType::Node:
             if (!m_p.node) return h;
-            return combine(h, skip.empty() ? peers::nodeId(m_p.node).hash() : peers::nodeHash(m_p.node, skip));
+            return combine(h, skip.empty() ? m_p.node->id().hash() : m_p.node->hash(skip));
         case AttrType::Buffer: {
             const Buffer& b = m_p.buf;
             h = combine(h, decimalHash(b.count));
@@ -532,7 +524,7 @@ uint64_t AttrValue::hash(const StringVector& skip) const {
             for (uint64_t i = 0; i < m_p.list.count; ++i) {
                 IInput* item = m_p.list.items[i];
                 if (!item) continue;
-                if (const uint64_t x = peers::inputHash(item, skip)) h = combine(h, x);
+                if (const uint64_t x = item->hash(skip)) h = combine(h, x);
             }
             return h;
         default: return h;
@@ -586,99 +578,101 @@ bool AttrValue::readReal(double& out) const {
 
 namespace {
 
-/// The stored components of a Real or a vector kind, padded with zeros to four; false for
-/// other types. `own` receives the source's component count.
-bool sourceComponents(AttrType type, const double* d, double (&c)[4], int& own) {
-    if (type != AttrType::Real && !isVectorKind(type)) return false;
-    own = componentCount(type);
-    for (int i = 0; i < 4; ++i) c[i] = i < own ? d[i] : 0.0;
-    if (type == AttrType::Real) c[1] = c[2] = c[0];
+/// The components of a Real or a vector kind, padded with zeros to four (a Real fills the first
+/// three), and how many the source has of its own. Plain fields rather than an array, so that
+/// they stay in registers.
+struct Source {
+    double x, y, z, w;
+    int own;
+};
+
+/// False for types that are neither a Real nor a vector kind.
+bool sourceOf(AttrType type, const double* d, Source& s) {
+    if (type == AttrType::Real) {
+        s = {d[0], d[0], d[0], 0.0, 1};
+        return true;
+    }
+    if (!isVectorKind(type)) return false;
+    const int own = componentCount(type);
+    s = {d[0], d[1], own > 2 ? d[2] : 0.0, own > 3 ? d[3] : 0.0, own};
     return true;
 }
 
-/// The first N of four components into a math value.
+/// The stored doubles into a matrix.
 template <class M>
-void store(const double* c, M& out) {
-    std::memcpy(math::components(out), c, sizeof(double) * M::kComponents);
+void store(const double* d, M& out) {
+    std::memcpy(math::components(out), d, sizeof(double) * M::kComponents);
 }
 
 }  // namespace
 
 bool AttrValue::readVec2(math::Vec2& out) const {
     out = math::Vec2::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y};
     return true;
 }
 
 bool AttrValue::readPos2(math::Pos2& out) const {
     out = math::Pos2::neutral();
-    math::Vec2 v;
-    if (!readVec2(v)) return false;
-    out = {v.x, v.y};
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y};
     return true;
 }
 
 bool AttrValue::readVec3(math::Vec3& out) const {
     out = math::Vec3::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y, s.z};
     return true;
 }
 
 bool AttrValue::readPos3(math::Pos3& out) const {
     out = math::Pos3::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
     if (m_type == AttrType::Vec4) {
         // A homogeneous point; w = 0 gives infinities (or NaN for zero components), unreported.
-        const double r = 1.0 / c[3];
-        c[0] *= r;
-        c[1] *= r;
-        c[2] *= r;
+        const double r = 1.0 / s.w;
+        out = {s.x * r, s.y * r, s.z * r};
+    } else {
+        out = {s.x, s.y, s.z};
     }
-    store(c, out);
     return true;
 }
 
 bool AttrValue::readVec4(math::Vec4& out) const {
     out = math::Vec4::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    if (m_type == AttrType::Pos3) c[3] = 1.0;
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y, s.z, m_type == AttrType::Pos3 ? 1.0 : s.w};
     return true;
 }
 
 bool AttrValue::readQuat(math::Quat& out) const {
     out = math::Quat::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    if (own < 4 || m_type == AttrType::Rgba) c[3] = 1.0;
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    out = {s.x, s.y, s.z, s.own < 4 || m_type == AttrType::Rgba ? 1.0 : s.w};
     return true;
 }
 
 bool AttrValue::readRgba(math::Rgba& out) const {
     out = math::Rgba::neutral();
-    double c[4];
-    int own = 0;
-    if (!sourceComponents(m_type, m_p.d, c, own)) return false;
-    if (m_type != AttrType::Rgba) {
-        if (own < 4) c[3] = 1.0;
-        bool bytes = false;
-        for (int i = 0; i < own; ++i) bytes = bytes || m_p.d[i] > 1.0;
-        if (bytes)
-            for (double& x : c) x *= kByteScale;  // alpha too: a Vec3 in 0-255 reads alpha 1/255
-    }
-    store(c, out);
+    Source s;
+    if (!sourceOf(m_type, m_p.d, s)) return false;
+    // A source other than a colour counts as 0-255 when any of its own components exceeds 1
+    // (those beyond are zeros, or copies of a Real). Bitwise, not short-circuit: colours in 0-1
+    // and in 0-255 mix in real scenes, and a branch would be mispredicted half of the time.
+    const int bytes = ((s.x > 1.0) | (s.y > 1.0) | (s.z > 1.0) | ((s.own == 4) & (s.w > 1.0))) &
+                      (m_type != AttrType::Rgba);
+    // Alpha is scaled too: a Vec3 in 0-255 reads alpha 1/255. Multiplying by 1 keeps values exact.
+    static constexpr double kScale[2] = {1.0, kByteScale};
+    const double k = kScale[bytes];
+    out = {s.x * k, s.y * k, s.z * k, (s.own < 4 ? 1.0 : s.w) * k};
     return true;
 }
 
@@ -755,10 +749,14 @@ bool AttrValue::convertTo(AttrValue& target, bool* narrowing) const {
     switch (to) {
         case AttrType::Bool: p.b = m_p.u != 0 ? 1 : 0; break;  // from Int or UInt
         case AttrType::Int:
-            p.i = m_type == AttrType::Bool ? m_p.b : m_type == AttrType::Real ? roundToInt64(m_p.d[0]) : m_p.i;
+            p.i = m_type == AttrType::Bool   ? m_p.b
+                  : m_type == AttrType::Real ? roundToInt64(m_p.d[0])
+                                             : m_p.i;
             break;
         case AttrType::UInt:
-            p.u = m_type == AttrType::Bool ? m_p.b : m_type == AttrType::Real ? roundToUInt64(m_p.d[0]) : m_p.u;
+            p.u = m_type == AttrType::Bool   ? m_p.b
+                  : m_type == AttrType::Real ? roundToUInt64(m_p.d[0])
+                                             : m_p.u;
             break;
         case AttrType::Real:
             p.d[0] = m_type == AttrType::Bool  ? (m_p.b ? 1.0 : 0.0)
@@ -772,7 +770,8 @@ bool AttrValue::convertTo(AttrValue& target, bool* narrowing) const {
             // order and zeros beyond them (never a 1 for w or alpha, never a division by w).
             const int n = componentCount(to);
             const int own = componentCount(m_type);
-            for (int i = 0; i < n; ++i) p.d[i] = m_type == AttrType::Real ? m_p.d[0] : i < own ? m_p.d[i] : 0.0;
+            for (int i = 0; i < n; ++i)
+                p.d[i] = m_type == AttrType::Real ? m_p.d[0] : i < own ? m_p.d[i] : 0.0;
             break;
         }
     }

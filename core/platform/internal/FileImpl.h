@@ -54,6 +54,17 @@ public:
     /// Every byte read comes through here: all `n` bytes or none ("Attempted to read beyond
     /// file size.") unless the stream itself delivers fewer than the file's length promised.
     bool readBytes(void* data, uint64_t n);
+    /// Puts the read position back to `at`, where the current read began, keeping the error
+    /// text: from the held chunk when it still covers `at`, else by moving the stream.
+    void rewindTo(uint64_t at);
+    /// Runs `read` (true when it succeeded) as one read: a failed one consumes nothing.
+    template <class Read>
+    bool wholeRead(Read&& read) {
+        const uint64_t at = pos;
+        if (read()) return true;
+        rewindTo(at);
+        return false;
+    }
     bool writeText(const zr::String& text) { return writeBytes(text.buf(), text.len()); }
 
     template <class T>

@@ -1,5 +1,6 @@
 #include "core/platform/Args.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -139,6 +140,18 @@ TEST(Args, RedefiningKeepsThePlaceAndWarns) {
     EXPECT_EQ(log.texts(), (std::vector<std::string>{"Redefining arg with long form: 'input'",
                                                      "Redefining arg with short form: 'o'"}));
     EXPECT_EQ(log.messages()[0].first, zr::LogType::Warning);
+}
+
+TEST(Args, TheLongNameIsMatchedOverAllOptionsBeforeTheShortName) {
+    zr::test::ProcessLogCapture log;
+    Args args = make({"tool", "--version", "-v"});
+    // "v" is version's short name, "help" a later option's long name: help is redefined.
+    args.add("v", "help", "", "Help, reached with -v.");
+    EXPECT_STREQ(args.usage().buf(), "[-v|-v|-i|-o]");
+    EXPECT_TRUE(args.have("version"));
+    EXPECT_THAT(std::string(args.help("t", "tool", "1", "", "", "n").buf()),
+                ::testing::AllOf(::testing::HasSubstr("\n    version\n"), ::testing::HasSubstr("Help, reached with -v.")));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"Redefining arg with long form: 'help'"}));
 }
 
 TEST(Args, ArgvMirrorsTheTrimmedArguments) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "core/platform/FileTestSupport.h"
@@ -229,6 +230,98 @@ TEST(File, ReadingPastTheEndFailsWithoutMoving) {
     EXPECT_EQ(c, '5');
     EXPECT_EQ(f.seek(0), 0u);
     EXPECT_TRUE(f.ok());
+}
+
+// One read that fails after `prefix` bytes were read; it must leave the position, and what it
+// reads into, as they were.
+struct FailedRead {
+    const char* what;
+    std::string content;
+    File::Format format;
+    uint64_t prefix;
+    bool (*read)(File&);  // true when the read failed and left its value as it was
+};
+
+std::string le(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    return le64(bits);
+}
+
+std::string blockHeader(uint64_t raw, uint64_t stored) { return ".1." + le64(raw) + "." + le64(stored) + "."; }
+
+bool blockReadFails(File& f) {
+    zr::ds::Vector<unsigned char> bytes;
+    return !f.read(bytes, zr::Compression::Zlib) && bytes.empty();
+}
+
+bool bufferReadFails(File& f, zr::DataType type, uint64_t count, uint64_t stride) {
+    double memory[16] = {};
+    zr::BufRef view;
+    view.ptr = memory;
+    view.type = type;
+    view.count = count;
+    view.stride = stride;
+    return !f.read(view);
+}
+
+TEST(File, EveryFailedReadLeavesThePositionAndTheValue) {
+    const FailedRead cases[] = {
+        {"Vec3d from 16 bytes", le(1) + le(2), File::Binary, 0,
+         [](File& f) {
+             math::Vec3d v{7, 8, 9};
+             return !f.read(v) && v == math::Vec3d{7, 8, 9};
+         }},
+        {"Mat4d after an int", "abcd" + std::string(120, 'm'), File::Binary, 4,
+         [](File& f) {
+             math::Mat4d m = math::Mat4d::identity();
+             return !f.read(m) && m == math::Mat4d::identity();
+         }},
+        {"Quatd cut short", std::string(31, 'q'), File::Binary, 0,
+         [](File& f) {
+             math::Quatd q{1, 2, 3, 4};
+             return !f.read(q) && q == math::Quatd{1, 2, 3, 4};
+         }},
+        {"String longer than the file", "xy" + le64(100) + "abc", File::Binary, 2,
+         [](File& f) {
+             String s("kept");
+             return !f.read(s) && s == "kept";
+         }},
+        {"StringIO longer than the file", le64(9) + "abc", File::Binary, 0,
+         [](File& f) {
+             zr::StringIO s("kept");
+             return !f.read(s) && s == "kept";
+         }},
+        {"block cut short", blockHeader(10, 50) + "12345", File::Binary, 0,
+         blockReadFails},
+        {"block that does not inflate", "z" + blockHeader(10, 4) + "junk", File::Binary, 1,
+         blockReadFails},
+        {"damaged block larger than the read-ahead", blockHeader(2 << 20, 3 << 19) + std::string(3 << 19, 'j'),
+         File::Binary, 0,
+         blockReadFails},
+        {"text block with a bad length", "7 .1.12x.4.abcd", File::Text, 2, blockReadFails},
+        {"strided Vec3f buffer cut short", std::string(20, 'v'), File::Binary, 0,
+         [](File& f) { return bufferReadFails(f, zr::DataType::Vec3f, 2, 16); }},
+        {"Int32 buffer from bad text", "1 2 x 4", File::Text, 0,
+         [](File& f) { return bufferReadFails(f, zr::DataType::Int32, 3, 0); }},
+    };
+    ScratchDir dir;
+    for (const FailedRead& c : cases) {
+        const std::string path = dir.write("case", c.content);
+        File f;
+        ASSERT_TRUE(f.open(path.c_str(), File::Read, c.format)) << c.what;
+        for (uint64_t i = 0; i < c.prefix; ++i) {
+            char skipped;
+            ASSERT_TRUE(f.read(skipped)) << c.what;
+        }
+        EXPECT_TRUE(c.read(f)) << c.what;
+        EXPECT_FALSE(f.ok()) << c.what;
+        EXPECT_EQ(f.pos(), c.prefix) << c.what;
+        // The next read goes on from there, in step with the stream.
+        char next = 0;
+        EXPECT_TRUE(f.read(next)) << c.what;
+        EXPECT_EQ(next, c.content[c.prefix]) << c.what;
+    }
 }
 
 TEST(File, AFirstReadTooLargeLeavesTheBytesReadable) {

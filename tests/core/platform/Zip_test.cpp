@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -119,6 +120,52 @@ void markImploded(const std::string& archive, const std::string& name) {
     };
     patch("PK\x03\x04", 8, 26, 30);
     patch("PK\x01\x02", 10, 28, 46);
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+uint32_t le32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+
+void putLe(std::string& bytes, size_t at, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) bytes[at + size_t(i)] = char(value >> (8 * i));
+}
+
+// The archive `archive`, which holds one entry, rewritten so that its central directory lists
+// that entry `copies` times under the names copy0000, copy0001 ... (as long as the original
+// name): every one of them points at the same stored data.
+void listOneEntryManyTimes(const std::string& archive, int copies) {
+    std::string bytes = test::readFile(archive);
+    size_t end = bytes.size() - 22;
+    ASSERT_EQ(le32(bytes, end), 0x06054b50u);
+    size_t cd = le32(bytes, end + 16);
+    ASSERT_EQ(le32(bytes, cd), 0x02014b50u);
+    size_t nameLength = uint8_t(bytes[cd + 28]) | uint8_t(bytes[cd + 29]) << 8;
+    size_t entryLength = 46 + nameLength + (uint8_t(bytes[cd + 30]) | uint8_t(bytes[cd + 31]) << 8) +
+                         (uint8_t(bytes[cd + 32]) | uint8_t(bytes[cd + 33]) << 8);
+    std::string entry = bytes.substr(cd, entryLength);
+    std::string directory;
+    for (int i = 0; i < copies; ++i) {
+        std::string name = "copy" + std::to_string(10000 + i).substr(1);
+        name.resize(nameLength, 'x');
+        directory += entry.substr(0, 46) + name + entry.substr(46 + nameLength);
+    }
+    std::string eocd = bytes.substr(end);
+    putLe(eocd, 8, uint64_t(copies), 2);
+    putLe(eocd, 10, uint64_t(copies), 2);
+    putLe(eocd, 12, directory.size(), 4);
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes.substr(0, cd) + directory + eocd;
+}
+
+// Sets the declared size of every entry of `archive`, in its local and central headers.
+void declareSize(const std::string& archive, uint32_t size) {
+    std::string bytes = test::readFile(archive);
+    for (size_t at = bytes.find("PK\x03\x04", 0, 4); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4, 4))
+        putLe(bytes, at + 22, size, 4);
+    for (size_t at = bytes.find("PK\x01\x02", 0, 4); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4, 4))
+        putLe(bytes, at + 24, size, 4);
     std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -482,6 +529,134 @@ TEST(Zip, AnArchiveWithoutDirectoryPartNeedsAnOutputDir) {
     EXPECT_THAT(toStd(written), IsEmpty());
     EXPECT_THAT(capture.texts(), ::testing::Contains("Failed to create archive output dir: "));
     EXPECT_THAT(toStd(elsewhere), ElementsAre("out/a.txt"));
+}
+
+// ---- Archives that would write without bound ----------------------------------------------
+
+TEST(Zip, AnArchiveWhoseEntriesShareTheirDataIsRefusedWhole) {
+    ScratchDir dir;
+    std::string archive = dir / "bomb.zip";
+    ASSERT_TRUE(buildArchive(archive, {{"data.txt", sceneText(400)}}));
+    listOneEntryManyTimes(archive, 40);
+    ASSERT_THAT(entryNames(archive), ::testing::SizeIs(40)) << "libzip reads every name";
+    ProcessLogCapture capture;
+
+    EXPECT_THAT(toStd(fs::readZip(archive.c_str(), (dir / "out").c_str(), {})), IsEmpty());
+    EXPECT_FALSE(fs::readKsz(archive.c_str(), {}));
+
+    EXPECT_EQ(test::listing(dir / "out"), "") << "nothing is written, not even the first copy";
+    EXPECT_EQ(test::listing(dir.path()), "bomb.zip out");
+    // The second refusal repeats the first message, which the log folds into it.
+    EXPECT_THAT(capture.texts(), ElementsAre("Refused archive whose entries share their data: " + archive));
+    EXPECT_EQ(capture.messages()[0].first, LogType::Warning);
+}
+
+TEST(Zip, AnArchiveDeclaringMoreThanDeflateReachesIsRefused) {
+    ScratchDir dir;
+    std::string archive = dir / "big.zip";
+    ASSERT_TRUE(buildArchive(archive, {{"a.txt", std::string(4096, 'a')}, {"b.txt", "b"}}));
+    declareSize(archive, 0x7fffffff);
+    std::string size = std::to_string(test::readFile(archive).size());
+    ProcessLogCapture capture;
+
+    EXPECT_THAT(toStd(fs::readZip(archive.c_str(), (dir / "out").c_str(), {})), IsEmpty());
+
+    EXPECT_EQ(test::listing(dir / "out"), "");
+    EXPECT_THAT(capture.texts(), ElementsAre("Refused archive that would expand " + size + " bytes to " +
+                                             std::to_string(2 * uint64_t(0x7fffffff)) + ": " + archive));
+}
+
+TEST(Zip, AnEntryLongerThanItsDeclaredSizeFailsAlone) {
+    ScratchDir dir;
+    std::string archive = dir / "short.zip";
+    ASSERT_TRUE(buildArchive(archive, {{"a.txt", sceneText(100)}}));
+    declareSize(archive, 10);
+    std::string previous = dir.write("out/a.txt", "the file that was there");
+    ProcessLogCapture capture;
+
+    EXPECT_THAT(toStd(fs::readZip(archive.c_str(), (dir / "out").c_str(), {})), IsEmpty());
+
+    EXPECT_THAT(capture.texts(), ElementsAre("Failed to extract file " + dir / "out/a.txt" + " from archive."));
+    EXPECT_EQ(test::readFile(previous), "the file that was there");
+    EXPECT_EQ(test::listing(dir / "out"), "a.txt");
+}
+
+TEST(Zip, HighlyCompressedArchivesOfCommonToolsStillExtract) {
+    ScratchDir dir;
+    std::string zeros(8 << 20, '\0');
+    std::string input = dir.write("in/zeros.bin", zeros);
+    std::string text = dir.write("in/shot.ksx", sceneText(2000));
+    // Info-ZIP at its best level comes close to deflate's limit, also with zip64 records and
+    // with a streamed entry (sizes after the data); libzip at level 1 as written here.
+    std::string in = "cd '" + dir / "in" + "' && ";
+    ASSERT_EQ(std::system((in + "zip -q -9 ../tool.zip zeros.bin shot.ksx").c_str()), 0);
+    ASSERT_EQ(std::system((in + "zip -q -9 -fz ../tool64.zip zeros.bin shot.ksx").c_str()), 0);
+    ASSERT_EQ(std::system((in + "zip -q -9 ../stream.zip - < zeros.bin").c_str()), 0);
+    ASSERT_TRUE(fs::writeKsz((dir / "shot.ksz").c_str(), {text.c_str(), input.c_str()}, {}));
+    ProcessLogCapture capture;
+
+    for (const char* name : {"tool", "tool64"}) {
+        std::string out = dir / name;
+        EXPECT_THAT(toStd(fs::readZip((dir / name + ".zip").c_str(), out.c_str(), {})),
+                    ElementsAre(out + "/zeros.bin", out + "/" + name + ".ksx"));
+        EXPECT_TRUE(test::readFile(out + "/zeros.bin") == zeros) << name;
+        EXPECT_EQ(test::readFile(out + "/" + name + ".ksx"), sceneText(2000));
+    }
+    EXPECT_THAT(toStd(fs::readZip((dir / "stream.zip").c_str(), (dir / "stream").c_str(), {})),
+                ElementsAre(dir / "stream/-"));
+    EXPECT_TRUE(test::readFile(dir / "stream/-") == zeros);
+    EXPECT_TRUE(fs::readKsz((dir / "shot.ksz").c_str(), {}));
+    EXPECT_TRUE(test::readFile(dir / "res/zeros.bin") == zeros);
+    EXPECT_THAT(capture.texts(), IsEmpty());
+}
+
+// ---- The archive being read is never written ---------------------------------------------------
+
+TEST(Zip, AnEntryNamedLikeTheArchiveNeverReplacesIt) {
+    ScratchDir dir;
+    std::string ksz = dir / "dir/scene.ksz";
+    dir.mkdir("dir");
+    ASSERT_TRUE(buildArchive(ksz, {{"scene.ksx", "the scene"}, {"scene.ksz", "not the archive"}, {"SCENE.KSZ", "nor this"}}));
+    std::string zip = dir / "other/a.zip";
+    dir.mkdir("other");
+    ASSERT_TRUE(buildArchive(zip, {{"a.zip", "not the archive"}, {"b.txt", "b"}}));
+    std::string kszBytes = test::readFile(ksz), zipBytes = test::readFile(zip);
+    ProcessLogCapture capture;
+
+    EXPECT_TRUE(fs::readKsz(ksz.c_str(), {}));
+    EXPECT_THAT(toStd(fs::readZip(zip.c_str(), "", {})), ElementsAre(dir / "other/b.txt"));
+
+    EXPECT_TRUE(test::readFile(ksz) == kszBytes);
+    EXPECT_TRUE(test::readFile(zip) == zipBytes);
+    EXPECT_EQ(test::readFile(dir / "dir/scene.ksx"), "the scene");
+    EXPECT_EQ(test::listing(dir / "dir"), "SCENE.KSZ scene.ksx scene.ksz") << "a name of another case is another file";
+    EXPECT_EQ(test::readFile(dir / "dir/SCENE.KSZ"), "nor this");
+    EXPECT_THAT(capture.texts(), ElementsAre("Skipped archive entry that would replace the archive: scene.ksz",
+                                             "Skipped archive entry that would replace the archive: a.zip"));
+    EXPECT_EQ(capture.messages()[0].first, LogType::Warning);
+}
+
+TEST(Zip, NeitherTheSceneTargetNorAnotherNameOfTheArchiveReplacesIt) {
+    ScratchDir dir;
+    // An archive that carries the scene extension: its scene would land on the archive itself.
+    std::string sceneNamed = dir / "shot.ksx";
+    ASSERT_TRUE(buildArchive(sceneNamed, {{"inner.ksx", "scene"}, {"res/t.png", "t"}}));
+    // A hard link to the archive inside the output directory is the same file.
+    std::string linked = dir / "a.zip";
+    ASSERT_TRUE(buildArchive(linked, {{"copy.zip", "replacement"}, {"b.txt", "b"}}));
+    dir.mkdir("out");
+    ASSERT_EQ(link(linked.c_str(), (dir / "out/copy.zip").c_str()), 0);
+    std::string sceneBytes = test::readFile(sceneNamed), linkedBytes = test::readFile(linked);
+    ProcessLogCapture capture;
+
+    EXPECT_THAT(toStd(fs::readZip(sceneNamed.c_str(), "", {})), ElementsAre(dir / "res/t.png"));
+    EXPECT_THAT(toStd(fs::readZip(linked.c_str(), (dir / "out").c_str(), {})), ElementsAre(dir / "out/b.txt"));
+
+    EXPECT_TRUE(test::readFile(sceneNamed) == sceneBytes);
+    EXPECT_TRUE(test::readFile(linked) == linkedBytes);
+    EXPECT_TRUE(test::readFile(dir / "out/copy.zip") == linkedBytes);
+    EXPECT_THAT(capture.texts(), ElementsAre("Skipped archive entry that would replace the archive: inner.ksx",
+                                             "Skipped archive entry that would replace the archive: copy.zip"));
 }
 
 TEST(Zip, ProgressRecordsShareTheirText) {

@@ -12,7 +12,7 @@
 namespace zr::kesto_sdk {
 namespace {
 
-class StubEnumItem : public probes::Counted<interfaces::IEnumItem> {
+class StubEnumItem : public probes::Probe<interfaces::IEnumItem> {
 public:
 #define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/IEnumItem.def"

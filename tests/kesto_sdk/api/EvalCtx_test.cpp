@@ -1,10 +1,14 @@
 #include "kesto_sdk/api/EvalCtx.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <memory>
+#include <stdexcept>
 #include <string>
+
+#include "tests/kesto_sdk/api/InputFakes.h"
 
 namespace {
 
@@ -276,6 +280,59 @@ TEST(EvalCtx, EvalScopeRestoresTheOutputButNotTheUserData) {
     {
         EvalCtx::EvalScope scope(nullptr, nullptr);  // nothing to do on a null context
     }
+}
+
+class ConnectedInput : public test::FakeInput {
+public:
+    MOCK_METHOD(interfaces::IOutput*, output, (), (const, override));
+};
+
+class OutputOfNode : public test::FakeOutput {
+public:
+    MOCK_METHOD(interfaces::INode*, node, (), (const, override));
+};
+
+using EvalCtxWithFakes = test::FakesTest;
+
+TEST_F(EvalCtxWithFakes, AnInputBringsTheOutputItIsConnectedTo) {
+    test::Owned<ConnectedInput> input;
+    test::Owned<OutputOfNode> output;
+    test::Owned<test::FakeNode> node;
+    EXPECT_CALL(*output, node()).WillRepeatedly(testing::Return(node.get()));
+
+    EXPECT_CALL(*input, output()).WillOnce(testing::Return(output.get()));
+    const EvalCtx ctx = EvalCtx::make(static_cast<const interfaces::IInput*>(input.get()));
+    EXPECT_EQ(ctx.input(), input.get());
+    EXPECT_EQ(ctx.output(), output.get());
+    EXPECT_EQ(ctx.data(), nullptr);  // the node holds no user data
+
+    int data = 0;
+    EvalCtx unconnected;
+    unconnected.setData(&data);
+    EXPECT_CALL(*input, output()).WillOnce(testing::Return(nullptr));
+    unconnected.setInput(input.get());
+    EXPECT_EQ(unconnected.input(), input.get());
+    EXPECT_EQ(unconnected.output(), nullptr);
+    EXPECT_EQ(unconnected.data(), nullptr);
+
+    // An exception from the interface reads as "not connected" and goes no further.
+    EvalCtx failing;
+    EXPECT_CALL(*input, output()).WillOnce(testing::Throw(std::runtime_error("broken input")));
+    failing.setInput(input.get());
+    EXPECT_EQ(failing.output(), nullptr);
+}
+
+TEST_F(EvalCtxWithFakes, EvalScopeNamesTheOutputForItsLifetime) {
+    test::Owned<OutputOfNode> outer;
+    test::Owned<OutputOfNode> inner;
+    EXPECT_CALL(*outer, node()).WillRepeatedly(testing::Return(nullptr));
+    EXPECT_CALL(*inner, node()).WillRepeatedly(testing::Return(nullptr));
+    EvalCtx ctx = EvalCtx::make(static_cast<const interfaces::IOutput*>(outer.get()));
+    {
+        EvalCtx::EvalScope scope(&ctx, inner.get());
+        EXPECT_EQ(ctx.output(), inner.get());
+    }
+    EXPECT_EQ(ctx.output(), outer.get());
 }
 
 }  // namespace

@@ -9,14 +9,19 @@
 #include <type_traits>
 #include <utility>
 
-#include "Probes.h"
+#include "tests/kesto_sdk/api/InterfaceProbes.h"
 
+namespace zr::kesto_sdk {
 namespace {
 
-using namespace zr::kesto_sdk;
+class StubEnumItem : public probes::Probe<interfaces::IEnumItem> {
+public:
+#define ZR_OP ZR_STUB_OP
+#include "kesto_sdk/api/ops/IEnumItem.def"
+#undef ZR_OP
+};
 
-using probes::EnumItemProbe;
-using probes::g_liveProbes;
+using HandleVectors = probes::LeakCheckedTest;
 
 template <class H>
 H nullOf() {
@@ -28,9 +33,9 @@ H nullOf() {
 class Objects {
 public:
     Objects() {
-        for (char c : std::string("abxy")) m_items.emplace(c, EnumItem(new EnumItemProbe));
+        for (char c : std::string("abxy")) m_items.emplace(c, probes::held<StubEnumItem, EnumItem>());
     }
-    EnumItem operator()(char c) const { return c == '-' ? EnumItem() : m_items.at(c); }
+    EnumItem operator()(char c) const { return c == '-' ? EnumItem() : m_items.at(c).second; }
     EnumItemVector list(const std::string& letters) const {
         EnumItemVector v;
         for (char c : letters) v.push_back((*this)(c));
@@ -43,13 +48,13 @@ public:
     }
     char name(const EnumItem& e) const {
         for (const auto& [c, item] : m_items)
-            if (item == e) return c;
+            if (item.second == e) return c;
         return '-';
     }
-    int holders(char c) const { return probes::refsOf(m_items.at(c)) - 1; }
+    int holders(char c) const { return m_items.at(c).first->refs() - 1; }
 
 private:
-    std::map<char, EnumItem> m_items;
+    std::map<char, std::pair<StubEnumItem*, EnumItem>> m_items;
 };
 
 struct Outcome {
@@ -68,7 +73,7 @@ struct Case {
     uint64_t capacity;
 };
 
-TEST(HandleVectors, EditCases) {
+TEST_F(HandleVectors, EditCases) {
     const Case cases[] = {
         {"three appends", "", [](auto& v, auto& o) { v << o('a') << o('b') << o('x'); return Outcome{}; },
          0, '-', "abx", 4},
@@ -116,7 +121,6 @@ TEST(HandleVectors, EditCases) {
         {"push an element of the list", "ab", [](auto& v, auto&) { v.push_back(v.front()); return Outcome{}; },
          0, '-', "aba", 4},
     };
-    const int probesBefore = g_liveProbes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Objects o;
@@ -136,10 +140,9 @@ TEST(HandleVectors, EditCases) {
             EXPECT_EQ(o.holders(letter), inList + (c.held == letter));
         }
     }
-    EXPECT_EQ(g_liveProbes, probesBefore);
 }
 
-TEST(HandleVectors, CopiesShareOneListAndDupMakesAnIndependentOne) {
+TEST_F(HandleVectors, CopiesShareOneListAndDupMakesAnIndependentOne) {
     Objects o;
     EnumItemVector a = o.list("xy");
     EnumItemVector b = a;
@@ -160,7 +163,7 @@ TEST(HandleVectors, CopiesShareOneListAndDupMakesAnIndependentOne) {
     EXPECT_EQ(o.letters(source), "xy");
 }
 
-TEST(HandleVectors, ConstructionForms) {
+TEST_F(HandleVectors, ConstructionForms) {
     Objects o;
     EnumItemVector empty;
     EXPECT_TRUE(empty.empty());
@@ -178,18 +181,18 @@ TEST(HandleVectors, ConstructionForms) {
     EXPECT_EQ(listed.cdata() + 3, listed.end());
 }
 
-TEST(HandleVectors, ExtractedAndListedObjectsOutliveTheList) {
-    const int before = g_liveProbes;
+TEST_F(HandleVectors, AnExtractedObjectOutlivesTheList) {
     EnumItem kept;
+    StubEnumItem* first = nullptr;
     {
-        EnumItemVector v{EnumItem(new EnumItemProbe), EnumItem(new EnumItemProbe)};
-        EXPECT_EQ(g_liveProbes, before + 2);
+        auto a = probes::held<StubEnumItem, EnumItem>();
+        auto b = probes::held<StubEnumItem, EnumItem>();
+        first = a.first;
+        EnumItemVector v{a.second, b.second};
         kept = v.extract(0);
     }
-    EXPECT_EQ(g_liveProbes, before + 1);
-    EXPECT_EQ(probes::refsOf(kept), 1);
-    kept = EnumItem();
-    EXPECT_EQ(g_liveProbes, before);
+    EXPECT_EQ(first->refs(), 1);  // the extracted handle holds the only reference
+    EXPECT_EQ(probes::g_liveProbes, 1);
 }
 
 // Every vector class: the same growth and the same refusals, with null elements.
@@ -229,3 +232,4 @@ TYPED_TEST(EveryHandleVector, GrowsByDoublingAndRefusesIndexesPastTheSize) {
 }
 
 }  // namespace
+}  // namespace zr::kesto_sdk

@@ -12,21 +12,21 @@
 namespace zr::kesto_sdk {
 namespace {
 
-class StubLibInfo : public probes::Counted<interfaces::ILibInfo> {
+class StubLibInfo : public probes::Probe<interfaces::ILibInfo> {
 public:
 #define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/ILibInfo.def"
 #undef ZR_OP
 };
 
-class StubSvg : public probes::Counted<interfaces::ISvg> {
+class StubSvg : public probes::Probe<interfaces::ISvg> {
 public:
 #define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/ISvg.def"
 #undef ZR_OP
 };
 
-class StubScene : public probes::Counted<interfaces::IScene> {
+class StubScene : public probes::Probe<interfaces::IScene> {
 public:
 #define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/IScene.def"

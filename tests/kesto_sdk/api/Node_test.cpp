@@ -10,6 +10,7 @@
 
 #include "core/platform/LogCapture.h"
 #include "kesto_sdk/api/Iterators.h"
+#include "kesto_sdk/api/InterfaceProbes.h"
 #include "kesto_sdk/api/Probes.h"
 #include "kesto_sdk/api/internal/FallbackNodeSvg.h"
 
@@ -51,9 +52,10 @@ public:
 #undef ZR_OP
 };
 
+// Inputs and outputs only stand in as results here: every operation answers its empty value.
 class MockInput : public Probe<interfaces::IInput> {
 public:
-#define ZR_OP ZR_MOCK_OP
+#define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/IAttr.def"
 #include "kesto_sdk/api/ops/IInput.def"
 #include "kesto_sdk/api/ops/IInputContainer.def"
@@ -62,7 +64,7 @@ public:
 
 class MockOutput : public Probe<interfaces::IOutput> {
 public:
-#define ZR_OP ZR_MOCK_OP
+#define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/IAttr.def"
 #include "kesto_sdk/api/ops/IOutput.def"
 #undef ZR_OP

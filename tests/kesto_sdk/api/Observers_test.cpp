@@ -9,16 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "Probes.h"
 #include "kesto_sdk/api/Engine.h"
+#include "tests/kesto_sdk/api/InterfaceProbes.h"
 
+namespace zr::kesto_sdk {
 namespace {
 
-using namespace zr;
-using namespace zr::kesto_sdk;
-using probes::g_liveProbes;
-using probes::NodeProbe;
-using probes::refsOf;
+using Observers = probes::LeakCheckedTest;
+using probes::StubNode;
 
 // The table slot of a virtual operation, read from its member pointer (g++ on x86-64 stores a
 // virtual one as 1 + its byte offset in the table).
@@ -36,7 +34,7 @@ int64_t slotOf(F member) {
 
 // Separately built node libraries and engines call these through their tables, so the order
 // binds. The destructor follows the last callback.
-TEST(Observers, CallbacksKeepTheirSlots) {
+TEST_F(Observers, CallbacksKeepTheirSlots) {
     const std::vector<std::pair<const char*, int64_t>> slots = {
         {"NodeObserver::onRemoved", slotOf(&NodeObserver::onRemoved)},
         {"NodeObserver::onRenamed", slotOf(&NodeObserver::onRenamed)},
@@ -56,8 +54,20 @@ TEST(Observers, CallbacksKeepTheirSlots) {
         {"SceneObserver::onBeginUndoGroup", slotOf(&SceneObserver::onBeginUndoGroup)},
         {"SceneObserver::onEndUndoGroup", slotOf(&SceneObserver::onEndUndoGroup)},
         {"SceneProgress::onProgress", slotOf(&SceneProgress::onProgress)},
+        {"EngineObserver::onSceneLoaded", slotOf(&EngineObserver::onSceneLoaded)},
+        {"EngineObserver::onSceneUnloaded", slotOf(&EngineObserver::onSceneUnloaded)},
+        {"EngineObserver::onStarting", slotOf(&EngineObserver::onStarting)},
+        {"EngineObserver::onStarted", slotOf(&EngineObserver::onStarted)},
+        {"EngineObserver::onStatus", slotOf(&EngineObserver::onStatus)},
+        {"EngineObserver::onProgress", slotOf(&EngineObserver::onProgress)},
+        {"EngineObserver::onImage", slotOf(&EngineObserver::onImage)},
+        {"EngineObserver::onError", slotOf(&EngineObserver::onError)},
+        {"EngineObserver::onStopping", slotOf(&EngineObserver::onStopping)},
+        {"EngineObserver::onStopped", slotOf(&EngineObserver::onStopped)},
+        {"EngineObserver::doEvents", slotOf(&EngineObserver::doEvents)},
     };
-    const int64_t expected[] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0};
+    const int64_t expected[] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0,
+                                0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     ASSERT_EQ(slots.size(), std::size(expected));
     for (size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(slots[i].second, expected[i]) << slots[i].first;
 }
@@ -71,11 +81,10 @@ struct AddedOnly : SceneObserver {
     bool* destroyed;
 };
 
-TEST(Observers, AHostOverridingOneCallbackGetsThatEventOnly) {
-    const int probesBefore = g_liveProbes;
+TEST_F(Observers, AHostOverridingOneCallbackGetsThatEventOnly) {
     {
-        Node node(new NodeProbe);
-        Node other(new NodeProbe);
+        auto [probe, node] = probes::held<StubNode, Node>();
+        auto [otherProbe, other] = probes::held<StubNode, Node>();
         bool destroyed = false;
         SceneObserver* observer = new AddedOnly(&destroyed);
         observer->onNodeRemoved(node);
@@ -90,25 +99,23 @@ TEST(Observers, AHostOverridingOneCallbackGetsThatEventOnly) {
         observer->onBeginUndoGroup();
         observer->onEndUndoGroup();
         EXPECT_TRUE(static_cast<AddedOnly*>(observer)->added.empty());
-        EXPECT_EQ(refsOf(node), 1);  // the defaults kept nothing
-        EXPECT_EQ(refsOf(other), 1);
+        EXPECT_EQ(probe->refs(), 1);  // the defaults kept nothing
+        EXPECT_EQ(otherProbe->refs(), 1);
 
         observer->onNodeAdded(node);
         ASSERT_EQ(static_cast<AddedOnly*>(observer)->added.size(), 1u);
         EXPECT_EQ(static_cast<AddedOnly*>(observer)->added[0], node);
-        EXPECT_EQ(refsOf(node), 2);  // the kept handle is the observer's own
+        EXPECT_EQ(probe->refs(), 2);  // the kept handle is the observer's own
 
         delete observer;  // through the base: the host's destructor runs
         EXPECT_TRUE(destroyed);
-        EXPECT_EQ(refsOf(node), 1);
+        EXPECT_EQ(probe->refs(), 1);
     }
-    EXPECT_EQ(g_liveProbes, probesBefore);
 }
 
-TEST(Observers, NodeObserverDefaultsDoNothing) {
-    const int probesBefore = g_liveProbes;
+TEST_F(Observers, NodeObserverDefaultsDoNothing) {
     {
-        Node node(new NodeProbe);
+        auto [probe, node] = probes::held<StubNode, Node>();
         NodeObserver observer;
         NodeObserver copy(observer);
         copy = observer;
@@ -118,12 +125,11 @@ TEST(Observers, NodeObserverDefaultsDoNothing) {
         base.onConverted(node);
         base.onInputChanged(Input());
         base.onInputConnected(Input());
-        EXPECT_EQ(refsOf(node), 1);
+        EXPECT_EQ(probe->refs(), 1);
     }
-    EXPECT_EQ(g_liveProbes, probesBefore);
 }
 
-TEST(Observers, SceneProgressReportsMessagesAndFractions) {
+TEST_F(Observers, SceneProgressReportsMessagesAndFractions) {
     struct Recorder : SceneProgress {
         void onProgress(String message, double fraction) override {
             seen += std::string(message.buf()) + "=" + std::to_string(fraction) + ";";
@@ -174,4 +180,44 @@ TEST(EngineHandles, ShareTheEnginesObjectsByTheHandleRules) {
     EXPECT_EQ(live, 0);
 }
 
+// A host that only wants progress keeps the progress handle it is given.
+struct ProgressOnly : EngineObserver {
+    void onProgress(String message, Progress progress) override {
+        messages.push_back(std::string(message.buf()));
+        kept.push_back(progress);
+    }
+    std::vector<std::string> messages;
+    std::vector<Progress> kept;
+};
+
+TEST(EngineObserverTest, AHostOverridingOneCallbackGetsThatEventOnly) {
+    int live = 0;
+    const int64_t imagesBefore = impl::Image::instanceCount();
+    {
+        auto observer = std::make_unique<ProgressOnly>();
+        EngineObserver& base = *observer;
+        const Scene noScene(static_cast<interfaces::IScene*>(nullptr));
+        base.onSceneLoaded(noScene);
+        base.onSceneUnloaded(noScene);
+        base.onStarting();
+        base.onStarted(String("started"));
+        base.onStatus(String("status"), String("fine"));
+        base.onImage(String("beauty"), Image(2, 2, nullptr, nullptr));
+        base.onError(String("error"), String("none"));
+        base.onStopping(String("stopping"));
+        base.onStopped(String("stopped"));
+        base.doEvents();
+        EXPECT_TRUE(observer->messages.empty());
+        EXPECT_EQ(impl::Image::instanceCount(), imagesBefore);  // the default released the image
+
+        auto* object = new EngineObject(&live);
+        base.onProgress(String("rendering"), Progress(object));
+        ASSERT_EQ(observer->messages, std::vector<std::string>{"rendering"});
+        EXPECT_EQ(object->refCount(), 1);  // the kept handle outlives the call
+        std::unique_ptr<EngineObserver> owned = std::move(observer);  // deletable through the base
+    }
+    EXPECT_EQ(live, 0);
+}
+
 }  // namespace
+}  // namespace zr::kesto_sdk

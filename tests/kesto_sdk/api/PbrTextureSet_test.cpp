@@ -11,7 +11,7 @@
 namespace zr::kesto_sdk {
 namespace {
 
-class StubTextureSet : public probes::Counted<interfaces::IPbrTextureSet> {
+class StubTextureSet : public probes::Probe<interfaces::IPbrTextureSet> {
 public:
 #define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/IPbrTextureSet.def"
@@ -57,7 +57,7 @@ TEST_F(TextureSetHandle, ChannelTestsFollowTheirTexts) {
 }
 
 TEST_F(TextureSetHandle, MaterialsPassAsTheirInterface) {
-    auto [material, node] = probes::held<probes::StubNode, Node>();
+    auto [material, node] = probes::held<probes::NodeProbe, Node>();
     auto [set, handle] = probes::held<FakeTextureSet, PbrTextureSet>();
     EXPECT_CALL(*set, resolve(String("textures/rock"), material)).WillOnce(testing::Return(5));
     EXPECT_EQ(handle.resolve(String("textures/rock"), node), 5u);

@@ -10,7 +10,7 @@
 namespace zr::kesto_sdk {
 namespace {
 
-class StubSvg : public probes::Counted<interfaces::ISvg> {
+class StubSvg : public probes::Probe<interfaces::ISvg> {
 public:
 #define ZR_OP ZR_STUB_OP
 #include "kesto_sdk/api/ops/ISvg.def"

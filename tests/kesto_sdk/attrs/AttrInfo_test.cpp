@@ -24,7 +24,8 @@ using zr::kesto_sdk::impl::AttrInfo;
 using zr::kesto_sdk::impl::AttrValue;
 using zr::kesto_sdk::interfaces::INode;
 using zr::kesto_sdk::test::describe;
-using zr::kesto_sdk::test::FakeNode;
+using zr::kesto_sdk::test::NamedNode;
+using zr::kesto_sdk::test::fakesAlive;
 using zr::kesto_sdk::test::PinnedLanguage;
 using zr::kesto_sdk::test::sameValue;
 using zr::test::bytesOf;
@@ -36,13 +37,13 @@ protected:
     void TearDown() override {
         EXPECT_EQ(AttrInfo::liveCount(), m_infos);
         EXPECT_EQ(AttrValue::liveCount(), m_values);
-        EXPECT_EQ(FakeNode::live(), m_nodes);
+        EXPECT_EQ(fakesAlive(), m_fakes);
     }
 
 private:
     int64_t m_infos = AttrInfo::liveCount();
     int64_t m_values = AttrValue::liveCount();
-    int m_nodes = FakeNode::live();
+    int m_fakes = fakesAlive();
 };
 
 // The variable a typed getter fills and a typed setter reads, per kind.
@@ -195,7 +196,7 @@ TEST_F(AttrInfoTest, NodeAndBufferGettersBorrow) {
     EXPECT_TRUE(nodeInfo->getDefault(node));  // a Node default without a node
     EXPECT_EQ(node, nullptr);
 
-    auto* fake = new FakeNode(String("tex"));
+    auto* fake = new NamedNode(String("tex"));
     ASSERT_TRUE(nodeInfo->defaultValue().setNode(fake));
     EXPECT_EQ(fake->refs(), 1);
     EXPECT_TRUE(nodeInfo->getDefault(node));
@@ -284,6 +285,15 @@ TEST_F(AttrInfoTest, AcceptedNodeTypes) {
     EXPECT_TRUE(info->accepts(String("FILETEXTURE")));
     EXPECT_FALSE(info->accepts(String("mesh")));
     EXPECT_FALSE(info->accepts(static_cast<INode*>(nullptr)));
+
+    // A node is accepted when it is of a listed type or derives from one.
+    using zr::kesto_sdk::test::Owned;
+    Owned<NamedNode> derived(String("t1"), 0, StringVector{String("myTexture"), String("fileTexture")});
+    Owned<NamedNode> mesh(String("m1"), 0, StringVector{String("mesh")});
+    EXPECT_TRUE(info->accepts(derived.get()));
+    EXPECT_FALSE(info->accepts(mesh.get()));
+    info->setAccepted(StringVector{String("light"), String("MESH")});
+    EXPECT_TRUE(info->accepts(mesh.get()));
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ using zr::kesto_sdk::AttrType;
 using zr::kesto_sdk::attrTypeName;
 using zr::kesto_sdk::impl::AttrValue;
 using zr::test::bytesOf;
-using zr::kesto_sdk::test::FakeInput;
-using zr::kesto_sdk::test::FakeNode;
+using zr::kesto_sdk::test::fakesAlive;
+using zr::kesto_sdk::test::HashedInput;
+using zr::kesto_sdk::test::NamedNode;
 using zr::kesto_sdk::test::describe;
 using zr::kesto_sdk::test::sameValue;
 namespace math = zr::math;
@@ -42,14 +43,12 @@ class AttrValueTest : public ::testing::Test {
 protected:
     void TearDown() override {
         EXPECT_EQ(AttrValue::liveCount(), m_values);
-        EXPECT_EQ(FakeNode::live(), m_nodes);
-        EXPECT_EQ(FakeInput::live(), m_inputs);
+        EXPECT_EQ(fakesAlive(), m_fakes);
     }
 
 private:
     int64_t m_values = AttrValue::liveCount();
-    int m_nodes = FakeNode::live();
-    int m_inputs = FakeInput::live();
+    int m_fakes = fakesAlive();
 };
 
 // ---- Helpers ----
@@ -336,7 +335,8 @@ TEST_F(AttrValueTest, RealLiteralsReadBackExactly) {
         EXPECT_EQ(std::memcmp(&back, &x, sizeof x), 0) << back;
     }
     // Values that 12 decimals hold exactly keep the display form.
-    for (double x : {1.0, 0.5, -2.25, 0.001, 123.456, 1e6}) EXPECT_EQ(real(x).toLiteral(), String::format(x) + "f");
+    for (double x : {1.0, 0.5, -2.25, 0.001, 123.456, 1e6})
+        EXPECT_EQ(real(x).toLiteral(), String::format(x) + "f");
 }
 
 TEST_F(AttrValueTest, ComponentTextAndTypeNames) {
@@ -401,6 +401,58 @@ TEST_F(AttrValueTest, HashSeedsAndBufferLayout) {
     EXPECT_NE(asByte.hash(none), asChar.hash(none));
 }
 
+TEST_F(AttrValueTest, NodeValuesShowAndHashTheirNode) {
+    auto* a = new NamedNode(String("lamp"), 111);
+    auto* b = new NamedNode(String("lamp"), 222);  // the same id, another content
+    const AttrValue va(static_cast<zr::kesto_sdk::interfaces::INode*>(a));
+    const AttrValue vb(static_cast<zr::kesto_sdk::interfaces::INode*>(b));
+    EXPECT_EQ(bytesOf(va.toString()), "lamp");
+    EXPECT_EQ(bytesOf(va.toLiteral()), "lamp");
+
+    // Without a skip list a node value hashes the node's id; with one, the node's own hash.
+    const StringVector none;
+    EXPECT_EQ(va.hash(none), vb.hash(none));
+    EXPECT_NE(va.hash(none), AttrValue(AttrType::Node).hash(none));
+    const StringVector skip{String("name")};
+    EXPECT_NE(va.hash(skip), vb.hash(skip));
+    ASSERT_EQ(a->lastSkip.size(), 1u);
+    EXPECT_EQ(bytesOf(a->lastSkip[0]), "name");
+}
+
+// An Array or Object value holding new fake inputs with the given hashes.
+AttrValue listOf(AttrType type, std::initializer_list<uint64_t> hashes) {
+    using zr::kesto_sdk::interfaces::IInput;
+    auto** items = static_cast<IInput**>(std::malloc(hashes.size() * sizeof(void*) + 1));
+    uint64_t n = 0;
+    for (uint64_t h : hashes) {
+        items[n] = new HashedInput(h);
+        items[n++]->incRef();
+    }
+    AttrValue v(type);
+    v.adoptList(items, n, n, AttrType::Real);
+    return v;
+}
+
+TEST_F(AttrValueTest, ListsHashTheirElementsInOrder) {
+    const StringVector none;
+    const uint64_t empty = listOf(AttrType::Array, {}).hash(none);
+    EXPECT_EQ(listOf(AttrType::Array, {0, 0}).hash(none), empty);  // elements left out of hashing
+    EXPECT_NE(listOf(AttrType::Array, {1}).hash(none), empty);
+    EXPECT_NE(listOf(AttrType::Array, {1, 2}).hash(none), listOf(AttrType::Array, {2, 1}).hash(none));
+    EXPECT_EQ(listOf(AttrType::Array, {1, 0, 2}).hash(none), listOf(AttrType::Array, {1, 2}).hash(none));
+    EXPECT_NE(listOf(AttrType::Object, {1, 2}).hash(none), listOf(AttrType::Array, {1, 2}).hash(none));
+
+    // The skip list reaches every element as it was given.
+    const AttrValue object = listOf(AttrType::Object, {5, 6});
+    const StringVector skip{String("name")};
+    object.hash(skip);
+    for (uint64_t i = 0; i < 2; ++i) {
+        const auto* input = static_cast<const HashedInput*>(object.list().items[i]);
+        ASSERT_EQ(input->lastSkip.size(), 1u);
+        EXPECT_EQ(bytesOf(input->lastSkip[0]), "name");
+    }
+}
+
 // ---- Ownership ----
 
 TEST_F(AttrValueTest, ClearKeepsTheTypeAndZeroesThePayload) {
@@ -440,7 +492,7 @@ TEST_F(AttrValueTest, StringsOwnTheirText) {
 }
 
 TEST_F(AttrValueTest, NodeValuesHoldOneReference) {
-    auto* node = new FakeNode(String("n1"));
+    auto* node = new NamedNode(String("n1"));
     node->incRef();  // the test's own reference
     {
         AttrValue v(node);
@@ -476,9 +528,9 @@ TEST_F(AttrValueTest, NodeValuesHoldOneReference) {
 
 TEST_F(AttrValueTest, ListValuesHoldOneReferencePerElement) {
     auto** items = static_cast<zr::kesto_sdk::interfaces::IInput**>(std::malloc(4 * sizeof(void*)));
-    FakeInput* inputs[3];
+    HashedInput* inputs[3];
     for (int i = 0; i < 3; ++i) {
-        inputs[i] = new FakeInput(uint64_t(i + 1));
+        inputs[i] = new HashedInput(uint64_t(i + 1));
         inputs[i]->incRef();  // the list's reference
         items[i] = inputs[i];
     }
@@ -491,9 +543,9 @@ TEST_F(AttrValueTest, ListValuesHoldOneReferencePerElement) {
     {
         AttrValue copy = array;
         EXPECT_NE(copy.list().items, array.list().items);
-        for (FakeInput* input : inputs) EXPECT_EQ(input->refs(), 2);
+        for (HashedInput* input : inputs) EXPECT_EQ(input->refs(), 2);
     }
-    for (FakeInput* input : inputs) EXPECT_EQ(input->refs(), 1);
+    for (HashedInput* input : inputs) EXPECT_EQ(input->refs(), 1);
 
     // Released: the caller holds the list and its references.
     const AttrValue::List taken = array.releaseList();
@@ -548,15 +600,15 @@ TEST_F(AttrValueTest, BuffersOwnAPackedCopy) {
 }
 
 TEST_F(AttrValueTest, AssignmentReplacesAndReleases) {
-    const int nodes = FakeNode::live();
-    auto* node = new FakeNode(String("n"));
+    const int fakes = fakesAlive();
+    auto* node = new NamedNode(String("n"));
     AttrValue a(node);
     EXPECT_EQ(node->refs(), 1);
     AttrValue& alias = a;
     a = alias;
     EXPECT_EQ(node->refs(), 1);
     a = real(2);  // the node's only reference goes
-    EXPECT_EQ(FakeNode::live(), nodes);
+    EXPECT_EQ(fakesAlive(), fakes);
     EXPECT_TRUE(sameValue(a, real(2)));
     AttrValue s = text("t");
     a = std::move(s);

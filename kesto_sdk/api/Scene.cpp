@@ -1,0 +1,79 @@
+#include "kesto_sdk/api/Scene.h"
+
+#include <utility>
+
+#include "core/platform/Processors.h"
+#include "kesto_sdk/api/Iterators.h"
+#include "kesto_sdk/api/internal/HandleForwarding.h"
+#include "kesto_sdk/api/internal/SceneScopes.h"
+
+namespace zr::kesto_sdk {
+
+namespace {
+
+// A new scene from the factory; null when it fails, so that nothing leaves the constructor.
+interfaces::IScene* createScene() {
+    try {
+        return impl_createScene();
+    } catch (...) {
+        detail::logCaught("Scene");
+        return nullptr;
+    }
+}
+
+// A new scope holder, or null when it could not be made; the handle takes the first reference.
+template <class Holder, class... Args>
+RefCounted* openScope(const char* what, Args&&... args) {
+    try {
+        return new Holder(std::forward<Args>(args)...);
+    } catch (...) {
+        detail::logCaught(what);
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+Scene::Scene() : RefersTo(createScene()) {}
+
+int64_t Scene::instanceCount() { return impl_sceneInstanceCount(); }
+
+#define ZR_OP ZR_DEFINE_HANDLE_OP
+#define ZR_HANDLE_CLASS Scene
+#define ZR_HANDLE_TARGET m_ptr
+#include "kesto_sdk/api/ops/IScene.def"
+#undef ZR_HANDLE_TARGET
+#undef ZR_HANDLE_CLASS
+#undef ZR_OP
+
+Path Scene::cameraPath() const {
+    Node node = camera();
+    return node ? firstPathTo(node, false) : Path();
+}
+
+Path Scene::sunPath() const {
+    Node node = sun();
+    return node ? firstPathTo(node, false) : Path();
+}
+
+StringVector Scene::removeNodes(NodeVector nodes) {
+    if (!m_ptr) return StringVector();
+    try {
+        StringVector names;
+        for (uint64_t i = 0; i < nodes.size(); ++i) names.push_back(nodes[i].id());
+        return removeNodes(names);
+    } catch (...) {
+        detail::logCaught("removeNodes");
+        return StringVector();
+    }
+}
+
+Scene::UndoScope::UndoScope(Scene scene, String redoText, String undoText)
+    : RefersTo(openScope<impl::UndoScope>("UndoScope", scene, redoText, undoText)) {}
+
+Scene::EventScope::EventScope(Scene scene) : RefersTo(openScope<impl::EventScope>("EventScope", scene)) {}
+
+Scene::DisableEvents::DisableEvents(Scene scene)
+    : RefersTo(openScope<impl::DisableEvents>("DisableEvents", scene)) {}
+
+}  // namespace zr::kesto_sdk

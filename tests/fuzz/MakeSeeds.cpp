@@ -1,0 +1,192 @@
+// Writes the seed corpora of the fuzz targets with the library's own writers:
+// fuzz_make_seeds <folder> puts seeds/<target>/<name> files below <folder>. A file target's
+// seed is a script of reads (its length byte, then its bytes; see FileReads.h) followed by a
+// file that File wrote; a codec seed is a codec byte followed by what the writers made.
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "core/platform/Compression.h"
+#include "core/platform/File.h"
+#include "core/platform/Path.h"
+#include "core/platform/Zip.h"
+#include "core/values/BufRef.h"
+#include "core/values/String.h"
+#include "core/values/StringIO.h"
+#include "core/values/Version.h"
+
+namespace {
+
+using namespace zr;
+using fuzz::readFile;
+
+std::string g_root;
+std::string g_work;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    fuzz::makeDirs(g_root + "/" + target);
+    if (!fuzz::writeFile(g_root + "/" + target + "/" + name, bytes)) std::fprintf(stderr, "cannot write %s\n", name.c_str());
+}
+
+std::string script(std::initializer_list<int> ops) {
+    std::string s(1, char(ops.size()));
+    for (int op : ops) s += char(op);
+    return s;
+}
+
+int type(DataType t) { return int(t); }
+
+// The bytes of a file that `write` fills, opened in `format`.
+template <class Write>
+std::string fileBytes(File::Format format, Write&& write) {
+    const std::string path = g_work + "/written";
+    File f;
+    f.open(path.c_str(), File::Write, format);
+    write(f);
+    f.close();
+    return readFile(path);
+}
+
+const math::Vec3f kPoints[2] = {{1, 2, 3}, {4, 5.5f, 6}};
+const unsigned char kColors[8] = {255, 0, 0, 9, 0, 128, 255, 9};  // two Rgb8 in a stride of 4
+const unsigned char kFlags[3] = {1, 0, 1};
+
+BufRef view(const void* memory, DataType t, uint64_t count, uint64_t stride) {
+    BufRef v;
+    v.ptr = const_cast<void*>(memory);
+    v.type = t;
+    v.count = count;
+    v.stride = stride;
+    return v;
+}
+
+void writeValues(File& f) {
+    f << true << 'x' << (signed char)-5 << (unsigned char)200 << (short)-2 << (unsigned short)65535 << 1
+      << 4000000000u << int64_t(-1) << uint64_t(1099511627781ULL) << 1.5f << -2.25;
+}
+
+void writeMath(File& f) {
+    f << math::Mat3d::identity() << math::Mat4d::identity() << math::Pos2d{-1.5, 4} << math::Pos3d{0.25, 0, -8}
+      << math::Quatd{0, 0, 0, 1} << math::Rgbad{1, 0.5, 0.25, 1} << math::Vec2d{1, 2} << math::Vec3d{1, 2.5, 0}
+      << math::Vec4d{1, -2, 3, 0.5};
+}
+
+void writeTexts(File& f) { f << String("ab") << String() << "h\xc3\xa9llo" << StringIO("buffer"); }
+
+std::string sceneText() {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "node mesh" + std::to_string(i) + " { pos 0.5 1.25 " + std::to_string(i) + " }\n";
+    return text;
+}
+
+void writeBlocks(File& f) {
+    const std::string text = sceneText();
+    f.write(text.data(), text.size(), Compression::Zlib);
+    f.write(nullptr, 0, Compression::Zlib);
+    f.write("plain", 5, Compression::None);
+}
+
+void writeBuffers(File& f) {
+    f.write(view(kPoints, DataType::Vec3f, 2, 0), false);
+    f << ' ';
+    f.write(view(kColors, DataType::Rgb8, 2, 4), true);
+    f << ' ';
+    f.write(view(kFlags, DataType::Bool, 3, 0), false);
+}
+
+void fileSeeds(const char* target, File::Format format) {
+    const int vec3f = type(DataType::Vec3f), rgb8 = type(DataType::Rgb8), boolean = type(DataType::Bool);
+    seed(target, "values", script({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 29, 11}) + fileBytes(format, writeValues));
+    seed(target, "math", script({12, 13, 14, 15, 16, 17, 18, 19, 20, 30, 0, 0, 20}) + fileBytes(format, writeMath));
+    seed(target, "texts", script({21, 21, 22, 31, 22, 29}) + fileBytes(format, writeTexts));
+    seed(target, "blocks", script({24, 25, 23, 5, 29, 24}) + fileBytes(format, writeBlocks));
+    seed(target, "buffers", script({26, vec3f, 2, 0, 0, 28, rgb8, 2, 2, 1, 27, boolean, 3, 0, 0, 31}) +
+                                fileBytes(format, writeBuffers));
+    seed(target, "whole", script({31, 23, 0, 30, 1, 40, 21}) + fileBytes(format, [](File& f) {
+                              f << "line one\r\nline two\n\n" << 3.25 << ' ' << -7;
+                          }));
+}
+
+std::string bytesOf(const ds::Vector<unsigned char>& v) { return std::string(reinterpret_cast<const char*>(v.data), v.size); }
+
+void codecSeeds() {
+    const std::string text = sceneText();
+    const auto* raw = reinterpret_cast<const unsigned char*>(text.data());
+    seed("codecs", "roundtrip", std::string(1, '\0') + text.substr(0, 300));
+    seed("codecs", "zlib", std::string(1, '\1') + bytesOf(compress(raw, text.size(), false, Compression::Zlib)));
+    seed("codecs", "zlib-hex", std::string(1, '\2') + bytesOf(compress(raw, text.size(), true, Compression::Zlib)));
+    seed("codecs", "text-block", std::string(1, '\3') + StringIO(view(kColors, DataType::Rgba8, 2, 0), true).buf());
+    seed("codecs", "binary-block", std::string(1, '\4') + fileBytes(File::Binary, writeBlocks));
+    seed("codecs", "hex", std::string(1, '\5') + bytesOf(encodeHex(raw, 64)));
+}
+
+void zipSeeds() {
+    const std::string in = g_work + "/in";
+    fuzz::makeDirs(in + "/tex");
+    fuzz::writeFile(in + "/shot.ksx", fileBytes(File::Binary, writeBlocks));
+    fuzz::writeFile(in + "/tex/wood.png", "wood pixels");
+    fuzz::writeFile(in + "/shot.png", "a thumbnail named like the scene");
+    fuzz::writeFile(in + "/notes.txt", sceneText().substr(0, 200));
+    const std::string scene = in + "/shot.ksx", wood = in + "/tex/wood.png", thumb = in + "/shot.png",
+                      notes = in + "/notes.txt";
+    auto archive = [&](const char* target, const char* name, StringVector inputs, bool ksz) {
+        const std::string path = g_work + "/shot." + (ksz ? "ksz" : "zip");
+        ksz ? fs::writeKsz(path.c_str(), inputs, {}) : fs::writeZip(path.c_str(), inputs, {});
+        seed(target, name, readFile(path));
+    };
+    archive("zip", "scene", {scene.c_str(), wood.c_str(), thumb.c_str()}, false);
+    archive("zip", "resources", {wood.c_str(), notes.c_str()}, false);
+    archive("zip", "empty", {}, false);
+    archive("ksz", "scene", {scene.c_str(), wood.c_str(), thumb.c_str()}, true);
+    archive("ksz", "scene-only", {scene.c_str()}, true);
+    archive("ksz", "resources", {wood.c_str(), notes.c_str()}, true);
+}
+
+void textSeeds() {
+    std::vector<std::string> numbers = {String::format(-128).buf(), String::format(uint64_t(18446744073709551615ULL)).buf(),
+                                        String::format(int64_t(-42), String::Hex).buf(),
+                                        String::format(65535u, String::Hex).buf(), String::format(1.5e-7).buf(),
+                                        String::format(-2.25f).buf(), String::format(true).buf(), "1e308", "-nan",
+                                        "inf", ".5f", "0xFF8000", "12L", "x"};
+    for (size_t i = 0; i < numbers.size(); ++i) seed("numbers", "n" + std::to_string(i), numbers[i]);
+
+    seed("versions", "dotted", std::string(Version(26, 4, 0, 1).toString().buf()) + "\n" + Version(3, 1).toString(false).buf() +
+                                   "\n1..2.x.9.9");
+    seed("versions", "large", "18446744073709551615.0.1\n26.4\n");
+
+    seed("paths", "joined", std::string(Path::join("scenes/shot", "res/wood.png").buf()) + "\nkb");
+    seed("paths", "windows", "C:\\Users\\x\\..\\scene.ksx\n.ksz");
+    seed("paths", "unc", "\\\\server\\share\\dir\\file.tar.gz\ntxt");
+    seed("paths", "dots", " /a/./b/../c//d/ \n");
+    seed("paths", "quoted", std::string(Path::quote("with space/x.ksx").buf()) + "\n\"");
+
+    seed("args", "options", "tool\n-v\n--input:scene.ksx\n/o:out.png\n-x:1\n/?\n--HELP");
+    seed("args", "paths", "tool\nscene.ksx\n/abs/path\n-q");
+    seed("args", "redefine", std::string("tool\n-v\n--version") + '\0' + "v\thelp\nin\tinput\nx\tx");
+
+    seed("text", "escapes", std::string(String("say \"hi\" \\ there").escape().buf()) + "\n" +
+                                String("tab\tline\nquote\"").escapeHex(true).buf() + "\n\\x4g\\x41");
+    seed("text", "utf8", "h\xc3\xa9llo\n\xef\xbb\xbf\xef\xbb\xbf" "bom\n\xc3\x28\xed\xa0\x80");
+    seed("text", "natural", "file10\nfile2\n  FILE2 ");
+    seed("text", "comments", "{\"a\": 1, // note\n/* block */ \"b\": \"x // y\"}\nname012");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
+        return 2;
+    }
+    g_root = argv[1];
+    g_work = fuzz::scratchDir();
+    fileSeeds("file_binary", File::Binary);
+    fileSeeds("file_text", File::Text);
+    codecSeeds();
+    zipSeeds();
+    textSeeds();
+    return 0;
+}
