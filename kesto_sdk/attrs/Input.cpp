@@ -39,7 +39,18 @@ bool parseElementName(const String& name, uint64_t& index) {
     return true;
 }
 
-String elementName(uint64_t index) { return String::format("[%llu]", static_cast<unsigned long long>(index)); }
+String elementName(uint64_t index) {
+    char text[24];
+    char* end = text + sizeof(text);
+    char* p = end;
+    *--p = ']';
+    do {
+        *--p = static_cast<char>('0' + index % 10);
+        index /= 10;
+    } while (index);
+    *--p = '[';
+    return String(p, static_cast<uint64_t>(end - p));
+}
 
 uint64_t combineHash(uint64_t h, uint64_t v) { return h ^ (v + (h << 6) + (h >> 2) + 0x9e3779b9ull); }
 
@@ -134,8 +145,12 @@ Input::Input(CloneTag, const Input* source, Node* node, Input* parent)
 }
 
 Input* Input::clone(const Input* source, Node* node, Input* parent) {
-    if (!source) return nullptr;
+    return source ? cloneAs(source, node, parent, source->m_name) : nullptr;
+}
+
+Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const String& name) {
     Input* in = new Input(CloneTag{}, source, node, parent);
+    in->m_name = name;
     try {
         in->updateOwnPath();
         const AttrValue& from = source->m_value;
@@ -629,7 +644,8 @@ interfaces::IInput* Input::appendElement() {
     Node* node = m_node;
     const bool switchedOff = node && !node->eventsOff();
     if (switchedOff) node->setEventsOff(true);
-    Input* copy = clone(first, node, this);
+    // Named for its place from the start, so that its path is computed once.
+    Input* copy = cloneAs(first, node, this, elementName(count));
     copy->relinkClone();
     if (!appendChild(copy)) {
         if (switchedOff) node->setEventsOff(false);
@@ -638,8 +654,6 @@ interfaces::IInput* Input::appendElement() {
         copy->decRef();
         return nullptr;
     }
-    copy->m_name = elementName(count);
-    copy->updatePath();
     copy->m_node = nullptr;
     copy->resetToDefault();
     copy->m_node = node;

@@ -184,6 +184,7 @@ public:
 private:
     struct CloneTag {};
     Input(CloneTag, const Input* source, Node* node, Input* parent);
+    static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name);
     ~Input() override;
 
     // Children by name and position.

@@ -18,7 +18,7 @@ void NameIndex::appended(const String& name, uint64_t count) {
         m_valid = false;
         return;
     }
-    if (2 * count > m_slots.size()) {
+    if (4 * count > 3 * m_slots.size()) {
         m_valid = false;  // the next lookup rebuilds at twice the size: amortised like the list
         return;
     }
@@ -33,8 +33,8 @@ void NameIndex::clear() {
 }
 
 void NameIndex::reset(uint64_t count) {
-    uint64_t size = 32;
-    while (size < 4 * count) size *= 2;
+    uint64_t size = 16;
+    while (size < 2 * count) size *= 2;
     m_slots.assign(size, Slot{0, 0});
 }
 
@@ -42,7 +42,7 @@ void NameIndex::insert(uint64_t hash, uint64_t pos) {
     const uint64_t mask = m_slots.size() - 1;
     uint64_t i = hash & mask;
     while (m_slots[i].pos != 0) i = (i + 1) & mask;
-    m_slots[i] = Slot{hash, pos + 1};
+    m_slots[i] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(pos + 1)};
 }
 
 }  // namespace zr::kesto_sdk::impl

@@ -16,6 +16,23 @@ namespace zr::kesto_sdk::impl {
 /// two names that differ only in ASCII case.
 uint64_t foldedHash(const char* text, uint64_t len);
 
+/// Whether two names are equal ignoring ASCII case.
+inline bool equalIgnoringCase(const String& a, const String& b) {
+    const uint64_t len = a.len();
+    if (len != b.len()) return false;
+    const char* x = a.buf();
+    const char* y = b.buf();
+    for (uint64_t i = 0; i < len; ++i) {
+        char c = x[i];
+        char d = y[i];
+        if (c == d) continue;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (d >= 'A' && d <= 'Z') d = static_cast<char>(d - 'A' + 'a');
+        if (c != d) return false;
+    }
+    return true;
+}
+
 /// Which entry a lookup answers when several names match.
 enum class NameMatch {
     /// The first entry whose name equals the name ignoring ASCII case.
@@ -28,26 +45,27 @@ enum class NameMatch {
 /// than kDirectLimit are searched directly and never indexed.
 class NameIndex {
 public:
-    static constexpr uint64_t kDirectLimit = 12;
+    static constexpr uint64_t kDirectLimit = 8;
 
     /// The position of `name` among the `count` names of the list (`nameAt(i)` returns the name
     /// at position i as a `const String&`), or -1 when none matches.
     template <class NameAt>
     int64_t find(const String& name, uint64_t count, NameAt&& nameAt, NameMatch match) {
-        if (count < kDirectLimit) return scan(name, count, nameAt, match);
+        if (count < kDirectLimit || count >= kMaxIndexed) return scan(name, count, nameAt, match);
         if (!m_valid || m_count != count) rebuild(count, nameAt);
         uint64_t exact = kNone;
         uint64_t folded = kNone;
         const uint64_t h = foldedHash(name.buf(), name.len());
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
         const uint64_t mask = m_slots.size() - 1;
         for (uint64_t i = h & mask;; i = (i + 1) & mask) {
             const Slot& s = m_slots[i];
             if (s.pos == 0) break;
-            if (s.hash != h || s.pos - 1 >= count) continue;
+            if (s.tag != tag || s.pos - 1 >= count) continue;
             const uint64_t pos = s.pos - 1;
             const String& candidate = nameAt(pos);
             if (pos < exact && candidate == name) exact = pos;
-            if (pos < folded && candidate.compareNoCase(name) == 0) folded = pos;
+            if (pos < folded && equalIgnoringCase(candidate, name)) folded = pos;
         }
         const uint64_t found = (match == NameMatch::ExactFirst && exact != kNone) ? exact : folded;
         return found == kNone ? -1 : static_cast<int64_t>(found);
@@ -71,7 +89,7 @@ public:
         for (uint64_t i = 0; i < count; ++i) {
             const String& candidate = nameAt(i);
             if (match == NameMatch::ExactFirst && candidate == name) return static_cast<int64_t>(i);
-            if (folded < 0 && candidate.compareNoCase(name) == 0) {
+            if (folded < 0 && equalIgnoringCase(candidate, name)) {
                 folded = static_cast<int64_t>(i);
                 if (match == NameMatch::IgnoreCase) return folded;
             }
@@ -81,9 +99,12 @@ public:
 
 private:
     static constexpr uint64_t kNone = ~uint64_t(0);
+    static constexpr uint64_t kMaxIndexed = 0xFFFFFFFFull;
+    // The high half of the folded hash (the low bits choose the slot) and the position + 1;
+    // 0 marks a free slot. Lists never hold 2^32 entries.
     struct Slot {
-        uint64_t hash;
-        uint64_t pos;  // position + 1; 0 marks a free slot
+        uint32_t tag;
+        uint32_t pos;
     };
 
     template <class NameAt>

@@ -150,6 +150,37 @@ TEST_F(InputTest, LookupByNameMatchesExactlyFirstThenIgnoringCaseAndCreatesOnlyI
     EXPECT_EQ(coat->inputCount(), 3u);
 }
 
+TEST_F(InputTest, ManyMembersAreFoundByNameThroughAppendsAndRemovals) {
+    Input* big = in(mat->createInput(String("big"), AttrType::Object));
+    std::vector<Input*> members;
+    for (int i = 0; i < 40; ++i) {
+        members.push_back(createIn(big, String::format("member%d", i).buf(), AttrType::Int));
+        // Every member made so far is found, whatever the case of the name asked for.
+        EXPECT_EQ(big->findChild(String::format("MEMBER%d", i / 2)), members[size_t(i / 2)]);
+    }
+    EXPECT_TRUE(big->removeInput(String("member3")));
+    EXPECT_TRUE(big->removeInput(uint64_t(0)));
+    EXPECT_EQ(big->findChild(String("member3")), nullptr);
+    EXPECT_EQ(big->findChild(String("member39")), members[39]);
+    EXPECT_EQ(big->findChild(String("Member4"))->index(), 2u);  // after member1 and member2
+
+    // Members that differ only in case come only from a list handed over whole: the exact name
+    // wins, then the first ignoring case.
+    AttrValue list(AttrType::Object);
+    auto* items = static_cast<IInput**>(std::malloc(20 * sizeof(IInput*)));
+    for (int i = 0; i < 20; ++i) {
+        const char* name = i == 5 ? "Key" : i == 9 ? "key" : nullptr;
+        items[i] = new Input(nullptr, nullptr, name ? String(name) : String::format("m%d", i), AttrType::Real);
+    }
+    list.adoptList(items, 20, 20, AttrType::Null);
+    Input* dupes = in(mat->createInput(String("dupes"), AttrType::Object));
+    ASSERT_TRUE(dupes->assignValue(std::move(list)));
+    EXPECT_EQ(dupes->findChild(String("key")), dupes->child(9));
+    EXPECT_EQ(dupes->findChild(String("Key")), dupes->child(5));
+    EXPECT_EQ(dupes->findChild(String("KEY")), dupes->child(5));
+    EXPECT_EQ(dupes->findChild(String("m19")), dupes->child(19));
+}
+
 TEST_F(InputTest, LookupByIndexReportsWhatIsOutOfRange) {
     for (int i = 0; i < 4; ++i) layers->appendElement();
     ASSERT_EQ(layers->inputCount(), 5u);

@@ -220,6 +220,19 @@ TEST_F(NodeTest, InputLookupsReportWhatIsMissing) {
                                   "Input index 5 out of range (2) for 'mat' node 'mat'."}));
 }
 
+TEST_F(NodeTest, ManyInputsAreFoundByNameIgnoringCaseThroughChanges) {
+    Node* node = scene.define("big");
+    for (int i = 0; i < 300; ++i) node->createInput(String::format("in%d", i), AttrType::Real);
+    for (int i = 0; i < 300; i += 7) EXPECT_EQ(node->findInputNamed(String::format("IN%d", i)), node->inputAt(uint64_t(i)));
+    EXPECT_TRUE(node->removeInput(String("in0")));
+    EXPECT_EQ(node->findInputNamed(String("in0")), nullptr);
+    EXPECT_EQ(node->findInputNamed(String("In299"))->index(), 298u);
+    node->createInput(String("late"), AttrType::Real);
+    EXPECT_EQ(node->findInputNamed(String("LATE")), node->inputAt(299));
+    EXPECT_TRUE(node->hasInput(String("in150"), AttrType::Real));
+    EXPECT_FALSE(node->hasInput(String("in300"), AttrType::Null));
+}
+
 TEST_F(NodeTest, RemovingInputsReportsThemAndEmptyListsAnswerAsTheyShould) {
     Node* node = scene.define("mat");
     EXPECT_FALSE(node->removeLastInput());
