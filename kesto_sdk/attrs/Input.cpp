@@ -122,7 +122,8 @@ String metaKeyOf(const String& tail) {
 Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType elementType)
     : m_name(std::move(name)), m_node(node), m_parent(parent), m_value(type) {
     if (type == AttrType::Array) m_value.setArrayType(elementType);
-    m_texform = node && node->isTypeOf(String("texform"));
+    static const String kTexform("texform");
+    m_texform = node && node->isTypeOf(kTexform);
     m_uvCoord = m_name == "uvCoord";
     incRef();
     updateOwnPath();
@@ -335,10 +336,7 @@ bool Input::isBuffer(DataType element) const {
 }
 
 bool Input::setAttrInfo(interfaces::IAttrInfo* info) {
-    if (info) info->incRef();
-    interfaces::IAttrInfo* old = m_info;
-    m_info = info;
-    if (old) old->decRef();
+    holdInstead(m_info, info);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "core/values/StringVector.h"
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
 
@@ -53,24 +54,7 @@ public:
     uint64_t index() const override;
     bool isInput() const override { return true; }
     bool isOutput() const override { return false; }
-#define ZR_INPUT_TYPE_TEST(Name) \
-    bool is##Name() const override { return m_value.type() == AttrType::Name; }
-    ZR_INPUT_TYPE_TEST(Bool)
-    ZR_INPUT_TYPE_TEST(Int)
-    ZR_INPUT_TYPE_TEST(UInt)
-    ZR_INPUT_TYPE_TEST(Real)
-    ZR_INPUT_TYPE_TEST(Vec2)
-    ZR_INPUT_TYPE_TEST(Vec3)
-    ZR_INPUT_TYPE_TEST(Vec4)
-    ZR_INPUT_TYPE_TEST(Pos2)
-    ZR_INPUT_TYPE_TEST(Pos3)
-    ZR_INPUT_TYPE_TEST(Quat)
-    ZR_INPUT_TYPE_TEST(Rgba)
-    ZR_INPUT_TYPE_TEST(Mat3)
-    ZR_INPUT_TYPE_TEST(Mat4)
-    ZR_INPUT_TYPE_TEST(String)
-    ZR_INPUT_TYPE_TEST(Node)
-#undef ZR_INPUT_TYPE_TEST
+    ZR_IMPL_ATTR_TYPE_TESTS(m_value.type())
     bool isBuffer(DataType element) const override;
     interfaces::IAttrInfo* attrInfo() const override { return m_info; }
     bool setAttrInfo(interfaces::IAttrInfo* info) override;

@@ -75,10 +75,7 @@ bool Output::isBuffer(DataType element) const {
 }
 
 bool Output::setAttrInfo(interfaces::IAttrInfo* info) {
-    if (info) info->incRef();
-    interfaces::IAttrInfo* old = m_info;
-    m_info = info;
-    if (old) old->decRef();
+    holdInstead(m_info, info);
     return true;
 }
 

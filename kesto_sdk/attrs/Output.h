@@ -9,6 +9,7 @@
 #include "core/values/String.h"
 #include "core/values/Vector.h"
 #include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
 
 namespace zr::kesto_sdk::impl {
@@ -37,24 +38,7 @@ public:
     uint64_t index() const override;
     bool isInput() const override { return false; }
     bool isOutput() const override { return true; }
-#define ZR_OUTPUT_TYPE_TEST(Name) \
-    bool is##Name() const override { return m_type == AttrType::Name; }
-    ZR_OUTPUT_TYPE_TEST(Bool)
-    ZR_OUTPUT_TYPE_TEST(Int)
-    ZR_OUTPUT_TYPE_TEST(UInt)
-    ZR_OUTPUT_TYPE_TEST(Real)
-    ZR_OUTPUT_TYPE_TEST(Vec2)
-    ZR_OUTPUT_TYPE_TEST(Vec3)
-    ZR_OUTPUT_TYPE_TEST(Vec4)
-    ZR_OUTPUT_TYPE_TEST(Pos2)
-    ZR_OUTPUT_TYPE_TEST(Pos3)
-    ZR_OUTPUT_TYPE_TEST(Quat)
-    ZR_OUTPUT_TYPE_TEST(Rgba)
-    ZR_OUTPUT_TYPE_TEST(Mat3)
-    ZR_OUTPUT_TYPE_TEST(Mat4)
-    ZR_OUTPUT_TYPE_TEST(String)
-    ZR_OUTPUT_TYPE_TEST(Node)
-#undef ZR_OUTPUT_TYPE_TEST
+    ZR_IMPL_ATTR_TYPE_TESTS(m_type)
     bool isBuffer(DataType element) const override;
     interfaces::IAttrInfo* attrInfo() const override { return m_info; }
     bool setAttrInfo(interfaces::IAttrInfo* info) override;

@@ -11,12 +11,31 @@
 #include "kesto_sdk/attrs/EnumItem.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 
 namespace zr::kesto_sdk::impl {
 
 namespace {
+
 std::atomic<int32_t> g_liveNodes{0};
+
+// The position of the first entry of `list` named `name` ignoring ASCII case, or -1.
+template <class T>
+int64_t positionOf(const ds::Vector<T*>& list, NameIndex& names, const String& name) {
+    auto nameAt = [&list](uint64_t i) -> const String& { return list[i]->nameRef(); };
+    return names.find(name, list.size, nameAt, NameMatch::IgnoreCase);
+}
+
+// Takes the entry at `index` (every occurrence of its pointer) out of `list`.
+template <class T>
+T* takeAt(ds::Vector<T*>& list, NameIndex& names, uint64_t index) {
+    T* entry = list[index];
+    list.erase(entry);
+    names.invalidate();
+    return entry;
+}
+
 }  // namespace
 
 // ---- Construction, copying, destruction ----
@@ -189,12 +208,7 @@ bool Node::setDisplayName(String displayName) {
     return static_cast<interfaces::IInput*>(name)->set(displayName);
 }
 
-void Node::setLayout(interfaces::ILayout* layout) {
-    if (layout) layout->incRef();
-    interfaces::ILayout* old = m_layout;
-    m_layout = layout;
-    if (old) old->decRef();
-}
+void Node::setLayout(interfaces::ILayout* layout) { holdInstead(m_layout, layout); }
 
 String Node::libPath() const { return m_lib ? m_lib.libPath() : String(); }
 
@@ -220,10 +234,7 @@ void Node::setName(String name) {
 
 // ---- Inputs ----
 
-int64_t Node::findInputPosition(const String& name) const {
-    auto nameAt = [this](uint64_t i) -> const String& { return m_inputs[i]->nameRef(); };
-    return m_inputNames.find(name, m_inputs.size, nameAt, NameMatch::IgnoreCase);
-}
+int64_t Node::findInputPosition(const String& name) const { return positionOf(m_inputs, m_inputNames, name); }
 
 Input* Node::findInputNamed(const String& name) const {
     const int64_t at = findInputPosition(name);
@@ -312,17 +323,10 @@ interfaces::IInput* Node::input(String name) {
     return createInput(name, AttrType::Null);
 }
 
-Input* Node::takeInput(uint64_t index) {
-    Input* input = m_inputs[index];
-    m_inputs.erase(input);
-    m_inputNames.invalidate();
-    return input;
-}
-
 bool Node::removeInput(uint64_t index) {
     if (!input(index)) return false;
     m_dirty = true;
-    Input* removed = takeInput(index);
+    Input* removed = takeAt(m_inputs, m_inputNames, index);
     notifyInputRemoved(removed);
     // A removed input that lives on (in a handle) is disconnected and forgets this node, so it
     // can never reach it after the node has gone.
@@ -350,10 +354,7 @@ bool Node::clearInputs() {
 
 // ---- Outputs ----
 
-int64_t Node::findOutputPosition(const String& name) const {
-    auto nameAt = [this](uint64_t i) -> const String& { return m_outputs[i]->nameRef(); };
-    return m_outputNames.find(name, m_outputs.size, nameAt, NameMatch::IgnoreCase);
-}
+int64_t Node::findOutputPosition(const String& name) const { return positionOf(m_outputs, m_outputNames, name); }
 
 Output* Node::findOutputNamed(const String& name) const {
     const int64_t at = findOutputPosition(name);
@@ -437,17 +438,10 @@ interfaces::IOutput* Node::output(String name) const {
     return nullptr;
 }
 
-Output* Node::takeOutput(uint64_t index) {
-    Output* output = m_outputs[index];
-    m_outputs.erase(output);
-    m_outputNames.invalidate();
-    return output;
-}
-
 bool Node::removeOutput(uint64_t index) {
     if (!output(index)) return false;
     m_dirty = true;
-    Output* removed = takeOutput(index);
+    Output* removed = takeAt(m_outputs, m_outputNames, index);
     notifyOutputsChanged(removed);
     // A removed output that lives on (in a handle) keeps no inputs and forgets this node.
     removed->detach();

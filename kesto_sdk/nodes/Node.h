@@ -218,8 +218,6 @@ private:
     bool checkName(const char* kind, const String& name) const;
     int64_t findInputPosition(const String& name) const;
     int64_t findOutputPosition(const String& name) const;
-    Input* takeInput(uint64_t index);
-    Output* takeOutput(uint64_t index);
     void logInputNotFound(const String& name) const;
     void logOutputNotFound(const String& name) const;
     static String localized(const std::shared_ptr<const LangTexts>& texts, const String& language);

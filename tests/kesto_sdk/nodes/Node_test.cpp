@@ -149,6 +149,42 @@ TEST_F(NodeTest, CreateIntoAnotherSceneRepointsReferencesAndConnections) {
     EXPECT_EQ(log.texts(), Lines{"Failed to find node 'tex' in cloned scene."});
 }
 
+TEST_F(NodeTest, AClonedNodeReferenceHoldsItsOwnReferenceFromTheStart) {
+    Node* mat = defineMat(scene);
+    Node* tex = scene.define("tex");
+    Input* ref = mat->findInputNamed(String("ref"));
+    ref->storeValue(AttrValue(static_cast<INode*>(tex)));
+    const int32_t held = tex->refCount();
+    Input* copy = Input::clone(ref, nullptr, nullptr);  // released before it is completed
+    EXPECT_EQ(tex->refCount(), held + 1);
+    copy->decRef();
+    EXPECT_EQ(tex->refCount(), held);
+}
+
+TEST_F(NodeTest, SceneContentNeverTurnsACopyOfDataIntoAMove) {
+    Node* owner = scene.keep(new Node(&scene, String("switch"), String("__take_ownership__")));
+    in(owner->createInput(String("enabled"), AttrType::Bool))->storeValue(AttrValue(true));
+    Node* mat = defineMat(scene);
+    Input* points = in(mat->createInput(String("points"), AttrType::Buffer));
+    float data[3] = {1, 2, 3};
+    zr::BufRef view;
+    view.ptr = data;
+    view.type = DataType::Float;
+    view.count = 3;
+    AttrValue stored(AttrType::Buffer);
+    stored.setBuffer(view);
+    points->storeValue(std::move(stored));
+
+    Node* copy = scene.create(mat, "m1");
+    const AttrValue::Buffer source = points->valueRef().buffer();
+    const AttrValue::Buffer copied = copy->findInputNamed(String("points"))->valueRef().buffer();
+    ASSERT_EQ(source.count, 3u);
+    ASSERT_EQ(copied.count, 3u);
+    EXPECT_NE(source.data, copied.data);
+    EXPECT_EQ(static_cast<const float*>(source.data)[2], 3.0f);
+    EXPECT_EQ(static_cast<const float*>(copied.data)[2], 3.0f);
+}
+
 TEST_F(NodeTest, CreateWithoutASceneReportsItForLinksToSceneNodes) {
     Node* mat = defineMat(scene);
     Node* tex = scene.define("tex");
