@@ -172,6 +172,8 @@ Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const Stri
             // before relinkClone() gives back exactly what it holds. Scene content never turns
             // this copy into a move.
             in->m_value = from;
+            // A buffer without storage copies as an empty buffer of its element type.
+            if (from.type() == AttrType::Buffer && !from.buffer().data) in->m_value.adoptBuffer(nullptr, 0, from.bufferType());
         }
     } catch (...) {
         in->decRef();
