@@ -13,6 +13,7 @@
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
+#include "kesto_sdk/scene/InputPath.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -509,6 +510,18 @@ interfaces::IOutput* Node::findOutput(String path) const {
     for (uint64_t i = 0; i < m_outputs.size; ++i)
         if (m_outputs[i]->path() == full) return m_outputs[i];
     return nullptr;
+}
+
+interfaces::IInput* Node::parseInputPath(String path) {
+    if (path.isEmpty()) return nullptr;
+    // The type name (or a base name) stands for this node's name.
+    const int dot = path.find('.');
+    const String head = dot < 0 ? path : path.left(static_cast<uint64_t>(dot));
+    if (head == m_type || m_bases.find(head, true) >= 0)
+        path = path.replace(head + ".", m_name + ".", false, false);
+    const String prefix = m_name + ".";
+    if (!path.startsWith(prefix, true)) path = prefix + path;
+    return findInputByPath(splitInputPath(path));
 }
 
 Input* Node::pathStep(Input* current, const String& text, int64_t index, uint64_t& appendBudget) {

@@ -107,6 +107,7 @@ public:
     // ---- Lookups by path and the meta input ----
     interfaces::IInput* findInput(String path) const override;
     interfaces::IOutput* findOutput(String path) const override;
+    interfaces::IInput* parseInputPath(String path) override;
     interfaces::IInput* meta() override;
 
     /// The input that parsed path elements name below this node: the first element names the
@@ -117,12 +118,18 @@ public:
     /// (int64_t, -1 for a name); null when the path does not resolve.
     template <class Elements>
     Input* findInputByPath(const Elements& elements) {
-        const uint64_t count = elements.size;
-        if (count == 0) return nullptr;
+        if (elements.size == 0) return nullptr;
         if (elements[0].index != -1 || elements[0].text.compareNoCase(m_name) != 0) return nullptr;
+        return findInputBelow(elements, 1);
+    }
+    /// The same walk over `elements` from position `first` on, the node's name already taken off
+    /// (as the scene's path lookup hands them over); null when there is nothing to walk.
+    template <class Elements>
+    Input* findInputBelow(const Elements& elements, uint64_t first) {
+        if (first >= elements.size) return nullptr;
         Input* current = nullptr;
         uint64_t appendBudget = kMaxAppendPerLookup;
-        for (uint64_t i = 1; i < count; ++i) {
+        for (uint64_t i = first; i < elements.size; ++i) {
             current = pathStep(current, elements[i].text, elements[i].index, appendBudget);
             if (!current) return nullptr;
         }

@@ -396,6 +396,33 @@ TEST_F(NodeTest, PathLookupAppendsElementsUpToTheIndexWithinABound) {
     EXPECT_EQ(mat->findInputByPath(steps({{String("mat"), -1}, {String("coat"), -1}, {String("weight"), -1}})),
               in(mat->findInputNamed(String("coat")))->findChild(String("weight")));
     EXPECT_EQ(mat->findInputByPath(steps({{String("mat"), -1}})), nullptr);
+    // Without the node's name in front, as the scene hands the elements over.
+    EXPECT_EQ(mat->findInputBelow(steps({{String("coat"), -1}, {String("weight"), -1}}), 0),
+              in(mat->findInputNamed(String("coat")))->findChild(String("weight")));
+    EXPECT_EQ(mat->findInputBelow(steps({}), 0), nullptr);
+}
+
+TEST_F(NodeTest, ParsedPathsMayNameTheTypeOrABaseForTheNode) {
+    Node* mat = defineMat(scene);
+    mat->setBases(list({"material"}));
+    Node* node = scene.create(mat, "m1");
+    Input* weight = in(node->findInputNamed(String("coat")))->findChild(String("weight"));
+    struct Case {
+        const char* path;
+        bool found;
+    };
+    const Case cases[] = {{"m1.coat.weight", true}, {"mat.coat.weight", true}, {"MATERIAL.coat.weight", true},
+                          {"coat.weight", true},    {"MAT.coat.weight", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(node->parseInputPath(String(c.path)), c.found ? weight : nullptr) << c.path;
+
+    Input* layers = node->findInputNamed(String("layers"));
+    layers->appendElement();
+    ASSERT_EQ(layers->inputCount(), 2u);
+    IInput* fourth = node->parseInputPath(String("mat.layers[4]"));
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(bytesOf(fourth->path()), "m1.layers[4]");
+    EXPECT_EQ(layers->inputCount(), 5u);
+    EXPECT_EQ(bytesOf(node->parseInputPath(String("layers[*]"))->path()), "m1.layers[5]");
 }
 
 TEST_F(NodeTest, LabelsHelpAndDisplayNames) {
