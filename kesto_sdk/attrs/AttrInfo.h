@@ -51,6 +51,8 @@ public:
     const AttrValue& maxValue() const { return m_max; }
     const AttrValue& softMinValue() const { return m_smin; }
     const AttrValue& softMaxValue() const { return m_smax; }
+    /// The labels by language as stored, for copies such as a layout item's.
+    const ds::HashMap<String, String>& labels() const { return m_labels; }
 
     /// Live descriptions in the process; for leak checks.
     static int64_t liveCount();
