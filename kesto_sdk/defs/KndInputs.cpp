@@ -332,18 +332,8 @@ bool applyInputKey(interfaces::IInput* target, AttrInfo& info, const std::string
         info.setRealtime(value.get<bool>());
         return true;
     }
-    if (key == "units") {
-        if (!value.is_string())
-            return kndError(String::format("expected string at %s.%s, found %s", path.buf(), key.c_str(),
-                                           kindName(value).buf()));
-        info.setUnits(knd::text(value));
-        return true;
-    }
-    if (key == "label" || key == "help") {
-        if (!parseTextMap(key == "label" ? info.labelMap() : info.helpMap(), value))
-            return kndError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));
-        return true;
-    }
+    if (const auto text = knd::applyTextKey(info, path, key, value); text != knd::KeyResult::NotMine)
+        return text == knd::KeyResult::Applied;
     if (key == "inputs") {
         if (!value.is_object()) return kndError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));
         if (!readInputs(target, value, module, depth + 1))
@@ -391,6 +381,26 @@ bool readInputs(interfaces::IInputContainer* container, const Json& inputs, HINS
 }  // namespace
 
 namespace knd {
+
+KeyResult applyTextKey(AttrInfo& info, const String& path, const std::string& key, const Json& value) {
+    if (key == "units") {
+        if (!value.is_string()) {
+            kndError(String::format("expected string at %s.%s, found %s", path.buf(), key.c_str(),
+                                    kindName(value).buf()));
+            return KeyResult::Failed;
+        }
+        info.setUnits(text(value));
+        return KeyResult::Applied;
+    }
+    if (key == "label" || key == "help") {
+        if (!parseTextMap(key == "label" ? info.labelMap() : info.helpMap(), value)) {
+            kndError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));
+            return KeyResult::Failed;
+        }
+        return KeyResult::Applied;
+    }
+    return KeyResult::NotMine;
+}
 
 bool readDefault(AttrInfo& info, const String& path, const Json& json) {
     AttrValue value(info.defaultValue().type());

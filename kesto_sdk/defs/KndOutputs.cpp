@@ -13,7 +13,6 @@
 namespace zr::kesto_sdk::impl {
 
 using knd::Json;
-using knd::kindName;
 
 namespace {
 
@@ -25,11 +24,10 @@ String typeText(const TypeWord& word) {
 
 // Finds or makes the output `name` of `word`; null after an error.
 interfaces::IOutput* defineOutput(interfaces::INode* node, const String& name, const TypeWord& word) {
-    if (node->hasOutput(name, AttrType::Null)) {
-        interfaces::IOutput* existing = node->output(name);
+    interfaces::IOutput* existing = node->hasOutput(name, AttrType::Null) ? node->output(name) : nullptr;
+    if (existing) {
         // An output keeps the type it was made with; say so when the text asks for another.
-        if (existing && (existing->type() != word.type ||
-                         (word.kind == TypeWord::Buffer && existing->bufferType() != word.element)))
+        if (existing->type() != word.type || (word.kind == TypeWord::Buffer && existing->bufferType() != word.element))
             kndWarning(String::format("output %s %s keeps its type; the definition as %s is ignored",
                                       existing->typeString().buf(), existing->path().buf(), typeText(word).buf()));
         return existing;
@@ -52,18 +50,8 @@ bool applyOutputKey(interfaces::IOutput* output, AttrInfo& info, const std::stri
     const String path = output->path();
     if (key == "type" || key == "count") return true;
     if (key == "value") return parseValue(output, value) || kndError("failed to parse 'value' output element");
-    if (key == "units") {
-        if (!value.is_string())
-            return kndError(String::format("expected string at %s.%s, found %s", path.buf(), key.c_str(),
-                                           kindName(value).buf()));
-        info.setUnits(knd::text(value));
-        return true;
-    }
-    if (key == "label" || key == "help") {
-        if (!parseTextMap(key == "label" ? info.labelMap() : info.helpMap(), value))
-            return kndError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));
-        return true;
-    }
+    if (const auto text = knd::applyTextKey(info, path, key, value); text != knd::KeyResult::NotMine)
+        return text == knd::KeyResult::Applied;
     // Keys that end with '$' are comments here.
     if (key.empty() || key.back() != '$')
         kndWarning(String::format("unrecognized element at %s: %s", path.buf(), key.c_str()));

@@ -44,6 +44,13 @@ inline void defaultEnglishLabel(AttrInfo& info, const String& name) {
     if (!info.labelMap().contains(en)) info.labelMap().set(en, name.titleCased(true));
 }
 
+/// What applyTextKey did with a key.
+enum class KeyResult { NotMine, Applied, Failed };
+
+/// Applies the keys that inputs and outputs share: "units", "label" and "help"; `path` names
+/// the attribute in messages. Failed after an error (logged); NotMine for any other key.
+KeyResult applyTextKey(AttrInfo& info, const String& path, const std::string& key, const Json& value);
+
 /// Reads `json` ("value") as a new default of `info`, a value of its default's type; types
 /// without a JSON form keep their default. False after an error (logged, the last line
 /// "failed to parse value for '<path>'").

@@ -123,6 +123,11 @@ public:
     }
     uint64_t size() const { return m_items.size(); }
     T* at(uint64_t i) const { return i < m_items.size() ? m_items[i] : nullptr; }
+    /// Whether an item is named `name` (ignoring ASCII case) and has `type` (Null: any).
+    bool has(const String& name, AttrType type) const {
+        const T* item = find(name);
+        return item && (type == AttrType::Null || item->type() == type);
+    }
     /// The first item named `name`, exactly or else ignoring ASCII case.
     T* find(const String& name) const {
         for (T* item : m_items)
@@ -167,10 +172,7 @@ public:
     interfaces::IInput* createArray(String name, AttrType element) override {
         return createMember(name, AttrType::Array, element);
     }
-    bool hasInput(String name, AttrType type) const override {
-        const Input* in = m_children.find(name);
-        return in && (type == AttrType::Null || in->type() == type);
-    }
+    bool hasInput(String name, AttrType type) const override { return m_children.has(name, type); }
     uint64_t inputCount() const override { return m_children.size(); }
     interfaces::IInput* input(String name) override {
         if (Input* in = m_children.find(name)) return in;
@@ -267,10 +269,7 @@ public:
     interfaces::IInput* createArray(String name, AttrType element) override {
         return create(name, AttrType::Array, element);
     }
-    bool hasInput(String name, AttrType type) const override {
-        const Input* in = m_inputs.find(name);
-        return in && (type == AttrType::Null || in->type() == type);
-    }
+    bool hasInput(String name, AttrType type) const override { return m_inputs.has(name, type); }
     uint64_t inputCount() const override { return m_inputs.size(); }
     /// An input that does not exist is made with the Null type, as a node does.
     interfaces::IInput* input(String name) override {
@@ -289,10 +288,7 @@ public:
     interfaces::IOutput* createBufferOutput(String name, DataType element) override {
         return addOutput(name, AttrType::Buffer, element);
     }
-    bool hasOutput(String name, AttrType type) const override {
-        const Output* out = m_outputs.find(name);
-        return out && (type == AttrType::Null || out->type() == type);
-    }
+    bool hasOutput(String name, AttrType type) const override { return m_outputs.has(name, type); }
     uint64_t outputCount() const override { return m_outputs.size(); }
     interfaces::IOutput* output(String name) const override { return m_outputs.find(name); }
     interfaces::IOutput* output(uint64_t index) const override { return m_outputs.at(index); }
