@@ -431,7 +431,7 @@ TEST_F(SceneTest, RemovalWhileRecordingKeepsTheSameNodeForRestore) {
     INode* a = scene->createNode("mesh", "a", "");
     ASSERT_TRUE(scene->removeNode("$undo_add$a"));  // the undo markers come off
     EXPECT_EQ(scene->nodeCount(), 0u);
-    EXPECT_EQ(fake(a)->refs(), 1);  // the removed-node store's reference
+    EXPECT_EQ(fake(a)->refs(), 3);  // the removed-node store's, and one per undo action
     std::vector<INode*> seen;
     scene->forEachRemovedNode([&](INode* n) { seen.push_back(n); });
     EXPECT_EQ(seen, std::vector<INode*>{a});
