@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ inline std::vector<std::string> texts(const StringVector& v) {
     return out;
 }
 
+/// The scenes that the fixture made in this process, so that a test can tell whether its scene
+/// is the process's first.
+inline std::atomic<int> scenesMadeByFixture{0};
+
 /// Every scene, node, input, value, action and group made in a test is gone at its end.
 class SceneFixture : public testing::Test {
 protected:
@@ -39,7 +44,10 @@ protected:
         EXPECT_EQ(impl::UndoLog::instanceCount(), m_logs);
     }
 
-    static SceneRef newScene() { return SceneRef(static_cast<impl::Scene*>(impl_createScene())); }
+    static SceneRef newScene() {
+        ++scenesMadeByFixture;
+        return SceneRef(static_cast<impl::Scene*>(impl_createScene()));
+    }
 
     FakeNodes fakes;  // before any scene: it outlives them
 
