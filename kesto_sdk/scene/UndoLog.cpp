@@ -115,25 +115,20 @@ void ConnectAction::connectTo(Scene& scene, const Output& output, const Node& ou
 void ConnectAction::undo(Scene& scene) { connectTo(scene, m_oldOutput, m_oldOutputNode); }
 void ConnectAction::redo(Scene& scene) { connectTo(scene, m_newOutput, m_newOutputNode); }
 
-NodeAddedAction::NodeAddedAction(INode* node) : Action(String()), m_node(node) {}
+NodeAction::NodeAction(INode* node) : Action(String()), m_node(node) {}
 
-void NodeAddedAction::undo(Scene& scene) {
-    if (isListed(scene, m_node.impl())) scene.removeNode(undoLabels.undoAdd + m_node.impl()->name());
+void NodeAction::takeOut(Scene& scene, const String& marker) {
+    if (isListed(scene, m_node.impl())) scene.removeNode(marker + m_node.impl()->name());
 }
 
-void NodeAddedAction::redo(Scene& scene) {
-    scene.restoreKeptNode(undoLabels.redoAdd + m_node.impl()->name(), m_node.impl());
+void NodeAction::bringBack(Scene& scene, const String& marker) {
+    scene.restoreKeptNode(marker + m_node.impl()->name(), m_node.impl());
 }
 
-NodeRemovedAction::NodeRemovedAction(INode* node) : Action(String()), m_node(node) {}
-
-void NodeRemovedAction::undo(Scene& scene) {
-    scene.restoreKeptNode(undoLabels.undoRemove + m_node.impl()->name(), m_node.impl());
-}
-
-void NodeRemovedAction::redo(Scene& scene) {
-    if (isListed(scene, m_node.impl())) scene.removeNode(undoLabels.redoRemove + m_node.impl()->name());
-}
+void NodeAddedAction::undo(Scene& scene) { takeOut(scene, undoLabels.undoAdd); }
+void NodeAddedAction::redo(Scene& scene) { bringBack(scene, undoLabels.redoAdd); }
+void NodeRemovedAction::undo(Scene& scene) { bringBack(scene, undoLabels.undoRemove); }
+void NodeRemovedAction::redo(Scene& scene) { takeOut(scene, undoLabels.redoRemove); }
 
 // ---- Groups ----
 

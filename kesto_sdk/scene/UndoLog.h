@@ -91,27 +91,33 @@ private:
     Output m_oldOutput;
 };
 
-/// A node entered the scene: undo removes it (the scene keeps it aside), redo brings the same
-/// node back.
-class ZR_API NodeAddedAction final : public Action {
-public:
-    explicit NodeAddedAction(interfaces::INode* node);
-    void undo(Scene& scene) override;
-    void redo(Scene& scene) override;
+/// What the two node actions share: the node, which they take out of the scene and bring back.
+class ZR_API NodeAction : public Action {
+protected:
+    explicit NodeAction(interfaces::INode* node);
+    // Removes the node, when it is listed, under its name with `marker` in front.
+    void takeOut(Scene& scene, const String& marker);
+    // Brings this very node back from the nodes the scene keeps for undo.
+    void bringBack(Scene& scene, const String& marker);
 
-private:
     Node m_node;
 };
 
-/// A node left the scene: undo brings the same node back, redo removes it again.
-class ZR_API NodeRemovedAction final : public Action {
+/// A node entered the scene: undo removes it (the scene keeps it aside), redo brings the same
+/// node back.
+class ZR_API NodeAddedAction final : public NodeAction {
 public:
-    explicit NodeRemovedAction(interfaces::INode* node);
+    explicit NodeAddedAction(interfaces::INode* node) : NodeAction(node) {}
     void undo(Scene& scene) override;
     void redo(Scene& scene) override;
+};
 
-private:
-    Node m_node;
+/// A node left the scene: undo brings the same node back, redo removes it again.
+class ZR_API NodeRemovedAction final : public NodeAction {
+public:
+    explicit NodeRemovedAction(interfaces::INode* node) : NodeAction(node) {}
+    void undo(Scene& scene) override;
+    void redo(Scene& scene) override;
 };
 
 /// One undo step: its actions in recording order and the texts the undo and redo lists show.
