@@ -88,8 +88,8 @@ void BM_Paths(benchmark::State& state) {
         it->decRef();
     }
     state.counters["paths"] = double(paths);
-    state.counters["per_path"] =
-        benchmark::Counter(double(paths), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_path"] = benchmark::Counter(
+        double(paths), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Paths)
     ->ArgNames({"shape", "meshes"})
@@ -126,7 +126,8 @@ void BM_Transform(benchmark::State& state) {
         TreeNode* x = i == 3 ? tree.instancer("inst") : tree.xform("x");
         zr::BufRef buffer{instances.data(), zr::DataType::Mat4f, instances.size()};
         tree.instanceStep(x, 0.0, moved(i), buffer);
-        tree.instanceStep(x, 1.0, zr::math::toMatrix(zr::math::Xform{{1, 2, 3}, {0, 0, 0.6, 0.8}, {2, 2, 2}}), buffer);
+        tree.instanceStep(x, 1.0, zr::math::toMatrix(zr::math::Xform{{1, 2, 3}, {0, 0, 0.6, 0.8}, {2, 2, 2}}),
+                          buffer);
         nodes.push_back(x);
     }
     nodes.push_back(tree.leaf("mesh"));

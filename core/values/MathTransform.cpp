@@ -23,7 +23,8 @@ Quat unitOrIdentity(const Quat& q) {
 }
 
 double determinant3(const Mat4& m) {
-    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
            m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
@@ -33,7 +34,8 @@ Mat4 multiply(const Mat4& a, const Mat4& b) { return b * a; }
 
 Vec3 matrixScale(const Mat4& m) {
     Vec3 s;
-    for (int i = 0; i < 3; ++i) s[i] = std::sqrt(m[i][0] * m[i][0] + m[i][1] * m[i][1] + m[i][2] * m[i][2]) * m[3][3];
+    for (int i = 0; i < 3; ++i)
+        s[i] = std::sqrt(m[i][0] * m[i][0] + m[i][1] * m[i][1] + m[i][2] * m[i][2]) * m[3][3];
     // A mirror lives in no single row: the determinant tells it. One negative axis carries it,
     // and the rotation left after dividing it out is proper.
     if (determinant3(m) < 0.0) s.x = -s.x;
@@ -91,7 +93,8 @@ Quat slerp(const Quat& a, const Quat& b, double t) {
         wb = std::sin(t * theta) / sinTheta;
     }
     wb *= sign;
-    return unitOrIdentity({a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
+    return unitOrIdentity(
+        {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb});
 }
 
 Mat4 interpolate(const Mat4& a, const Mat4& b, double t) {

@@ -228,7 +228,8 @@ math::Mat4 Path::transform(double time, uint64_t instance) const {
         IInput* steps = findMember(node, words().steps);
         if (!steps) continue;
         // Each step is one element: its time once, then only the picked steps' matrices.
-        const auto pick = pickSteps(steps->inputCount(), time, [&](uint64_t i) { return stepTime(stepAt(steps, i)); });
+        const auto pick =
+            pickSteps(steps->inputCount(), time, [&](uint64_t i) { return stepTime(stepAt(steps, i)); });
         if (!pick) continue;
         // Leaf-most first for row vectors: each node's matrix goes on the left of its parent's,
         // and an instance's on the left of its instancer's.
@@ -257,7 +258,8 @@ INode* Path::assignment(const char* input) const {
         if (!isXform(node)) break;
         IInput* slot = findMember(node, type, AttrType::Node);
         if (!slot) {
-            logWarning("Missing '%s' input on '%s' node '%s'.", input, node->type().buf(), node->name().buf());
+            logWarning("Missing '%s' input on '%s' node '%s'.", input, node->type().buf(),
+                       node->name().buf());
             continue;
         }
         INode* assigned = nullptr;
@@ -266,8 +268,9 @@ INode* Path::assignment(const char* input) const {
             result = assigned;  // a deeper assignment replaces a shallower one
             continue;
         }
-        logWarning("Ignoring '%s' node '%s' assigned to '%s' input on '%s' node '%s'.", assigned->type().buf(),
-                   assigned->name().buf(), input, node->type().buf(), node->name().buf());
+        logWarning("Ignoring '%s' node '%s' assigned to '%s' input on '%s' node '%s'.",
+                   assigned->type().buf(), assigned->name().buf(), input, node->type().buf(),
+                   node->name().buf());
     }
     return result;
 }

@@ -44,7 +44,9 @@ PathIterator::PathIterator(INode* root, StringVector types, bool visibleOnly, bo
 PathIterator::PathIterator(INode* root, INode* target, bool visibleOnly, bool firstOnly) {
     Hold holdRoot(root);
     Hold holdTarget(target);
-    if (target) walk(root, [&](INode* node) { return node == target; }, visibleOnly, firstOnly);
+    if (target)
+        walk(
+            root, [&](INode* node) { return node == target; }, visibleOnly, firstOnly);
     finishConstruction();
 }
 
@@ -92,8 +94,8 @@ void PathIterator::walk(INode* root, Matches&& matches, bool visibleOnly, bool f
         INode* child = level.children[level.next++];
         const bool childIsXform = isXform(child);
         if (childIsXform && onRoute.contains(child)) {
-            logWarning("Not following '%s' node '%s' below itself: the hierarchy has a cycle.", child->type().buf(),
-                       child->name().buf());
+            logWarning("Not following '%s' node '%s' below itself: the hierarchy has a cycle.",
+                       child->type().buf(), child->name().buf());
             continue;
         }
 

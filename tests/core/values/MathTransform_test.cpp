@@ -5,9 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "tests/core/values/MathChecks.h"
+
 namespace {
 
 using namespace zr::math;
+using zr::test::nearMatrix;
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kEps = 1e-9;
@@ -18,7 +21,9 @@ Quat axisAngle(Vec3 axis, double degrees) {
     return {a.x, a.y, a.z, std::cos(h)};
 }
 
-Mat4 compose(Vec3 translation, Quat rotation, Vec3 scale) { return toMatrix(Xform{translation, rotation, scale}); }
+Mat4 compose(Vec3 translation, Quat rotation, Vec3 scale) {
+    return toMatrix(Xform{translation, rotation, scale});
+}
 
 Mat4 diagonal(double x, double y, double z) {
     Mat4 m = Mat4::identity();
@@ -26,21 +31,13 @@ Mat4 diagonal(double x, double y, double z) {
     return m;
 }
 
-::testing::AssertionResult near(const Mat4& a, const Mat4& b, double eps = kEps) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            if (std::fabs(a[i][j] - b[i][j]) > eps)
-                return ::testing::AssertionFailure() << "element (" << i << ", " << j << "): " << a[i][j] << " vs "
-                                                     << b[i][j];
-    return ::testing::AssertionSuccess();
-}
-
 // Equal as rotations: q and -q turn alike.
 ::testing::AssertionResult sameRotation(const Quat& a, const Quat& b, double eps = kEps) {
     const double d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
     if (std::fabs(d - 1.0) <= eps) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
-                                         << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+    return ::testing::AssertionFailure()
+           << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y
+           << ", " << b.z << ", " << b.w << ")";
 }
 
 // The signed angle in degrees of a rotation about +z.
@@ -91,7 +88,7 @@ TEST(MathTransform, MatrixScaleKeepsTheMirror) {
 TEST(MathTransform, QuatFromMatrixInvertsRotationMatrix) {
     // Each takes another branch: positive trace, then x, y and z the largest diagonal element.
     const Quat rows[] = {
-        axisAngle({0, 0, 1}, 30), axisAngle({1, 0, 0}, 180), axisAngle({0, 1, 0}, 180),
+        axisAngle({0, 0, 1}, 30),  axisAngle({1, 0, 0}, 180), axisAngle({0, 1, 0}, 180),
         axisAngle({0, 0, 1}, 180), axisAngle({1, 1, 0}, 170), axisAngle({-1, 2, 5}, 250),
     };
     for (const Quat& q : rows) {
@@ -116,7 +113,7 @@ TEST(MathTransform, DecomposeRebuildsTheMatrix) {
         diagonal(1, 1, -1),
         diagonal(-3, -3, -3),
     };
-    for (const Mat4& m : rows) EXPECT_TRUE(near(toMatrix(decompose(m)), m));
+    for (const Mat4& m : rows) EXPECT_TRUE(nearMatrix(toMatrix(decompose(m)), m));
 }
 
 TEST(MathTransform, DecomposeOfACollapsedAxisGivesNoRotation) {
@@ -153,9 +150,10 @@ TEST(MathTransform, SlerpEndsAndNearlyEqualRotations) {
 TEST(MathTransform, InterpolateBlendsTranslationScaleAndRotation) {
     const Mat4 a = compose({0, 0, 0}, Quat::identity(), {1, 1, 1});
     const Mat4 b = compose({2, 4, 6}, axisAngle({0, 0, 1}, 90), {3, 3, 3});
-    EXPECT_TRUE(near(interpolate(a, b, 0.0), a));
-    EXPECT_TRUE(near(interpolate(a, b, 1.0), b));
-    EXPECT_TRUE(near(interpolate(a, b, 0.5), compose({1, 2, 3}, axisAngle({0, 0, 1}, 45), {2, 2, 2})));
+    EXPECT_TRUE(nearMatrix(interpolate(a, b, 0.0), a));
+    EXPECT_TRUE(nearMatrix(interpolate(a, b, 1.0), b));
+    EXPECT_TRUE(nearMatrix(interpolate(a, b, 0.5),
+                                     compose({1, 2, 3}, axisAngle({0, 0, 1}, 45), {2, 2, 2})));
 }
 
 TEST(MathTransform, InterpolateKeepsMirrors) {
@@ -164,11 +162,12 @@ TEST(MathTransform, InterpolateKeepsMirrors) {
         diagonal(1, 1, -1),
         compose({1, 2, 3}, axisAngle({0, 1, 1}, 60), {-2, 1, 1}),
     };
-    for (const Mat4& m : rows) EXPECT_TRUE(near(interpolate(m, m, 0.5), m));
+    for (const Mat4& m : rows) EXPECT_TRUE(nearMatrix(interpolate(m, m, 0.5), m));
     // Between two mirrored placements the result stays mirrored.
     const Mat4 a = compose({0, 0, 0}, Quat::identity(), {-1, 1, 1});
     const Mat4 b = compose({0, 0, 0}, axisAngle({0, 0, 1}, 90), {-1, 1, 1});
-    EXPECT_TRUE(near(interpolate(a, b, 0.5), compose({0, 0, 0}, axisAngle({0, 0, 1}, 45), {-1, 1, 1})));
+    EXPECT_TRUE(nearMatrix(interpolate(a, b, 0.5),
+                                     compose({0, 0, 0}, axisAngle({0, 0, 1}, 45), {-1, 1, 1})));
 }
 
 }  // namespace

@@ -12,21 +12,19 @@
 namespace zr::kesto_sdk::test {
 
 /// A test whose fakes, paths and path iterators are all gone at its end.
-class PathTest : public ::testing::Test {
+class PathTest : public FakesTest {
 protected:
     void SetUp() override {
-        m_fakes = treeFakesAlive().load();
         m_paths = impl::Path::liveCount();
         m_iterators = impl::PathIterator::liveCount();
     }
     void TearDown() override {
-        EXPECT_EQ(treeFakesAlive().load(), m_fakes);
+        FakesTest::TearDown();
         EXPECT_EQ(impl::Path::liveCount(), m_paths);
         EXPECT_EQ(impl::PathIterator::liveCount(), m_iterators);
     }
 
 private:
-    int m_fakes = 0;
     int64_t m_paths = 0;
     int64_t m_iterators = 0;
 };

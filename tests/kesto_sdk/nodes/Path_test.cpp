@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/core/platform/LogCapture.h"
+#include "tests/core/values/MathChecks.h"
 #include "tests/kesto_sdk/nodes/PathTest.h"
 
 namespace zr::kesto_sdk::test {
@@ -15,8 +16,7 @@ namespace {
 
 using impl::Path;
 using math::Mat4;
-
-constexpr double kEps = 1e-9;
+using zr::test::nearMatrix;
 
 Mat4 translation(double x, double y, double z) {
     Mat4 m = Mat4::identity();
@@ -39,15 +39,6 @@ Mat4 placement(math::Vec3 t, double zDegrees, double scale) {
     return math::toMatrix(math::Xform{t, zTurn(zDegrees), {scale, scale, scale}});
 }
 
-::testing::AssertionResult near(const Mat4& a, const Mat4& b) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            if (std::fabs(a[i][j] - b[i][j]) > kEps)
-                return ::testing::AssertionFailure() << "element (" << i << ", " << j << "): " << a[i][j] << " vs "
-                                                     << b[i][j];
-    return ::testing::AssertionSuccess();
-}
-
 Path* pathThrough(std::vector<INode*> nodes) { return new Path(nodes); }
 
 class PathTests : public PathTest {};
@@ -61,7 +52,7 @@ TEST_F(PathTests, EmptyPathAnswersNeutralValues) {
     EXPECT_EQ(p->leaf(), nullptr);
     EXPECT_EQ(p->parent(0), nullptr);
     EXPECT_TRUE(p->path().isEmpty());
-    EXPECT_TRUE(near(p->transform(0.5, 3), Mat4::identity()));
+    EXPECT_TRUE(nearMatrix(p->transform(0.5, 3), Mat4::identity()));
     EXPECT_TRUE(p->visible());
     EXPECT_EQ(p->material(), nullptr);
     EXPECT_FALSE(p->dirty());
@@ -95,11 +86,16 @@ TEST_F(PathTests, ParentCountsUpFromTheLeaf) {
         INode* parent;
     };
     const Row rows[] = {
-        {two.get(), 0, root},  {two.get(), 1, nullptr},   {two.get(), UINT64_MAX, nullptr},
-        {three.get(), 0, arm}, {three.get(), 1, root},    {three.get(), 2, nullptr},
+        {two.get(), 0, root},
+        {two.get(), 1, nullptr},
+        {two.get(), UINT64_MAX, nullptr},
+        {three.get(), 0, arm},
+        {three.get(), 1, root},
+        {three.get(), 2, nullptr},
         {three.get(), UINT64_MAX - 1, nullptr},
     };
-    for (const Row& r : rows) EXPECT_EQ(r.path->parent(r.level), r.parent) << r.path->path().buf() << " " << r.level;
+    for (const Row& r : rows)
+        EXPECT_EQ(r.path->parent(r.level), r.parent) << r.path->path().buf() << " " << r.level;
 }
 
 TEST_F(PathTests, ContainsThisVeryNode) {
@@ -179,7 +175,8 @@ TEST_F(PathTests, TwoMotionStepsOfOneXform) {
         {7.0, end},     // after it closes: held at the last
         {std::numeric_limits<double>::quiet_NaN(), start},
     };
-    for (const Row& r : rows) EXPECT_TRUE(near(p->transform(r.time, impl::kNoInstance), r.expected)) << r.time;
+    for (const Row& r : rows)
+        EXPECT_TRUE(nearMatrix(p->transform(r.time, impl::kNoInstance), r.expected)) << r.time;
 }
 
 TEST_F(PathTests, LeafMostMatrixAppliesFirst) {
@@ -191,7 +188,7 @@ TEST_F(PathTests, LeafMostMatrixAppliesFirst) {
     tree.step(arm, 0.0, scaling(2));
     Created<Path> p(pathThrough({root, arm, geo}));
     const Mat4 m = p->transform(0.0, impl::kNoInstance);
-    EXPECT_TRUE(near(m, scaling(2) * translation(1, 0, 0)));
+    EXPECT_TRUE(nearMatrix(m, scaling(2) * translation(1, 0, 0)));
     EXPECT_DOUBLE_EQ(math::transformPoint(m, math::Pos3{1, 0, 0}).x, 3.0);
 }
 
@@ -200,7 +197,7 @@ TEST_F(PathTests, StepsReadWithEvaluationAndFallBack) {
     TreeNode* x = tree.xform("x");
     TreeInput* only = tree.step(x, 5.0, translation(1, 2, 3));
     Created<Path> p(pathThrough({x}));
-    EXPECT_TRUE(near(p->transform(0.0, impl::kNoInstance), translation(1, 2, 3)));
+    EXPECT_TRUE(nearMatrix(p->transform(0.0, impl::kNoInstance), translation(1, 2, 3)));
     EXPECT_GT(only->member("xform")->evaluatingReads, 0);
     EXPECT_EQ(only->member("xform")->plainReads, 0);
 
@@ -212,7 +209,8 @@ TEST_F(PathTests, StepsReadWithEvaluationAndFallBack) {
     a->member("xform")->failReads = true;
     b->member("time")->failReads = true;
     Created<Path> q(pathThrough({y}));
-    EXPECT_TRUE(near(q->transform(0.0, impl::kNoInstance), Mat4::identity())) << "step a: time 0, identity";
+    EXPECT_TRUE(nearMatrix(q->transform(0.0, impl::kNoInstance), Mat4::identity()))
+        << "step a: time 0, identity";
     EXPECT_EQ(y->creatingLookups + a->creatingLookups + b->creatingLookups, 0);
 }
 
@@ -224,7 +222,7 @@ TEST_F(PathTests, XformsWithoutStepsContributeNothing) {
     TreeNode* geo = tree.leaf("geo");
     tree.step(root, 0.0, translation(1, 0, 0));
     Created<Path> p(pathThrough({root, bare, empty, geo}));
-    EXPECT_TRUE(near(p->transform(0.0, impl::kNoInstance), translation(1, 0, 0)));
+    EXPECT_TRUE(nearMatrix(p->transform(0.0, impl::kNoInstance), translation(1, 0, 0)));
     EXPECT_EQ(bare->creatingLookups, 0);
 }
 
@@ -236,11 +234,11 @@ TEST_F(PathTests, TransformFollowsEditsWithoutDirtyFlags) {
     TreeInput* rootStep = tree.step(root, 0.0, translation(1, 0, 0));
     TreeInput* s = tree.step(x, 0.0, translation(0, 1, 0));
     Created<Path> p(pathThrough({root, x}));
-    EXPECT_TRUE(near(p->transform(0.0, impl::kNoInstance), translation(1, 1, 0)));
+    EXPECT_TRUE(nearMatrix(p->transform(0.0, impl::kNoInstance), translation(1, 1, 0)));
     s->member("xform")->matrix = translation(0, 5, 0);
     rootStep->member("xform")->matrix = translation(3, 0, 0);
     EXPECT_FALSE(p->dirty());
-    EXPECT_TRUE(near(p->transform(0.0, impl::kNoInstance), translation(3, 5, 0)));
+    EXPECT_TRUE(nearMatrix(p->transform(0.0, impl::kNoInstance), translation(3, 5, 0)));
 }
 
 TEST(PickSteps, ChoosesTheEnclosingStepsOrTheNearestEnd) {
@@ -313,7 +311,7 @@ TEST_F(PathTests, InstanceMatricesByBufferType) {
         tree.instanceStep(inst, 0.0, Mat4::identity(), r.buffer);
         Created<Path> p(pathThrough({inst}));
         zr::test::ProcessLogCapture log;
-        EXPECT_TRUE(near(p->transform(0.0, r.instance), r.expected)) << r.what;
+        EXPECT_TRUE(nearMatrix(p->transform(0.0, r.instance), r.expected)) << r.what;
         EXPECT_EQ(log.texts().size(), r.warns ? 1u : 0u) << r.what;
     }
 }
@@ -329,12 +327,12 @@ TEST_F(PathTests, InstanceAppliesBeforeItsInstancer) {
     tree.instanceStep(inst, 0.0, translation(10, 0, 0), {instances.data(), DataType::Mat4f, 3});
     Created<Path> p(pathThrough({root, inst, geo}));
     const Mat4 m = p->transform(0.0, 2);
-    EXPECT_TRUE(near(m, scaling(2) * translation(10, 0, 0) * translation(0, 0, 1)));
+    EXPECT_TRUE(nearMatrix(m, scaling(2) * translation(10, 0, 0) * translation(0, 0, 1)));
     const math::Pos3 moved = math::transformPoint(m, math::Pos3{1, 0, 0});
     EXPECT_DOUBLE_EQ(moved.x, 12.0);
     EXPECT_DOUBLE_EQ(moved.z, 1.0);
     // Without an instance the instancer still places its children.
-    EXPECT_TRUE(near(p->transform(0.0, impl::kNoInstance), translation(10, 0, 1)));
+    EXPECT_TRUE(nearMatrix(p->transform(0.0, impl::kNoInstance), translation(10, 0, 1)));
 }
 
 TEST_F(PathTests, InstanceMatricesMoveWithTheSteps) {
@@ -346,8 +344,8 @@ TEST_F(PathTests, InstanceMatricesMoveWithTheSteps) {
     tree.instanceStep(inst, 0.0, Mat4::identity(), {at0.data(), DataType::Mat4f, 1});
     tree.instanceStep(inst, 1.0, Mat4::identity(), {at1.data(), DataType::Mat4f, 1});
     Created<Path> p(pathThrough({inst}));
-    EXPECT_TRUE(near(p->transform(0.25, 0), translation(1, 0, 0)));
-    EXPECT_TRUE(near(p->transform(2.0, 0), translation(4, 0, 0)));
+    EXPECT_TRUE(nearMatrix(p->transform(0.25, 0), translation(1, 0, 0)));
+    EXPECT_TRUE(nearMatrix(p->transform(2.0, 0), translation(4, 0, 0)));
 }
 
 // ---- Visibility, material, subdivision ---------------------------------------------------------
@@ -413,7 +411,8 @@ TEST_F(PathTests, DeepestMaterialWinsAndStrangersAreIgnored) {
     zr::test::ProcessLogCapture log;
     EXPECT_EQ(p->material(), blue);
     ASSERT_EQ(log.texts().size(), 1u);
-    EXPECT_NE(log.texts()[0].find("Ignoring 'light' node 'lamp' assigned to 'material' input on 'xform' node 'low'."),
+    EXPECT_NE(log.texts()[0].find(
+                  "Ignoring 'light' node 'lamp' assigned to 'material' input on 'xform' node 'low'."),
               std::string::npos)
         << log.texts()[0];
     log.clear();

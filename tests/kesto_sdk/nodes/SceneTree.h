@@ -3,112 +3,71 @@
 // A small instancing hierarchy made of fake nodes and inputs, for the path tests and the path
 // benchmark: xforms with "steps", "children", "material", "subdivision" and "visibility" inputs,
 // instancers, and leaf nodes. Fakes hold node values borrowed (a hierarchy may loop); the tree
-// owns every node. Every operation a fake does not define answers an empty value.
+// owns every node. Every operation a fake does not define answers an empty value (InputFakes.h).
 
-#include <atomic>
 #include <initializer_list>
-#include <type_traits>
 #include <vector>
 
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
+#include "tests/kesto_sdk/api/InputFakes.h"
 
 namespace zr::kesto_sdk::test {
 
 using interfaces::IInput;
 using interfaces::INode;
 
-/// The number of tree fakes alive.
-inline std::atomic<int>& treeFakesAlive() {
-    static std::atomic<int> alive{0};
-    return alive;
-}
+class TreeInput;
 
-/// Counts its references like the library's objects (0 when new) and itself while alive.
-template <class I>
-class TreeCounted : public I {
+/// The input container part of a fake: the inputs it owns, found by name ignoring case.
+/// Looking up a missing name is counted, since the library's own lookup would create an input.
+template <class Base>
+class WithInputs : public Base {
 public:
-    TreeCounted() { ++treeFakesAlive(); }
-    ~TreeCounted() override { --treeFakesAlive(); }
-    void incRef() override { ++m_refs; }
-    void decRef() override {
-        if (--m_refs == 0) delete this;
-    }
-    int refs() const { return m_refs; }
+    ~WithInputs() override;
+
+    /// Adds an input (a member or element, for an input) that this fake owns; answers it.
+    TreeInput* add(TreeInput* input);
+    /// The input of that name, or null.
+    TreeInput* member(const String& name) const;
+
+    uint64_t inputCount() const override { return m_inputs.size(); }
+    IInput* input(uint64_t index) override;
+    bool hasInput(String name, AttrType type) const override;
+    IInput* input(String name) override;
+
+    int creatingLookups = 0;
 
 private:
-    std::atomic<int> m_refs{0};
+    std::vector<TreeInput*> m_inputs;
 };
-
-template <class R>
-R emptyOf() {
-    if constexpr (!std::is_void_v<R>) return R{};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define ZR_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, Neutral) \
-    InterfaceResult name InterfaceParams override { return emptyOf<InterfaceResult>(); }
-class FakeInput : public TreeCounted<IInput> {
-public:
-#include "kesto_sdk/api/ops/IAttr.def"
-#include "kesto_sdk/api/ops/IInput.def"
-#include "kesto_sdk/api/ops/IInputContainer.def"
-};
-class FakeNode : public TreeCounted<INode> {
-public:
-#include "kesto_sdk/api/ops/IInputContainer.def"
-#include "kesto_sdk/api/ops/INode.def"
-};
-#undef ZR_OP
-#pragma GCC diagnostic pop
 
 /// An input holding one value, or the element and member inputs of an array or object. Reads
 /// answer false for another type, or for every read while `failReads` is set; each read is
 /// counted by whether it asked for evaluation.
-class TreeInput : public FakeInput {
+class TreeInput : public WithInputs<FakeInput> {
 public:
     TreeInput(String name, AttrType type, AttrType elementType = AttrType::Null)
         : m_name(name), m_type(type), m_elementType(elementType) {}
-    ~TreeInput() override {
-        for (TreeInput* child : m_children) child->decRef();
-    }
-
-    /// Adds a member or element that this input owns.
-    TreeInput* add(TreeInput* child) {
-        child->incRef();
-        m_children.push_back(child);
-        return child;
-    }
-    TreeInput* member(const String& name) const {
-        for (TreeInput* child : m_children)
-            if (child->m_name.compareNoCase(name) == 0) return child;
-        return nullptr;
-    }
 
     String name() const override { return m_name; }
     AttrType type() const override { return m_type; }
     bool isArray(AttrType elementType) const override {
         return m_type == AttrType::Array && (elementType == AttrType::Null || elementType == m_elementType);
     }
-    uint64_t inputCount() const override { return m_children.size(); }
-    IInput* input(uint64_t index) override { return index < m_children.size() ? m_children[index] : nullptr; }
-    bool hasInput(String name, AttrType type) const override {
-        const TreeInput* child = member(name);
-        return child && (type == AttrType::Null || child->m_type == type);
-    }
-    IInput* input(String name) override {
-        TreeInput* child = member(name);
-        if (!child) ++creatingLookups;  // the library's own would create an ad hoc input here
-        return child;
-    }
 
-    bool asReal(double& out, bool evaluate, EvalCtx*) const override { return read(AttrType::Real, evaluate, real, out); }
+    bool asReal(double& out, bool evaluate, EvalCtx*) const override {
+        return read(AttrType::Real, evaluate, real, out);
+    }
     bool asMat4(math::Mat4& out, bool evaluate, EvalCtx*) const override {
         return read(AttrType::Mat4, evaluate, matrix, out);
     }
-    bool asString(String& out, bool evaluate, EvalCtx*) const override { return read(AttrType::String, evaluate, text, out); }
-    bool asNode(INode*& out, bool evaluate, EvalCtx*) const override { return read(AttrType::Node, evaluate, node, out); }
+    bool asString(String& out, bool evaluate, EvalCtx*) const override {
+        return read(AttrType::String, evaluate, text, out);
+    }
+    bool asNode(INode*& out, bool evaluate, EvalCtx*) const override {
+        return read(AttrType::Node, evaluate, node, out);
+    }
     bool asBuffer(BufRef& out, bool evaluate, EvalCtx*) const override {
         return read(AttrType::Buffer, evaluate, buffer, out);
     }
@@ -121,7 +80,6 @@ public:
     bool failReads = false;
     mutable int evaluatingReads = 0;
     mutable int plainReads = 0;
-    int creatingLookups = 0;
 
 private:
     template <class T>
@@ -135,34 +93,49 @@ private:
     String m_name;
     AttrType m_type;
     AttrType m_elementType;
-    std::vector<TreeInput*> m_children;
 };
 
+template <class Base>
+WithInputs<Base>::~WithInputs() {
+    for (TreeInput* input : m_inputs) input->decRef();
+}
+
+template <class Base>
+TreeInput* WithInputs<Base>::add(TreeInput* input) {
+    input->incRef();
+    m_inputs.push_back(input);
+    return input;
+}
+
+template <class Base>
+TreeInput* WithInputs<Base>::member(const String& name) const {
+    for (TreeInput* input : m_inputs)
+        if (input->name().compareNoCase(name) == 0) return input;
+    return nullptr;
+}
+
+template <class Base>
+IInput* WithInputs<Base>::input(uint64_t index) {
+    return index < m_inputs.size() ? m_inputs[index] : nullptr;
+}
+
+template <class Base>
+bool WithInputs<Base>::hasInput(String name, AttrType type) const {
+    const TreeInput* input = member(name);
+    return input && (type == AttrType::Null || input->type() == type);
+}
+
+template <class Base>
+IInput* WithInputs<Base>::input(String name) {
+    TreeInput* input = member(name);
+    if (!input) ++creatingLookups;
+    return input;
+}
+
 /// A node of a type with bases, owning its inputs; its id is its name.
-class TreeNode : public FakeNode {
+class TreeNode : public WithInputs<FakeNode> {
 public:
     TreeNode(String type, String name, StringVector bases) : m_type(type), m_name(name), m_bases(bases) {}
-    ~TreeNode() override {
-        for (TreeInput* input : m_inputs) input->decRef();
-    }
-
-    TreeInput* add(TreeInput* input) {
-        input->incRef();
-        m_inputs.push_back(input);
-        return input;
-    }
-    TreeInput* member(const String& name) const {
-        for (TreeInput* input : m_inputs)
-            if (input->name().compareNoCase(name) == 0) return input;
-        return nullptr;
-    }
-    void remove(const String& name) {
-        std::erase_if(m_inputs, [&](TreeInput* input) {
-            if (input->name().compareNoCase(name) != 0) return false;
-            input->decRef();
-            return true;
-        });
-    }
 
     String type() const override { return m_type; }
     String name() const override { return m_name; }
@@ -175,26 +148,13 @@ public:
     }
     bool dirty(bool) override { return isDirty; }
     void setDirty(bool dirty) override { isDirty = dirty; }
-    uint64_t inputCount() const override { return m_inputs.size(); }
-    IInput* input(uint64_t index) override { return index < m_inputs.size() ? m_inputs[index] : nullptr; }
-    bool hasInput(String name, AttrType type) const override {
-        const TreeInput* input = member(name);
-        return input && (type == AttrType::Null || input->type() == type);
-    }
-    IInput* input(String name) override {
-        TreeInput* input = member(name);
-        if (!input) ++creatingLookups;
-        return input;
-    }
 
     bool isDirty = false;
-    int creatingLookups = 0;
 
 private:
     String m_type;
     String m_name;
     StringVector m_bases;
-    std::vector<TreeInput*> m_inputs;
 };
 
 /// Owns the nodes of one test's hierarchy and builds it.
@@ -208,11 +168,14 @@ public:
     }
 
     /// A node of `type` that is none of the hierarchy's kinds (a geometry, a light ...).
-    TreeNode* leaf(const char* name, const char* type = "mesh", StringVector bases = StringVector({"geometry"})) {
+    TreeNode* leaf(const char* name, const char* type = "mesh",
+                   StringVector bases = StringVector({"geometry"})) {
         return keep(new TreeNode(type, name, bases));
     }
     /// An xform with the inputs of its definition, all empty.
-    TreeNode* xform(const char* name) { return withXformInputs(keep(new TreeNode("xform", name, StringVector()))); }
+    TreeNode* xform(const char* name) {
+        return withXformInputs(keep(new TreeNode("xform", name, StringVector())));
+    }
     /// An instancer: an xform whose steps may also hold instance matrices.
     TreeNode* instancer(const char* name) {
         return withXformInputs(keep(new TreeNode("instancer", name, StringVector({"xform"}))));
