@@ -2,17 +2,17 @@
 
 // A stand-in for the node implementation: nodes that know their name, type, bases, display name,
 // library, scene link and the nodes they reference, installed into the scene through its node
-// hooks. Every other node operation answers a neutral value.
+// hooks. Every other node operation answers a neutral value (see tests/kesto_sdk/api/Fakes.h).
 
-#include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/scene/NodeHooks.h"
 #include "kesto_sdk/scene/Scene.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk::fakes {
 
@@ -21,47 +21,9 @@ using interfaces::ILibInfo;
 using interfaces::INode;
 using interfaces::INodeIterator;
 
-template <class T>
-T neutralOf() {
-    if constexpr (!std::is_void_v<T>) return T{};
-}
-
-// Every INode operation answering its neutral value.
-class NeutralNode : public INode {
+class FakeNode : public StubNode {
 public:
-    void incRef() override { m_refs.fetch_add(1); }
-    void decRef() override {
-        if (m_refs.fetch_sub(1) == 1) delete this;
-    }
-    int32_t refs() const { return m_refs.load(); }
-
-// The generated bodies ignore their parameters.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define ZR_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, Neutral) \
-    InterfaceResult name InterfaceParams override { return neutralOf<InterfaceResult>(); }
-#include "kesto_sdk/api/ops/IInputContainer.def"
-#include "kesto_sdk/api/ops/INode.def"
-#undef ZR_OP
-#pragma GCC diagnostic pop
-
-protected:
-    virtual ~NeutralNode() = default;
-
-private:
-    std::atomic<int32_t> m_refs{0};
-};
-
-class FakeNode : public NeutralNode {
-public:
-    FakeNode(impl::Scene* scene, String type, String name) : m_scene(scene), m_type(type), m_name(name) {
-        live().fetch_add(1);
-    }
-
-    static std::atomic<int64_t>& live() {
-        static std::atomic<int64_t> count{0};
-        return count;
-    }
+    FakeNode(impl::Scene* scene, String type, String name) : m_scene(scene), m_type(type), m_name(name) {}
 
     String type() const override { return m_type; }
     String name() const override { return m_name; }
@@ -93,9 +55,6 @@ public:
     int disconnects = 0;
     int deepDisconnects = 0;
     int removedNotices = 0;
-
-protected:
-    ~FakeNode() override { live().fetch_sub(1); }
 };
 
 inline FakeNode* fake(INode* node) { return static_cast<FakeNode*>(node); }
@@ -159,9 +118,9 @@ inline const impl::NodeHooks& fakeHooks() {
 /// its end.
 class FakeNodes {
 public:
-    FakeNodes() : m_before(impl::setNodeHooks(&fakeHooks())), m_live(FakeNode::live().load()) {}
+    FakeNodes() : m_before(impl::setNodeHooks(&fakeHooks())), m_live(fakesAlive()) {}
     ~FakeNodes() { impl::setNodeHooks(m_before); }
-    int64_t liveNow() const { return FakeNode::live().load() - m_live; }
+    int64_t liveNow() const { return fakesAlive() - m_live; }
 
 private:
     const impl::NodeHooks* m_before;
