@@ -1,6 +1,6 @@
 // A short tour of the library for host developers: build with the installed package and run.
 
-#include <core/zr.h>
+#include <kesto_sdk/api/kesto_sdk.h>
 
 #include <cstdio>
 
@@ -18,5 +18,12 @@ int main() {
     zr::String copy = name;
     copy += " (copy)";
     std::printf("appended:    %s, original still %s\n", copy.buf(), name.buf());
+
+    // Scene objects are reached through counted handles; a handle that refers to nothing answers
+    // neutral values instead of failing.
+    zr::kesto_sdk::Node none;
+    std::printf("empty node:  type '%s', %llu inputs, hash %llu\n", none.type().buf(),
+                static_cast<unsigned long long>(none.inputCount()),
+                static_cast<unsigned long long>(none.hash()));
     return 0;
 }

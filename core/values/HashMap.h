@@ -60,6 +60,10 @@ struct KeyEqual<K> {
 /// hash stay two entries. Iteration runs bucket by bucket (0 to 255), each bucket in the
 /// order its entries were added. References and entry pointers stay valid until their bucket
 /// grows or loses an entry. No lock: a shared map is guarded by its owner.
+///
+/// A large map also keeps a lookup index beside its buckets: an open-addressing table of entry
+/// positions keyed by the full hash, so a lookup stays one probe sequence at any size while the
+/// buckets still decide the iteration order.
 template <class K, class V, class Hash = KeyHash<K>, class Equal = KeyEqual<K>>
 class HashMap {
 public:
@@ -118,6 +122,10 @@ public:
         Bucket& bucket = m_buckets[h & 0xFF];
         bucket.push_back(Entry{h, key, value});  // key and value copied before the bucket grows
         ++m_size;
+        if (!m_index.empty() && m_size * 2 <= m_index.size)
+            indexInsert(h, bucket.size - 1);
+        else if (m_size >= kIndexFrom)
+            rebuildIndex();
         return bucket.back().value;
     }
 
@@ -132,6 +140,17 @@ public:
     bool erase(const K& key) {
         const uint64_t h = hashKey(key);
         Bucket& bucket = m_buckets[h & 0xFF];
+        if (!m_index.empty()) {
+            const uint64_t slot = indexFind(h, key);
+            if (slot == kNoSlot) return false;
+            const uint64_t i = m_index[slot].pos - 1;
+            indexRemove(slot);
+            bucket.erase_at(i);
+            --m_size;
+            // The later entries of the bucket moved down one place (stored positions are one-based).
+            for (uint64_t k = i; k < bucket.size; ++k) m_index[indexAt(bucket.data[k].hash, k + 2)].pos = k + 1;
+            return true;
+        }
         for (uint64_t i = 0; i < bucket.size; ++i) {
             if (bucket.data[i].hash == h && Equal{}(bucket.data[i].key, key)) {
                 bucket.erase_at(i);
@@ -188,6 +207,7 @@ public:
     void swap(HashMap& other) noexcept {
         for (int i = 0; i < kBucketCount; ++i) m_buckets[i].swap(other.m_buckets[i]);
         std::swap(m_size, other.m_size);
+        m_index.swap(other.m_index);
     }
 
     /// Walks the entries bucket by bucket, each bucket in insertion order.
@@ -239,10 +259,85 @@ public:
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, kBucketCount); }
 
+    /// Number of slots of the lookup index; 0 while the map is small. For tests and diagnostics.
+    uint64_t indexSlots() const { return m_index.size; }
+
 private:
+    // The lookup index starts once the buckets hold this many entries on average.
+    static constexpr uint64_t kIndexFrom = 2 * kBucketCount;
+    static constexpr uint64_t kNoSlot = ~uint64_t(0);
+
+    // One slot of the lookup index: an entry's full hash and its position in its bucket plus
+    // one; pos 0 marks an empty slot. At most half of the slots are used.
+    struct Slot {
+        uint64_t hash;
+        uint64_t pos;
+    };
+
+    // The home slot of a hash: multiplicative mixing, so that hashes equal in their low byte
+    // (one bucket) still spread over the table.
+    uint64_t homeSlot(uint64_t h) const {
+        uint64_t x = h * 0x9E3779B97F4A7C15ULL;
+        return (x ^ (x >> 32)) & (m_index.size - 1);
+    }
+
+    // The slot holding `key`, or kNoSlot.
+    uint64_t indexFind(uint64_t h, const K& key) const {
+        const Bucket& bucket = m_buckets[h & 0xFF];
+        const uint64_t mask = m_index.size - 1;
+        for (uint64_t i = homeSlot(h);; i = (i + 1) & mask) {
+            const Slot& s = m_index[i];
+            if (s.pos == 0) return kNoSlot;
+            if (s.hash == h && Equal{}(bucket.data[s.pos - 1].key, key)) return i;
+        }
+    }
+
+    // The slot that files the entry at bucket position `pos - 1` under `h` (it exists).
+    uint64_t indexAt(uint64_t h, uint64_t pos) const {
+        const uint64_t mask = m_index.size - 1;
+        uint64_t i = homeSlot(h);
+        while (!(m_index[i].hash == h && m_index[i].pos == pos)) i = (i + 1) & mask;
+        return i;
+    }
+
+    void indexInsert(uint64_t h, uint64_t bucketPos) {
+        const uint64_t mask = m_index.size - 1;
+        uint64_t i = homeSlot(h);
+        while (m_index[i].pos != 0) i = (i + 1) & mask;
+        m_index[i] = Slot{h, bucketPos + 1};
+    }
+
+    // Empties slot `i` and moves later slots of its probe run back, so no run is broken.
+    void indexRemove(uint64_t i) {
+        const uint64_t mask = m_index.size - 1;
+        for (uint64_t j = (i + 1) & mask; m_index[j].pos != 0; j = (j + 1) & mask) {
+            const uint64_t home = homeSlot(m_index[j].hash);
+            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stays) {
+                m_index[i] = m_index[j];
+                i = j;
+            }
+        }
+        m_index[i] = Slot{0, 0};
+    }
+
+    // A fresh index with room for four times the entries, every entry filed again.
+    void rebuildIndex() {
+        uint64_t slots = 1024;
+        while (slots < 4 * m_size) slots *= 2;
+        Vector<Slot> fresh(slots, false, Slot{});
+        m_index.swap(fresh);
+        for (int b = 0; b < kBucketCount; ++b)
+            for (uint64_t k = 0; k < m_buckets[b].size; ++k) indexInsert(m_buckets[b].data[k].hash, k);
+    }
+
     // The hash picks the bucket and rejects most entries fast; the key decides.
     Entry* find(uint64_t h, const K& key) {
         Bucket& bucket = m_buckets[h & 0xFF];
+        if (!m_index.empty()) {
+            const uint64_t slot = indexFind(h, key);
+            return slot == kNoSlot ? nullptr : &bucket.data[m_index[slot].pos - 1];
+        }
         for (uint64_t i = 0; i < bucket.size; ++i) {
             Entry& e = bucket.data[i];
             if (e.hash == h && Equal{}(e.key, key)) return &e;
@@ -262,6 +357,7 @@ private:
 
     Bucket m_buckets[kBucketCount];
     uint64_t m_size = 0;
+    Vector<Slot> m_index;  // empty until the map reaches kIndexFrom entries
 };
 
 }  // namespace zr::ds

@@ -6,6 +6,7 @@
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/internal/HandleForwarding.h"
 #include "kesto_sdk/api/internal/SceneScopes.h"
+#include "kesto_sdk/scene/CoreNodes.h"
 
 namespace zr::kesto_sdk {
 
@@ -34,7 +35,14 @@ RefCounted* openScope(const char* what, Args&&... args) {
 
 }  // namespace
 
-Scene::Scene() : RefersTo(createScene()) {}
+Scene::Scene() : RefersTo(createScene()) {
+    // The scene stays usable without the core nodes; the check only warns.
+    try {
+        impl::checkCoreNodesLinked();
+    } catch (...) {
+        detail::logCaught("Scene");
+    }
+}
 
 int64_t Scene::instanceCount() { return impl_sceneInstanceCount(); }
 

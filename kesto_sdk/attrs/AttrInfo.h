@@ -53,6 +53,10 @@ public:
     const AttrValue& softMaxValue() const { return m_smax; }
     /// The labels by language as stored, for copies such as a layout item's.
     const ds::HashMap<String, String>& labels() const { return m_labels; }
+    /// The label and help texts under their language keys exactly as stored (no "auto" or
+    /// fallback handling), for the definition reader.
+    ds::HashMap<String, String>& labelMap() { return m_labels; }
+    ds::HashMap<String, String>& helpMap() { return m_help; }
 
     /// Live descriptions in the process; for leak checks.
     static int64_t liveCount();

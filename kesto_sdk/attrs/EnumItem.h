@@ -18,8 +18,8 @@ namespace zr::kesto_sdk::impl {
 ZR_API String storedLanguage(const String& language);
 
 /// An enumeration item: its position in its description's list, its int, real and string values,
-/// and one label (and at most one help text) under the language it was added with. Nothing
-/// changes its values after it is made.
+/// and its labels and help texts by language (one of each from the language it was added with;
+/// the definition reader adds the others). Nothing changes its values after it is made.
 class ZR_API EnumItem final : public Counted<interfaces::IEnumItem> {
 public:
     /// A valid item at `index` whose label is `label`, or `strValue` when `label` is empty, and
@@ -38,6 +38,11 @@ public:
     String label(String language) const override;
     /// The help text for `language` with the same fallback, unchanged.
     String help(String language) const override;
+
+    /// The label and help texts under their language keys exactly as stored, for the
+    /// definition reader.
+    ds::HashMap<String, String>& labelMap() { return m_labels; }
+    ds::HashMap<String, String>& helpMap() { return m_help; }
 
     /// Live items in the process; for leak checks.
     static int64_t liveCount();

@@ -17,6 +17,7 @@
 #include "core/values/String.h"
 #include "core/values/StringIO.h"
 #include "core/values/Version.h"
+#include "kesto_sdk/defs/BuiltInKnd.h"
 
 namespace {
 
@@ -176,6 +177,41 @@ void textSeeds() {
 
 }  // namespace
 
+// Node definitions: the built-in text, and small documents with every kind of input, output and
+// enumeration, the redefinitions of derived types, and faults the reader reports.
+void kndSeeds() {
+    seed("knd", "builtin", kesto_sdk::impl::builtInKndText().buf());
+    seed("knd", "inputs", R"({"libInfo": {"name": "seed"},
+  "a": {"inputs": {
+    "count": {"type": "int", "value": 3, "minex": 0, "maxex": 10, "step": 2, "prec": 1},
+    "size": {"type": "uint", "min": -5, "max": 4294967295},
+    "gain": {"type": "real", "value": 0.5, "smin": 0, "smax": 100, "rt": false, "units": "dB",
+             "label": {"en": "Gain", "de": "Verstaerkung"}, "help": {"en": "How loud."}, "$note": "comment"},
+    "dir": {"type": "vec3", "value": {"x": 1}}, "tint": {"type": "rgba", "value": {"r": 255, "g": 128, "b": 0}},
+    "xf": {"type": "mat4", "value": 1}, "name": {"type": "string", "value": "n"}, "on": {"type": "bool", "value": true},
+    "ref": {"type": "node", "accepts": ["material", "texture"]},
+    "names": {"type": "string[]"}, "pts": {"type": "vec3f[]"}, "ids": {"type": "uint32[]"},
+    "obj": {"type": "object", "inputs": {"k": {"type": "real"}}},
+    "items": {"type": "object[]", "inputs": {"w": {"type": "int", "value": 2}}}}},
+  "b": {"inputs": {"Gain": {"type": "real", "max": 2}, "pts": {"type": "vec3f[]"}, "count": {"type": "int"}}}})");
+    seed("knd", "enums", R"({"a": {"inputs": {
+    "mode": {"type": "int", "enum": {"values": ["add", "subtract", 4, 0.1],
+             "labels": {"es": ["sumar", "restar"], "en": {"x": "Add"}}, "help": {"en": ["Adds."]}}},
+    "city": {"type": "string", "enum": {"values": "city_enumValues"}}}},
+  "b": {"inputs": {"mode": {"type": "int", "enum": {"values": ["one"], "labels": {"en": ["One", "Two"]}}}}}})");
+    seed("knd", "outputs", R"({"a": {"outputs": {"outValue": {"type": "real", "value": 2, "units": "m"},
+    "outColor": {"type": "rgba", "value": {"r": 1}, "label": {"es": "Color"}, "count": 3, "note$": 1},
+    "points": {"type": "vec2d[]"}, "bad": {"type": "node"}}},
+  "b": {"outputs": {"outValue": {"type": "vec3", "help": {"en": "Kept as real."}}}}})");
+    seed("knd", "faults", R"({"a": {"inputs": {"gain": {"type": "real"}}},
+  "b": {"inputs": {"gain": {"type": "string"}}},
+  "c": {"inputs": {"9x": {"type": "real"}}},
+  "d": {"inputs": {"v": {"type": "uint", "value": -1}}},
+  "e": {"inputs": {"o": {"type": "object", "inputs": {"o": {"type": "object", "inputs": {"r": {"type": "rgba", "value": [1]}}}}}}},
+  "f": {"outputs": {"o": {"type": "real[]"}}},
+  "g": {"inputs": {"e": {"type": "int", "enum": {"values": [true]}}}}})");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -188,5 +224,6 @@ int main(int argc, char** argv) {
     codecSeeds();
     zipSeeds();
     textSeeds();
+    kndSeeds();
     return 0;
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "core/values/PcgRng.h"
 
 namespace {
 
@@ -245,6 +248,65 @@ TEST(HashMap, ForEachSnapshotVisitsTheEntryBeingRemoved) {
     });
     EXPECT_EQ(visits, 1);
     EXPECT_TRUE(observers.empty());
+}
+
+// A large map looks keys up through its index; a plain model of the 256 buckets (each in
+// insertion order, erase keeping the rest in order) must still give the same iteration order
+// and the same lookups after random sets and erases.
+TEST(HashMap, LargeMapKeepsBucketOrderAndLookupsThroughItsIndex) {
+    HashMap<uint64_t, uint64_t> map;
+    std::vector<std::vector<uint64_t>> model(256);
+    zr::PcgRng rng(14, 7);
+    auto bucketOf = [](uint64_t k) { return HashMap<uint64_t, uint64_t>::hashKey(k) & 0xFF; };
+    for (int step = 0; step < 40000; ++step) {
+        const uint64_t key = rng.uniformUInt(6000);
+        auto& bucket = model[bucketOf(key)];
+        auto at = std::find(bucket.begin(), bucket.end(), key);
+        if (rng.uniformUInt(3) == 0) {
+            EXPECT_EQ(map.erase(key), at != bucket.end());
+            if (at != bucket.end()) bucket.erase(at);
+        } else {
+            map.set(key, key * 3);
+            if (at == bucket.end()) bucket.push_back(key);
+        }
+    }
+    EXPECT_GT(map.indexSlots(), 0u);
+    std::vector<uint64_t> expected;
+    for (const auto& bucket : model) expected.insert(expected.end(), bucket.begin(), bucket.end());
+    EXPECT_EQ(keyList(map), expected);
+    EXPECT_EQ(map.size(), expected.size());
+    for (uint64_t key = 0; key < 6000; ++key) {
+        const auto& bucket = model[bucketOf(key)];
+        const bool present = std::find(bucket.begin(), bucket.end(), key) != bucket.end();
+        const auto* e = map.findEntry(key);
+        ASSERT_EQ(e != nullptr, present) << key;
+        if (e) {
+            EXPECT_EQ(e->value, key * 3);
+        }
+    }
+}
+
+// Keys that share one hash still stay apart once the index is in use, also after erases in
+// the middle of their (single) bucket and in copies of the map.
+TEST(HashMap, IndexedMapKeepsCollidingKeysApart) {
+    HashMap<String, int, OneHashForAll> map;
+    for (int i = 0; i < 600; ++i) map.set(std::to_string(i).c_str(), i);
+    EXPECT_GT(map.indexSlots(), 0u);
+    for (int i = 0; i < 600; i += 3) EXPECT_TRUE(map.erase(std::to_string(i).c_str()));
+    HashMap<String, int, OneHashForAll> copy(map);
+    for (int i = 0; i < 600; ++i) {
+        const String key(std::to_string(i).c_str());
+        if (i % 3 == 0) {
+            EXPECT_EQ(copy.findEntry(key), nullptr) << i;
+        } else {
+            ASSERT_NE(copy.findEntry(key), nullptr) << i;
+            EXPECT_EQ(copy.findEntry(key)->value, i);
+        }
+    }
+    std::vector<int> order;
+    for (const auto& e : copy) order.push_back(e.value);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));  // insertion order in one bucket
+    EXPECT_EQ(order.size(), 400u);
 }
 
 }  // namespace

@@ -7,17 +7,12 @@
 #include <utility>
 
 #include "tests/TestText.h"
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {
 namespace {
 
-class StubEnumItem : public probes::Probe<interfaces::IEnumItem> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/IEnumItem.def"
-#undef ZR_OP
-};
+using fakes::StubEnumItem;
 
 class FakeEnumItem : public StubEnumItem {
 public:
@@ -25,7 +20,7 @@ public:
     MOCK_METHOD(String, label, (String language), (const, override));
 };
 
-using EnumItemHandle = probes::LeakCheckedTest;
+using EnumItemHandle = fakes::LeakCheckedTest;
 
 TEST_F(EnumItemHandle, NullHandleAnswersNeutralValues) {
     const EnumItem null;
@@ -42,7 +37,7 @@ TEST_F(EnumItemHandle, NullHandleAnswersNeutralValues) {
 }
 
 TEST_F(EnumItemHandle, ForwardsArgumentsAndCatchesExceptions) {
-    auto [item, handle] = probes::held<FakeEnumItem, EnumItem>();
+    auto [item, handle] = fakes::held<FakeEnumItem, EnumItem>();
     EXPECT_CALL(*item, label(String("de"))).WillOnce(testing::Return(String("Rot")));
     EXPECT_EQ(test::bytesOf(handle.label(String("de"))), "Rot");
     // An operation that throws answers the neutral value: nothing crosses the handle.

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/kesto_sdk/api/InputFakes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace {
 
@@ -282,22 +282,22 @@ TEST(EvalCtx, EvalScopeRestoresTheOutputButNotTheUserData) {
     }
 }
 
-class ConnectedInput : public test::FakeInput {
+class ConnectedInput : public fakes::StubInput {
 public:
     MOCK_METHOD(interfaces::IOutput*, output, (), (const, override));
 };
 
-class OutputOfNode : public test::FakeOutput {
+class OutputOfNode : public fakes::StubOutput {
 public:
     MOCK_METHOD(interfaces::INode*, node, (), (const, override));
 };
 
-using EvalCtxWithFakes = test::FakesTest;
+using EvalCtxWithFakes = fakes::LeakCheckedTest;
 
 TEST_F(EvalCtxWithFakes, AnInputBringsTheOutputItIsConnectedTo) {
-    test::Owned<ConnectedInput> input;
-    test::Owned<OutputOfNode> output;
-    test::Owned<test::FakeNode> node;
+    fakes::Owned<ConnectedInput> input;
+    fakes::Owned<OutputOfNode> output;
+    fakes::Owned<fakes::StubNode> node;
     EXPECT_CALL(*output, node()).WillRepeatedly(testing::Return(node.get()));
 
     EXPECT_CALL(*input, output()).WillOnce(testing::Return(output.get()));
@@ -323,8 +323,8 @@ TEST_F(EvalCtxWithFakes, AnInputBringsTheOutputItIsConnectedTo) {
 }
 
 TEST_F(EvalCtxWithFakes, EvalScopeNamesTheOutputForItsLifetime) {
-    test::Owned<OutputOfNode> outer;
-    test::Owned<OutputOfNode> inner;
+    fakes::Owned<OutputOfNode> outer;
+    fakes::Owned<OutputOfNode> inner;
     EXPECT_CALL(*outer, node()).WillRepeatedly(testing::Return(nullptr));
     EXPECT_CALL(*inner, node()).WillRepeatedly(testing::Return(nullptr));
     EvalCtx ctx = EvalCtx::make(static_cast<const interfaces::IOutput*>(outer.get()));

@@ -9,19 +9,14 @@
 #include <type_traits>
 #include <utility>
 
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {
 namespace {
 
-class StubEnumItem : public probes::Probe<interfaces::IEnumItem> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/IEnumItem.def"
-#undef ZR_OP
-};
+using fakes::StubEnumItem;
 
-using HandleVectors = probes::LeakCheckedTest;
+using HandleVectors = fakes::LeakCheckedTest;
 
 template <class H>
 H nullOf() {
@@ -33,7 +28,7 @@ H nullOf() {
 class Objects {
 public:
     Objects() {
-        for (char c : std::string("abxy")) m_items.emplace(c, probes::held<StubEnumItem, EnumItem>());
+        for (char c : std::string("abxy")) m_items.emplace(c, fakes::held<StubEnumItem, EnumItem>());
     }
     EnumItem operator()(char c) const { return c == '-' ? EnumItem() : m_items.at(c).second; }
     EnumItemVector list(const std::string& letters) const {
@@ -185,14 +180,14 @@ TEST_F(HandleVectors, AnExtractedObjectOutlivesTheList) {
     EnumItem kept;
     StubEnumItem* first = nullptr;
     {
-        auto a = probes::held<StubEnumItem, EnumItem>();
-        auto b = probes::held<StubEnumItem, EnumItem>();
+        auto a = fakes::held<StubEnumItem, EnumItem>();
+        auto b = fakes::held<StubEnumItem, EnumItem>();
         first = a.first;
         EnumItemVector v{a.second, b.second};
         kept = v.extract(0);
     }
     EXPECT_EQ(first->refs(), 1);  // the extracted handle holds the only reference
-    EXPECT_EQ(probes::g_liveProbes, 1);
+    EXPECT_EQ(ownFakesAlive(), 1);
 }
 
 // Every vector class: the same growth and the same refusals, with null elements.

@@ -8,7 +8,8 @@
 
 #include "core/platform/LogCapture.h"
 #include "kesto_sdk/api/HandleVectors.h"
-#include "kesto_sdk/api/InputFakes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
+#include "tests/kesto_sdk/api/SameResult.h"
 
 namespace zr::kesto_sdk {
 namespace {
@@ -18,15 +19,15 @@ using ::testing::DoAll;
 using ::testing::NiceMock;
 using ::testing::Return;
 using ::testing::SetArgReferee;
-using test::FakeAttrInfo;
-using test::FakeEnumItem;
-using test::FakeInput;
-using test::FakeNode;
-using test::FakeOutput;
+using fakes::Owned;
+using fakes::StubAttrInfo;
+using fakes::StubEnumItem;
+using fakes::StubInput;
+using fakes::StubNode;
+using fakes::StubOutput;
 using test::same;
-using test::Owned;
 
-using InputTest = test::FakesTest;
+using InputTest = fakes::LeakCheckedTest;
 
 TEST(Neutral, EachTypedKindHasTheValueOfItsKind) {
     EXPECT_EQ(neutral<bool>(), false);
@@ -170,7 +171,7 @@ TEST_F(InputTest, NullHandleIndexLogsOnceAndAnswersZero) {
     EXPECT_EQ(log.messages()[0].second, "index() called on orphan Input, returning 0");
 }
 
-class MockInput : public FakeInput {
+class MockInput : public StubInput {
 public:
     MOCK_METHOD(interfaces::INode*, node, (), (const, override));
     MOCK_METHOD(uint64_t, index, (), (const, override));
@@ -190,7 +191,7 @@ public:
     MOCK_METHOD(interfaces::IInput*, input, (uint64_t), (override));
 };
 
-class MockAttrInfo : public FakeAttrInfo {
+class MockAttrInfo : public StubAttrInfo {
 public:
     MOCK_METHOD(uint64_t, precision, (), (const, override));
     MOCK_METHOD(bool, setRealtime, (bool), (override));
@@ -201,8 +202,8 @@ public:
 
 TEST_F(InputTest, BorrowedObjectsGetAReferenceOfTheHandle) {
     Owned<NiceMock<MockInput>> child;
-    Owned<FakeInput> parent;
-    Owned<FakeNode> node;
+    Owned<StubInput> parent;
+    Owned<StubNode> node;
     EXPECT_CALL(*child, parent()).WillRepeatedly(Return(parent.get()));
     EXPECT_CALL(*child, node()).WillRepeatedly(Return(node.get()));
     {
@@ -233,7 +234,7 @@ TEST_F(InputTest, AssigningAPointerRefersToItInsteadOfStoringAValue) {
 
 TEST_F(InputTest, TypedReadsReturnTheValueOnlyWhenTheOperationAnswersTrue) {
     Owned<NiceMock<MockInput>> fake;
-    Owned<FakeNode> node;
+    Owned<StubNode> node;
     Input in(fake.get());
     int dummy = 0;
     EvalCtx* ctx = reinterpret_cast<EvalCtx*>(&dummy);
@@ -297,9 +298,9 @@ TEST_F(InputTest, TextAssignmentStoresAStringWhileSetPassesTheText) {
 
 TEST_F(InputTest, ObjectArgumentsPassTheirInterfacePointers) {
     Owned<NiceMock<MockInput>> fake;
-    Owned<FakeInput> other;
-    Owned<FakeOutput> output;
-    Owned<FakeNode> node;
+    Owned<StubInput> other;
+    Owned<StubOutput> output;
+    Owned<StubNode> node;
     Input in(fake.get());
     EXPECT_CALL(*fake, set(::testing::Matcher<interfaces::IInput*>(other.get()))).WillOnce(Return(true));
     EXPECT_CALL(*fake, set(::testing::Matcher<interfaces::INode*>(node.get()))).WillOnce(Return(true));
@@ -315,8 +316,8 @@ TEST_F(InputTest, ObjectArgumentsPassTheirInterfacePointers) {
 
 TEST_F(InputTest, InputsAsksTheCountBeforeEveryElement) {
     Owned<NiceMock<MockInput>> array;
-    Owned<FakeInput> a;
-    Owned<FakeInput> b;
+    Owned<StubInput> a;
+    Owned<StubInput> b;
     // The count shrinks while the list is collected: the list stops with it.
     EXPECT_CALL(*array, inputCount()).WillOnce(Return(3)).WillOnce(Return(3)).WillOnce(Return(1));
     EXPECT_CALL(*array, input(uint64_t(0))).WillOnce(Return(a.get()));
@@ -335,8 +336,8 @@ TEST_F(InputTest, InputsAsksTheCountBeforeEveryElement) {
 TEST_F(InputTest, MetadataGoesThroughTheCurrentDescription) {
     Owned<NiceMock<MockInput>> fake;
     Owned<NiceMock<MockAttrInfo>> info;
-    Owned<FakeEnumItem> first;
-    Owned<FakeEnumItem> second;
+    Owned<StubEnumItem> first;
+    Owned<StubEnumItem> second;
     Input in(fake.get());
 
     // Without a description: the fixed answers, and writes are refused.

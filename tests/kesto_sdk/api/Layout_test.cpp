@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "kesto_sdk/api/HandleVectors.h"
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {
 namespace {
 
-class StubLayout : public probes::Probe<interfaces::ILayout> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/ILayout.def"
-#undef ZR_OP
-};
+using fakes::StubLayout;
 
 /// An item with three children that are borrowed from it, as in a layout tree.
 class TreeLayout : public StubLayout {
@@ -38,7 +33,7 @@ public:
     std::vector<StubLayout*> m_children;
 };
 
-using LayoutHandle = probes::LeakCheckedTest;
+using LayoutHandle = fakes::LeakCheckedTest;
 
 TEST_F(LayoutHandle, NullHandleAnswersNeutralValues) {
     const Layout null;
@@ -68,7 +63,7 @@ TEST_F(LayoutHandle, NullHandleAnswersNeutralValues) {
 TEST_F(LayoutHandle, ChildrenAreBorrowedAndOutliveTheirTreeInHandles) {
     LayoutVector children;
     {
-        auto [root, handle] = probes::held<TreeLayout, Layout>();
+        auto [root, handle] = fakes::held<TreeLayout, Layout>();
         children = handle.layouts();
         ASSERT_EQ(children.size(), 3u);
         EXPECT_EQ(children[1], handle[1]);
@@ -76,7 +71,7 @@ TEST_F(LayoutHandle, ChildrenAreBorrowedAndOutliveTheirTreeInHandles) {
         // The tree's reference and the vector's: the handle added none of its own.
         EXPECT_EQ(root->m_children[0]->refs(), 2);
     }
-    EXPECT_EQ(probesAlive(), 3);  // the root went, its children live on in the vector
+    EXPECT_EQ(ownFakesAlive(), 3);  // the root went, its children live on in the vector
 }
 
 /// A tree whose count is scripted, to see when the handle asks it.
@@ -86,7 +81,7 @@ public:
 };
 
 TEST_F(LayoutHandle, LayoutsAsksTheCountBeforeEveryChild) {
-    auto [tree, handle] = probes::held<ScriptedCount, Layout>();
+    auto [tree, handle] = fakes::held<ScriptedCount, Layout>();
     // A tree that shrinks while it is read ends the walk at its new end.
     EXPECT_CALL(*tree, layoutCount()).WillOnce(testing::Return(3)).WillOnce(testing::Return(1));
     EXPECT_EQ(handle.layouts().size(), 1u);

@@ -7,31 +7,14 @@
 
 #include "kesto_sdk/api/Scene.h"
 #include "tests/TestText.h"
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {
 namespace {
 
-class StubLibInfo : public probes::Probe<interfaces::ILibInfo> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/ILibInfo.def"
-#undef ZR_OP
-};
-
-class StubSvg : public probes::Probe<interfaces::ISvg> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/ISvg.def"
-#undef ZR_OP
-};
-
-class StubScene : public probes::Probe<interfaces::IScene> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/IScene.def"
-#undef ZR_OP
-};
+using fakes::StubLibInfo;
+using fakes::StubScene;
+using fakes::StubSvg;
 
 class FakeLibInfo : public StubLibInfo {
 public:
@@ -40,7 +23,7 @@ public:
                 (const, override));
 };
 
-using LibInfoHandle = probes::LeakCheckedTest;
+using LibInfoHandle = fakes::LeakCheckedTest;
 
 TEST_F(LibInfoHandle, NullHandleAnswersNeutralValues) {
     const LibInfo null;
@@ -68,7 +51,7 @@ TEST_F(LibInfoHandle, NullHandleAnswersNeutralValues) {
 }
 
 TEST_F(LibInfoHandle, RenderedIconEndsWithTheHandlesOnlyReference) {
-    auto [lib, handle] = probes::held<FakeLibInfo, LibInfo>();
+    auto [lib, handle] = fakes::held<FakeLibInfo, LibInfo>();
     auto* raster = new StubSvg;  // made without a reference, as the library hands it out
     EXPECT_CALL(*lib, renderSvg(32, 16, 0xff00ff00u, true)).WillOnce(testing::Return(raster));
     Svg icon = handle.renderSvg(32, 16, 0xff00ff00u, true);
@@ -76,8 +59,8 @@ TEST_F(LibInfoHandle, RenderedIconEndsWithTheHandlesOnlyReference) {
 }
 
 TEST_F(LibInfoHandle, SummaryIsAskedWithTheScenesInterface) {
-    auto [lib, handle] = probes::held<FakeLibInfo, LibInfo>();
-    auto [sceneObject, scene] = probes::held<StubScene, Scene>();
+    auto [lib, handle] = fakes::held<FakeLibInfo, LibInfo>();
+    auto [sceneObject, scene] = fakes::held<StubScene, Scene>();
     EXPECT_CALL(*lib, summary(sceneObject)).WillOnce(testing::Return(String("core nodes")));
     EXPECT_EQ(test::bytesOf(handle.summary(scene)), "core nodes");
     EXPECT_EQ(sceneObject->refs(), 1);

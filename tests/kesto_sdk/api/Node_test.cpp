@@ -4,37 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "core/platform/LogCapture.h"
 #include "kesto_sdk/api/Iterators.h"
-#include "kesto_sdk/api/InterfaceProbes.h"
-#include "kesto_sdk/api/Probes.h"
 #include "kesto_sdk/api/internal/FallbackNodeSvg.h"
-
-// GoogleMock methods generated from an interface's operation list, so that the fakes follow the
-// list as it grows: `(String name) const` becomes the arguments `(String name)` and the
-// specification `(const, override)`.
-#define ZR_MOCK_SPLIT(...) (__VA_ARGS__),
-#define ZR_MOCK_FIRST(...) ZR_MOCK_FIRST_I(__VA_ARGS__)
-#define ZR_MOCK_FIRST_I(first, ...) first
-#define ZR_MOCK_REST(...) ZR_MOCK_REST_I(__VA_ARGS__)
-#define ZR_MOCK_REST_I(first, ...) __VA_ARGS__
-#define ZR_MOCK_CAT(a, b) ZR_MOCK_CAT_I(a, b)
-#define ZR_MOCK_CAT_I(a, b) a##b##_END
-#define ZR_MOCK_QUALS__END (override)
-#define ZR_MOCK_QUALS_const_END (const, override)
-#define ZR_MOCK_ARGS(params) ZR_MOCK_FIRST(ZR_MOCK_SPLIT params)
-#define ZR_MOCK_SPEC(params) ZR_MOCK_CAT(ZR_MOCK_QUALS_, ZR_MOCK_REST(ZR_MOCK_SPLIT params))
-#define ZR_MOCK_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, \
-                   Neutral)                                                                            \
-    MOCK_METHOD(InterfaceResult, name, ZR_MOCK_ARGS(InterfaceParams), ZR_MOCK_SPEC(InterfaceParams));
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {
 namespace {
 
+using fakes::NodeList;
+using fakes::PathList;
 using testing::_;
 using testing::An;
 using testing::Matcher;
@@ -42,9 +24,7 @@ using testing::NiceMock;
 using testing::Return;
 using testing::Throw;
 
-using probes::Probe;
-
-class MockNode : public Probe<interfaces::INode> {
+class MockNode : public fakes::Fake<interfaces::INode> {
 public:
 #define ZR_OP ZR_MOCK_OP
 #include "kesto_sdk/api/ops/IInputContainer.def"
@@ -52,108 +32,15 @@ public:
 #undef ZR_OP
 };
 
-// Inputs and outputs only stand in as results here: every operation answers its empty value.
-class MockInput : public Probe<interfaces::IInput> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/IAttr.def"
-#include "kesto_sdk/api/ops/IInput.def"
-#include "kesto_sdk/api/ops/IInputContainer.def"
-#undef ZR_OP
-};
-
-class MockOutput : public Probe<interfaces::IOutput> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/IAttr.def"
-#include "kesto_sdk/api/ops/IOutput.def"
-#undef ZR_OP
-};
-
-class MockPath : public Probe<interfaces::IPath> {
-public:
-#define ZR_OP ZR_MOCK_OP
-#include "kesto_sdk/api/ops/IPath.def"
-#undef ZR_OP
-};
-
-class MockSvg : public Probe<interfaces::ISvg> {
-public:
-#define ZR_OP ZR_MOCK_OP
-#include "kesto_sdk/api/ops/ISvg.def"
-#undef ZR_OP
-};
-
-class MockScene : public Probe<interfaces::IScene> {
-public:
-#define ZR_OP ZR_MOCK_OP
-#include "kesto_sdk/api/ops/IScene.def"
-#undef ZR_OP
-};
-
-class MockNodeIterator : public Probe<interfaces::INodeIterator> {
-public:
-#define ZR_OP ZR_MOCK_OP
-#include "kesto_sdk/api/ops/INodeIterator.def"
-#undef ZR_OP
-};
-
-class MockPathIterator : public Probe<interfaces::IPathIterator> {
-public:
-#define ZR_OP ZR_MOCK_OP
-#include "kesto_sdk/api/ops/IPathIterator.def"
-#undef ZR_OP
-};
-
-/// A new fake object of count 0.
-template <class Mock>
-NiceMock<Mock>* fake() {
-    return new NiceMock<Mock>;
-}
-
-/// A cursor list over `items`, as the library's iterators are made: one reference for the
-/// caller, one on each item until the list goes.
-template <class Mock, class Element>
-Mock* listOver(std::vector<Element*> items) {
-    struct Held {
-        std::vector<Element*> items;
-        size_t cursor = 0;
-        Element* at() const { return cursor < items.size() ? items[cursor] : nullptr; }
-        ~Held() {
-            for (Element* item : items)
-                item->decRef();
-        }
-    };
-    auto held = std::make_shared<Held>();
-    for (Element* item : items)
-        item->incRef();
-    held->items = std::move(items);
-    Mock* list = fake<Mock>();
-    list->incRef();
-    ON_CALL(*list, first()).WillByDefault([held]() -> Element* {
-        held->cursor = 0;
-        return held->at();
-    });
-    ON_CALL(*list, next()).WillByDefault([held]() -> Element* {
-        ++held->cursor;
-        return held->at();
-    });
-    return list;
-}
-
-class NodeHandle : public testing::Test {
+class NodeHandle : public fakes::LeakCheckedTest {
 protected:
     void TearDown() override {
         owner = Node();
-        EXPECT_EQ(probes::g_liveProbes, m_liveAtStart);
+        LeakCheckedTest::TearDown();
     }
 
-private:
-    int m_liveAtStart = probes::g_liveProbes;
-
-protected:
     // A node held by its owner (the handle `owner`), as a scene holds its nodes.
-    MockNode* node = fake<MockNode>();
+    MockNode* node = new NiceMock<MockNode>;
     Node owner{node};
 };
 
@@ -313,13 +200,13 @@ TEST_F(NodeHandle, NodeListsOutliveTheirIterator) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
-        auto* a = fake<MockNode>();
-        auto* b = fake<MockNode>();
+        auto* a = new fakes::StubNode;
+        auto* b = new fakes::StubNode;
         Node ownerA(a), ownerB(b);
-        c.expect(*node, listOver<MockNodeIterator>(std::vector<interfaces::INode*>{a, b}));
-        const int live = probes::g_liveProbes;
+        c.expect(*node, new NodeList({a, b}));
+        const int live = fakes::fakesAlive();
         NodeVector list = c.run(owner);
-        EXPECT_EQ(probes::g_liveProbes, live - 1);  // the iterator went
+        EXPECT_EQ(fakes::fakesAlive(), live - 1);  // the iterator went
         ASSERT_EQ(list.size(), 2u);
         EXPECT_EQ(list[0].impl(), a);
         EXPECT_EQ(list[1].impl(), b);
@@ -335,7 +222,7 @@ TEST_F(NodeHandle, PathListsOutliveTheirIterator) {
         std::function<void(MockNode&, interfaces::IPathIterator*)> expect;
         std::function<PathVector(const Node&)> run;
     };
-    Node target(fake<MockNode>());
+    Node target(new fakes::StubNode);
     const Case cases[] = {
         {"paths(String)",
          [](MockNode& n, auto* it) {
@@ -358,12 +245,12 @@ TEST_F(NodeHandle, PathListsOutliveTheirIterator) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
-        auto* p = fake<MockPath>();
+        auto* p = new fakes::StubPath;
         Path ownerP(p);
-        c.expect(*node, listOver<MockPathIterator>(std::vector<interfaces::IPath*>{p}));
-        const int live = probes::g_liveProbes;
+        c.expect(*node, new PathList({p}));
+        const int live = fakes::fakesAlive();
         PathVector list = c.run(owner);
-        EXPECT_EQ(probes::g_liveProbes, live - 1);  // the iterator went
+        EXPECT_EQ(fakes::fakesAlive(), live - 1);  // the iterator went
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0].impl(), p);
         ownerP = Path();
@@ -378,14 +265,12 @@ TEST_F(NodeHandle, NoIteratorIsAnEmptyList) {
 
 TEST_F(NodeHandle, IteratorIsReleasedWhenTheWalkThrows) {
     test::ProcessLogCapture capture;
-    auto* a = fake<MockNode>();
+    auto* a = new fakes::StubNode;
     Node ownerA(a);
-    auto* list = listOver<MockNodeIterator>(std::vector<interfaces::INode*>{a});
-    EXPECT_CALL(*list, next()).WillOnce(Throw(std::runtime_error("walk failed")));
-    EXPECT_CALL(*node, dependencies(false, false)).WillOnce(Return(list));
-    const int live = probes::g_liveProbes;
+    EXPECT_CALL(*node, dependencies(false, false)).WillOnce(Return(new NodeList({a}, 1)));
+    const int live = fakes::fakesAlive();
     EXPECT_TRUE(owner.dependencies().empty());
-    EXPECT_EQ(probes::g_liveProbes, live - 1);  // the iterator went
+    EXPECT_EQ(fakes::fakesAlive(), live - 1);  // the iterator went
     EXPECT_EQ(a->refs(), 1);
     EXPECT_THAT(capture.texts(), testing::ElementsAre("dependencies: walk failed"));
 }
@@ -393,13 +278,13 @@ TEST_F(NodeHandle, IteratorIsReleasedWhenTheWalkThrows) {
 TEST_F(NodeHandle, FirstPathToEndsWithOneReference) {
     // The node hands the path over with one reference for the caller.
     auto handedOver = [] {
-        auto* p = fake<MockPath>();
+        auto* p = new fakes::StubPath;
         p->incRef();
         return p;
     };
     auto* byNode = handedOver();
     auto* byName = handedOver();
-    Node target(fake<MockNode>());
+    Node target(new fakes::StubNode);
     EXPECT_CALL(*node, firstPathTo(target.impl(), true)).WillOnce(Return(byNode));
     EXPECT_CALL(*node, firstPathTo(Matcher<String>(String("cube")), false)).WillOnce(Return(byName));
     EXPECT_CALL(*node, firstPathTo(static_cast<interfaces::INode*>(nullptr), false))
@@ -412,27 +297,27 @@ TEST_F(NodeHandle, FirstPathToEndsWithOneReference) {
     EXPECT_EQ(byName->refs(), 1);
     EXPECT_TRUE(owner.firstPathTo(Node()).isNull());
 
-    const int live = probes::g_liveProbes;
+    const int live = fakes::fakesAlive();
     first = Path();
     named = Path();
-    EXPECT_EQ(probes::g_liveProbes, live - 2);
+    EXPECT_EQ(fakes::fakesAlive(), live - 2);
 }
 
 TEST_F(NodeHandle, RenderedIconEndsWithOneReference) {
-    auto* svg = fake<MockSvg>();  // new, count 0
+    auto* svg = new fakes::StubSvg;  // new, count 0
     EXPECT_CALL(*node, renderSvg(32, 16, 0xFFFFFFFFu, false)).WillOnce(Return(svg));
     Svg icon = owner.renderSvg(32, 16, 0xFFFFFFFFu);
     EXPECT_EQ(icon.impl(), svg);
     EXPECT_EQ(svg->refs(), 1);
-    const int live = probes::g_liveProbes;
+    const int live = fakes::fakesAlive();
     icon = Svg(nullptr);
-    EXPECT_EQ(probes::g_liveProbes, live - 1);
+    EXPECT_EQ(fakes::fakesAlive(), live - 1);
 }
 
 TEST_F(NodeHandle, SubscriptAndInputCallTheSameOperation) {
-    auto* a = fake<MockInput>();
+    auto* a = new fakes::StubInput;
     Input ownerA(a);
-    auto* second = fake<MockInput>();
+    auto* second = new fakes::StubInput;
     Input ownerSecond(second);
     EXPECT_CALL(*node, input(Matcher<String>(String("color")))).Times(2).WillRepeatedly(Return(a));
     EXPECT_CALL(*node, input(Matcher<uint64_t>(uint64_t(1)))).Times(2).WillRepeatedly(Return(second));
@@ -455,8 +340,8 @@ TEST_F(NodeHandle, NullArgumentsReachTheNodeAsNullPointers) {
 }
 
 TEST_F(NodeHandle, InputsAndOutputsAskTheCountBeforeEachStep) {
-    auto* a = fake<MockInput>();
-    auto* b = fake<MockInput>();
+    auto* a = new fakes::StubInput;
+    auto* b = new fakes::StubInput;
     Input ownerA(a), ownerB(b);
     // An input goes while the list is being built: the list holds what was reached.
     EXPECT_CALL(*node, inputCount()).WillOnce(Return(3)).WillOnce(Return(3)).WillOnce(Return(2));
@@ -467,7 +352,7 @@ TEST_F(NodeHandle, InputsAndOutputsAskTheCountBeforeEachStep) {
     EXPECT_EQ(inputs[0].impl(), a);
     EXPECT_EQ(inputs[1].impl(), b);
 
-    auto* out = fake<MockOutput>();
+    auto* out = new fakes::StubOutput;
     Output ownerOut(out);
     EXPECT_CALL(*node, outputCount()).WillOnce(Return(1)).WillOnce(Return(1));
     EXPECT_CALL(*node, output(Matcher<uint64_t>(uint64_t(0)))).WillOnce(Return(out));
@@ -487,7 +372,7 @@ TEST_F(NodeHandle, AThrowingOperationAnswersTheNeutralValue) {
 }
 
 TEST_F(NodeHandle, BorrowedSceneIsRaisedByTheHandle) {
-    auto* scene = fake<MockScene>();
+    auto* scene = new fakes::StubScene;
     Scene sceneOwner(scene);
     EXPECT_CALL(*node, scene(true)).WillOnce(Return(scene));
     {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "kesto_sdk/api/Engine.h"
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {
 namespace {
 
-using Observers = probes::LeakCheckedTest;
-using probes::StubNode;
+using Observers = fakes::LeakCheckedTest;
+using fakes::StubNode;
 
 // The table slot of a virtual operation, read from its member pointer (g++ on x86-64 stores a
 // virtual one as 1 + its byte offset in the table).
@@ -83,8 +83,8 @@ struct AddedOnly : SceneObserver {
 
 TEST_F(Observers, AHostOverridingOneCallbackGetsThatEventOnly) {
     {
-        auto [probe, node] = probes::held<StubNode, Node>();
-        auto [otherProbe, other] = probes::held<StubNode, Node>();
+        auto [fake, node] = fakes::held<StubNode, Node>();
+        auto [otherFake, other] = fakes::held<StubNode, Node>();
         bool destroyed = false;
         SceneObserver* observer = new AddedOnly(&destroyed);
         observer->onNodeRemoved(node);
@@ -99,23 +99,23 @@ TEST_F(Observers, AHostOverridingOneCallbackGetsThatEventOnly) {
         observer->onBeginUndoGroup();
         observer->onEndUndoGroup();
         EXPECT_TRUE(static_cast<AddedOnly*>(observer)->added.empty());
-        EXPECT_EQ(probe->refs(), 1);  // the defaults kept nothing
-        EXPECT_EQ(otherProbe->refs(), 1);
+        EXPECT_EQ(fake->refs(), 1);  // the defaults kept nothing
+        EXPECT_EQ(otherFake->refs(), 1);
 
         observer->onNodeAdded(node);
         ASSERT_EQ(static_cast<AddedOnly*>(observer)->added.size(), 1u);
         EXPECT_EQ(static_cast<AddedOnly*>(observer)->added[0], node);
-        EXPECT_EQ(probe->refs(), 2);  // the kept handle is the observer's own
+        EXPECT_EQ(fake->refs(), 2);  // the kept handle is the observer's own
 
         delete observer;  // through the base: the host's destructor runs
         EXPECT_TRUE(destroyed);
-        EXPECT_EQ(probe->refs(), 1);
+        EXPECT_EQ(fake->refs(), 1);
     }
 }
 
 TEST_F(Observers, NodeObserverDefaultsDoNothing) {
     {
-        auto [probe, node] = probes::held<StubNode, Node>();
+        auto [fake, node] = fakes::held<StubNode, Node>();
         NodeObserver observer;
         NodeObserver copy(observer);
         copy = observer;
@@ -125,7 +125,7 @@ TEST_F(Observers, NodeObserverDefaultsDoNothing) {
         base.onConverted(node);
         base.onInputChanged(Input());
         base.onInputConnected(Input());
-        EXPECT_EQ(probe->refs(), 1);
+        EXPECT_EQ(fake->refs(), 1);
     }
 }
 

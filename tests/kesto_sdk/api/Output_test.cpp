@@ -8,7 +8,8 @@
 #include "core/platform/LogCapture.h"
 #include "kesto_sdk/api/EvalCtx.h"
 #include "kesto_sdk/api/HandleVectors.h"
-#include "kesto_sdk/api/InputFakes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
+#include "tests/kesto_sdk/api/SameResult.h"
 
 namespace zr::kesto_sdk {
 namespace {
@@ -19,13 +20,13 @@ using ::testing::NiceMock;
 using ::testing::NotNull;
 using ::testing::Return;
 using ::testing::SetArgReferee;
-using test::FakeInput;
-using test::FakeNode;
-using test::FakeOutput;
+using fakes::Owned;
+using fakes::StubInput;
+using fakes::StubNode;
+using fakes::StubOutput;
 using test::same;
-using test::Owned;
 
-using OutputTest = test::FakesTest;
+using OutputTest = fakes::LeakCheckedTest;
 
 struct NullCase {
     const char* method;
@@ -89,7 +90,7 @@ TEST_F(OutputTest, NullHandleIndexLogsOnceAndAnswersZero) {
     EXPECT_EQ(log.messages()[0].second, "index() called on orphan Output, returning 0");
 }
 
-class MockOutput : public FakeOutput {
+class MockOutput : public StubOutput {
 public:
     MOCK_METHOD(AttrType, type, (), (const, override));
     MOCK_METHOD(bool, connect, (interfaces::IInput*), (override));
@@ -174,7 +175,7 @@ TEST_F(OutputTest, SampleReadsTheOutputAsAColour) {
 
 TEST_F(OutputTest, ConnectionOperatorsAreTheNamedMethods) {
     Owned<NiceMock<MockOutput>> fake;
-    Owned<FakeInput> input;
+    Owned<StubInput> input;
     Output out(fake.get());
     EXPECT_CALL(*fake, connect(input.get())).WillOnce(Return(true)).WillOnce(Return(false));
     EXPECT_CALL(*fake, disconnect(input.get())).Times(2);
@@ -187,9 +188,9 @@ TEST_F(OutputTest, ConnectionOperatorsAreTheNamedMethods) {
 
 TEST_F(OutputTest, InputsHoldsTheConnectedInputsInOrder) {
     Owned<NiceMock<MockOutput>> fake;
-    Owned<FakeInput> a;
-    Owned<FakeInput> b;
-    Owned<FakeInput> c;
+    Owned<StubInput> a;
+    Owned<StubInput> b;
+    Owned<StubInput> c;
     EXPECT_CALL(*fake, inputCount()).WillRepeatedly(Return(3));
     EXPECT_CALL(*fake, input(uint64_t(0))).WillRepeatedly(Return(a.get()));
     EXPECT_CALL(*fake, input(uint64_t(1))).WillRepeatedly(Return(b.get()));
@@ -211,7 +212,7 @@ TEST_F(OutputTest, InputsHoldsTheConnectedInputsInOrder) {
 
 TEST_F(OutputTest, TypedReadsReturnTheNeutralWhenEvaluationFails) {
     Owned<NiceMock<MockOutput>> fake;
-    Owned<FakeNode> node;
+    Owned<StubNode> node;
     Output out(fake.get());
     EXPECT_CALL(*fake, asMat4(_, nullptr))
         .WillOnce(DoAll(SetArgReferee<0>(math::Mat4{}), Return(false)))

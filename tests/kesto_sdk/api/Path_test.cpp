@@ -3,22 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <utility>
 
 #include "kesto_sdk/api/HandleVectors.h"
 #include "kesto_sdk/api/Node.h"
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {
 namespace {
 
-class StubPath : public probes::Probe<interfaces::IPath> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/IPath.def"
-#undef ZR_OP
-};
+using fakes::StubPath;
 
 class FakePath : public StubPath {
 public:
@@ -28,14 +22,7 @@ public:
     MOCK_METHOD(math::Mat4, transform, (double time, uint64_t instance), (const, override));
 };
 
-/// A node list whose walk fails part way.
-class FailingList : public probes::NodeList {
-public:
-    using NodeList::NodeList;
-    interfaces::INode* next() override { throw std::runtime_error("list broke"); }
-};
-
-using PathHandle = probes::LeakCheckedTest;
+using PathHandle = fakes::LeakCheckedTest;
 
 TEST_F(PathHandle, NullHandleAnswersNeutralValues) {
     const Path null;
@@ -62,31 +49,31 @@ TEST_F(PathHandle, NullHandleAnswersNeutralValues) {
 }
 
 TEST_F(PathHandle, NodesCollectsTheListAndReleasesTheIterator) {
-    auto [root, keepRoot] = probes::held<probes::NodeProbe, Node>();
-    auto [leaf, keepLeaf] = probes::held<probes::NodeProbe, Node>();
-    auto [path, handle] = probes::held<FakePath, Path>();
-    EXPECT_CALL(*path, nodes()).WillOnce(testing::Return(new probes::NodeList({root, leaf})));
+    auto [root, keepRoot] = fakes::held<fakes::StubNode, Node>();
+    auto [leaf, keepLeaf] = fakes::held<fakes::StubNode, Node>();
+    auto [path, handle] = fakes::held<FakePath, Path>();
+    EXPECT_CALL(*path, nodes()).WillOnce(testing::Return(new fakes::NodeList({root, leaf})));
     NodeVector nodes = handle.nodes();
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0], keepRoot);
     EXPECT_EQ(nodes[1], keepLeaf);
     // The path and its two nodes are alive; the iterator is gone.
-    EXPECT_EQ(probesAlive(), 3);
+    EXPECT_EQ(ownFakesAlive(), 3);
     EXPECT_EQ(root->refs(), 2);
 }
 
 TEST_F(PathHandle, NodesReleasesTheIteratorWhenTheWalkThrows) {
-    auto [node, keep] = probes::held<probes::NodeProbe, Node>();
-    auto [path, handle] = probes::held<FakePath, Path>();
-    EXPECT_CALL(*path, nodes()).WillOnce(testing::Return(new FailingList({node, node})));
+    auto [node, keep] = fakes::held<fakes::StubNode, Node>();
+    auto [path, handle] = fakes::held<FakePath, Path>();
+    EXPECT_CALL(*path, nodes()).WillOnce(testing::Return(new fakes::NodeList({node, node}, 1)));
     EXPECT_TRUE(handle.nodes().empty());
     EXPECT_EQ(node->refs(), 1);
-    EXPECT_EQ(probesAlive(), 2);
+    EXPECT_EQ(ownFakesAlive(), 2);
 }
 
 TEST_F(PathHandle, PassesNodesAndDefaultsThrough) {
-    auto [node, keep] = probes::held<probes::NodeProbe, Node>();
-    auto [path, handle] = probes::held<FakePath, Path>();
+    auto [node, keep] = fakes::held<fakes::StubNode, Node>();
+    auto [path, handle] = fakes::held<FakePath, Path>();
     EXPECT_CALL(*path, contains(node)).WillOnce(testing::Return(true));
     EXPECT_TRUE(handle.contains(keep));
     // A path too short for the level answers a null node.

@@ -6,26 +6,19 @@
 #include <utility>
 
 #include "kesto_sdk/api/Node.h"
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {
 namespace {
 
-class StubTextureSet : public probes::Probe<interfaces::IPbrTextureSet> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/IPbrTextureSet.def"
-#undef ZR_OP
-};
-
-class FakeTextureSet : public StubTextureSet {
+class FakeTextureSet : public fakes::StubPbrTextureSet {
 public:
     MOCK_METHOD(uint64_t, resolve, (String path, interfaces::INode* material), (override));
     MOCK_METHOD(bool, applyTo, (interfaces::INode * material, bool setPath), (const, override));
     String ao() const override { return String("rock_ao.png"); }
 };
 
-using TextureSetHandle = probes::LeakCheckedTest;
+using TextureSetHandle = fakes::LeakCheckedTest;
 
 TEST_F(TextureSetHandle, NullHandleAnswersNeutralValues) {
     const PbrTextureSet null(nullptr);
@@ -48,7 +41,7 @@ TEST_F(TextureSetHandle, NullHandleAnswersNeutralValues) {
 }
 
 TEST_F(TextureSetHandle, ChannelTestsFollowTheirTexts) {
-    auto [set, handle] = probes::held<FakeTextureSet, PbrTextureSet>();
+    auto [set, handle] = fakes::held<FakeTextureSet, PbrTextureSet>();
     EXPECT_TRUE(handle.hasAO());
     EXPECT_FALSE(handle.hasColor());
 #define ZR_PBR_CHANNEL_ROW(name, Name) EXPECT_EQ(handle.has##Name(), !handle.name().isEmpty()) << #name;
@@ -57,8 +50,8 @@ TEST_F(TextureSetHandle, ChannelTestsFollowTheirTexts) {
 }
 
 TEST_F(TextureSetHandle, MaterialsPassAsTheirInterface) {
-    auto [material, node] = probes::held<probes::NodeProbe, Node>();
-    auto [set, handle] = probes::held<FakeTextureSet, PbrTextureSet>();
+    auto [material, node] = fakes::held<fakes::StubNode, Node>();
+    auto [set, handle] = fakes::held<FakeTextureSet, PbrTextureSet>();
     EXPECT_CALL(*set, resolve(String("textures/rock"), material)).WillOnce(testing::Return(5));
     EXPECT_EQ(handle.resolve(String("textures/rock"), node), 5u);
     EXPECT_CALL(*set, applyTo(material, false)).WillOnce(testing::Return(true));

@@ -5,100 +5,48 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "Probes.h"
 #include "TestText.h"
 #include "core/platform/Processors.h"
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/internal/SceneScopes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
-namespace zr::kesto_sdk::fakes {
+namespace {
 
-using probes::neutralResult;
-using probes::Probe;
+using namespace zr::kesto_sdk;
+using fakes::NodeList;
+using fakes::Owned;
+using fakes::PathList;
+using ::testing::_;
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+using ::testing::InSequence;
+using ::testing::InvokeWithoutArgs;
+using ::testing::NiceMock;
+using ::testing::Return;
+using ::testing::StrictMock;
+using zr::String;
+using zr::StringVector;
 
-// Counted stubs of the interfaces a scene hands out: every operation answers a neutral value;
-// the fakes below override what the tests exercise.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define ZR_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, Neutral) \
-    InterfaceResult name InterfaceParams override { return neutralResult<InterfaceResult>(); }
-
-class StubScene : public Probe<interfaces::IScene> {
+class NamedNode : public fakes::StubNode {
 public:
-#include "kesto_sdk/api/ops/IScene.def"
-};
-
-class StubNode : public Probe<interfaces::INode> {
-public:
-#include "kesto_sdk/api/ops/IInputContainer.def"
-#include "kesto_sdk/api/ops/INode.def"
-};
-
-class StubPath : public Probe<interfaces::IPath> {
-public:
-#include "kesto_sdk/api/ops/IPath.def"
-};
-
-class StubNodeIterator : public Probe<interfaces::INodeIterator> {
-public:
-#include "kesto_sdk/api/ops/INodeIterator.def"
-};
-
-class StubPathIterator : public Probe<interfaces::IPathIterator> {
-public:
-#include "kesto_sdk/api/ops/IPathIterator.def"
-};
-
-#undef ZR_OP
-#pragma GCC diagnostic pop
-
-class FakeNode : public StubNode {
-public:
-    explicit FakeNode(const char* name) : m_name(name) { incRef(); }  // the owner's reference
+    explicit NamedNode(const char* name) : m_name(name) {}
     String id() const override { return m_name; }
 
 private:
     String m_name;
 };
 
-class FakePath : public StubPath {
+class FakePath : public fakes::StubPath {
 public:
     FakePath() { incRef(); }  // handed to the caller
 };
 
-// A cursor over borrowed elements; made holding the caller's reference. `failAt` makes next()
-// throw when the cursor would reach that position.
-template <class Stub, class Element>
-class ListIterator : public Stub {
-public:
-    explicit ListIterator(std::vector<Element*> items, size_t failAt = SIZE_MAX)
-        : m_items(std::move(items)), m_failAt(failAt) {
-        this->incRef();
-    }
-    Element* first() override {
-        m_pos = 0;
-        return at();
-    }
-    Element* next() override {
-        if (++m_pos == m_failAt) throw std::runtime_error("cursor broke");
-        return at();
-    }
-
-private:
-    Element* at() const { return m_pos < m_items.size() ? m_items[m_pos] : nullptr; }
-    std::vector<Element*> m_items;
-    size_t m_failAt;
-    size_t m_pos = 0;
-};
-using NodeList = ListIterator<StubNodeIterator, interfaces::INode>;
-using PathList = ListIterator<StubPathIterator, interfaces::IPath>;
-
-class MockScene : public StubScene {
+class MockScene : public fakes::StubScene {
 public:
     MOCK_METHOD(interfaces::INode*, camera, (), (const, override));
     MOCK_METHOD(interfaces::INode*, sun, (), (const, override));
@@ -115,28 +63,6 @@ public:
     MOCK_METHOD(void, disableEvents, (), (override));
     MOCK_METHOD(void, enableEvents, (), (override));
 };
-
-}  // namespace zr::kesto_sdk::fakes
-
-namespace {
-
-using namespace zr::kesto_sdk;
-using fakes::FakeNode;
-using fakes::FakePath;
-using fakes::MockScene;
-using fakes::NodeList;
-using fakes::PathList;
-using ::testing::_;
-using ::testing::AssertionFailure;
-using ::testing::AssertionResult;
-using ::testing::AssertionSuccess;
-using ::testing::InSequence;
-using ::testing::InvokeWithoutArgs;
-using ::testing::NiceMock;
-using ::testing::Return;
-using ::testing::StrictMock;
-using zr::String;
-using zr::StringVector;
 
 std::vector<std::string> texts(const StringVector& v) {
     std::vector<std::string> out;
@@ -169,21 +95,15 @@ AssertionResult emptyList(const Vector& v) {
 }
 AssertionResult done() { return AssertionSuccess(); }
 
-// Every test ends with its probes and scope holders gone.
-class SceneTest : public ::testing::Test {
+// Every test ends with its fakes and scope holders gone.
+class SceneTest : public fakes::LeakCheckedTest {
 protected:
-    void SetUp() override { m_liveProbes = probes::g_liveProbes; }
     void TearDown() override {
-        EXPECT_EQ(liveProbes(), 0) << "probes left alive";
+        LeakCheckedTest::TearDown();
         EXPECT_EQ(impl::UndoScope::instanceCount(), 0);
         EXPECT_EQ(impl::EventScope::instanceCount(), 0);
         EXPECT_EQ(impl::DisableEvents::instanceCount(), 0);
     }
-    // Probes alive besides those a test started with.
-    int liveProbes() const { return probes::g_liveProbes - m_liveProbes; }
-
-private:
-    int m_liveProbes = 0;
 };
 
 struct NullCase {
@@ -352,25 +272,25 @@ TEST_F(SceneTest, NullHandleAnswersTheNeutralValueOfEveryMethod) {
 }
 
 TEST_F(SceneTest, ListResultsHoldTheirOwnReferencesAndReleaseTheIterator) {
-    auto* x = new FakeNode("x");
-    auto* y = new FakeNode("y");
-    auto* px = new FakePath;
+    Owned<NamedNode> x("x");
+    Owned<NamedNode> y("y");
+    Owned<fakes::StubPath> px;
     auto* mock = new NiceMock<MockScene>;
     Scene scene(mock);
     // Each list is made when asked for, holding the reference that passes to the caller.
     EXPECT_CALL(*mock, nodes(_, _))
-        .WillOnce(InvokeWithoutArgs([=] { return new NodeList({x, y}); }))
+        .WillOnce(InvokeWithoutArgs([&] { return new NodeList({x.get(), y.get()}); }))
         .WillOnce(Return(nullptr))
-        .WillOnce(InvokeWithoutArgs([=] { return new NodeList({x, y}, 1); }));
-    EXPECT_CALL(*mock, pathsTo(_, _)).WillOnce(InvokeWithoutArgs([=] { return new PathList({px}); }));
+        .WillOnce(InvokeWithoutArgs([&] { return new NodeList({x.get(), y.get()}, 1); }));
+    EXPECT_CALL(*mock, pathsTo(_, _)).WillOnce(InvokeWithoutArgs([&] { return new PathList({px.get()}); }));
     {
         NodeVector nodes = scene.nodes(String("mesh"), true);
         PathVector paths = scene.pathsTo(String("x"));
         // Only the fakes of the elements remain: both iterators are gone.
-        EXPECT_EQ(liveProbes(), 4);
+        EXPECT_EQ(ownFakesAlive(), 4);
         ASSERT_EQ(nodes.size(), 2u);
-        EXPECT_EQ(nodes[0].impl(), x);
-        EXPECT_EQ(nodes[1].impl(), y);
+        EXPECT_EQ(nodes[0].impl(), x.get());
+        EXPECT_EQ(nodes[1].impl(), y.get());
         EXPECT_EQ(x->refs(), 2);  // the owner's and the vector's
         ASSERT_EQ(paths.size(), 1u);
         EXPECT_EQ(px->refs(), 2);
@@ -378,40 +298,36 @@ TEST_F(SceneTest, ListResultsHoldTheirOwnReferencesAndReleaseTheIterator) {
         EXPECT_TRUE(emptyList(scene.nodes(String("none"))));
         // A cursor that throws part-way gives an empty list and leaks nothing.
         EXPECT_TRUE(emptyList(scene.nodes(String("broken"))));
-        EXPECT_EQ(liveProbes(), 4);
+        EXPECT_EQ(ownFakesAlive(), 4);
     }
     EXPECT_EQ(x->refs(), 1);
     EXPECT_EQ(px->refs(), 1);
-    x->decRef();
-    y->decRef();
-    px->decRef();
 }
 
 TEST_F(SceneTest, FirstPathToHandsOverItsOneReference) {
     auto* mock = new NiceMock<MockScene>;
     Scene scene(mock);
-    auto* target = new FakeNode("target");
+    Owned<NamedNode> target("target");
     auto* path = new FakePath;
-    EXPECT_CALL(*mock, firstPathTo(target, true)).WillOnce(Return(path));
+    EXPECT_CALL(*mock, firstPathTo(target.get(), true)).WillOnce(Return(path));
     {
-        Path p = scene.firstPathTo(Node(target), true);
+        Path p = scene.firstPathTo(Node(target.get()), true);
         EXPECT_EQ(p.impl(), path);
         EXPECT_EQ(path->refs(), 1);
     }
-    EXPECT_EQ(liveProbes(), 2);  // the path went with its handle
-    target->decRef();
+    EXPECT_EQ(ownFakesAlive(), 2);  // the path went with its handle
 }
 
 TEST_F(SceneTest, CameraAndSunPathsAreTheFirstPathsToThoseNodes) {
     auto* mock = new StrictMock<MockScene>;
     Scene scene(mock);
-    auto* camera = new FakeNode("camera");
-    auto* sun = new FakeNode("sun");
-    EXPECT_CALL(*mock, camera()).WillOnce(Return(camera));
-    EXPECT_CALL(*mock, sun()).WillOnce(Return(sun));
-    EXPECT_CALL(*mock, firstPathTo(static_cast<interfaces::INode*>(camera), false))
+    Owned<NamedNode> camera("camera");
+    Owned<NamedNode> sun("sun");
+    EXPECT_CALL(*mock, camera()).WillOnce(Return(camera.get()));
+    EXPECT_CALL(*mock, sun()).WillOnce(Return(sun.get()));
+    EXPECT_CALL(*mock, firstPathTo(static_cast<interfaces::INode*>(camera.get()), false))
         .WillOnce(InvokeWithoutArgs([] { return new FakePath; }));
-    EXPECT_CALL(*mock, firstPathTo(static_cast<interfaces::INode*>(sun), false))
+    EXPECT_CALL(*mock, firstPathTo(static_cast<interfaces::INode*>(sun.get()), false))
         .WillOnce(InvokeWithoutArgs([] { return new FakePath; }));
     {
         Path toCamera = scene.cameraPath();
@@ -422,9 +338,7 @@ TEST_F(SceneTest, CameraAndSunPathsAreTheFirstPathsToThoseNodes) {
         EXPECT_EQ(static_cast<FakePath*>(toSun.impl())->refs(), 1);
         EXPECT_EQ(camera->refs(), 1);  // the node handle taken on the way is gone
     }
-    EXPECT_EQ(liveProbes(), 3);
-    camera->decRef();
-    sun->decRef();
+    EXPECT_EQ(ownFakesAlive(), 3);
 }
 
 TEST_F(SceneTest, CameraPathWithoutCameraCallsNoPathOperation) {
@@ -447,28 +361,25 @@ TEST_F(SceneTest, CloneGivesASceneWithExactlyOneReference) {
         EXPECT_EQ(cloned.impl(), copy);
         EXPECT_EQ(copy->refs(), 1);
     }
-    EXPECT_EQ(liveProbes(), 1);  // releasing the handle destroyed the copy
+    EXPECT_EQ(ownFakesAlive(), 1);  // releasing the handle destroyed the copy
 }
 
 TEST_F(SceneTest, RemoveNodesByHandleSendsTheirNamesWithAnEmptyOneForANullElement) {
     auto* mock = new StrictMock<MockScene>;
     Scene scene(mock);
-    auto* a = new FakeNode("a");
-    auto* b = new FakeNode("b");
+    Owned<NamedNode> a("a");
+    Owned<NamedNode> b("b");
     StringVector sent;
     EXPECT_CALL(*mock, removeNodes(_)).WillOnce([&](StringVector names) {
         sent = names;
         return StringVector{"a", "b"};
     });
     NodeVector nodes;
-    nodes.push_back(Node(a));
+    nodes.push_back(Node(a.get()));
     nodes.push_back(Node());
-    nodes.push_back(Node(b));
+    nodes.push_back(Node(b.get()));
     EXPECT_EQ(texts(scene.removeNodes(nodes)), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(texts(sent), (std::vector<std::string>{"a", "", "b"}));
-    nodes.clear();
-    a->decRef();
-    b->decRef();
 }
 
 TEST_F(SceneTest, ScopesCopiedIntoSeveralHandlesCloseOnceWhenTheLastCopyGoes) {

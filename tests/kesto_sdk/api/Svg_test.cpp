@@ -5,17 +5,12 @@
 
 #include <utility>
 
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {
 namespace {
 
-class StubSvg : public probes::Probe<interfaces::ISvg> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/ISvg.def"
-#undef ZR_OP
-};
+using fakes::StubSvg;
 
 class FakeSvg : public StubSvg {
 public:
@@ -23,7 +18,7 @@ public:
     MOCK_METHOD(math::Rgba8, getPixel, (int x, int y), (const, override));
 };
 
-using SvgHandle = probes::LeakCheckedTest;
+using SvgHandle = fakes::LeakCheckedTest;
 
 TEST_F(SvgHandle, NullHandleAnswersNeutralValues) {
     const Svg null(nullptr);
@@ -50,7 +45,7 @@ TEST_F(SvgHandle, NullHandleAnswersNeutralValues) {
 TEST_F(SvgHandle, NewRasterIsNotOk) { EXPECT_FALSE(Svg().ok()); }
 
 TEST_F(SvgHandle, RenderPassesItsArgumentsUnchanged) {
-    auto [raster, handle] = probes::held<FakeSvg, Svg>();
+    auto [raster, handle] = fakes::held<FakeSvg, Svg>();
     EXPECT_CALL(*raster, render(48, 24, String(), 0u, false)).WillOnce(testing::Return(true));
     EXPECT_TRUE(handle.render(48, 24));
     EXPECT_CALL(*raster, render(10, 10, String("<svg/>"), 0x80ffffffu, true)).WillOnce(testing::Return(false));

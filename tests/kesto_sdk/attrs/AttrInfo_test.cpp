@@ -24,26 +24,24 @@ using zr::kesto_sdk::impl::AttrInfo;
 using zr::kesto_sdk::impl::AttrValue;
 using zr::kesto_sdk::interfaces::INode;
 using zr::kesto_sdk::test::describe;
-using zr::kesto_sdk::test::NamedNode;
-using zr::kesto_sdk::test::fakesAlive;
+using zr::kesto_sdk::fakes::NamedNode;
 using zr::kesto_sdk::test::PinnedLanguage;
 using zr::kesto_sdk::test::sameValue;
 using zr::test::bytesOf;
 namespace math = zr::math;
 
 // Every test ends with as many live descriptions, values and fakes as it began with.
-class AttrInfoTest : public ::testing::Test {
+class AttrInfoTest : public zr::kesto_sdk::fakes::LeakCheckedTest {
 protected:
     void TearDown() override {
         EXPECT_EQ(AttrInfo::liveCount(), m_infos);
         EXPECT_EQ(AttrValue::liveCount(), m_values);
-        EXPECT_EQ(fakesAlive(), m_fakes);
+        LeakCheckedTest::TearDown();
     }
 
 private:
     int64_t m_infos = AttrInfo::liveCount();
     int64_t m_values = AttrValue::liveCount();
-    int m_fakes = fakesAlive();
 };
 
 // The variable a typed getter fills and a typed setter reads, per kind.
@@ -287,7 +285,7 @@ TEST_F(AttrInfoTest, AcceptedNodeTypes) {
     EXPECT_FALSE(info->accepts(static_cast<INode*>(nullptr)));
 
     // A node is accepted when it is of a listed type or derives from one.
-    using zr::kesto_sdk::test::Owned;
+    using zr::kesto_sdk::fakes::Owned;
     Owned<NamedNode> derived(String("t1"), 0, StringVector{String("myTexture"), String("fileTexture")});
     Owned<NamedNode> mesh(String("m1"), 0, StringVector{String("mesh")});
     EXPECT_TRUE(info->accepts(derived.get()));

@@ -24,9 +24,9 @@ using zr::kesto_sdk::AttrType;
 using zr::kesto_sdk::attrTypeName;
 using zr::kesto_sdk::impl::AttrValue;
 using zr::test::bytesOf;
-using zr::kesto_sdk::test::fakesAlive;
-using zr::kesto_sdk::test::HashedInput;
-using zr::kesto_sdk::test::NamedNode;
+using zr::kesto_sdk::fakes::fakesAlive;
+using zr::kesto_sdk::fakes::HashedInput;
+using zr::kesto_sdk::fakes::NamedNode;
 using zr::kesto_sdk::test::describe;
 using zr::kesto_sdk::test::sameValue;
 namespace math = zr::math;
@@ -39,16 +39,15 @@ constexpr uint64_t kUIntMax = std::numeric_limits<uint64_t>::max();
 constexpr double kByte = 0.00392156862745098;  // 1/255, the colour scale of 0-255 sources
 
 // Every test ends with as many live values and fakes as it began with.
-class AttrValueTest : public ::testing::Test {
+class AttrValueTest : public zr::kesto_sdk::fakes::LeakCheckedTest {
 protected:
     void TearDown() override {
         EXPECT_EQ(AttrValue::liveCount(), m_values);
-        EXPECT_EQ(fakesAlive(), m_fakes);
+        LeakCheckedTest::TearDown();
     }
 
 private:
     int64_t m_values = AttrValue::liveCount();
-    int m_fakes = fakesAlive();
 };
 
 // ---- Helpers ----

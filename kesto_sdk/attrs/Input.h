@@ -1,0 +1,211 @@
+#pragma once
+
+// An input of a node: a named, typed value with a cached path. Array and Object inputs are
+// containers whose elements and members are inputs themselves, owned through the list in the
+// value. An input may share an attribute description, be connected to one output, and have meta
+// inputs under its node's "_meta" object.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/Api.h"
+#include "core/values/String.h"
+#include "core/values/StringVector.h"
+#include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/attrs/internal/AttrParts.h"
+#include "kesto_sdk/attrs/internal/NameIndex.h"
+#include "kesto_sdk/attrs/internal/PendingOps.h"
+
+namespace zr::kesto_sdk::impl {
+
+class Node;
+class Output;
+
+/// The one implementation of IInput, IAttr and IInputContainer. Every failure is a null, false or
+/// 0 result with one log line; nothing is thrown on purpose.
+class ZR_API Input final : public Counted<PendingInputOps> {
+public:
+    /// The name of the meta input that keeps a disabled connection.
+    static constexpr const char* kDisabledOutputMeta = "_od";
+
+    /// A new input of `node` (may be null) under `parent` (null for a node's own input), holding
+    /// one reference for its owner. Its value is `type` with an empty payload (`elementType`
+    /// kept for an Array); a Bool to Mat4 or Node input gets a description of its own holding
+    /// that value as its default.
+    Input(Node* node, Input* parent, String name, AttrType type, AttrType elementType = AttrType::Null);
+
+    /// A copy of `source` for `node` under `parent`, holding one reference: the description is
+    /// shared, texts, data and node references are copied, elements and members are cloned, and
+    /// a connection is re-made to the same output, or to the same-named output of the same-named
+    /// node when `node` lies in another scene. Complete it with relinkClone().
+    static Input* clone(const Input* source, Node* node, Input* parent);
+    /// Re-points node references (here and below) to the same-named nodes of this input's scene
+    /// when they lie in another scene; a reference that cannot be re-pointed is dropped.
+    void relinkClone();
+
+    // ---- IAttr ----
+    String name() const override { return m_name; }
+    AttrType type() const override { return m_value.type(); }
+    String typeString() const override;
+    String desc() const override { return m_value.toString(); }
+    interfaces::INode* node() const override;
+    String path() const override { return m_path; }
+    uint64_t index() const override;
+    bool isInput() const override { return true; }
+    bool isOutput() const override { return false; }
+    ZR_IMPL_ATTR_TYPE_TESTS(m_value.type())
+    bool isBuffer(DataType element) const override;
+    interfaces::IAttrInfo* attrInfo() const override { return m_info; }
+    bool setAttrInfo(interfaces::IAttrInfo* info) override;
+
+    // ---- IInputContainer: the elements of an Array, the members of an Object ----
+    interfaces::IInput* createInput(String name, AttrType type) override;
+    interfaces::IInput* createArray(String name, AttrType elementType) override;
+    bool hasInput(String name, AttrType type) const override;
+    bool hasInput(uint64_t index, AttrType type) const override;
+    uint64_t inputCount() const override { return m_value.list().count; }
+    interfaces::IInput* input(String name) override;
+    interfaces::IInput* input(uint64_t index) override;
+    bool removeInput(String name) override;
+    bool removeInput(uint64_t index) override;
+    bool removeLastInput() override;
+    bool clearInputs() override;
+
+    // ---- IInput ----
+    uint64_t hash(StringVector skip) const override;
+    interfaces::IInput* meta(String name, AttrType type) override;
+    bool isMeta() const override { return m_isMeta; }
+    interfaces::IInput* parent() const override { return m_parent; }
+    void disconnect() override;
+    bool connected() const override { return m_output != nullptr; }
+    interfaces::IOutput* output() const override;
+    AttrType arrayType() const override { return m_value.arrayType(); }
+    DataType bufferType() const override { return m_value.bufferType(); }
+    interfaces::IInput* appendElement() override;
+    bool containsElement(interfaces::IInput* element) const override;
+    bool isArray(AttrType elementType) const override;
+    bool isArrayElement(AttrType elementType) const override;
+    bool isObject() const override { return m_value.type() == AttrType::Object; }
+    bool isObjectArray() const override { return isArray(AttrType::Object); }
+
+    // The description's values by typed kind: getters read this input's description, or its
+    // array's for an element without one; setters give the input a description of its own
+    // first when it has none.
+#define ZR_INPUT_META_ACCESS(Name, T)                                  \
+    bool getDefault(ValueOut<T> out) const override;                   \
+    bool getMin(ValueOut<T> out) const override;                       \
+    bool getMax(ValueOut<T> out) const override;                       \
+    bool getSoftMin(ValueOut<T> out) const override;                   \
+    bool getSoftMax(ValueOut<T> out) const override;                   \
+    bool setDefault(ValueIn<T> value) override;                        \
+    bool setMin(ValueIn<T> value) override;                            \
+    bool setMax(ValueIn<T> value) override;                            \
+    bool setSoftMin(ValueIn<T> value) override;                        \
+    bool setSoftMax(ValueIn<T> value) override;
+    ZR_T16(ZR_INPUT_META_ACCESS)
+#undef ZR_INPUT_META_ACCESS
+
+    // ---- Structure used inside the library ----
+
+    /// The name, without a copy of the handle.
+    const String& nameRef() const { return m_name; }
+    /// The owning node, or null (after removal from it, or for an input made without one).
+    Node* nodeImpl() const { return m_node; }
+    /// The containing Array or Object input, or null.
+    Input* parentImpl() const { return m_parent; }
+    /// The connected output, or null.
+    Output* outputImpl() const { return m_output; }
+    /// The element or member at `index` without any message; null past the end.
+    Input* child(uint64_t index) const;
+    /// The member or element named `name` (exact match first, then ignoring ASCII case), without
+    /// creating anything and without any message; null when there is none.
+    Input* findChild(const String& name) const;
+    /// The meta object of this input, or its meta input `name` when `name` is not empty and
+    /// `type` is not Null; creates nothing and answers null when missing.
+    Input* findMeta(const String& name, AttrType type) const;
+    /// The key of this input's meta object under "_meta": an identifier made of the path after
+    /// the node's name that no other path maps to.
+    String metaKey() const;
+
+    /// Stores `value` as it is when this input is Null or of the value's type (the payload,
+    /// its references and any element list pass to this input) and marks the node dirty; no
+    /// event and no description change. Otherwise logs "Cannot assign ..." and answers false.
+    bool assignValue(const AttrValue& value);
+    /// The same, taking the value over.
+    bool assignValue(AttrValue&& value);
+    /// The input's own value, for readers that fill it directly. Elements and members placed
+    /// in it must be inputs of this node with this input as their parent.
+    AttrValue* value();
+    /// The value, read-only.
+    const AttrValue& valueRef() const { return m_value; }
+    /// Replaces the value with `value` (no checks) and tells the node of the change, unless
+    /// the two are equal (vectors and matrices within 1e-12 per component).
+    void storeValue(AttrValue&& value);
+
+    /// Recomputes the cached path and the meta flag of this input and everything below it.
+    void updatePath();
+    /// Recomputes the path of this input only; for a new element whose children do not exist yet
+    /// or whose place alone changed.
+    void updateOwnPath();
+
+    /// Connects this input to `output` without checks (used by cloning): takes this input out of
+    /// a previous output's list and tells the node. Answers false only for a null output.
+    bool attachTo(Output* output);
+    /// Clears the output field without touching the output's list; only an output calls this.
+    void clearOutputLink() { m_output = nullptr; }
+    /// Sets the output field; only an output calls this.
+    void setOutputLink(Output* output) { m_output = output; }
+
+    /// Takes this input and everything below it out of its node: disconnects each of them and
+    /// clears their node links (and this input's parent link), so that an input kept alive by a
+    /// handle or an output never reaches a node or container that has gone. No event.
+    void detach();
+
+    /// The live inputs of the process.
+    static int64_t liveCount();
+
+private:
+    struct CloneTag {};
+    Input(CloneTag, const Input* source, Node* node, Input* parent);
+    static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name);
+    ~Input() override;
+
+    // Children by name and position.
+    Input* findOrCreateChild(const String& name, bool create);
+    Input* createChild(const String& name, AttrType type, AttrType arrayType);
+    Input* findExistingChild(const String& name, AttrType type, AttrType arrayType);
+    bool appendChild(Input* child);
+    // Takes the child at `index` out of the list (no release, no event).
+    Input* takeChild(uint64_t index);
+    void renameElementsFrom(uint64_t index);
+    bool isContainer() const;
+    int64_t childPosition(const String& name, NameMatch match) const;
+    void namesChanged() const;
+    void resetDescribedMembers();
+
+    // Values and descriptions.
+    AttrValue defaultValue(interfaces::IAttrInfo* info) const;
+    void applyValueAsDefault();
+    void resetToDefault();
+    void clearContents();
+    interfaces::IAttrInfo* ownInfo(AttrType setterType);
+    interfaces::IAttrInfo* readableInfo() const;
+    void releaseList();
+    void logCannotCreate(const char* typeText, const String& name) const;
+
+    interfaces::IAttrInfo* m_info = nullptr;
+    String m_name;
+    Node* m_node = nullptr;
+    Input* m_parent = nullptr;
+    String m_path;
+    Output* m_output = nullptr;
+    AttrValue m_value;
+    bool m_isMeta = false;
+    bool m_texform = false;
+    bool m_uvCoord = false;
+    // Name lookups over many members; made at the first lookup that needs it.
+    mutable std::unique_ptr<NameIndex> m_names;
+};
+
+}  // namespace zr::kesto_sdk::impl

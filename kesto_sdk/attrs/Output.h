@@ -1,0 +1,93 @@
+#pragma once
+
+// An output of a node: a named, typed result computed by the node's Eval callback. It holds no
+// value; it keeps the inputs connected to it, one reference each.
+
+#include <cstdint>
+
+#include "core/Api.h"
+#include "core/values/String.h"
+#include "core/values/Vector.h"
+#include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/attrs/internal/AttrParts.h"
+#include "kesto_sdk/attrs/internal/PendingOps.h"
+
+namespace zr::kesto_sdk::impl {
+
+class Input;
+class Node;
+
+/// The one implementation of IOutput.
+class ZR_API Output final : public Counted<PendingOutputOps> {
+public:
+    /// A typed output of `node` (may be null), holding one reference for its owner. Node, Buffer,
+    /// Array and Object log "Outputs of type %s are not supported." and are built all the same.
+    Output(Node* node, String name, AttrType type);
+    /// A Buffer output of `node` whose elements are `bufferType`.
+    Output(Node* node, String name, DataType bufferType);
+    /// A copy of `source` for `node`: the description is shared, name and types copied, no
+    /// connected inputs. Holds one reference.
+    static Output* clone(const Output* source, Node* node);
+
+    // ---- IAttr ----
+    String name() const override { return m_name; }
+    AttrType type() const override { return m_type; }
+    String typeString() const override;
+    interfaces::INode* node() const override;
+    String path() const override { return m_path; }
+    uint64_t index() const override;
+    bool isInput() const override { return false; }
+    bool isOutput() const override { return true; }
+    ZR_IMPL_ATTR_TYPE_TESTS(m_type)
+    bool isBuffer(DataType element) const override;
+    interfaces::IAttrInfo* attrInfo() const override { return m_info; }
+    bool setAttrInfo(interfaces::IAttrInfo* info) override;
+
+    // ---- IOutput: the connected inputs ----
+    /// Takes `input` out of the list: its output link is cleared, its node told, the list's
+    /// reference released. Nothing for null or an input not in the list.
+    void disconnect(interfaces::IInput* input) override;
+    bool connected() const override { return m_inputs.size != 0; }
+    bool connectedTo(interfaces::IInput* input) const override;
+    DataType bufferType() const override { return m_bufferType; }
+    uint64_t inputCount() const override { return m_inputs.size; }
+    interfaces::IInput* input(String name) override;
+    interfaces::IInput* input(uint64_t index) override;
+    bool isNull() const override { return m_type == AttrType::Null; }
+
+    // ---- Structure used inside the library ----
+
+    /// The name, without a copy of the handle.
+    const String& nameRef() const { return m_name; }
+    /// The owning node, or null (after removal from it).
+    Node* nodeImpl() const { return m_node; }
+    /// Forgets the owning node without touching the connections (the node is going).
+    void clearNodeLink() { m_node = nullptr; }
+    /// Recomputes the cached path from the node's name and this output's name.
+    void updatePath();
+    /// Adds `input` to the list with one reference (it must not be listed yet); the caller sets
+    /// the input's output link.
+    void addInput(Input* input);
+    /// Takes `input` out of the list without releasing its reference; false when not listed.
+    bool dropInput(Input* input);
+    /// Takes this output out of its node: every connected input is disconnected and the node link
+    /// cleared, so that an output kept alive by a handle never reaches a node that has gone.
+    void detach();
+
+    /// The live outputs of the process.
+    static int64_t liveCount();
+
+private:
+    Output(Node* node, String name, AttrType type, DataType bufferType);
+    ~Output() override;
+
+    interfaces::IAttrInfo* m_info = nullptr;
+    String m_name;
+    AttrType m_type;
+    DataType m_bufferType;
+    Node* m_node;
+    String m_path;
+    ds::Vector<Input*> m_inputs;
+};
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,266 @@
+#pragma once
+
+// A node: a node-type prototype or a working node of a scene, copied from its type's prototype
+// by Node::create. It owns its inputs and outputs (one reference each, in creation order) and
+// knows its scene through a back-pointer without a reference.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "core/Api.h"
+#include "core/values/BufRef.h"
+#include "core/values/HashMap.h"
+#include "core/values/String.h"
+#include "core/values/StringVector.h"
+#include "core/values/Vector.h"
+#include "kesto_sdk/api/LibInfo.h"
+#include "kesto_sdk/api/NodeCallbacks.h"
+#include "kesto_sdk/api/Observers.h"
+#include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/attrs/internal/NameIndex.h"
+#include "kesto_sdk/attrs/internal/PendingOps.h"
+
+namespace zr::kesto_sdk::impl {
+
+class AttrValue;
+class Input;
+class Output;
+class SceneLink;
+
+/// The native callbacks bound to a node type, copied to every node made from it.
+struct NodeProcs {
+    NodeInitProc init = nullptr;
+    NodePrepProc prep = nullptr;
+    NodeEvalProc eval = nullptr;
+    NodeModifyProc modify = nullptr;
+    NodeFreeProc free = nullptr;
+    NodeChangedProc changed = nullptr;
+};
+
+/// The one implementation of INode and of its input container.
+class ZR_API Node final : public Counted<PendingNodeOps> {
+public:
+    /// A prototype node of `scene` (may be null) for the node type `type`, named `name`; holds
+    /// one reference for its creator.
+    Node(SceneLink* scene, String type, String name);
+
+    /// A new node of this node's type in `scene` under `name`: labels, help texts, flags,
+    /// library, callbacks, icon and layout shared or copied; inputs and outputs cloned, node
+    /// references re-pointed into `scene`; the type's Init run. Raises no event. Holds one
+    /// reference for the caller.
+    Node* create(SceneLink* scene, String name) const;
+
+    /// The node behind an interface pointer, or null when it is not one of this library's nodes.
+    static Node* fromInterface(interfaces::INode* node);
+
+    // ---- Identity and type ----
+    String type() const override { return m_type; }
+    String typeDesc() const override;
+    StringVector bases() const override { return m_bases; }
+    bool isAbstract() const override { return m_abstract; }
+    bool isInternal() const override { return m_internal; }
+    bool isTypeOf(String type) const override;
+    bool isTypeOf(StringVector types) const override;
+    String id() const override { return m_name; }
+    String name() const override { return m_name; }
+    String label(String language) const override;
+    String help(String language) const override;
+    String displayName() const override;
+    bool setDisplayName(String displayName) override;
+    interfaces::ILayout* layout() const override { return m_layout; }
+    void setLayout(interfaces::ILayout* layout) override;
+    interfaces::ILibInfo* libInfo() const override { return m_lib.impl(); }
+    String libPath() const override;
+    String libID() const override;
+    void* data() const override { return m_data; }
+    interfaces::IScene* scene(bool alternate) const override;
+    interfaces::INode* convertTo(String type) override;
+    void setDirty(bool dirty) override;
+
+    // ---- Inputs (IInputContainer) ----
+    interfaces::IInput* createInput(String name, AttrType type) override;
+    interfaces::IInput* createArray(String name, AttrType elementType) override;
+    bool hasInput(String name, AttrType type) const override;
+    bool hasInput(uint64_t index, AttrType type) const override;
+    uint64_t inputCount() const override { return m_inputs.size; }
+    interfaces::IInput* input(String name) override;
+    interfaces::IInput* input(uint64_t index) override;
+    bool removeInput(String name) override;
+    bool removeInput(uint64_t index) override;
+    bool removeLastInput() override;
+    bool clearInputs() override;
+
+    // ---- Outputs ----
+    interfaces::IOutput* createOutput(String name, AttrType type) override;
+    interfaces::IOutput* createBufferOutput(String name, DataType bufferType) override;
+    bool hasOutput(String name, AttrType type) const override;
+    bool hasOutput(uint64_t index, AttrType type) const override;
+    uint64_t outputCount() const override { return m_outputs.size; }
+    interfaces::IOutput* output(String name) const override;
+    interfaces::IOutput* output(uint64_t index) const override;
+    bool removeOutput(String name) override;
+    bool removeOutput(uint64_t index) override;
+    bool removeLastOutput() override;
+    bool clearOutputs() override;
+
+    // ---- Lookups by path and the meta input ----
+    interfaces::IInput* findInput(String path) const override;
+    interfaces::IOutput* findOutput(String path) const override;
+    interfaces::IInput* parseInputPath(String path) override;
+    interfaces::IInput* meta() override;
+
+    /// The input that parsed path elements name below this node: the first element names the
+    /// node (ignoring case), names select inputs, members and elements, and an index selects an
+    /// element of an array, appending elements up to it (a negative index appends one). At most
+    /// kMaxAppendPerLookup elements are appended by one lookup; a farther index fails with the
+    /// index error and appends nothing. `elements[i]` must offer `text` (String) and `index`
+    /// (int64_t, -1 for a name); null when the path does not resolve.
+    template <class Elements>
+    Input* findInputByPath(const Elements& elements) {
+        if (elements.size == 0) return nullptr;
+        if (elements[0].index != -1 || elements[0].text.compareNoCase(m_name) != 0) return nullptr;
+        return findInputBelow(elements, 1);
+    }
+    /// The same walk over `elements` from position `first` on, the node's name already taken off
+    /// (as the scene's path lookup hands them over); null when there is nothing to walk.
+    template <class Elements>
+    Input* findInputBelow(const Elements& elements, uint64_t first) {
+        if (first >= elements.size) return nullptr;
+        Input* current = nullptr;
+        uint64_t appendBudget = kMaxAppendPerLookup;
+        for (uint64_t i = first; i < elements.size; ++i) {
+            current = pathStep(current, elements[i].text, elements[i].index, appendBudget);
+            if (!current) return nullptr;
+        }
+        return current;
+    }
+    static constexpr uint64_t kMaxAppendPerLookup = 65536;
+
+    /// The "_meta" object input, created when missing (null only when it cannot be made).
+    Input* metaObject();
+    /// The "_meta" input when it exists as an Object; never creates.
+    Input* metaInput() const;
+
+    // ---- Structure used inside the library ----
+
+    /// The input of that name (ignoring ASCII case) without any message; null when missing.
+    Input* findInputNamed(const String& name) const;
+    /// The output of that name (ignoring ASCII case) without any message; null when missing.
+    Output* findOutputNamed(const String& name) const;
+    /// The input at `index`, or null.
+    Input* inputAt(uint64_t index) const { return index < m_inputs.size ? m_inputs[index] : nullptr; }
+    /// The output at `index`, or null.
+    Output* outputAt(uint64_t index) const { return index < m_outputs.size ? m_outputs[index] : nullptr; }
+    /// The position of `input` in the input list, or -1.
+    int64_t inputPosition(const Input* input) const;
+    /// The position of `output` in the output list, or -1.
+    int64_t outputPosition(const Output* output) const;
+
+    /// The scene the node belongs to, or null.
+    SceneLink* sceneLink() const { return m_scene; }
+    /// Makes the node belong to `scene` (null: to none); nothing else changes.
+    void setScene(SceneLink* scene) { m_scene = scene; }
+    /// Renames the node; the cached paths of its inputs and outputs follow.
+    void setName(String name);
+
+    /// Whether the node's events are off: its notifiers then only mark it dirty.
+    bool eventsOff() const { return m_eventsOff; }
+    void setEventsOff(bool off) { m_eventsOff = off; }
+    /// The dirty flag as it stands.
+    bool dirtyFlag() const { return m_dirty; }
+    /// Whether a buffer write keeps the "_stash" sibling of the input it writes.
+    bool keepsStash() const { return m_keepStash; }
+    /// Whether the node is being written out.
+    bool serializing() const { return m_serializing; }
+    void setSerializing(bool on) { m_serializing = on; }
+
+    // What the definition reader and the scene fill in on a prototype.
+    void setBases(StringVector bases) { m_bases = std::move(bases); }
+    void setAbstract(bool abstract) { m_abstract = abstract; }
+    void setInternal(bool internal) { m_internal = internal; }
+    /// Stores `text` as the label for `language` ("" and "auto" store under "en").
+    void setLabelText(const String& language, const String& text);
+    /// Stores `text` as the help text for `language` ("" and "auto" store under "en").
+    void setHelpText(const String& language, const String& text);
+    void setLibInfo(const LibInfo& library) { m_lib = library; }
+    const NodeProcs& procs() const { return m_procs; }
+    void setProcs(const NodeProcs& procs) { m_procs = procs; }
+    String icon() const { return m_icon; }
+    void setIcon(String svg) { m_icon = std::move(svg); }
+    /// The user data block, for the node library's Init and Free callbacks.
+    void** userDataSlot() { return &m_data; }
+
+    // ---- Links to other nodes ----
+
+    /// Disconnects the inputs connected to this node's outputs and this node's own inputs; with
+    /// `deep`, also every element and member below them, and node references below them are
+    /// dropped.
+    void cutLinks(bool deep);
+    /// Drops every node reference to `target` held by this node's inputs, elements and members.
+    void dropReferencesTo(interfaces::INode* target);
+    /// The node held by the node-valued input `inputName` (stored value, no evaluation), borrowed;
+    /// null when there is no such input or it holds no node.
+    interfaces::INode* referencedNode(const String& inputName) const;
+
+    // ---- Change notification (each marks the node dirty; with events on, tells the scene) ----
+    void notifyInputAdded(Input* input);
+    void notifyInputRemoved(Input* input);
+    void notifyInputChanged(Input* input, const AttrValue& previous);
+    void notifyInputConnected(Input* input, Output* output, Output* previous);
+    void notifyOutputsChanged(Output* output);
+
+    /// The live nodes of the process.
+    static int64_t liveCount();
+
+private:
+    using LangTexts = ds::HashMap<String, String>;
+
+    Node();
+    ~Node() override;
+
+    Input* pathStep(Input* current, const String& text, int64_t index, uint64_t& appendBudget);
+    Input* addInput(const String& name, AttrType type, AttrType elementType);
+    Output* addOutput(const String& name, AttrType type, DataType bufferType);
+    bool checkName(const char* kind, const String& name) const;
+    int64_t findInputPosition(const String& name) const;
+    int64_t findOutputPosition(const String& name) const;
+    void logInputNotFound(const String& name) const;
+    void logOutputNotFound(const String& name) const;
+    static String localized(const std::shared_ptr<const LangTexts>& texts, const String& language);
+    static void storeText(std::shared_ptr<const LangTexts>& texts, const String& language, const String& text);
+
+    ds::Vector<NodeObserver*> m_observers;
+    std::recursive_mutex m_observerLock;
+    SceneLink* m_scene = nullptr;
+    SceneLink* m_altScene = nullptr;
+    String m_type;
+    StringVector m_bases;
+    bool m_abstract = false;
+    bool m_internal = false;
+    String m_name;
+    bool m_dirty = false;
+    bool m_eventsOff = false;
+    bool m_serializing = false;
+    bool m_keepStash = false;
+    // The point-cloud cache: storage owned by the node, and the key it was made for.
+    BufRef m_cloud;
+    uint64_t m_cloudHash = 0;
+    double m_cloudDensity = 1.0;
+    int64_t m_cloudLimit = -1;
+    ds::Vector<Input*> m_inputs;
+    ds::Vector<Output*> m_outputs;
+    mutable NameIndex m_inputNames;
+    mutable NameIndex m_outputNames;
+    // Labels and help texts by language. Every node of a type reads the same texts, so the maps
+    // are shared between a prototype and its copies and copied only when one of them is written.
+    std::shared_ptr<const LangTexts> m_labels;
+    std::shared_ptr<const LangTexts> m_help;
+    interfaces::ILayout* m_layout = nullptr;
+    LibInfo m_lib;
+    NodeProcs m_procs;
+    String m_icon;
+    void* m_data = nullptr;
+};
+
+}  // namespace zr::kesto_sdk::impl

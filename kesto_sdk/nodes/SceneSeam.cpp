@@ -1,0 +1,12 @@
+#include "kesto_sdk/nodes/SceneSeam.h"
+
+namespace zr::kesto_sdk::impl {
+
+interfaces::INode* SceneLink::convertNode(interfaces::INode*, const String&) { return nullptr; }
+void SceneLink::markDirty() {}
+void SceneLink::notifyInputAdded(interfaces::IInput*) {}
+void SceneLink::notifyInputRemoved(interfaces::IInput*) {}
+void SceneLink::notifyInputChanged(interfaces::IInput*, const AttrValue&) {}
+void SceneLink::notifyInputConnected(interfaces::IInput*, interfaces::IOutput*, interfaces::IOutput*) {}
+
+}  // namespace zr::kesto_sdk::impl

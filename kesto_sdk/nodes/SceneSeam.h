@@ -1,0 +1,45 @@
+#pragma once
+
+// What a node asks of the scene it belongs to. The scene implementation derives from SceneLink
+// and hands itself to the nodes it makes; a node keeps the pointer without a reference (the scene
+// outlives its nodes' membership and clears the pointer when it goes).
+
+#include "core/Api.h"
+#include "core/values/String.h"
+#include "kesto_sdk/api/Types.h"
+
+namespace zr::kesto_sdk::impl {
+
+class AttrValue;
+
+/// The scene as its nodes see it: lookups that cloning needs, and the notifiers through which
+/// nodes report changes. The notifiers do nothing by default.
+class ZR_API SceneLink {
+public:
+    /// The scene as its public interface (what INode::scene answers).
+    virtual interfaces::IScene* sceneInterface() = 0;
+    /// The scene's node of that name, borrowed; null when there is none.
+    virtual interfaces::INode* nodeNamed(const String& name) = 0;
+    /// The node that replaces `node`, converted to `type`; null when the scene cannot convert it.
+    virtual interfaces::INode* convertNode(interfaces::INode* node, const String& type);
+
+    /// The scene changed: dirty, cached hash dropped; no event, no undo action.
+    virtual void markDirty();
+    /// An input was added to a node of the scene (meta inputs are not reported).
+    virtual void notifyInputAdded(interfaces::IInput* input);
+    /// An input was removed from a node of the scene (meta inputs are not reported).
+    virtual void notifyInputRemoved(interfaces::IInput* input);
+    /// The value of an input changed; `previous` is the value it replaced.
+    virtual void notifyInputChanged(interfaces::IInput* input, const AttrValue& previous);
+    /// An input was connected to `output` (null: disconnected) instead of `previous` (null: none).
+    virtual void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* output,
+                                      interfaces::IOutput* previous);
+
+protected:
+    SceneLink() = default;
+    SceneLink(const SceneLink&) = default;
+    SceneLink& operator=(const SceneLink&) = default;
+    ~SceneLink() = default;
+};
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/Api.h"
+#include "core/values/String.h"
+#include "kesto_sdk/api/Types.h"
+#include "kesto_sdk/scene/InputPath.h"
+
+namespace zr::kesto_sdk::impl {
+
+class Scene;
+
+/// What the scene asks of the node implementation beyond the INode interface: making
+/// definitions and nodes, the scene links, link cutting and input lookup by path. The node
+/// implementation installs its table once; a test may install its own stand-ins. Until a table is
+/// installed, definitions and nodes cannot be made (the scene says so and answers null).
+struct NodeHooks {
+    /// A new definition: a node with this scene, type and name `type`, bases ["node"] and one
+    /// string input "name" with an attribute description of its own. Holds one reference, which
+    /// the caller takes over.
+    interfaces::INode* (*newDefinition)(Scene* scene, const String& type);
+    /// A node made from `definition` under `name` (inputs and outputs copied, Init run). Holds
+    /// one reference, which the caller takes over; null on failure.
+    interfaces::INode* (*createFromDefinition)(interfaces::INode* definition, Scene* scene, const String& name);
+    /// Clears the node's scene link, and its alternate scene link too when `both`.
+    void (*detach)(interfaces::INode* node, bool both);
+    /// Disconnects every input connected to the node's outputs and the node's own inputs; with
+    /// `deep`, also every element and member below them, and node-typed inputs holding a node
+    /// are set to the null node.
+    void (*disconnect)(interfaces::INode* node, bool deep);
+    /// Sets every node-typed input of `holder` (elements and members included) that holds
+    /// `target` to the null node, without disconnecting it.
+    void (*dropReferencesTo)(interfaces::INode* holder, interfaces::INode* target);
+    /// The input that `elements` (the path after the node's name) name below `node`, or null.
+    interfaces::IInput* (*findInputByPath)(interfaces::INode* node, InputPathElements& elements);
+    /// The node held by the node-typed input `input` of `node`, read without evaluation; null
+    /// when there is no such input or it holds no node.
+    interfaces::INode* (*nodeInputValue)(interfaces::INode* node, const char* input);
+    /// Tells the node's own observers that it left its scene.
+    void (*notifyRemoved)(interfaces::INode* node);
+};
+
+/// The installed table; null until the node implementation (or a test) installs one.
+ZR_API const NodeHooks* nodeHooks();
+/// Installs `hooks` (null uninstalls); returns the table installed before.
+ZR_API const NodeHooks* setNodeHooks(const NodeHooks* hooks);
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,117 @@
+// The scene's store of node-type definitions: one definition node per type, in definition
+// order, looked up by type name.
+
+#include <algorithm>
+
+#include "core/platform/Log.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/scene/NodeOrder.h"
+#include "kesto_sdk/scene/Scene.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+const char* const kCategories[] = {"environment", "camera", "light", "geometry", "material",
+                                   "texture",     "maths",  "path",  "pass",     "misc."};
+
+}  // namespace
+
+interfaces::INode* Scene::defineNode(String type) {
+    Lock lock(m_defsMutex);
+    return defineNodeLocked(type);
+}
+
+interfaces::INode* Scene::defineNodeLocked(const String& type) {
+    if (!type.isSimpleCID()) {
+        logError("Cannot define node with illegal (not valid C identifier) type name: '%s'.", type.buf());
+        return nullptr;
+    }
+    for (const auto& entry : m_defMap) {
+        if (entry.key.compareNoCase(type) == 0) {
+            logError("Cannot redefine existing node type '%s'.", type.buf());
+            return nullptr;
+        }
+    }
+    const NodeHooks* hooks = nodeHooks();
+    if (!hooks || !hooks->newDefinition) {
+        logError("Cannot define node type '%s': no node implementation.", type.buf());
+        return nullptr;
+    }
+    INode* def = hooks->newDefinition(this, type);
+    if (!def) return nullptr;
+    m_defList.push_back(def);  // the store takes the definition's one reference
+    m_defMap.set(type, def);
+    return def;
+}
+
+interfaces::INode* Scene::findDef(String type) const {
+    Lock lock(m_defsMutex);
+    const auto* entry = m_defMap.findEntry(type);
+    return entry ? entry->value : nullptr;
+}
+
+interfaces::INode* Scene::findDef(uint64_t index) const {
+    Lock lock(m_defsMutex);
+    return index < m_defList.size ? m_defList[index] : nullptr;
+}
+
+uint64_t Scene::defCount() const {
+    Lock lock(m_defsMutex);
+    return m_defList.size;
+}
+
+StringVector Scene::defCategories() const {
+    StringVector out;
+    for (const char* name : kCategories) out.push_back(name);
+    return out;
+}
+
+interfaces::INodeIterator* Scene::defs(String category) const {
+    Lock lock(m_defsMutex);
+    if (category.isEmpty()) return NodeList::handOut(orderByDependencies(m_defList, false));
+    // A named category lists its definitions; any other name lists those of no category.
+    bool known = false;
+    for (int i = 0; i < 9; ++i) known = known || category == kCategories[i];
+    const String wanted = known ? category : String(kCategories[9]);
+    NodePtrs picked;
+    for (INode* def : m_defList)
+        if (definitionCategory(def) == wanted) picked.push_back(def);
+    std::sort(picked.begin(), picked.end(), [](INode* a, INode* b) { return a->name() < b->name(); });
+    return NodeList::handOut(picked);
+}
+
+interfaces::INodeIterator* Scene::defs(interfaces::ILibInfo* lib) const {
+    Lock lock(m_defsMutex);
+    NodePtrs picked;
+    if (lib) {
+        for (INode* def : m_defList)
+            if (def->libInfo() == lib) picked.push_back(def);
+        // Type names are unique ignoring case, so the order is fully determined.
+        std::sort(picked.begin(), picked.end(),
+                  [](INode* a, INode* b) { return a->type().compareNoCase(b->type()) < 0; });
+    }
+    return NodeList::handOut(picked);
+}
+
+uint64_t Scene::clearDefs() {
+    Lock lock(m_defsMutex);
+    const uint64_t count = m_defList.size;
+    for (INode* def : m_defList) m_retiredDefs.push_back(def);
+    m_defList.clear();
+    m_defMap = {};
+    return count;
+}
+
+StringVector Scene::nodeTypes() const {
+    Lock lock(m_defsMutex);
+    StringVector out;
+    for (const auto& entry : m_defMap) out.push_back(entry.key);
+    return out;
+}
+
+}  // namespace zr::kesto_sdk::impl

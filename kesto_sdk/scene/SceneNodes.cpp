@@ -1,0 +1,487 @@
+// The scene's node table: the node list (creation order, holding the scene's reference on each
+// node), the node map (name to node), the removed-node store kept for undo, and the name index
+// that keeps names unique.
+
+#include <algorithm>
+
+#include "core/platform/Log.h"
+#include "core/platform/LogProgress.h"
+#include "kesto_sdk/api/Iterators.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/scene/InputPath.h"
+#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/scene/NodeOrder.h"
+#include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/scene/UndoMarkers.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+using INode = interfaces::INode;
+
+// Holds one reference on each node for a walk in which callbacks may release them.
+struct HeldNodes {
+    explicit HeldNodes(const ds::Vector<INode*>& list) : nodes(list) {
+        for (INode* n : nodes) n->incRef();
+    }
+    ~HeldNodes() {
+        for (INode* n : nodes) n->decRef();
+    }
+    HeldNodes(const HeldNodes&) = delete;
+    HeldNodes& operator=(const HeldNodes&) = delete;
+    ds::Vector<INode*> nodes;
+};
+
+// "Remove 3 nodes" / "Restore 1 node": a group text with its count.
+String countText(const char* format, uint64_t count) {
+    return String::format(format, static_cast<unsigned long long>(count), count == 1 ? "" : "s");
+}
+
+bool quietAboutRenaming(const String& type) {
+    static const StringVector types{"impactInfo", "defaultUVs", "namedUV"};
+    return types.contains(type);
+}
+
+// Clears both scene links of a node the scene lets go of, so that a node a host still holds
+// never reaches a scene that is gone.
+void detach(INode* node) {
+    const NodeHooks* hooks = nodeHooks();
+    if (hooks && hooks->detach) hooks->detach(node, true);
+}
+
+}  // namespace
+
+// ---- Names ----
+
+String Scene::uniqueName(String name, const String& type, bool* nameChanged) {
+    Lock lock(m_nodeMutex);
+    if (name.isEmpty()) name = type;
+    if (loading) {
+        // Names read from a file stay as written, but a second node of one name would hide the
+        // first: the later one is numbered like a created node.
+        if (!m_nodeMap.contains(name)) return name;
+        const String taken = name;
+        name = takeName(name);
+        logWarning("Cannot create node with duplicate name '%s', using '%s' instead.", taken.buf(), name.buf());
+        return name;
+    }
+    if (!name.isSimpleCID()) {
+        const String fixed = name.toSimpleCID("unnamed");
+        logWarning("Cannot create node with illegal name '%s', using '%s' instead.", name.buf(), fixed.buf());
+        name = fixed;
+        if (nameChanged) *nameChanged = true;
+    }
+    const String requested = name;
+    name = takeName(name);
+    if (name != requested && isDevMode() && !quietAboutRenaming(type))
+        logWarning("Scene %llu: create '%s' (auto-named from '%s').", static_cast<unsigned long long>(m_id),
+                   name.buf(), requested.buf());
+    if (cloning && name != requested) m_cloneNames.set(requested, name);
+    return name;
+}
+
+// Takes `name`'s place in the name index, or the next free number after its own.
+String Scene::takeName(const String& name) {
+    String base;
+    uint64_t suffix = 0;
+    name.splitSeq(base, suffix);
+    NameSuffixes& slots = m_nameIndex[base];
+    String result = name;
+    if (slots.used.count(suffix) || m_nodeMap.contains(name)) {
+        const uint64_t from = suffix + 1;  // a name without digits continues with 0
+        const bool inRun = from >= slots.runStart && from <= slots.runEnd;
+        uint64_t n = inRun ? std::max(from, slots.runEnd) : from;
+        while (slots.used.count(n) || m_nodeMap.contains(base + String::format(n))) ++n;
+        // Every number from the scan's start up to n is taken, and n is about to be.
+        if (inRun) {
+            slots.runEnd = n + 1;
+        } else if (n + 1 - from > slots.runEnd - slots.runStart) {
+            slots.runStart = from;
+            slots.runEnd = n + 1;
+        }
+        suffix = n;
+        result = base + String::format(n);
+    }
+    slots.used[suffix] = result;
+    return result;
+}
+
+void Scene::rebuildNameIndex() {
+    Lock lock(m_nodeMutex);
+    for (INode* node : m_nodeList) {
+        const String name = node->name();
+        String base;
+        uint64_t suffix = 0;
+        name.splitSeq(base, suffix);
+        m_nameIndex[base].used[suffix] = name;
+    }
+}
+
+void Scene::releaseName(const String& name) {
+    Lock lock(m_nodeMutex);
+    String base;
+    uint64_t suffix = 0;
+    name.splitSeq(base, suffix);
+    auto* entry = m_nameIndex.findEntry(base);
+    if (!entry) return;
+    NameSuffixes& slots = entry->value;
+    slots.used.erase(suffix);
+    if (suffix >= slots.runStart && suffix < slots.runEnd) slots.runEnd = suffix;
+}
+
+String Scene::resolveCloneName(const String& name) const {
+    Lock lock(m_nodeMutex);
+    if (!cloning) return name;
+    const auto* entry = m_cloneNames.findEntry(name);
+    return entry ? entry->value : name;
+}
+
+// ---- Creating and finding ----
+
+interfaces::INode* Scene::createNode(String type, String name, String displayName) {
+    Lock defsLock(m_defsMutex);
+    Lock nodeLock(m_nodeMutex);
+    const auto* known = m_defMap.findEntry(type);
+    INode* def = known ? known->value : defineNodeLocked(type);
+    if (!def) return nullptr;
+    const NodeHooks* hooks = nodeHooks();
+    if (!hooks || !hooks->createFromDefinition) return nullptr;  // defineNode has said so
+
+    beginGroups();
+    bool nameChanged = false;
+    const String final = uniqueName(name, type, &nameChanged);
+    INode* node = hooks->createFromDefinition(def, this, final);
+    if (!node) {
+        releaseName(final);
+        endGroups("", "");
+        return nullptr;
+    }
+    m_nodeList.push_back(node);  // the list takes the node's one reference
+    m_nodeMap.set(final, node);
+    if (nameChanged && !name.isEmpty() && displayName.isEmpty()) displayName = name;
+    if (!displayName.isEmpty()) node->setDisplayName(displayName);
+    notifyNodeAdded(node);
+    endGroups("", "");
+    return node;
+}
+
+uint64_t Scene::nodeCount() const {
+    Lock lock(m_nodeMutex);
+    return m_nodeList.size;
+}
+
+interfaces::INode* Scene::findNode(String name) const {
+    Lock lock(m_nodeMutex);
+    if (name.isEmpty()) return nullptr;
+    const auto* entry = m_nodeMap.findEntry(cloning ? resolveCloneName(name) : name);
+    return entry ? entry->value : nullptr;
+}
+
+interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bool withDependencies) const {
+    NodePtrs found;
+    for (uint64_t i = 0; i < names.size(); ++i)
+        if (INode* node = findNode(names[i])) found.push_back(node);
+    return NodeList::handOut(ordered ? orderByDependencies(found, withDependencies) : found);
+}
+
+Scene::NodePtrs Scene::nodesOfTypes(const StringVector& types) const {
+    Lock lock(m_nodeMutex);
+    if (types.size() == 0) return m_nodeList;
+    NodePtrs out;
+    for (INode* node : m_nodeList)
+        if (node->isTypeOf(types)) out.push_back(node);
+    return out;
+}
+
+namespace {
+StringVector typeList(const String& type) { return type.isEmpty() ? StringVector() : StringVector{type}; }
+}  // namespace
+
+StringVector Scene::nodeNames(String type) const { return nodeNames(typeList(type)); }
+
+StringVector Scene::nodeNames(StringVector types) const {
+    StringVector out;
+    for (INode* node : nodesOfTypes(types)) out.push_back(node->name());
+    return out;
+}
+
+interfaces::INodeIterator* Scene::nodes(String type, bool ordered) const { return nodes(typeList(type), ordered); }
+
+interfaces::INodeIterator* Scene::nodes(StringVector types, bool ordered) const {
+    const NodePtrs picked = nodesOfTypes(types);
+    return NodeList::handOut(ordered ? orderByDependencies(picked, false) : picked);
+}
+
+interfaces::INodeIterator* Scene::nodes(interfaces::ILibInfo* lib) const {
+    Lock defsLock(m_defsMutex);
+    NodePtrs picked;
+    if (lib) {
+        Lock nodeLock(m_nodeMutex);
+        for (INode* node : m_nodeList)
+            if (node->libInfo() == lib) picked.push_back(node);
+        std::stable_sort(picked.begin(), picked.end(), [](INode* a, INode* b) {
+            return a->displayName().compareNoCase(b->displayName()) < 0;
+        });
+    }
+    return NodeList::handOut(picked);
+}
+
+// ---- Paths through the world node ----
+
+// The world node of the state, found afresh; the path queries start there.
+interfaces::INode* Scene::worldNode() const { return const_cast<Scene*>(this)->world(false); }
+
+interfaces::IPathIterator* Scene::paths(String type, bool visibleOnly) const {
+    INode* world = worldNode();
+    return world ? world->paths(type, visibleOnly) : nullptr;
+}
+
+interfaces::IPathIterator* Scene::paths(StringVector types, bool visibleOnly) const {
+    INode* world = worldNode();
+    return world ? world->paths(types, visibleOnly) : nullptr;
+}
+
+interfaces::IPathIterator* Scene::pathsTo(interfaces::INode* node, bool visibleOnly) const {
+    INode* world = worldNode();
+    return world ? world->pathsTo(node, visibleOnly) : nullptr;
+}
+
+interfaces::IPathIterator* Scene::pathsTo(String name, bool visibleOnly) const {
+    INode* world = worldNode();
+    return world ? world->pathsTo(name, visibleOnly) : nullptr;
+}
+
+interfaces::IPath* Scene::firstPathTo(interfaces::INode* node, bool visibleOnly) const {
+    INode* world = worldNode();
+    return world ? world->firstPathTo(node, visibleOnly) : nullptr;
+}
+
+interfaces::IPath* Scene::firstPathTo(String name, bool visibleOnly) const {
+    INode* world = worldNode();
+    return world ? world->firstPathTo(name, visibleOnly) : nullptr;
+}
+
+interfaces::IInput* Scene::parseInputPath(String path) {
+    InputPathElements elements = splitInputPath(path);
+    if (elements.empty()) return nullptr;
+    INode* node = findNode(elements[0].text);
+    if (!node) return nullptr;
+    const NodeHooks* hooks = nodeHooks();
+    if (!hooks || !hooks->findInputByPath) return nullptr;
+    elements.extract(0);
+    return hooks->findInputByPath(node, elements);
+}
+
+// ---- Removing ----
+
+bool Scene::canRemoveNode(interfaces::INode* node) const {
+    if (!node) return false;
+    auto* self = const_cast<Scene*>(this);  // the getters create nothing when asked not to
+    INode* settings = self->settings(false);
+    const NodeHooks* hooks = nodeHooks();
+    auto held = [hooks](INode* holder, const char* input) -> INode* {
+        return holder && hooks && hooks->nodeInputValue ? hooks->nodeInputValue(holder, input) : nullptr;
+    };
+    for (INode* kept : {self->global(false), self->state(false), self->world(false), settings, environment(),
+                        beautyPass(), held(settings, "defaultMaterial")})
+        if (kept == node) return false;
+    INode* cam = camera();
+    if (!cam) return true;
+    return cam != node && held(cam, "lens") != node && held(cam, "sensor") != node;
+}
+
+void Scene::cutLinks(INode* node) {
+    const NodeHooks* hooks = nodeHooks();
+    if (!hooks) return;
+    if (hooks->disconnect) hooks->disconnect(node, true);
+    if (hooks->dropReferencesTo)
+        for (INode* other : m_nodeList)
+            if (other != node) hooks->dropReferencesTo(other, node);
+}
+
+void Scene::unlist(INode* node) {
+    const String name = node->name();
+    const auto* entry = m_nodeMap.findEntry(name);
+    if (entry && entry->value == node) m_nodeMap.erase(name);
+    m_nodeList.erase(node);
+    releaseName(name);
+}
+
+bool Scene::removeNode(interfaces::INode* node) {
+    if (!node) return false;
+    // A node of another scene, or one already removed, may share its name with a live node here:
+    // that one is not the node asked for.
+    {
+        Lock lock(m_nodeMutex);
+        const auto* entry = m_nodeMap.findEntry(node->name());
+        if (!entry || entry->value != node) return false;
+    }
+    return removeNode(node->name());
+}
+
+bool Scene::removeNode(String name) {
+    Lock lock(m_nodeMutex);
+    // The markers come off whether or not undo records, so that replaying an undo step after
+    // recording stopped still finds its node.
+    INode* node = findNode(stripUndoMarker(name));
+    if (!node) return false;
+    if (!canRemoveNode(node)) {
+        logWarning("Cannot remove node %s.", node->name().buf());
+        return false;
+    }
+    HeldNodes hold({node});  // observers below may drop the last other reference
+    beginGroups();
+    cutLinks(node);
+    const bool keep = undoEnabled();
+    if (keep) m_removed[node->name()].push_back(node);  // the store takes the scene's reference
+    unlist(node);
+    notifyNodeRemoved(node);
+    endGroups("", "");
+    const NodeHooks* hooks = nodeHooks();
+    if (hooks && hooks->notifyRemoved) hooks->notifyRemoved(node);
+    if (!keep) {
+        detach(node);
+        node->decRef();
+    }
+    return true;
+}
+
+StringVector Scene::removeNodes(String type) {
+    Lock lock(m_nodeMutex);
+    HeldNodes targets(orderByDependencies(nodesOfTypes(StringVector{type}), false));
+    StringVector out;
+    beginGroups();
+    for (INode* node : targets.nodes) {
+        const String name = node->name();
+        if (removeNode(name)) out.push_back(name);
+    }
+    endGroups(countText("Remove %llu node%s", out.size()), countText("Restore %llu node%s", out.size()));
+    return out;
+}
+
+StringVector Scene::removeNodes(StringVector names) {
+    if (names.size() == 0) return StringVector();
+    Lock lock(m_nodeMutex);
+    NodePtrs picked;
+    ds::HashMap<INode*, bool> seen;
+    for (uint64_t i = 0; i < names.size(); ++i) {
+        const auto* entry = m_nodeMap.findEntry(names[i]);
+        if (!entry || seen.contains(entry->value)) continue;
+        seen.set(entry->value, true);
+        picked.push_back(entry->value);
+    }
+    HeldNodes targets(orderByDependencies(picked, false));
+    const NodeHooks* hooks = nodeHooks();
+    beginGroups();
+    {
+        LogProgress progress("Disconnect attrs", targets.nodes.size, 0, true);
+        for (INode* node : targets.nodes) {
+            progress.step(-1);
+            if (hooks && hooks->disconnect) hooks->disconnect(node, false);
+        }
+        progress.end();
+    }
+    ds::HashMap<String, bool> removed;
+    {
+        LogProgress progress("Remove nodes", targets.nodes.size, 0, true);
+        for (INode* node : targets.nodes) {
+            progress.step(-1);
+            const String name = node->name();
+            if (removeNode(name)) removed.set(name, true);
+        }
+        progress.end();
+    }
+    StringVector out;
+    for (const auto& entry : removed) out.push_back(entry.key);  // the set's order
+    endGroups(countText("Remove %llu node%s", out.size()), countText("Restore %llu node%s", out.size()));
+    return out;
+}
+
+interfaces::INode* Scene::restoreNode(String name) {
+    Lock lock(m_nodeMutex);
+    name = stripUndoMarker(name);
+    auto* entry = m_removed.findEntry(name);
+    if (!entry || entry->value.empty() || !entry->value.back()) return nullptr;
+    INode* node = entry->value.back();
+    node->setDirty(true);
+    entry->value.pop_back();
+    const String own = node->name();
+    m_nodeMap.set(own, node);
+    m_nodeList.push_back(node);  // the store's reference passes back to the list
+    String base;
+    uint64_t suffix = 0;
+    own.splitSeq(base, suffix);
+    m_nameIndex[base].used[suffix] = own;
+    notifyNodeAdded(node);
+    return node;
+}
+
+void Scene::forEachRemovedNode(const std::function<void(INode*)>& callback) {
+    NodePtrs snapshot;
+    {
+        Lock lock(m_nodeMutex);
+        for (const auto& entry : m_removed)
+            for (INode* node : entry.value) snapshot.push_back(node);
+    }
+    for (INode* node : snapshot) callback(node);
+}
+
+uint64_t Scene::clearNodes(bool unreferencedOnly, StringVector keepTypes) {
+    Lock lock(m_nodeMutex);
+    if (!unreferencedOnly) {
+        const uint64_t count = m_nodeList.size;
+        beginGroups();
+        forEachRemovedNode(detach);
+        forEachRemovedNode([](INode* node) { node->decRef(); });
+        // Released nodes are detached, so one a host still holds never reaches this scene.
+        NodePtrs released;
+        released.swap(m_nodeList);
+        m_nodeMap = ds::HashMap<String, INode*>();
+        m_nameIndex = ds::HashMap<String, NameSuffixes>();
+        m_removed = ds::HashMap<String, NodePtrs>();
+        for (INode* node : released) detach(node);
+        for (INode* node : released) node->decRef();
+        endGroups(countText("Remove all (%llu) node%s", count), countText("Restore all (%llu) node%s", count));
+        clearUndo();  // recorded changes name nodes that are gone now
+        return count;
+    }
+
+    interfaces::INodeIterator* candidates = unreferencedNodes(StringVector());
+    if (!candidates) return 0;
+    NodePtrs unreferenced;
+    for (INode* node = candidates->first(); node; node = candidates->next()) unreferenced.push_back(node);
+    HeldNodes held(unreferenced);
+    candidates->decRef();
+    if (unreferenced.empty()) return 0;
+
+    ds::HashMap<String, bool> keep;
+    if (keepTypes.size() > 0) {
+        for (INode* kept : nodesOfTypes(keepTypes)) {
+            keep.set(kept->name(), true);
+            if (interfaces::INodeIterator* deps = kept->dependencies(false, false)) {
+                for (INode* dep = deps->first(); dep; dep = deps->next()) keep.set(dep->name(), true);
+                deps->decRef();
+            }
+        }
+    }
+    StringVector names;
+    for (INode* node : unreferenced)
+        if (!keep.contains(node->name())) names.push_back(node->name());
+    const uint64_t count = names.size();
+    beginGroups();
+    removeNodes(names);
+    endGroups(countText("Remove %llu unreferenced node%s", count), countText("Restore %llu unreferenced node%s", count));
+    return count;
+}
+
+Node findOrCreateNode(interfaces::IScene* scene, const String& name, const String& type) {
+    if (!scene) return Node();
+    INode* node = scene->findNode(name);
+    if (!node) node = scene->createNode(type, name, String());
+    return Node(node);
+}
+
+}  // namespace zr::kesto_sdk::impl

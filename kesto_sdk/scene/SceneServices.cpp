@@ -1,0 +1,141 @@
+// The scene's services that build on its node table and definition store: change notification,
+// undo, events, libraries, well-known nodes, files, cloning, conversion, hashing, output paths,
+// resources and help. Until each service is built, its operations answer here with the value a
+// null scene handle gives, and the notifiers only mark the scene dirty.
+
+#include "core/platform/Processors.h"
+#include "kesto_sdk/scene/Scene.h"
+
+namespace zr::kesto_sdk::impl {
+
+using interfaces::INode;
+using interfaces::INodeIterator;
+
+// ---- Change notification: the seam between the node table and events, undo and hashing ----
+
+void Scene::beginGroups() {}
+void Scene::endGroups(const String&, const String&) {}
+void Scene::notifyNodeAdded(INode*) { markDirty(); }
+void Scene::notifyNodeRemoved(INode*) { markDirty(); }
+
+void Scene::markDirty() {
+    m_dirty.store(true);
+    m_hash.store(m_noHash.load());
+    m_ignoreHash.store(m_noHash.load());
+}
+
+// ---- Undo: the recording switch and the limit; the log itself comes with the undo service ----
+
+void Scene::enableUndo() { m_undoRecording.store(true); }
+void Scene::disableUndo() { m_undoRecording.store(false); }
+bool Scene::undoEnabled() const { return m_undoRecording.load(); }
+int64_t Scene::undoLimit() const { return m_undoLimit.load(); }
+void Scene::setUndoLimit(int64_t limit) { m_undoLimit.store(limit); }
+void Scene::clearUndo() {}
+bool Scene::canUndo() const { return false; }
+bool Scene::canRedo() const { return false; }
+bool Scene::undo(uint64_t) { return false; }
+bool Scene::redo(uint64_t) { return false; }
+StringVector Scene::undoList() const { return StringVector(); }
+StringVector Scene::redoList() const { return StringVector(); }
+void Scene::pushUndoGroup() {}
+void Scene::popUndoGroup(String, String) {}
+bool Scene::inUndoGroup() const { return false; }
+
+// ---- Events: the counters; observers come with the events service ----
+
+bool Scene::subscribe(SceneObserver*) { return false; }
+bool Scene::unsubscribe(SceneObserver*) { return false; }
+bool Scene::unsubscribeAll() { return false; }
+void Scene::enableEvents() {}
+void Scene::disableEvents() {}
+bool Scene::eventsEnabled() const { return m_eventsOff.load() <= 0; }
+void Scene::pushEventGroup() {}
+void Scene::popEventGroup() {}
+bool Scene::inEventGroup() const { return m_eventGroupDepth.load() > 0; }
+
+// ---- Libraries and definition text ----
+
+StringVector Scene::libIDs() const { return StringVector(); }
+StringVector Scene::libPaths() const { return StringVector(); }
+interfaces::ILibInfo* Scene::libInfo(String) const { return nullptr; }
+bool Scene::parseDefs(String) { return false; }
+bool Scene::loadDefs(String) { return false; }
+
+// ---- Well-known nodes and scene-wide settings ----
+
+INode* Scene::global(bool) { return nullptr; }
+INode* Scene::state(bool) { return nullptr; }
+INode* Scene::world(bool) { return nullptr; }
+INode* Scene::settings(bool) { return nullptr; }
+String Scene::ocioConfig() const { return "OCIO"; }
+String Scene::applyOcioConfig() { return "Cannot apply OCIO config."; }
+String Scene::colorSpace() const { return "sRGB"; }
+INode* Scene::camera() const { return nullptr; }
+INode* Scene::environment() const { return nullptr; }
+INode* Scene::sun() const { return nullptr; }
+INode* Scene::solarContext() const { return nullptr; }
+INode* Scene::groundPlane() const { return nullptr; }
+math::Mat4 Scene::axisSystem() const { return math::Mat4::identity(); }
+math::Vec3 Scene::scale() const { return math::Vec3{1.0, 1.0, 1.0}; }
+INode* Scene::beautyPass() const { return nullptr; }
+INodeIterator* Scene::beautyPasses() const { return nullptr; }
+INodeIterator* Scene::extraPasses() const { return nullptr; }
+INodeIterator* Scene::allPasses() const { return nullptr; }
+INode* Scene::defaultMaterial() const { return nullptr; }
+INode* Scene::overrideMaterial() const { return nullptr; }
+INodeIterator* Scene::stateDependencies(StringVector, bool) const { return nullptr; }
+INodeIterator* Scene::unreferencedNodes(StringVector) const { return nullptr; }
+uint64_t Scene::numThreads(bool) const { return uint64_t(os::numLogicalProcessors(-1)); }
+
+// ---- Cloning and conversion ----
+
+INode* Scene::convertNode(INode*, String) { return nullptr; }
+INode* Scene::cloneNode(INode*, bool, bool) { return nullptr; }
+INode* Scene::cloneNode(String, bool, bool) { return nullptr; }
+INodeIterator* Scene::cloneNodes(StringVector, bool, bool) { return nullptr; }
+interfaces::IScene* Scene::clone() const { return nullptr; }
+
+// ---- Reading, parsing and writing ----
+
+bool Scene::parse(String) { return false; }
+String Scene::serialize(bool, SceneProgress*) const { return String(); }
+StringVector Scene::supportedFileTypes() const { return StringVector(); }
+bool Scene::canRead(String) const { return false; }
+INode* Scene::read(String, bool, SceneProgress*) { return nullptr; }
+INode* Scene::import(String, SceneProgress*, bool) { return nullptr; }
+bool Scene::write(String, SceneProgress*) { return false; }
+String Scene::ksiPath(INode*) const { return String(); }
+String Scene::ksiTempPath(INode*) const { return String(); }
+bool Scene::canResumeKsi(INode*) const { return false; }
+
+// ---- Hash and dirty state ----
+
+uint64_t Scene::hash(StringVector) const { return 0; }
+bool Scene::isDirty() const { return false; }
+
+// ---- Output names, paths and macros ----
+
+String Scene::applyMacros(String) const { return String(); }
+String Scene::location(bool) const { return String(); }
+String Scene::setLocation(String) { return String(); }
+String Scene::outputName(bool) const { return String(); }
+String Scene::outputDir(bool) const { return String(); }
+String Scene::outputPath(INode*) const { return String(); }
+
+// ---- Resources ----
+
+String Scene::resolveInputPath(INode*, bool) { return String(); }
+bool Scene::resolveInputPaths(bool) { return false; }
+StringVector Scene::allResources(bool) { return StringVector(); }
+StringVector Scene::referencedResources(bool) { return StringVector(); }
+StringVector Scene::missingResources(bool) { return StringVector(); }
+bool Scene::gatherResources(bool) { return false; }
+
+// ---- Help ----
+
+String Scene::htmlHelp(String) const { return String(); }
+String Scene::writeHtmlHelp(String&, String) { return String(); }
+bool Scene::showHtmlHelp(String&, String) { return false; }
+
+}  // namespace zr::kesto_sdk::impl
