@@ -30,3 +30,6 @@ public:
 }  // namespace interfaces
 
 }  // namespace zr::kesto_sdk
+
+/// The number of live path iterator objects (a 32-bit counter widened with its sign).
+extern "C" ZR_API int64_t impl_pathiteratorInstanceCount();

@@ -36,3 +36,6 @@ public:
 };
 
 }  // namespace zr::kesto_sdk
+
+/// The number of live scene path objects (a 32-bit counter widened with its sign).
+extern "C" ZR_API int64_t impl_pathInstanceCount();
