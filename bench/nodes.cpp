@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/values/String.h"
-#include "core/values/Vector.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/scene/InputPath.h"
 
 namespace {
 
@@ -25,12 +25,6 @@ using zr::String;
 using zr::kesto_sdk::AttrType;
 using zr::kesto_sdk::impl::Input;
 using zr::kesto_sdk::impl::Node;
-
-struct Step {
-    String text;
-    int64_t index;
-};
-using Steps = zr::ds::Vector<Step>;
 
 // A node with `inputs` Real inputs named "input_<i>" and an Object array "layers" of 1000
 // elements.
@@ -88,20 +82,12 @@ BENCHMARK(BM_AppendElement)->Args({1000, 0})->Args({100000, 0})->Args({1000, 1})
 void BM_FindInputByPath(benchmark::State& state) {
     const int inputs = int(state.range(0));
     Node* node = makeNode(inputs);
-    // 64 paths spread over the inputs, every eighth into an element member.
-    std::vector<Steps> paths;
-    for (int k = 0; k < 64; ++k) {
-        Steps steps;
-        steps.push_back(Step{String("shader"), -1});
-        if (k % 8 == 7) {
-            steps.push_back(Step{String("layers"), -1});
-            steps.push_back(Step{String::format("[%d]", k * 13), k * 13});
-            steps.push_back(Step{String("weight"), -1});
-        } else {
-            steps.push_back(Step{String::format("input_%d", (k * 7919) % inputs), -1});
-        }
-        paths.push_back(steps);
-    }
+    // 64 paths spread over the inputs, every eighth into an element member, parsed once.
+    std::vector<zr::kesto_sdk::impl::InputPathElements> paths;
+    for (int k = 0; k < 64; ++k)
+        paths.push_back(zr::kesto_sdk::impl::splitInputPath(
+            k % 8 == 7 ? String::format("shader.layers[%d].weight", k * 13)
+                       : String::format("shader.input_%d", (k * 7919) % inputs)));
     for (auto _ : state) {
         for (int i = 0; i < 1000000; ++i) benchmark::DoNotOptimize(node->findInputByPath(paths[size_t(i) & 63]));
     }

@@ -23,9 +23,12 @@ protected:
     virtual ~IRefCounted() = default;
 };
 
-/// The usual counted base: one signed 32-bit counter, 0 in a new object. The decRef() that
-/// takes it from 1 to 0 deletes the object through its virtual destructor.
-class ZR_API RefCounted : public IRefCounted {
+/// The reference counting of a class behind interface `Interface` (IRefCounted or an interface
+/// derived from it): one atomic signed 32-bit counter, 0 in a new object; the decRef() that takes
+/// it from 1 to 0 deletes the object through its virtual destructor. Not copyable: a class that
+/// copies its objects says what a copy counts.
+template <class Interface>
+class Counted : public Interface {
 public:
     void incRef() override { m_refs.fetch_add(1, std::memory_order_seq_cst); }
     void decRef() override {
@@ -35,14 +38,23 @@ public:
     int32_t refCount() const { return m_refs.load(std::memory_order_relaxed); }
 
 protected:
-    RefCounted() = default;
-    // A copied object is a new object: it starts without references.
-    RefCounted(const RefCounted&) : IRefCounted() {}
-    RefCounted& operator=(const RefCounted&) { return *this; }
-    ~RefCounted() override = default;
+    Counted() = default;
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+    ~Counted() override = default;
 
 private:
     std::atomic<int32_t> m_refs{0};
+};
+
+/// The usual counted base, for objects that are counted and nothing more.
+class ZR_API RefCounted : public Counted<IRefCounted> {
+protected:
+    RefCounted() = default;
+    // A copied object is a new object: it starts without references.
+    RefCounted(const RefCounted&) : Counted() {}
+    RefCounted& operator=(const RefCounted&) { return *this; }
+    ~RefCounted() override = default;
 };
 
 /// The handle under every public class: one pointer to a counted object, null allowed.

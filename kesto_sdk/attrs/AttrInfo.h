@@ -13,7 +13,7 @@
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/AttrInfo.h"
 #include "kesto_sdk/attrs/AttrValue.h"
-#include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/api/RefCounted.h"
 #include "kesto_sdk/attrs/EnumItem.h"
 
 namespace zr::kesto_sdk::impl {

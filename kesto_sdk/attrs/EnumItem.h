@@ -9,7 +9,7 @@
 #include "core/values/HashMap.h"
 #include "core/values/String.h"
 #include "kesto_sdk/api/EnumItem.h"
-#include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/api/RefCounted.h"
 
 namespace zr::kesto_sdk::impl {
 

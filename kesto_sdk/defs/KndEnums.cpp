@@ -13,6 +13,7 @@
 #include "kesto_sdk/attrs/EnumItem.h"
 #include "kesto_sdk/defs/KndMessages.h"
 #include "kesto_sdk/defs/internal/KndJson.h"
+#include "kesto_sdk/scene/CoreNodes.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -20,10 +21,6 @@ using knd::Json;
 using knd::kindName;
 
 namespace {
-
-// Whether the module that holds the library also links the core node implementations: only
-// then does a missing enumeration function deserve a word.
-bool coreNodesLinked() { return os::dlSym(String("kestoCoreNodesLinked"), nullptr) != nullptr; }
 
 // The items of a description are all made by addEnumItemImpl, so each is the library's own.
 EnumItem* itemAt(AttrInfo& info, uint64_t index) { return static_cast<EnumItem*>(info.enumItem(index)); }
@@ -143,6 +140,7 @@ bool parseEnum(interfaces::IInput* input, const Json& json, HINSTANCE__* module)
             String error;
             if (valuesFromFunction(*info, name, module, path, failed, error)) return true;
             if (failed) return false;
+            // Only a library that links the core node implementations is expected to have it.
             if (coreNodesLinked())
                 kndWarning(String::format("no '%s' function found in the nodelib, cannot define %s.enum.values [err: %s]",
                                           name.buf(), path.buf(), error.buf()));

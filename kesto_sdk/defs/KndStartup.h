@@ -4,7 +4,7 @@
 // utilities share. Each is made once, on its first use, by a thread-safe initialiser, and lives
 // until the library is unloaded; nothing here reads a file or the environment. The constants
 // never change; the caches are filled and cleared by their users, under the mutex that goes with
-// each.
+// each. The undo markers are the scene's (kesto_sdk/scene/UndoMarkers.h).
 
 #include <cstdint>
 #include <mutex>

@@ -60,98 +60,82 @@ NodePtrs ofTypes(const NodePtrs& nodes, const StringVector& types) {
     return kept;
 }
 
-// The nodes a node refers to, in the order a depth-first walk of its inputs meets them: per
-// input its node value, then its elements or members, then the node of its connected output.
-// Appended to `out`. Iterative, so deeply nested inputs cannot exhaust the stack.
-void appendReferences(INode* node, std::vector<INode*>& out) {
-    struct Frame {
-        IInput* input;
-        uint64_t nextChild;
-        bool hasChildren;
-    };
-    std::vector<Frame> stack;
-    auto enter = [&](IInput* input) {
-        const AttrType type = input->type();
-        if (type == AttrType::Node) {
-            INode* value = nullptr;
-            if (input->asNode(value, false, nullptr) && value) out.push_back(value);
-        }
-        stack.push_back({input, 0, type == AttrType::Array || type == AttrType::Object});
-    };
-    const uint64_t count = node->inputCount();
-    for (uint64_t i = 0; i < count; ++i) {
-        IInput* top = node->input(i);
-        if (!top) continue;
-        enter(top);
-        while (!stack.empty()) {
-            Frame& frame = stack.back();
-            if (frame.hasChildren && frame.nextChild < frame.input->inputCount()) {
-                if (IInput* child = frame.input->input(frame.nextChild++)) enter(child);
-                continue;
-            }
-            IInput* done = frame.input;
-            stack.pop_back();
-            if (!done->connected()) continue;
-            if (IOutput* output = done->output())
-                if (INode* source = output->node()) out.push_back(source);
-        }
-    }
-}
-
-// The dependency graph: entries in order of discovery, each with the entries it depends on.
+// The dependency graph: entries in order of discovery. An entry's dependencies are the nodes its
+// inputs refer to, kept per entry in the order a depth-first walk of its inputs meets them (per
+// input its node value, then its elements or members, then the node of its connected output).
+// Every walk uses explicit stacks, so neither long chains nor deep inputs exhaust the stack.
 class DependencyGraph {
 public:
+    explicit DependencyGraph(size_t expected) {
+        m_index.reserve(expected);
+        m_nodes.reserve(expected);
+        m_references.reserve(expected * 2);
+        m_targets.reserve(expected * 2);
+    }
+
     // Adds `root` and, depth first, every node reachable from it that has no entry yet.
     void discover(INode* root) {
         if (m_index.count(root)) return;
+        struct Frame {
+            uint32_t entry;
+            size_t next;  // the next of its references to visit
+        };
         std::vector<Frame> stack;
-        stack.push_back(enter(root));
+        const uint32_t first = enter(root);
+        stack.push_back({first, m_begin[first]});
         while (!stack.empty()) {
             Frame& frame = stack.back();
-            if (frame.next == frame.end) {
+            if (frame.next == m_begin[frame.entry + 1]) {
                 stack.pop_back();
                 continue;
             }
-            INode* target = m_references[frame.next++];
-            const uint32_t from = frame.entry;
-            auto found = m_index.find(target);
+            const size_t at = frame.next++;
+            auto found = m_index.find(m_references[at]);
             if (found != m_index.end()) {
-                addEdge(from, found->second);
+                m_targets[at] = found->second;
                 continue;
             }
-            Frame child = enter(target);
-            addEdge(from, child.entry);
-            stack.push_back(child);
+            const uint32_t child = enter(m_references[at]);
+            m_targets[at] = child;
+            stack.push_back({child, m_begin[child]});
         }
     }
 
     // The nodes, each after its dependencies, taking entries and dependencies in graph order;
     // false when a cycle is met.
     bool order(NodePtrs& result) {
-        for (std::vector<uint32_t>& deps : m_deps) {
-            std::sort(deps.begin(), deps.end());
-            deps.erase(std::unique(deps.begin(), deps.end()), deps.end());
-        }
         enum : uint8_t { Unvisited, InProgress, Finished };
         std::vector<uint8_t> state(m_nodes.size(), Unvisited);
-        std::vector<std::pair<uint32_t, size_t>> stack;
-        for (uint32_t start = 0; start < m_nodes.size(); ++start) {
-            if (state[start] != Unvisited) continue;
-            state[start] = InProgress;
-            stack.emplace_back(start, 0);
+        struct Frame {
+            uint32_t entry;
+            size_t next;
+            size_t end;
+        };
+        std::vector<Frame> stack;
+        stack.reserve(m_nodes.size());  // untouched room costs nothing; regrowth on deep graphs does
+        // Marks `entry` in progress and puts its dependencies in graph order, each once.
+        auto start = [&](uint32_t entry) {
+            state[entry] = InProgress;
+            uint32_t* first = m_targets.data() + m_begin[entry];
+            uint32_t* last = m_targets.data() + m_begin[entry + 1];
+            std::sort(first, last);
+            last = std::unique(first, last);
+            stack.push_back({entry, m_begin[entry], m_begin[entry] + size_t(last - first)});
+        };
+        for (uint32_t root = 0; root < m_nodes.size(); ++root) {
+            if (state[root] != Unvisited) continue;
+            start(root);
             while (!stack.empty()) {
-                auto& [entry, next] = stack.back();
-                const std::vector<uint32_t>& deps = m_deps[entry];
-                if (next < deps.size()) {
-                    const uint32_t dep = deps[next++];
+                Frame& frame = stack.back();
+                if (frame.next < frame.end) {
+                    const uint32_t dep = m_targets[frame.next++];
+                    if (dep == frame.entry || state[dep] == Finished) continue;
                     if (state[dep] == InProgress) return false;
-                    if (state[dep] == Finished) continue;
-                    state[dep] = InProgress;
-                    stack.emplace_back(dep, 0);
+                    start(dep);
                     continue;
                 }
-                state[entry] = Finished;
-                result.push_back(m_nodes[entry]);
+                state[frame.entry] = Finished;
+                result.push_back(m_nodes[frame.entry]);
                 stack.pop_back();
             }
         }
@@ -159,38 +143,64 @@ public:
     }
 
 private:
-    // An entry being discovered: the range of its references still to visit.
-    struct Frame {
-        uint32_t entry;
-        size_t next;
-        size_t end;
-    };
-
-    // A new entry for `node`, with all its references still to visit.
-    Frame enter(INode* node) {
+    // A new entry for `node` with the nodes it refers to, not yet resolved to entries.
+    uint32_t enter(INode* node) {
         const auto entry = uint32_t(m_nodes.size());
         m_index.emplace(node, entry);
         m_nodes.push_back(node);
-        m_deps.emplace_back();
-        const size_t begin = m_references.size();
-        appendReferences(node, m_references);
-        return {entry, begin, m_references.size()};
+        appendReferences(node);
+        m_begin.push_back(m_references.size());
+        m_targets.resize(m_references.size());
+        return entry;
     }
 
-    void addEdge(uint32_t from, uint32_t to) {
-        if (from != to) m_deps[from].push_back(to);
+    void appendReferences(INode* node) {
+        auto enterInput = [this](IInput* input) {
+            const AttrType type = input->type();
+            if (type == AttrType::Node) {
+                INode* value = nullptr;
+                if (input->asNode(value, false, nullptr) && value) m_references.push_back(value);
+            }
+            m_inputs.push_back({input, 0, type == AttrType::Array || type == AttrType::Object});
+        };
+        const uint64_t count = node->inputCount();
+        for (uint64_t i = 0; i < count; ++i) {
+            IInput* top = node->input(i);
+            if (!top) continue;
+            enterInput(top);
+            while (!m_inputs.empty()) {
+                InputFrame& frame = m_inputs.back();
+                if (frame.hasChildren && frame.nextChild < frame.input->inputCount()) {
+                    if (IInput* child = frame.input->input(frame.nextChild++)) enterInput(child);
+                    continue;
+                }
+                IInput* done = frame.input;
+                m_inputs.pop_back();
+                if (!done->connected()) continue;
+                if (IOutput* output = done->output())
+                    if (INode* source = output->node()) m_references.push_back(source);
+            }
+        }
     }
+
+    struct InputFrame {
+        IInput* input;
+        uint64_t nextChild;
+        bool hasChildren;
+    };
 
     std::vector<INode*> m_nodes;
-    std::vector<std::vector<uint32_t>> m_deps;
     std::unordered_map<INode*, uint32_t> m_index;
-    std::vector<INode*> m_references;  // every entry's references, one range per entry
+    std::vector<INode*> m_references;     // every entry's references, entry by entry
+    std::vector<uint32_t> m_targets;      // the entry of each reference
+    std::vector<size_t> m_begin{0};       // where each entry's references begin; one more at the end
+    std::vector<InputFrame> m_inputs;     // the input walk's stack, kept between nodes
 };
 
 }  // namespace
 
 NodePtrs NodeIterator::orderByDependencies(const NodePtrs& nodes, const StringVector& types) {
-    DependencyGraph graph;
+    DependencyGraph graph(nodes.size);
     for (INode* node : nodes)
         if (node && (types.empty() || node->isTypeOf(types))) graph.discover(node);
     NodePtrs ordered;

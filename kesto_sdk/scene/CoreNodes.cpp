@@ -5,8 +5,10 @@
 
 namespace zr::kesto_sdk::impl {
 
+bool coreNodesLinked() { return os::dlSym("kestoCoreNodesLinked", nullptr) != nullptr; }
+
 bool checkCoreNodesLinked() {
-    if (os::dlSym("kestoCoreNodesLinked", nullptr)) return true;
+    if (coreNodesLinked()) return true;
     logWarning("Core node implementations are not linked.");
     return false;
 }

@@ -8,9 +8,11 @@
 namespace zr::kesto_sdk::impl {
 
 class Scene;
+class AttrValue;
 
 /// What the scene asks of the node implementation beyond the INode interface: making
-/// definitions and nodes, the scene links, link cutting and input lookup by path. The node
+/// definitions and nodes, the scene links, link cutting, input lookup by path, and the raw
+/// values of inputs for undo. The node
 /// implementation installs its table once; a test may install its own stand-ins. Until a table is
 /// installed, definitions and nodes cannot be made (the scene says so and answers null).
 struct NodeHooks {
@@ -37,6 +39,11 @@ struct NodeHooks {
     interfaces::INode* (*nodeInputValue)(interfaces::INode* node, const char* input);
     /// Tells the node's own observers that it left its scene.
     void (*notifyRemoved)(interfaces::INode* node);
+    /// A copy of the value the input holds now (its own value, not evaluated); undo keeps it.
+    AttrValue (*inputValue)(interfaces::IInput* input);
+    /// Stores `value` in the input as the typed write of the value's type does, with the
+    /// notifications of any write; undo and redo restore values through it. False when refused.
+    bool (*setInputValue)(interfaces::IInput* input, const AttrValue& value);
 };
 
 /// The installed table; null until the node implementation (or a test) installs one.

@@ -13,6 +13,7 @@
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/LibInfo.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/scene/UndoLog.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -52,19 +53,42 @@ public:
     /// Calls `callback` for every node kept for undo, on a snapshot, so the callback may change
     /// the store.
     void forEachRemovedNode(const std::function<void(INode*)>& callback);
+    /// Takes `node` back from the nodes kept under `name` (undo markers stripped) into the
+    /// table; the most recently kept node of that name when `node` is null. Null when it is not
+    /// kept, or when a listed node holds its name now.
+    INode* restoreKeptNode(const String& name, INode* node);
 
-    // ---- Change notification: filled in by the events and undo services. ----
+    // ---- Change notification. Every notifier marks the scene dirty first; while events pass
+    // it then records the change for undo (value, connection and node changes only) and calls
+    // the observers, with no lock of the scene held. ----
 
     /// Opens an event group and, while undo records, an undo group.
     void beginGroups();
     /// Closes what beginGroups opened; the undo group takes the two texts.
     void endGroups(const String& redoText, const String& undoText);
-    /// A node entered the table: dirty, undo record, observers.
+    void notifyInputAdded(interfaces::IInput* input);
+    void notifyInputRemoved(interfaces::IInput* input);
+    /// `oldValue` is the input's value before the change.
+    void notifyInputChanged(interfaces::IInput* input, const AttrValue& oldValue);
+    /// The output connected after the change first, the one before it second; either may be null.
+    void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* newOutput, interfaces::IOutput* oldOutput);
+    /// A node entered the table.
     void notifyNodeAdded(INode* node);
-    /// A node left the table: dirty, undo record, observers.
+    /// A node left the table.
     void notifyNodeRemoved(INode* node);
-    /// The scene changed: dirty, cached hashes dropped.
+    /// `node` was converted; `replacement` took its place. Not recorded: the conversion records
+    /// its own steps.
+    void notifyNodeConverted(INode* node, INode* replacement);
+    /// The scene changed: the cached hash is dropped, the scene is dirty and its dirty state
+    /// out of date. No event, no undo record.
     void markDirty();
+    /// True while the dirty state is up to date.
+    bool dirtyStateValid() const;
+    /// True when notifications reach observers and the undo log: the events-off counter is 0
+    /// and the scene is not loading, parsing or defining.
+    bool eventsPass() const;
+    /// The undo log, for the services that record on their own (cloning).
+    UndoLog& undoLog() { return m_undo; }
 
     /// The number of live scene objects.
     static int64_t liveCount();
@@ -96,6 +120,12 @@ private:
     INode* worldNode() const;
     // One node of the table left it: dropped from the map and list, its name freed.
     void unlist(INode* node);
+    // Detaches and releases every node kept for undo, and empties the store.
+    void releaseKeptNodes();
+    // Calls `call` on each observer listed when the dispatch began and still listed when its
+    // turn comes, with the observer mutex released.
+    template <class Call>
+    void dispatch(const char* what, const Call& call);
 
     std::atomic<int32_t> m_refs{0};
     const int64_t m_id;
@@ -120,12 +150,9 @@ private:
     ds::Vector<SceneObserver*> m_observers;
     mutable std::recursive_mutex m_observerMutex;
     ds::HashMap<String, LibInfo> m_libs;
-    std::atomic<int64_t> m_eventsOff{0};
+    std::atomic<int64_t> m_eventsOff{0};  // never below 0
     std::atomic<int64_t> m_eventGroupDepth{0};
-    // Undo recording state until the undo log takes over: recording off, no limit.
-    std::atomic<bool> m_undoRecording{false};
-    std::atomic<int64_t> m_undoLimit{-1};
-    mutable std::recursive_mutex m_undoGroupMutex;
+    UndoLog m_undo{this};
     std::atomic<uint64_t> m_noHash{~uint64_t(0)};
     std::atomic<uint64_t> m_hash{~uint64_t(0)};
     std::atomic<uint64_t> m_ignoreHash{~uint64_t(0)};

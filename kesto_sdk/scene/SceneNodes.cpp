@@ -335,7 +335,9 @@ bool Scene::removeNode(String name) {
     HeldNodes hold({node});  // observers below may drop the last other reference
     beginGroups();
     cutLinks(node);
-    const bool keep = undoEnabled();
+    // A replay keeps the node too, so that its undo step can bring it back even when recording
+    // is off.
+    const bool keep = undoEnabled() || m_undo.replaying();
     if (keep) m_removed[node->name()].push_back(node);  // the store takes the scene's reference
     unlist(node);
     notifyNodeRemoved(node);
@@ -400,15 +402,19 @@ StringVector Scene::removeNodes(StringVector names) {
     return out;
 }
 
-interfaces::INode* Scene::restoreNode(String name) {
+interfaces::INode* Scene::restoreNode(String name) { return restoreKeptNode(name, nullptr); }
+
+interfaces::INode* Scene::restoreKeptNode(const String& name, INode* which) {
     Lock lock(m_nodeMutex);
-    name = stripUndoMarker(name);
-    auto* entry = m_removed.findEntry(name);
-    if (!entry || entry->value.empty() || !entry->value.back()) return nullptr;
-    INode* node = entry->value.back();
-    node->setDirty(true);
-    entry->value.pop_back();
+    auto* entry = m_removed.findEntry(stripUndoMarker(name));
+    if (!entry || entry->value.empty()) return nullptr;
+    const int64_t at = which ? entry->value.find(which) : int64_t(entry->value.size) - 1;
+    if (at < 0 || !entry->value[uint64_t(at)]) return nullptr;
+    INode* node = entry->value[uint64_t(at)];
     const String own = node->name();
+    if (m_nodeMap.contains(own)) return nullptr;  // the name went to another node meanwhile
+    node->setDirty(true);
+    entry->value.erase_at(uint64_t(at));
     m_nodeMap.set(own, node);
     m_nodeList.push_back(node);  // the store's reference passes back to the list
     String base;
@@ -429,19 +435,24 @@ void Scene::forEachRemovedNode(const std::function<void(INode*)>& callback) {
     for (INode* node : snapshot) callback(node);
 }
 
+void Scene::releaseKeptNodes() {
+    Lock lock(m_nodeMutex);
+    forEachRemovedNode(detach);
+    forEachRemovedNode([](INode* node) { node->decRef(); });
+    m_removed = ds::HashMap<String, NodePtrs>();
+}
+
 uint64_t Scene::clearNodes(bool unreferencedOnly, StringVector keepTypes) {
     Lock lock(m_nodeMutex);
     if (!unreferencedOnly) {
         const uint64_t count = m_nodeList.size;
         beginGroups();
-        forEachRemovedNode(detach);
-        forEachRemovedNode([](INode* node) { node->decRef(); });
+        releaseKeptNodes();
         // Released nodes are detached, so one a host still holds never reaches this scene.
         NodePtrs released;
         released.swap(m_nodeList);
         m_nodeMap = ds::HashMap<String, INode*>();
         m_nameIndex = ds::HashMap<String, NameSuffixes>();
-        m_removed = ds::HashMap<String, NodePtrs>();
         for (INode* node : released) detach(node);
         for (INode* node : released) node->decRef();
         endGroups(countText("Remove all (%llu) node%s", count), countText("Restore all (%llu) node%s", count));

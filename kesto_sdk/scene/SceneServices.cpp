@@ -1,7 +1,7 @@
 // The scene's services that build on its node table and definition store: change notification,
 // undo, events, libraries, well-known nodes, files, cloning, conversion, hashing, output paths,
 // resources and help. Until each service is built, its operations answer here with the value a
-// null scene handle gives, and the notifiers only mark the scene dirty.
+// null scene handle gives.
 
 #include "core/platform/Processors.h"
 #include "kesto_sdk/scene/Scene.h"
@@ -11,48 +11,27 @@ namespace zr::kesto_sdk::impl {
 using interfaces::INode;
 using interfaces::INodeIterator;
 
-// ---- Change notification: the seam between the node table and events, undo and hashing ----
+// ---- Undo: the log does the work ----
 
-void Scene::beginGroups() {}
-void Scene::endGroups(const String&, const String&) {}
-void Scene::notifyNodeAdded(INode*) { markDirty(); }
-void Scene::notifyNodeRemoved(INode*) { markDirty(); }
+void Scene::enableUndo() { m_undo.enable(); }
+void Scene::disableUndo() { m_undo.disable(); }
+bool Scene::undoEnabled() const { return m_undo.enabled(); }
+int64_t Scene::undoLimit() const { return m_undo.limit(); }
+void Scene::setUndoLimit(int64_t limit) { m_undo.setLimit(limit); }
+bool Scene::canUndo() const { return m_undo.canUndo(); }
+bool Scene::canRedo() const { return m_undo.canRedo(); }
+bool Scene::undo(uint64_t count) { return m_undo.undo(count); }
+bool Scene::redo(uint64_t count) { return m_undo.redo(count); }
+StringVector Scene::undoList() const { return m_undo.undoList(); }
+StringVector Scene::redoList() const { return m_undo.redoList(); }
+bool Scene::inUndoGroup() const { return m_undo.inGroup(); }
 
-void Scene::markDirty() {
-    m_dirty.store(true);
-    m_hash.store(m_noHash.load());
-    m_ignoreHash.store(m_noHash.load());
+// The nodes kept aside for undo go with the log: nothing could bring them back.
+void Scene::clearUndo() {
+    std::lock_guard<std::recursive_mutex> lock(m_nodeMutex);
+    m_undo.clear();
+    releaseKeptNodes();
 }
-
-// ---- Undo: the recording switch and the limit; the log itself comes with the undo service ----
-
-void Scene::enableUndo() { m_undoRecording.store(true); }
-void Scene::disableUndo() { m_undoRecording.store(false); }
-bool Scene::undoEnabled() const { return m_undoRecording.load(); }
-int64_t Scene::undoLimit() const { return m_undoLimit.load(); }
-void Scene::setUndoLimit(int64_t limit) { m_undoLimit.store(limit); }
-void Scene::clearUndo() {}
-bool Scene::canUndo() const { return false; }
-bool Scene::canRedo() const { return false; }
-bool Scene::undo(uint64_t) { return false; }
-bool Scene::redo(uint64_t) { return false; }
-StringVector Scene::undoList() const { return StringVector(); }
-StringVector Scene::redoList() const { return StringVector(); }
-void Scene::pushUndoGroup() {}
-void Scene::popUndoGroup(String, String) {}
-bool Scene::inUndoGroup() const { return false; }
-
-// ---- Events: the counters; observers come with the events service ----
-
-bool Scene::subscribe(SceneObserver*) { return false; }
-bool Scene::unsubscribe(SceneObserver*) { return false; }
-bool Scene::unsubscribeAll() { return false; }
-void Scene::enableEvents() {}
-void Scene::disableEvents() {}
-bool Scene::eventsEnabled() const { return m_eventsOff.load() <= 0; }
-void Scene::pushEventGroup() {}
-void Scene::popEventGroup() {}
-bool Scene::inEventGroup() const { return m_eventGroupDepth.load() > 0; }
 
 // ---- Libraries and definition text ----
 

@@ -1,5 +1,5 @@
 // Input paths as scene files and hosts hand them to a node: the text lookup (findInput) and the
-// lookup by parsed elements, which may append array elements. A found input belongs to the node
+// lookup by the elements the scene's path parser makes, which may append array elements. A found input belongs to the node
 // and its path matches the text; one lookup never appends more than the bound.
 
 #include <cstdint>
@@ -8,9 +8,9 @@
 
 #include "FuzzSupport.h"
 #include "core/values/String.h"
-#include "core/values/Vector.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/scene/InputPath.h"
 
 namespace {
 
@@ -18,40 +18,6 @@ using zr::String;
 using zr::kesto_sdk::AttrType;
 using zr::kesto_sdk::impl::Input;
 using zr::kesto_sdk::impl::Node;
-
-struct Step {
-    String text;
-    int64_t index;
-};
-
-// "a.b[3][*].c" as a node name "mat" followed by names and indices; an index that is not a
-// number counts as unreadable (-3), "[*]" as append (-2).
-zr::ds::Vector<Step> parse(const std::string& text) {
-    zr::ds::Vector<Step> out;
-    out.push_back(Step{String("mat"), -1});
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '.') {
-            ++i;
-            continue;
-        }
-        if (text[i] == '[') {
-            const size_t end = text.find(']', i);
-            const std::string inner = text.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-            int64_t index = inner == "*" ? -2 : -3;
-            if (!inner.empty() && inner.size() < 19 && inner.find_first_not_of("0123456789") == std::string::npos)
-                index = std::stoll(inner);
-            out.push_back(Step{String(text.substr(i, end == std::string::npos ? std::string::npos : end - i + 1).c_str()), index});
-            i = end == std::string::npos ? text.size() : end + 1;
-            continue;
-        }
-        size_t end = text.find_first_of(".[", i);
-        if (end == std::string::npos) end = text.size();
-        out.push_back(Step{String(text.substr(i, end - i).c_str()), -1});
-        i = end;
-    }
-    return out;
-}
 
 Node* prototype() {
     static Node* mat = [] {
@@ -100,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (lines.size() > 1) {
         const uint64_t before = elementCount(node);
-        Input* found = node->findInputByPath(parse(lines[1]));
+        Input* found = node->findInputByPath(zr::kesto_sdk::impl::splitInputPath(String(lines[1].c_str())));
         const uint64_t after = elementCount(node);
         KESTO_FUZZ_CHECK(after >= before && after - before <= Node::kMaxAppendPerLookup);
         if (found) {

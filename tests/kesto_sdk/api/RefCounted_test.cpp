@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 // Counts live objects so that a test sees exactly when the last reference deletes one.
 struct Tracked : zr::RefCounted {
     explicit Tracked(int* live) : m_live(live) { ++*m_live; }
+    Tracked(const Tracked& other) : RefCounted(other), m_live(other.m_live) { ++*m_live; }
     ~Tracked() override { --*m_live; }
     int* m_live;
 };
@@ -90,6 +92,44 @@ TEST(RefersTo, CopiesAndReleasesOnManyThreadsDeleteExactlyOnce) {
     EXPECT_EQ(shared->refCount(), 1);
     shared = nullptr;
     EXPECT_EQ(live, 0);
+}
+
+// An interface of its own, counted by the shared counting of implementation classes.
+class IThing : public zr::IRefCounted {
+public:
+    virtual int value() const = 0;
+};
+
+struct Thing final : zr::Counted<IThing> {
+    explicit Thing(int* live) : m_live(live) { ++*m_live; }
+    ~Thing() override { --*m_live; }
+    int value() const override { return 7; }
+    int* m_live;
+};
+
+TEST(Counted, CountsAnObjectBehindItsOwnInterface) {
+    static_assert(!std::is_copy_constructible_v<Thing>, "a copy would share nothing but the count");
+    int live = 0;
+    auto* thing = new Thing(&live);
+    EXPECT_EQ(thing->refCount(), 0);
+    {
+        zr::RefersTo<IThing> a(thing);
+        zr::RefersTo<IThing> b = a;
+        EXPECT_EQ(thing->refCount(), 2);
+        EXPECT_EQ(b->value(), 7);
+    }
+    EXPECT_EQ(live, 0);
+}
+
+TEST(RefCounted, ACopiedObjectIsANewObjectWithoutReferences) {
+    int live = 0;
+    Handle original(new Tracked(&live));
+    auto* copy = new Tracked(*static_cast<Tracked*>(original.impl()));
+    EXPECT_EQ(copy->refCount(), 0);
+    Handle second(copy);
+    EXPECT_EQ(original->refCount(), 1);
+    second = nullptr;
+    EXPECT_EQ(live, 1);  // the copy went with its only handle; the original stays
 }
 
 }  // namespace

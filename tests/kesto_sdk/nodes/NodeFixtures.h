@@ -1,11 +1,10 @@
 #pragma once
 
 // What the node and input tests share: a live-object check, a stand-in scene that records what
-// nodes report to it, the small "mat" node type, and parsed input paths.
+// nodes report to it, and the small "mat" node type.
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -13,7 +12,6 @@
 
 #include "core/platform/LogCapture.h"
 #include "core/values/String.h"
-#include "core/values/Vector.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
@@ -130,19 +128,6 @@ private:
     StubScene m_face;
     std::vector<impl::Node*> m_nodes;
 };
-
-/// One element of a parsed input path: a name (index -1) or an index (-2 for "[*]").
-struct PathStep {
-    String text;
-    int64_t index;
-};
-using PathSteps = ds::Vector<PathStep>;
-
-inline PathSteps steps(std::initializer_list<PathStep> list) {
-    PathSteps out;
-    for (const PathStep& s : list) out.push_back(s);
-    return out;
-}
 
 /// The input behind an interface pointer of this library.
 inline impl::Input* in(interfaces::IInput* input) { return static_cast<impl::Input*>(input); }

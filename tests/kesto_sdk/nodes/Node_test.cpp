@@ -8,6 +8,7 @@
 
 #include "TestText.h"
 #include "kesto_sdk/nodes/NodeFixtures.h"
+#include "kesto_sdk/scene/InputPath.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ using zr::kesto_sdk::test::in;
 using zr::kesto_sdk::test::LiveCounts;
 using zr::kesto_sdk::test::NodePtr;
 using zr::kesto_sdk::test::out;
-using zr::kesto_sdk::test::PathStep;
-using zr::kesto_sdk::test::steps;
+using zr::kesto_sdk::impl::splitInputPath;
 using zr::test::bytesOf;
 using zr::test::ProcessLogCapture;
 
@@ -359,21 +359,20 @@ TEST_F(NodeTest, PathLookupAppendsElementsUpToTheIndexWithinABound) {
     layers->appendElement();
     ASSERT_EQ(layers->inputCount(), 2u);
     scene.events.clear();
+    auto find = [mat](const char* path) { return mat->findInputByPath(splitInputPath(String(path))); };
 
-    Input* appended = mat->findInputByPath(steps({{String("mat"), -1}, {String("layers"), -1}, {String("[*]"), -2}}));
+    Input* appended = find("mat.layers[*]");
     ASSERT_NE(appended, nullptr);
     EXPECT_EQ(bytesOf(appended->path()), "mat.layers[2]");
     EXPECT_EQ(scene.events, Events{"added mat.layers[2]"});
 
-    Input* fourth = mat->findInputByPath(
-        steps({{String("Mat"), -1}, {String("layers"), -1}, {String("[5]"), 5}, {String("weight"), -1}}));
-    ASSERT_NE(fourth, nullptr);
-    EXPECT_EQ(bytesOf(fourth->path()), "mat.layers[5].weight");
+    Input* member = find("Mat.layers[5].weight");
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(bytesOf(member->path()), "mat.layers[5].weight");
     EXPECT_EQ(layers->inputCount(), 6u);
 
     ProcessLogCapture log;
-    EXPECT_EQ(mat->findInputByPath(steps({{String("mat"), -1}, {String("layers"), -1}, {String("[100000000]"), 100000000}})),
-              nullptr);
+    EXPECT_EQ(find("mat.layers[100000000]"), nullptr);
     EXPECT_EQ(log.texts(), Lines{"Index 100000000 out of range for Array 'layers' (count=6)."});
     EXPECT_EQ(layers->inputCount(), 6u);  // nothing appended
 
@@ -381,25 +380,19 @@ TEST_F(NodeTest, PathLookupAppendsElementsUpToTheIndexWithinABound) {
     // element fewer.
     Input* nested = in(mat->createArray(String("nested"), AttrType::Array));
     log.clear();
-    const int64_t limit = int64_t(Node::kMaxAppendPerLookup);
-    EXPECT_EQ(mat->findInputByPath(steps({{String("mat"), -1},
-                                          {String("nested"), -1},
-                                          {String("[*]"), -2},
-                                          {String("[x]"), limit - 1}})),
-              nullptr);
+    EXPECT_EQ(find("mat.nested[*][65535]"), nullptr);
     ASSERT_EQ(nested->inputCount(), 1u);
     EXPECT_EQ(nested->child(0)->inputCount(), 0u);
     EXPECT_EQ(log.texts(), Lines{"Index 65535 out of range for Array '[0]' (count=0)."});
 
-    EXPECT_EQ(mat->findInputByPath(steps({{String("other"), -1}, {String("x"), -1}})), nullptr);
-    EXPECT_EQ(mat->findInputByPath(steps({{String("mat"), -1}, {String("x"), -1}, {String("[0]"), 0}})), nullptr);
-    EXPECT_EQ(mat->findInputByPath(steps({{String("mat"), -1}, {String("coat"), -1}, {String("weight"), -1}})),
-              in(mat->findInputNamed(String("coat")))->findChild(String("weight")));
-    EXPECT_EQ(mat->findInputByPath(steps({{String("mat"), -1}})), nullptr);
+    EXPECT_EQ(find("other.x"), nullptr);
+    EXPECT_EQ(find("mat.x[0]"), nullptr);
+    EXPECT_EQ(find("mat.coat.weight"), in(mat->findInputNamed(String("coat")))->findChild(String("weight")));
+    EXPECT_EQ(find("mat"), nullptr);
     // Without the node's name in front, as the scene hands the elements over.
-    EXPECT_EQ(mat->findInputBelow(steps({{String("coat"), -1}, {String("weight"), -1}}), 0),
+    EXPECT_EQ(mat->findInputBelow(splitInputPath(String("coat.weight")), 0),
               in(mat->findInputNamed(String("coat")))->findChild(String("weight")));
-    EXPECT_EQ(mat->findInputBelow(steps({}), 0), nullptr);
+    EXPECT_EQ(mat->findInputBelow(splitInputPath(String()), 0), nullptr);
 }
 
 TEST_F(NodeTest, ParsedPathsMayNameTheTypeOrABaseForTheNode) {

@@ -12,8 +12,8 @@
 #include "core/platform/Environment.h"
 #include "core/platform/LogCapture.h"
 #include "kesto_sdk/scene/CoreNodes.h"
-#include "kesto_sdk/scene/FakeNode.h"
 #include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/scene/SceneFixture.h"
 
 namespace {
 
@@ -23,22 +23,8 @@ using zr::kesto_sdk::interfaces::INode;
 using zr::kesto_sdk::interfaces::INodeIterator;
 using zr::kesto_sdk::fakes::fake;
 using zr::kesto_sdk::fakes::FakeNode;
-using SceneRef = zr::RefersTo<zr::kesto_sdk::impl::Scene>;
-
-// The first scene a test makes is the first of its process when the test runs alone (as ctest
-// runs it); other runs skip that one check.
-std::atomic<int> scenesMadeHere{0};
-
-SceneRef newScene() {
-    ++scenesMadeHere;
-    return SceneRef(static_cast<zr::kesto_sdk::impl::Scene*>(impl_createScene()));
-}
-
-std::vector<std::string> texts(const StringVector& v) {
-    std::vector<std::string> out;
-    for (uint64_t i = 0; i < v.size(); ++i) out.emplace_back(v[i].buf());
-    return out;
-}
+using zr::kesto_sdk::fakes::SceneRef;
+using zr::kesto_sdk::fakes::texts;
 
 // Collects an iterator result (one reference for the caller) into names, releasing it.
 std::vector<std::string> names(INodeIterator* it) {
@@ -56,24 +42,14 @@ std::vector<std::string> errorsAndWarnings(const zr::test::LogCapture& log) {
     return out;
 }
 
-class SceneTest : public testing::Test {
-protected:
-    void TearDown() override {
-        EXPECT_EQ(zr::kesto_sdk::impl::Scene::liveCount(), m_scenes);
-        EXPECT_EQ(zr::kesto_sdk::impl::NodeList::instanceCount(), m_lists);
-        EXPECT_EQ(fakes.liveNow(), 0);
-    }
-    zr::kesto_sdk::fakes::FakeNodes fakes;  // before any scene: it outlives them
-
-private:
-    int64_t m_scenes = zr::kesto_sdk::impl::Scene::liveCount();
-    int64_t m_lists = zr::kesto_sdk::impl::NodeList::instanceCount();
-};
+class SceneTest : public zr::kesto_sdk::fakes::SceneFixture {};
 
 // ---- Identity and lifetime ----
 
 TEST_F(SceneTest, IdsCountUpFromZeroAcrossDestroyedScenes) {
-    const bool firstOfProcess = scenesMadeHere == 0;
+    // The first scene a test makes is the first of its process when the test runs alone (as
+    // ctest runs it); other runs skip that one check.
+    const bool firstOfProcess = zr::kesto_sdk::fakes::scenesMadeByFixture == 0;
     int64_t first;
     {
         SceneRef a = newScene();
@@ -431,7 +407,7 @@ TEST_F(SceneTest, RemovalWhileRecordingKeepsTheSameNodeForRestore) {
     INode* a = scene->createNode("mesh", "a", "");
     ASSERT_TRUE(scene->removeNode("$undo_add$a"));  // the undo markers come off
     EXPECT_EQ(scene->nodeCount(), 0u);
-    EXPECT_EQ(fake(a)->refs(), 1);  // the removed-node store's reference
+    EXPECT_EQ(fake(a)->refs(), 3);  // the removed-node store's, and one per undo action
     std::vector<INode*> seen;
     scene->forEachRemovedNode([&](INode* n) { seen.push_back(n); });
     EXPECT_EQ(seen, std::vector<INode*>{a});

@@ -1,0 +1,190 @@
+// The scene's change notification: its observers, the events-off counter, event groups, the
+// notifiers that nodes and the node table call, and the dirty mark they all set.
+//
+// Observers are called with no lock of the scene held: a dispatch copies the list under the
+// observer mutex, then takes the mutex again only to check that an observer is still listed
+// before its call. An observer may so subscribe, unsubscribe, edit inputs, or create and remove
+// nodes from its callback, on any thread.
+
+#include <exception>
+
+#include "core/platform/Log.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/scene/Scene.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Most scenes have a few observers: their copy stays on the stack.
+constexpr uint64_t kInlineObservers = 8;
+
+}  // namespace
+
+// ---- Observers ----
+
+bool Scene::subscribe(SceneObserver* observer) {
+    if (!observer) return false;
+    Lock lock(m_observerMutex);
+    if (m_observers.contains(observer)) return false;
+    m_observers.push_back(observer);
+    return true;
+}
+
+bool Scene::unsubscribe(SceneObserver* observer) {
+    Lock lock(m_observerMutex);
+    return m_observers.erase(observer) > 0;
+}
+
+bool Scene::unsubscribeAll() {
+    Lock lock(m_observerMutex);
+    const bool had = !m_observers.empty();
+    m_observers.clear();
+    return had;
+}
+
+template <class Call>
+void Scene::dispatch(const char* what, const Call& call) {
+    SceneObserver* inlineCopy[kInlineObservers];
+    ds::Vector<SceneObserver*> heapCopy;
+    SceneObserver** copy = inlineCopy;
+    uint64_t count;
+    {
+        Lock lock(m_observerMutex);
+        count = m_observers.size;
+        if (count == 0) return;
+        if (count > kInlineObservers) {
+            heapCopy = m_observers;
+            copy = heapCopy.data;
+        } else {
+            for (uint64_t i = 0; i < count; ++i) inlineCopy[i] = m_observers[i];
+        }
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        SceneObserver* observer = copy[i];
+        {
+            Lock lock(m_observerMutex);
+            if (!m_observers.contains(observer)) continue;  // unsubscribed during this dispatch
+        }
+        // A failing observer must not leave the scene's brackets open or keep the others from
+        // hearing of the change.
+        try {
+            call(observer);
+        } catch (const std::exception& e) {
+            logError("Scene observer failed in %s: %s", what, e.what());
+        } catch (...) {
+            logError("Scene observer failed in %s: unknown exception", what);
+        }
+    }
+}
+
+// ---- Suppression and event groups ----
+
+void Scene::disableEvents() { m_eventsOff.fetch_add(1); }
+
+// The counter never goes below 0, so that an unbalanced enableEvents cannot make a later
+// disableEvents ineffective.
+void Scene::enableEvents() {
+    int64_t off = m_eventsOff.load();
+    while (off > 0 && !m_eventsOff.compare_exchange_weak(off, off - 1)) {
+    }
+}
+
+bool Scene::eventsEnabled() const { return m_eventsOff.load() == 0; }
+
+bool Scene::eventsPass() const { return eventsEnabled() && !loading && !parsing && !defining; }
+
+// Event-group notifications go out even while events are off or the scene is read.
+void Scene::pushEventGroup() {
+    if (m_eventGroupDepth.fetch_add(1) == 0)
+        dispatch("onBeginEventGroup", [](SceneObserver* o) { o->onBeginEventGroup(); });
+}
+
+void Scene::popEventGroup() {
+    if (m_eventGroupDepth.fetch_sub(1) == 1)
+        dispatch("onEndEventGroup", [](SceneObserver* o) { o->onEndEventGroup(); });
+}
+
+bool Scene::inEventGroup() const { return m_eventGroupDepth.load() > 0; }
+
+void Scene::pushUndoGroup() {
+    if (m_undo.push()) dispatch("onBeginUndoGroup", [](SceneObserver* o) { o->onBeginUndoGroup(); });
+}
+
+void Scene::popUndoGroup(String redoText, String undoText) {
+    if (m_undo.pop(redoText, undoText)) dispatch("onEndUndoGroup", [](SceneObserver* o) { o->onEndUndoGroup(); });
+}
+
+void Scene::beginGroups() {
+    pushEventGroup();
+    if (undoEnabled()) pushUndoGroup();
+}
+
+void Scene::endGroups(const String& redoText, const String& undoText) {
+    if (undoEnabled()) popUndoGroup(redoText, undoText);
+    popEventGroup();
+}
+
+// ---- Notifiers ----
+
+void Scene::notifyInputAdded(interfaces::IInput* input) {
+    markDirty();
+    if (!input || !eventsPass()) return;
+    dispatch("onInputAdded", [input](SceneObserver* o) { o->onInputAdded(Input(input)); });
+}
+
+void Scene::notifyInputRemoved(interfaces::IInput* input) {
+    markDirty();
+    if (!input || !eventsPass()) return;
+    dispatch("onInputRemoved", [input](SceneObserver* o) { o->onInputRemoved(Input(input)); });
+}
+
+void Scene::notifyInputChanged(interfaces::IInput* input, const AttrValue& oldValue) {
+    markDirty();
+    if (!input || !eventsPass()) return;
+    if (undoEnabled()) m_undo.recordAttrChange(input, oldValue);
+    dispatch("onInputChanged", [input](SceneObserver* o) { o->onInputChanged(Input(input)); });
+}
+
+void Scene::notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* newOutput,
+                                 interfaces::IOutput* oldOutput) {
+    markDirty();
+    if (!input || !eventsPass()) return;
+    if (undoEnabled()) m_undo.recordConnect(input, newOutput, oldOutput);
+    dispatch("onInputConnected", [input](SceneObserver* o) { o->onInputConnected(Input(input)); });
+}
+
+void Scene::notifyNodeAdded(INode* node) {
+    markDirty();
+    if (!node || !eventsPass()) return;
+    if (undoEnabled()) m_undo.recordNodeAdded(node);
+    dispatch("onNodeAdded", [node](SceneObserver* o) { o->onNodeAdded(Node(node)); });
+}
+
+void Scene::notifyNodeRemoved(INode* node) {
+    markDirty();
+    if (!node || !eventsPass()) return;
+    if (undoEnabled()) m_undo.recordNodeRemoved(node);
+    dispatch("onNodeRemoved", [node](SceneObserver* o) { o->onNodeRemoved(Node(node)); });
+}
+
+void Scene::notifyNodeConverted(INode* node, INode* replacement) {
+    markDirty();
+    if (!node || !eventsPass()) return;
+    dispatch("onNodeConverted", [node, replacement](SceneObserver* o) { o->onNodeConverted(Node(node), Node(replacement)); });
+}
+
+// ---- Dirty state ----
+
+void Scene::markDirty() {
+    m_hash.store(m_noHash.load());
+    m_dirty.store(true);
+    m_dirtyValid.store(false);
+}
+
+bool Scene::dirtyStateValid() const { return m_dirtyValid.load(); }
+
+}  // namespace zr::kesto_sdk::impl

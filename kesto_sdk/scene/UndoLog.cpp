@@ -1,0 +1,372 @@
+#include "kesto_sdk/scene/UndoLog.h"
+
+#include <utility>
+
+#include "kesto_sdk/api/AttrInfo.h"
+#include "kesto_sdk/api/EnumItem.h"
+#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/scene/UndoMarkers.h"
+
+namespace zr::kesto_sdk::impl {
+
+using interfaces::IInput;
+using interfaces::INode;
+using interfaces::IOutput;
+
+namespace {
+
+std::atomic<int64_t> liveActions{0};
+std::atomic<int64_t> liveGroups{0};
+std::atomic<int64_t> liveLogs{0};
+
+const String kAuto("auto");
+
+// A node that a replay may touch: still listed in the scene under its name. A node that was
+// released, or is kept aside for undo, is left alone.
+bool isListed(Scene& scene, INode* node) { return node && scene.findNode(node->name()) == node; }
+
+String orNoDescription(const String& text) { return text.isEmpty() ? String("(no description)") : text; }
+
+// The label of the enumeration item that `text` names, or `text` itself.
+String enumLabelOr(interfaces::IAttrInfo* info, const String& text) {
+    interfaces::IEnumItem* item = info->findEnumItem(text);
+    if (!item) return text;
+    const String label = item->label(kAuto);
+    return label.isEmpty() ? text : label;
+}
+
+// "Restore mesh 'Ground'" and the like.
+String nodeText(const char* verb, INode* node) {
+    return String::format("%s %s '%s'", verb, node->type().buf(), node->displayName().buf());
+}
+
+String connectText(const String& inputLabel, IOutput* output) {
+    return output ? String::format("%s -> %s", inputLabel.buf(), outputLabelForUndo(output).buf())
+                  : String::format("Disconnect %s", inputLabel.buf());
+}
+
+}  // namespace
+
+String inputLabelForUndo(IInput* input) {
+    if (!input) return String(" : ");
+    INode* node = input->node();
+    const String nodeLabel = node ? node->label(kAuto) : String();
+    IInput* parent = input->parent();
+    const String own = parent && input->isArrayElement(AttrType::Null) ? parent->label(kAuto) + input->name()
+                                                                        : input->label(kAuto);
+    return nodeLabel + " : " + own;
+}
+
+String outputLabelForUndo(IOutput* output) {
+    if (!output) return String(" : ");
+    INode* node = output->node();
+    return (node ? node->label(kAuto) : String()) + " : " + output->label(kAuto);
+}
+
+// ---- Actions ----
+
+Action::Action(String path) : m_path(std::move(path)) { liveActions.fetch_add(1); }
+Action::~Action() { liveActions.fetch_sub(1); }
+bool Action::merge(Action*) { return false; }
+int64_t Action::instanceCount() { return liveActions.load(); }
+
+AttrChangeAction::AttrChangeAction(IInput* input, AttrValue newValue, AttrValue oldValue)
+    : Action(input->path()),
+      m_node(input->node()),
+      m_input(input),
+      m_newValue(std::move(newValue)),
+      m_oldValue(std::move(oldValue)) {}
+
+void AttrChangeAction::store(Scene& scene, const AttrValue& value) {
+    const NodeHooks* hooks = nodeHooks();
+    if (!hooks || !hooks->setInputValue || !isListed(scene, m_node.impl())) return;
+    hooks->setInputValue(m_input.impl(), value);
+}
+
+void AttrChangeAction::undo(Scene& scene) { store(scene, m_oldValue); }
+void AttrChangeAction::redo(Scene& scene) { store(scene, m_newValue); }
+
+bool AttrChangeAction::merge(Action* later) {
+    auto* change = dynamic_cast<AttrChangeAction*>(later);
+    if (!change || change->m_path != m_path || change->m_input != m_input) return false;
+    m_newValue = std::move(change->m_newValue);  // the input's value after the later change
+    return true;
+}
+
+ConnectAction::ConnectAction(IInput* input, IOutput* newOutput, IOutput* oldOutput)
+    : Action(input->path()),
+      m_node(input->node()),
+      m_newOutputNode(newOutput ? newOutput->node() : nullptr),
+      m_oldOutputNode(oldOutput ? oldOutput->node() : nullptr),
+      m_input(input),
+      m_newOutput(newOutput),
+      m_oldOutput(oldOutput) {}
+
+void ConnectAction::connectTo(Scene& scene, const Output& output, const Node& outputNode) {
+    if (!isListed(scene, m_node.impl())) return;
+    if (output.isNull()) {
+        m_input.impl()->disconnect();
+    } else if (isListed(scene, outputNode.impl())) {
+        m_input.impl()->connect(output.impl());
+    }
+}
+
+void ConnectAction::undo(Scene& scene) { connectTo(scene, m_oldOutput, m_oldOutputNode); }
+void ConnectAction::redo(Scene& scene) { connectTo(scene, m_newOutput, m_newOutputNode); }
+
+NodeAction::NodeAction(INode* node) : Action(String()), m_node(node) {}
+
+void NodeAction::takeOut(Scene& scene, const String& marker) {
+    if (isListed(scene, m_node.impl())) scene.removeNode(marker + m_node.impl()->name());
+}
+
+void NodeAction::bringBack(Scene& scene, const String& marker) {
+    scene.restoreKeptNode(marker + m_node.impl()->name(), m_node.impl());
+}
+
+void NodeAddedAction::undo(Scene& scene) { takeOut(scene, undoLabels.undoAdd); }
+void NodeAddedAction::redo(Scene& scene) { bringBack(scene, undoLabels.redoAdd); }
+void NodeRemovedAction::undo(Scene& scene) { bringBack(scene, undoLabels.undoRemove); }
+void NodeRemovedAction::redo(Scene& scene) { takeOut(scene, undoLabels.redoRemove); }
+
+// ---- Groups ----
+
+UndoGroup::UndoGroup() { liveGroups.fetch_add(1); }
+UndoGroup::~UndoGroup() { liveGroups.fetch_sub(1); }
+int64_t UndoGroup::instanceCount() { return liveGroups.load(); }
+
+std::unique_ptr<Action> UndoGroup::add(std::unique_ptr<Action> action, const String& redo, const String& undo) {
+    if (!m_actions.empty() && m_actions.back()->merge(action.get())) {
+        if (!redo.isEmpty()) redoText = redo;
+        return action;
+    }
+    if (!redo.isEmpty()) redoText = redo;
+    if (!undo.isEmpty()) undoText = undo;
+    m_actions.push_back(std::move(action));
+    return nullptr;
+}
+
+void UndoGroup::undo(Scene& scene) {
+    for (auto it = m_actions.rbegin(); it != m_actions.rend(); ++it) (*it)->undo(scene);
+}
+
+void UndoGroup::redo(Scene& scene) {
+    for (auto& action : m_actions) action->redo(scene);
+}
+
+// ---- The log ----
+
+UndoLog::UndoLog(Scene* owner) : m_owner(owner) { liveLogs.fetch_add(1); }
+
+UndoLog::~UndoLog() {
+    m_owner = nullptr;
+    liveLogs.fetch_sub(1);
+}
+
+int64_t UndoLog::instanceCount() { return liveLogs.load(); }
+
+bool UndoLog::records() const { return m_enabled.load() && !m_replaying.load() && m_limit.load() != 0; }
+
+void UndoLog::sealLocked(Groups& dropped) {
+    if (!m_current) return;
+    if (m_current->empty()) {
+        for (auto it = m_undo.begin(); it != m_undo.end(); ++it) {
+            if (it->get() != m_current) continue;
+            dropped.push_back(std::move(*it));
+            m_undo.erase(it);
+            break;
+        }
+    }
+    m_current = nullptr;
+    trimLocked(dropped);
+}
+
+void UndoLog::trimLocked(Groups& dropped) {
+    const int64_t limit = m_limit.load();
+    if (limit < 0 || m_undo.size() <= uint64_t(limit)) return;
+    uint64_t excess = m_undo.size() - uint64_t(limit);
+    if (m_current && excess == m_undo.size()) --excess;  // the open group is the newest
+    for (uint64_t i = 0; i < excess; ++i) dropped.push_back(std::move(m_undo[i]));
+    m_undo.erase(m_undo.begin(), m_undo.begin() + int64_t(excess));
+}
+
+void UndoLog::setLimit(int64_t limit) {
+    Groups dropped;
+    Lock lock(m_mutex);
+    m_limit.store(limit);
+    if (limit == 0) sealLocked(dropped);  // the open group would go too
+    trimLocked(dropped);
+}
+
+void UndoLog::clear() {
+    Groups dropped;
+    Lock lock(m_mutex);
+    sealLocked(dropped);
+    for (auto* stack : {&m_undo, &m_redo}) {
+        for (auto& group : *stack) dropped.push_back(std::move(group));
+        Groups().swap(*stack);
+    }
+    ++m_clears;
+}
+
+bool UndoLog::canUndo() const {
+    Lock lock(m_mutex);
+    return !m_undo.empty();
+}
+
+bool UndoLog::canRedo() const {
+    Lock lock(m_mutex);
+    return !m_redo.empty();
+}
+
+bool UndoLog::undo(uint64_t count) { return replay(true, count); }
+bool UndoLog::redo(uint64_t count) { return replay(false, count); }
+
+bool UndoLog::replay(bool backwards, uint64_t count) {
+    {
+        Groups dropped;
+        Lock lock(m_mutex);
+        sealLocked(dropped);
+        if ((backwards ? m_undo : m_redo).empty()) return false;
+    }
+    // An undo started by an observer of a replay would interleave two replays: refused.
+    if (m_replaying.exchange(true)) return false;
+    struct Bracket {
+        UndoLog& log;
+        explicit Bracket(UndoLog& l) : log(l) { log.m_owner->pushEventGroup(); }
+        ~Bracket() {
+            log.m_replaying.store(false);
+            log.m_owner->popEventGroup();
+        }
+    } bracket(*this);
+
+    for (uint64_t done = 0; count == 0 || done < count; ++done) {
+        std::unique_ptr<UndoGroup> group;
+        uint64_t clears;
+        {
+            Lock lock(m_mutex);
+            Groups& from = backwards ? m_undo : m_redo;
+            if (from.empty()) break;
+            group = std::move(from.back());
+            from.pop_back();
+            clears = m_clears;
+        }
+        if (backwards)
+            group->undo(*m_owner);
+        else
+            group->redo(*m_owner);
+        {
+            Lock lock(m_mutex);
+            if (clears == m_clears) (backwards ? m_redo : m_undo).push_back(std::move(group));
+        }
+        // A group that a clear made obsolete meanwhile goes here, outside the lock.
+    }
+    return true;
+}
+
+StringVector UndoLog::undoList() const {
+    Lock lock(m_mutex);
+    StringVector out;
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) out.push_back(orNoDescription((*it)->undoText));
+    return out;
+}
+
+StringVector UndoLog::redoList() const {
+    Lock lock(m_mutex);
+    StringVector out;
+    for (auto it = m_redo.rbegin(); it != m_redo.rend(); ++it) out.push_back(orNoDescription((*it)->redoText));
+    return out;
+}
+
+bool UndoLog::push() {
+    Lock lock(m_mutex);
+    if (m_enabled.load() && !m_replaying.load() && ++m_depth == 1) {
+        auto group = std::make_unique<UndoGroup>();
+        m_current = group.get();
+        m_undo.push_back(std::move(group));
+    }
+    return m_depth == 1;
+}
+
+bool UndoLog::pop(const String& redoText, const String& undoText) {
+    Groups dropped;
+    Lock lock(m_mutex);
+    if (m_enabled.load() && !m_replaying.load() && m_depth-- == 1 && m_current) {
+        if (!m_current->empty()) {
+            if (!redoText.isEmpty()) m_current->redoText = redoText;
+            if (!undoText.isEmpty()) m_current->undoText = undoText;
+        }
+        sealLocked(dropped);
+    }
+    return m_depth == 0;
+}
+
+bool UndoLog::inGroup() const {
+    Lock lock(m_mutex);
+    return m_depth > 0;
+}
+
+void UndoLog::addAction(std::unique_ptr<Action> action, const String& redoText, const String& undoText) {
+    Groups dropped;
+    std::unique_ptr<Action> merged;
+    Lock lock(m_mutex);
+    if (!records()) return;
+    dropped.swap(m_redo);  // a new change ends what could be redone
+    if (!m_current && m_depth > 0) {
+        // The bracket's group was closed early (by undo, redo, clear or a limit of 0): its
+        // later changes form a new group.
+        auto group = std::make_unique<UndoGroup>();
+        m_current = group.get();
+        m_undo.push_back(std::move(group));
+    }
+    if (m_current) {
+        merged = m_current->add(std::move(action), redoText, undoText);
+        return;
+    }
+    auto group = std::make_unique<UndoGroup>();
+    group->add(std::move(action), redoText, undoText);
+    m_undo.push_back(std::move(group));
+    trimLocked(dropped);
+}
+
+// ---- Recorders ----
+
+void UndoLog::recordAttrChange(IInput* input, const AttrValue& oldValue) {
+    if (!input || !records()) return;
+    IInput* parent = input->parent();
+    if ((parent && parent->name() == "preview") || input->isBuffer(DataType::Null)) return;
+    const NodeHooks* hooks = nodeHooks();
+    if (!hooks || !hooks->inputValue) return;  // no node implementation to read the value from
+    String newText = input->desc();
+    String oldText = oldValue.toString();
+    if (!input->isRgba()) {
+        interfaces::IAttrInfo* info = input->attrInfo();
+        if (info && info->isEnum()) {
+            newText = enumLabelOr(info, newText);
+            oldText = enumLabelOr(info, oldText);
+        }
+    }
+    const String label = inputLabelForUndo(input);
+    addAction(std::make_unique<AttrChangeAction>(input, hooks->inputValue(input), oldValue),
+              String::format("%s = %s", label.buf(), newText.buf()), String::format("%s = %s", label.buf(), oldText.buf()));
+}
+
+void UndoLog::recordConnect(IInput* input, IOutput* newOutput, IOutput* oldOutput) {
+    if (!input || !records()) return;
+    const String label = inputLabelForUndo(input);
+    addAction(std::make_unique<ConnectAction>(input, newOutput, oldOutput), connectText(label, newOutput),
+              connectText(label, oldOutput));
+}
+
+void UndoLog::recordNodeAdded(INode* node) {
+    if (!node || !records()) return;
+    addAction(std::make_unique<NodeAddedAction>(node), nodeText("Restore", node), nodeText("Remove", node));
+}
+
+void UndoLog::recordNodeRemoved(INode* node) {
+    if (!node || !records()) return;
+    addAction(std::make_unique<NodeRemovedAction>(node), nodeText("Remove", node), nodeText("Restore", node));
+}
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,243 @@
+#pragma once
+
+// The undo log of a scene: undo groups of actions that replay recorded changes backwards and
+// forwards. Actions hold references on what they name (the input, its node, the outputs and
+// their nodes), so replaying never reaches a freed object; an action whose node has left the
+// scene does nothing.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/Api.h"
+#include "core/values/String.h"
+#include "core/values/StringVector.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/api/Output.h"
+#include "kesto_sdk/attrs/AttrValue.h"
+
+namespace zr::kesto_sdk::impl {
+
+class Scene;
+
+/// One recorded change that can be undone and redone.
+class ZR_API Action {
+public:
+    Action(const Action&) = delete;
+    Action& operator=(const Action&) = delete;
+    virtual ~Action();
+
+    /// Reverts the change in `scene`.
+    virtual void undo(Scene& scene) = 0;
+    /// Makes the change again in `scene`.
+    virtual void redo(Scene& scene) = 0;
+    /// Folds `later` (the next action of the same group) into this one; true when it did, and
+    /// `later` is then dropped.
+    virtual bool merge(Action* later);
+
+    /// The path of the input changed; empty for node actions.
+    const String& path() const { return m_path; }
+
+    /// The number of live actions of every kind.
+    static int64_t instanceCount();
+
+protected:
+    explicit Action(String path);
+
+    String m_path;
+};
+
+/// A value change of one input: undo stores the value before, redo the value after.
+class ZR_API AttrChangeAction final : public Action {
+public:
+    AttrChangeAction(interfaces::IInput* input, AttrValue newValue, AttrValue oldValue);
+    void undo(Scene& scene) override;
+    void redo(Scene& scene) override;
+    /// Only a later value change of the same input merges: this action then redoes to the later
+    /// value and still undoes to its own old value.
+    bool merge(Action* later) override;
+
+    const AttrValue& newValue() const { return m_newValue; }
+    const AttrValue& oldValue() const { return m_oldValue; }
+
+private:
+    void store(Scene& scene, const AttrValue& value);
+
+    Node m_node;  // declared before the input, so the input goes first
+    Input m_input;
+    AttrValue m_newValue;
+    AttrValue m_oldValue;
+};
+
+/// A connection change of one input: undo connects the output before (none disconnects), redo
+/// the output after.
+class ZR_API ConnectAction final : public Action {
+public:
+    ConnectAction(interfaces::IInput* input, interfaces::IOutput* newOutput, interfaces::IOutput* oldOutput);
+    void undo(Scene& scene) override;
+    void redo(Scene& scene) override;
+
+private:
+    void connectTo(Scene& scene, const Output& output, const Node& outputNode);
+
+    Node m_node;
+    Node m_newOutputNode;
+    Node m_oldOutputNode;
+    Input m_input;
+    Output m_newOutput;
+    Output m_oldOutput;
+};
+
+/// What the two node actions share: the node, which they take out of the scene and bring back.
+class ZR_API NodeAction : public Action {
+protected:
+    explicit NodeAction(interfaces::INode* node);
+    // Removes the node, when it is listed, under its name with `marker` in front.
+    void takeOut(Scene& scene, const String& marker);
+    // Brings this very node back from the nodes the scene keeps for undo.
+    void bringBack(Scene& scene, const String& marker);
+
+    Node m_node;
+};
+
+/// A node entered the scene: undo removes it (the scene keeps it aside), redo brings the same
+/// node back.
+class ZR_API NodeAddedAction final : public NodeAction {
+public:
+    explicit NodeAddedAction(interfaces::INode* node) : NodeAction(node) {}
+    void undo(Scene& scene) override;
+    void redo(Scene& scene) override;
+};
+
+/// A node left the scene: undo brings the same node back, redo removes it again.
+class ZR_API NodeRemovedAction final : public NodeAction {
+public:
+    explicit NodeRemovedAction(interfaces::INode* node) : NodeAction(node) {}
+    void undo(Scene& scene) override;
+    void redo(Scene& scene) override;
+};
+
+/// One undo step: its actions in recording order and the texts the undo and redo lists show.
+class ZR_API UndoGroup {
+public:
+    UndoGroup();
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+    ~UndoGroup();
+
+    /// Appends `action`, or folds it into the last action when that merges it; each non-empty
+    /// text replaces the group's, but a merge keeps the undo text of the first change. Answers
+    /// the action that was merged away (null when appended), for the caller to delete.
+    std::unique_ptr<Action> add(std::unique_ptr<Action> action, const String& redoText, const String& undoText);
+    /// Undoes every action, the last first.
+    void undo(Scene& scene);
+    /// Redoes every action, the first first.
+    void redo(Scene& scene);
+
+    bool empty() const { return m_actions.empty(); }
+    uint64_t actionCount() const { return m_actions.size(); }
+
+    /// The number of live undo groups.
+    static int64_t instanceCount();
+
+    String redoText;
+    String undoText;
+
+private:
+    std::vector<std::unique_ptr<Action>> m_actions;
+};
+
+/// The undo log of one scene. Recording is off at creation and there is no limit. The log
+/// records while it is enabled, not replaying and its limit is not 0. Its mutex (the scene's
+/// undo-group mutex) guards the stacks, the open group and the depth; it is never held while
+/// the log calls out (replaying, releasing groups).
+class ZR_API UndoLog {
+public:
+    explicit UndoLog(Scene* owner);
+    UndoLog(const UndoLog&) = delete;
+    UndoLog& operator=(const UndoLog&) = delete;
+    ~UndoLog();
+
+    void enable() { m_enabled.store(true); }
+    void disable() { m_enabled.store(false); }
+    bool enabled() const { return m_enabled.load(); }
+    /// True while undo or redo replays actions.
+    bool replaying() const { return m_replaying.load(); }
+    /// True when a change now becomes an action.
+    bool records() const;
+
+    int64_t limit() const { return m_limit.load(); }
+    /// From 0 up: the oldest groups go until at most `limit` remain (0 also deletes the open
+    /// group and stops recording); -1: no limit. Groups recorded later are held to it too.
+    void setLimit(int64_t limit);
+
+    /// Deletes every group of both stacks; an open group is closed first.
+    void clear();
+
+    bool canUndo() const;
+    bool canRedo() const;
+    /// Replays up to `count` groups of the undo stack (0: all), moving each onto the redo stack,
+    /// inside one event group of the scene; false (and no event group) when there was nothing
+    /// to undo or a replay is already running. An open group is closed first.
+    bool undo(uint64_t count);
+    /// The mirror of undo.
+    bool redo(uint64_t count);
+
+    /// The undo texts of the undo stack, newest first; "(no description)" for an empty text.
+    StringVector undoList() const;
+    /// The redo texts of the redo stack, newest first.
+    StringVector redoList() const;
+
+    /// Opens a group (only the outermost push opens one, and only while enabled and not
+    /// replaying); true when the depth is now 1, which the scene tells its observers.
+    bool push();
+    /// Closes what push opened and names it; a group without actions is dropped. True when the
+    /// depth is now 0, which the scene tells its observers.
+    bool pop(const String& redoText, const String& undoText);
+    /// The depth is above 0.
+    bool inGroup() const;
+
+    // ---- Recorders: each turns one change into an action when the log records. ----
+
+    void recordAttrChange(interfaces::IInput* input, const AttrValue& oldValue);
+    void recordConnect(interfaces::IInput* input, interfaces::IOutput* newOutput, interfaces::IOutput* oldOutput);
+    void recordNodeAdded(interfaces::INode* node);
+    void recordNodeRemoved(interfaces::INode* node);
+
+    /// The number of live undo logs.
+    static int64_t instanceCount();
+
+private:
+    using Lock = std::lock_guard<std::recursive_mutex>;
+    using Groups = std::vector<std::unique_ptr<UndoGroup>>;
+
+    void addAction(std::unique_ptr<Action> action, const String& redoText, const String& undoText);
+    bool replay(bool backwards, uint64_t count);
+    // The open group is closed as it stands; the bracket around it goes on, and its next change
+    // opens a new group. Groups that go are moved to `dropped`, to be deleted outside the lock.
+    void sealLocked(Groups& dropped);
+    // The oldest groups past the limit move to `dropped`; the open group stays.
+    void trimLocked(Groups& dropped);
+
+    Scene* m_owner;
+    std::atomic<bool> m_enabled{false};
+    std::atomic<bool> m_replaying{false};
+    std::atomic<int64_t> m_limit{-1};
+    mutable std::recursive_mutex m_mutex;
+    int64_t m_depth = 0;
+    UndoGroup* m_current = nullptr;
+    Groups m_undo;  // oldest first
+    Groups m_redo;  // the most recently undone last
+    uint64_t m_clears = 0;  // counts clear(): a replay that outlives a clear drops its group
+};
+
+/// "<node label> : <input label>" with labels in the user's language; an element of an array
+/// takes its parent's label followed by its own name ("[2]"). Empty parts for missing objects.
+ZR_API String inputLabelForUndo(interfaces::IInput* input);
+/// "<node label> : <output label>".
+ZR_API String outputLabelForUndo(interfaces::IOutput* output);
+
+}  // namespace zr::kesto_sdk::impl
