@@ -6,7 +6,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/Input.h"
-#include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/nodes/NodeIterator.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -199,10 +199,10 @@ bool Path::dirty() const {
 }
 
 interfaces::INodeIterator* Path::nodes() const {
-    ds::Vector<INode*> nodes;
+    NodePtrs nodes;
     nodes.reserve(m_nodes.size());
     for (INode* node : m_nodes) nodes.push_back(node);
-    return NodeList::handOut(nodes);
+    return new NodeIterator(nodes, false, false);
 }
 
 uint64_t Path::count() const { return m_nodes.size(); }

@@ -12,14 +12,14 @@
 namespace zr::kesto_sdk::test {
 
 /// A test whose fakes, paths and path iterators are all gone at its end.
-class PathTest : public FakesTest {
+class PathTest : public fakes::LeakCheckedTest {
 protected:
     void SetUp() override {
         m_paths = impl::Path::liveCount();
         m_iterators = impl::PathIterator::liveCount();
     }
     void TearDown() override {
-        FakesTest::TearDown();
+        LeakCheckedTest::TearDown();
         EXPECT_EQ(impl::Path::liveCount(), m_paths);
         EXPECT_EQ(impl::PathIterator::liveCount(), m_iterators);
     }

@@ -3,14 +3,14 @@
 // A small instancing hierarchy made of fake nodes and inputs, for the path tests and the path
 // benchmark: xforms with "steps", "children", "material", "subdivision" and "visibility" inputs,
 // instancers, and leaf nodes. Fakes hold node values borrowed (a hierarchy may loop); the tree
-// owns every node. Every operation a fake does not define answers an empty value (InputFakes.h).
+// owns every node. Every operation a fake does not define answers an empty value (tests/kesto_sdk/api/Fakes.h).
 
 #include <initializer_list>
 #include <vector>
 
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
-#include "tests/kesto_sdk/api/InputFakes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk::test {
 
@@ -45,7 +45,7 @@ private:
 /// An input holding one value, or the element and member inputs of an array or object. Reads
 /// answer false for another type, or for every read while `failReads` is set; each read is
 /// counted by whether it asked for evaluation.
-class TreeInput : public WithInputs<FakeInput> {
+class TreeInput : public WithInputs<fakes::StubInput> {
 public:
     TreeInput(String name, AttrType type, AttrType elementType = AttrType::Null)
         : m_name(name), m_type(type), m_elementType(elementType) {}
@@ -133,7 +133,7 @@ IInput* WithInputs<Base>::input(String name) {
 }
 
 /// A node of a type with bases, owning its inputs; its id is its name.
-class TreeNode : public WithInputs<FakeNode> {
+class TreeNode : public WithInputs<fakes::StubNode> {
 public:
     TreeNode(String type, String name, StringVector bases) : m_type(type), m_name(name), m_bases(bases) {}
 
