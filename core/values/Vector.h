@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -17,12 +18,21 @@ inline bool elementEqual(const T& a, const T& b) {
     return a == b;
 }
 
+/// The element that a slot of a Vector holds when it holds none (spare capacity, a vacated slot),
+/// and what extract() answers past the size: T() unless a type specialises this. A type whose
+/// default constructor does work (a handle that makes a new object) gives one that does none.
+template <class T>
+struct EmptyElement {
+    static T value() { return T(); }
+};
+
 /// Plain growable array {data, size, capacity}, owned by value. Capacities are exact: only
 /// appends into a full array double (starting at 2); reserve() can shrink and then drops the
 /// elements past the new capacity. Trivially copyable elements move as bytes; every slot past
 /// size holds zero bytes (new arrays are zeroed, vacated slots are cleared), so no stale or
-/// unset value is ever read. Other elements are constructed in every slot and copied by
-/// assignment. A failed allocation throws std::bad_alloc and leaves the array unchanged.
+/// unset value is ever read. Other elements are constructed in every slot, past the size as the
+/// empty element (EmptyElement), and copied by assignment. A failed allocation throws
+/// std::bad_alloc and leaves the array unchanged.
 template <class T>
 class Vector {
     static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
@@ -35,7 +45,7 @@ public:
         for (const T& v : list) data[i++] = v;
         size = list.size();
     }
-    /// `n` elements; set to `value` when `fill`, else value-initialised.
+    /// `n` elements; set to `value` when `fill`, else empty elements.
     Vector(uint64_t n, bool fill, const T& value) {
         allocateExactly(n);
         if (fill)
@@ -129,10 +139,10 @@ public:
         return true;
     }
 
-    /// Removes element `i` and returns it; a value-initialised T (and no change) when `i` is
-    /// not below size.
+    /// Removes element `i` and returns it; the empty element (and no change) when `i` is not
+    /// below size.
     T extract(uint64_t i) {
-        if (i >= size) return T();
+        if (i >= size) return EmptyElement<T>::value();
         T value(std::move(data[i]));
         erase_at(i);
         return value;
@@ -167,7 +177,7 @@ public:
     }
 
     /// Nothing when `n` equals size; otherwise the capacity becomes exactly `n` and new
-    /// elements are set to `value` when `fill` (value-initialised otherwise).
+    /// elements are set to `value` when `fill` (empty elements otherwise).
     void resize(uint64_t n, bool fill, const T& value) {
         if (n == size) return;
         T copy(value);
@@ -210,12 +220,12 @@ public:
 private:
     void grow() { reserve(capacity ? capacity * 2 : 2); }
 
-    // A vacated slot holds no stale value: zero bytes, or a fresh element.
+    // A vacated slot holds no stale value: zero bytes, or the empty element.
     void vacate(uint64_t i) {
         if constexpr (kTrivial)
             std::memset(static_cast<void*>(data + i), 0, sizeof(T));
         else
-            data[i] = T();
+            data[i] = EmptyElement<T>::value();
     }
 
     void allocateExactly(uint64_t n) {
@@ -227,16 +237,29 @@ private:
             data = static_cast<T*>(std::calloc(n, sizeof(T)));
             if (!data) throw std::bad_alloc();
         } else {
-            data = new T[n]();
+            // Each slot is made as the empty element, never default-constructed.
+            std::allocator<T> slots;
+            T* made = slots.allocate(n);
+            uint64_t i = 0;
+            try {
+                for (; i < n; ++i) ::new (static_cast<void*>(made + i)) T(EmptyElement<T>::value());
+            } catch (...) {
+                std::destroy_n(made, i);
+                slots.deallocate(made, n);
+                throw;
+            }
+            data = made;
         }
         capacity = n;
     }
 
     void release() {
-        if constexpr (kTrivial)
+        if constexpr (kTrivial) {
             std::free(data);
-        else
-            delete[] data;
+        } else if (data) {
+            std::destroy_n(data, capacity);
+            std::allocator<T>().deallocate(data, capacity);
+        }
         data = nullptr;
         size = capacity = 0;
     }

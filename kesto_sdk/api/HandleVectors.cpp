@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <new>
-#include <utility>
 
 namespace zr::kesto_sdk {
 namespace {
@@ -14,7 +13,7 @@ std::atomic<int64_t> g_liveBodies{0};
 // The null handle of an element class. Not H(): a default-constructed Svg holds a new object.
 template <class H>
 H nullHandle() {
-    return H(static_cast<decltype(std::declval<const H&>().impl())>(nullptr));
+    return ds::EmptyElement<H>::value();
 }
 
 // Members throw nothing: the plain array keeps its old contents when an allocation fails, so

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "core/Api.h"
 #include "core/values/TypedVector.h"
@@ -25,8 +26,17 @@ namespace zr::kesto_sdk {
 
 namespace detail {
 
+/// True for the element classes of the handle vectors.
+template <class H>
+inline constexpr bool kVectorElement = false;
+#define ZR_HANDLE_VECTOR_ELEMENT(Name, Element) \
+    template <>                                 \
+    inline constexpr bool kVectorElement<Element> = true;
+ZR_HANDLE_VECTOR_LIST(ZR_HANDLE_VECTOR_ELEMENT)
+#undef ZR_HANDLE_VECTOR_ELEMENT
+
 /// The shared body of a handle vector: the plain array of element handles, then the count.
-/// Every slot holds a complete handle; slots past the size hold default-constructed ones.
+/// Every slot holds a complete handle; slots past the size hold null handles.
 template <class H>
 class HandleVectorBody : public ds::impl::Vector<H> {
 public:
@@ -143,6 +153,18 @@ ZR_HANDLE_VECTOR_LIST(ZR_HANDLE_VECTOR_DECLARE)
 #undef ZR_HANDLE_VECTOR_DECLARE
 
 }  // namespace zr::kesto_sdk
+
+namespace zr::ds {
+
+/// A slot of a handle vector that holds no element holds a null handle, which makes no object
+/// (a default-constructed Svg would make a new raster in every spare slot).
+template <class H>
+    requires kesto_sdk::detail::kVectorElement<H>
+struct EmptyElement<H> {
+    static H value() { return H(static_cast<decltype(std::declval<const H&>().impl())>(nullptr)); }
+};
+
+}  // namespace zr::ds
 
 // The element classes come last: their own headers may include this one for the vector classes,
 // which are complete by then whichever header a host includes first.

@@ -14,16 +14,8 @@ namespace zr::kesto_sdk {
 #undef ZR_OP
 
 LayoutVector Layout::layouts() const {
-    LayoutVector out;
-    if (!m_ptr) return out;
-    try {
-        // The count is asked again on every step, as a caller walking the children would.
-        for (uint64_t i = 0; i < layoutCount(); ++i) out.push_back(layout(i));
-    } catch (...) {
-        detail::logCaught("layouts");
-        return LayoutVector();
-    }
-    return out;
+    return detail::collectByIndex<LayoutVector>([this] { return layoutCount(); },
+                                                [this](uint64_t i) { return layout(i); });
 }
 
 }  // namespace zr::kesto_sdk

@@ -29,28 +29,14 @@ Input Node::operator[](uint64_t index) const {
     return input(index);
 }
 
-namespace {
-
-// The count is asked again before each step, so a list changed meanwhile by another thread
-// yields whatever was reached.
-template <class Vector, class Count, class At>
-Vector collectByCount(Count count, At at) {
-    Vector out;
-    for (uint64_t i = 0; i < count(); ++i)
-        out.push_back(at(i));
-    return out;
-}
-
-}  // namespace
-
 InputVector Node::inputs() const {
-    return collectByCount<InputVector>([this] { return inputCount(); },
-                                       [this](uint64_t i) { return input(i); });
+    return detail::collectByIndex<InputVector>([this] { return inputCount(); },
+                                               [this](uint64_t i) { return input(i); });
 }
 
 OutputVector Node::outputs() const {
-    return collectByCount<OutputVector>([this] { return outputCount(); },
-                                        [this](uint64_t i) { return output(i); });
+    return detail::collectByIndex<OutputVector>([this] { return outputCount(); },
+                                                [this](uint64_t i) { return output(i); });
 }
 
 }  // namespace zr::kesto_sdk

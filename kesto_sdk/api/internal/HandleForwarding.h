@@ -15,6 +15,7 @@
 // the row's neutral value on a null handle or when the operation throws (the exception is logged:
 // none crosses the public interface).
 
+#include <cstdint>
 #include <exception>
 
 #include "core/platform/Log.h"
@@ -56,6 +57,20 @@ Vector collect(Iterator* it) {
         ~Release() { it->decRef(); }
     } release{it};
     for (auto* p = it->first(); p; p = it->next()) out.push_back(typename Vector::value_type(p));
+    return out;
+}
+
+/// A new vector of at(0), at(1) ... while the index is below count(), which is asked again
+/// before every element, so a list changed meanwhile (by another thread, or by an element's
+/// own call) yields whatever was reached. A failure part-way gives the elements collected so far.
+template <class Vector, class Count, class At>
+Vector collectByIndex(Count&& count, At&& at) {
+    Vector out;
+    try {
+        for (uint64_t i = 0; i < count(); ++i) out.push_back(at(i));
+    } catch (...) {
+        logCaught("collect");
+    }
     return out;
 }
 

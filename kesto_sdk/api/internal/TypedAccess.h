@@ -1,7 +1,7 @@
 #pragma once
 
 // Hand-written handle bodies shared by the Input and Output handles: typed reads through an
-// out-parameter, the orphan index, the description behind an attribute and lists built by index.
+// out-parameter, the orphan index and the description behind an attribute.
 
 #include <type_traits>
 
@@ -66,19 +66,6 @@ inline interfaces::IAttrInfo* attrInfoOf(const interfaces::IAttr* attr) {
         logCaught("attrInfo");
         return nullptr;
     }
-}
-
-/// A new vector of at(0), at(1) ... while the index is below count(), which is asked again
-/// before every element. A failure part-way gives the elements collected so far.
-template <class Vector, class Count, class At>
-Vector collectByIndex(Count&& count, At&& at) {
-    Vector out;
-    try {
-        for (uint64_t i = 0; i < count(); ++i) out.push_back(at(i));
-    } catch (...) {
-        logCaught("collect");
-    }
-    return out;
 }
 
 }  // namespace zr::kesto_sdk::detail

@@ -190,6 +190,55 @@ TEST_F(HandleVectors, AnExtractedObjectOutlivesTheList) {
     EXPECT_EQ(ownFakesAlive(), 1);
 }
 
+// A handle like Svg, whose default constructor makes a new object; here through a factory that
+// counts what it makes.
+int g_made = 0;
+
+class MadeSvg : public RefersTo<interfaces::ISvg> {
+public:
+    using RefersTo::RefersTo;
+    MadeSvg() : RefersTo(make()) {}
+
+private:
+    static interfaces::ISvg* make() {
+        ++g_made;
+        return new fakes::StubSvg;
+    }
+};
+
+}  // namespace
+}  // namespace zr::kesto_sdk
+
+// Its empty element is the null handle, as for the library's handles.
+template <>
+struct zr::ds::EmptyElement<zr::kesto_sdk::MadeSvg> {
+    static zr::kesto_sdk::MadeSvg value() { return zr::kesto_sdk::MadeSvg(nullptr); }
+};
+
+namespace zr::kesto_sdk {
+namespace {
+
+TEST_F(HandleVectors, SlotsWithoutElementsMakeNoObjects) {
+    g_made = 0;
+    {
+        const MadeSvg one;
+        ds::Vector<MadeSvg> v;
+        for (int i = 0; i < 5; ++i) v.push_back(one);
+        v.reserve(20);
+        v.insert(0, one);
+        v.pop_back();
+        v.erase_at(0);
+        EXPECT_TRUE(v.extract(100).isNull());
+        v.resize(30, false, one);
+        const ds::Vector<MadeSvg> copy(v);
+        for (uint64_t i = 0; i < v.capacity; ++i) EXPECT_EQ(v[i].isNull(), i >= 4) << i;
+        EXPECT_EQ(v.erase(one), 4u);
+        v.clear();
+        EXPECT_EQ(g_made, 1);  // `one` only
+    }
+    EXPECT_EQ(ownFakesAlive(), 0);
+}
+
 // Every vector class: the same growth and the same refusals, with null elements.
 template <class V>
 class EveryHandleVector : public testing::Test {};
@@ -211,6 +260,9 @@ TYPED_TEST(EveryHandleVector, GrowsByDoublingAndRefusesIndexesPastTheSize) {
         }
         EXPECT_EQ(capacities, "2 2 4 4 8 8 8 8 16 ");
         EXPECT_TRUE(v[9].isNull());
+        // Spare slots hold null handles: no element class makes an object there.
+        for (const H* spare = v.end(); spare != v.begin() + v.capacity(); ++spare) EXPECT_TRUE(spare->isNull());
+        EXPECT_TRUE(ds::EmptyElement<H>::value().isNull());
         EXPECT_TRUE(v.extract(100).isNull());
         EXPECT_FALSE(v.insert(10, nullOf<H>()));
         EXPECT_FALSE(v.erase_at(9));
