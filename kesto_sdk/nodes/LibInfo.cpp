@@ -261,12 +261,12 @@ bool LibInfo::resolveTypeProcs(String typeName) {
     TypeProcs procs;
     procs.hash = typeName.hash();
     procs.typeName = typeName;
-    procs.init = symbolOf<NodeInitProc>(typeName + "Init", m_module);
-    procs.prep = symbolOf<NodePrepProc>(typeName + "Prep", m_module);
-    procs.eval = symbolOf<NodeEvalProc>(typeName + "Eval", m_module);
-    procs.modify = symbolOf<NodeModifyProc>(typeName + "Modify", m_module);
-    procs.changed = symbolOf<NodeChangedProc>(typeName + "Changed", m_module);
-    procs.free = symbolOf<NodeFreeProc>(typeName + "Free", m_module);
+    procs.procs.init = symbolOf<NodeInitProc>(typeName + "Init", m_module);
+    procs.procs.prep = symbolOf<NodePrepProc>(typeName + "Prep", m_module);
+    procs.procs.eval = symbolOf<NodeEvalProc>(typeName + "Eval", m_module);
+    procs.procs.modify = symbolOf<NodeModifyProc>(typeName + "Modify", m_module);
+    procs.procs.changed = symbolOf<NodeChangedProc>(typeName + "Changed", m_module);
+    procs.procs.free = symbolOf<NodeFreeProc>(typeName + "Free", m_module);
     m_typeProcs.set(typeName, procs);
     return true;
 }

@@ -13,8 +13,8 @@
 #include "core/values/HashMap.h"
 #include "core/values/String.h"
 #include "kesto_sdk/api/LibInfo.h"
-#include "kesto_sdk/api/NodeCallbacks.h"
 #include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -25,16 +25,12 @@ inline constexpr const char* kBuiltInLibName = "kesto_nodes.knd";
 /// counts it shares with other objects are locked.
 class ZR_API LibInfo final : public Counted<interfaces::ILibInfo> {
 public:
-    /// The callbacks a library exports for one node type; null where it exports none.
+    /// The callbacks a library exports for one node type (null where it exports none), as a
+    /// node type binds them.
     struct TypeProcs {
         uint64_t hash = 0;
         String typeName;
-        NodeInitProc init = nullptr;
-        NodePrepProc prep = nullptr;
-        NodeEvalProc eval = nullptr;
-        NodeModifyProc modify = nullptr;
-        NodeChangedProc changed = nullptr;
-        NodeFreeProc free = nullptr;
+        NodeProcs procs;
     };
 
     /// An empty, unloaded library holding one reference, which belongs to its creator.

@@ -212,6 +212,21 @@ void kndSeeds() {
   "g": {"inputs": {"e": {"type": "int", "enum": {"values": [true]}}}}})");
 }
 
+// Node library headers: complete, with comments and padding, and each way one fails.
+void libInfoSeeds() {
+    seed("libinfo", "builtin", kesto_sdk::impl::builtInKndText().buf());
+    seed("libinfo", "full", R"(// a library
+{"libInfo": {"name": " Lib ", "author": "A", "description": "D", "url": "U", /* padded */ "prefix": " fx ",
+  "version": "1.2", "sdkVersion": "26.4", "svgIcon": "<svg/>"}, "nodes": {}})");
+    seed("libinfo", "missing", R"({"libInfo": {"prefix": 5, "version": null}})");
+    seed("libinfo", "null", R"({"libInfo": null})");
+    seed("libinfo", "string", R"({"libInfo": "fx"})");
+    seed("libinfo", "prefix", R"({"libInfo": {"prefix": "1abc", "version": "1", "sdkVersion": "26"}})");
+    seed("libinfo", "newer", R"({"libInfo": {"prefix": "fx", "version": "1", "sdkVersion": "26.4.0.1"}})");
+    seed("libinfo", "array", "[1, 2]");
+    seed("libinfo", "broken", R"({"libInfo": {"prefix": "fx", )");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -225,5 +240,6 @@ int main(int argc, char** argv) {
     zipSeeds();
     textSeeds();
     kndSeeds();
+    libInfoSeeds();
     return 0;
 }

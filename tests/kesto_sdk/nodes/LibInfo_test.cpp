@@ -404,29 +404,31 @@ TEST_F(LibInfoTest, TypeCallbacksAreLookedUpByTypeName) {
     EXPECT_TRUE(lib->resolveTypeProcs(String("fxNone")));
 
     const impl::LibInfo::TypeProcs base = lib->typeProcs(String("fxBase"));
+    const impl::NodeProcs& baseProcs = base.procs;
     EXPECT_EQ(base.typeName, "fxBase");
     EXPECT_EQ(base.hash, String("fxBase").hash());
-    EXPECT_EQ(reinterpret_cast<void*>(base.init), fixture.symbol(String("fxBaseInit")));
-    EXPECT_EQ(reinterpret_cast<void*>(base.prep), fixture.symbol(String("fxBasePrep")));
-    EXPECT_EQ(reinterpret_cast<void*>(base.eval), fixture.symbol(String("fxBaseEval")));
-    EXPECT_EQ(reinterpret_cast<void*>(base.modify), fixture.symbol(String("fxBaseModify")));
-    EXPECT_EQ(reinterpret_cast<void*>(base.changed), fixture.symbol(String("fxBaseChanged")));
-    EXPECT_EQ(reinterpret_cast<void*>(base.free), fixture.symbol(String("fxBaseFree")));
-    for (void* p : {reinterpret_cast<void*>(base.init), reinterpret_cast<void*>(base.free)}) EXPECT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(baseProcs.init), fixture.symbol(String("fxBaseInit")));
+    EXPECT_EQ(reinterpret_cast<void*>(baseProcs.prep), fixture.symbol(String("fxBasePrep")));
+    EXPECT_EQ(reinterpret_cast<void*>(baseProcs.eval), fixture.symbol(String("fxBaseEval")));
+    EXPECT_EQ(reinterpret_cast<void*>(baseProcs.modify), fixture.symbol(String("fxBaseModify")));
+    EXPECT_EQ(reinterpret_cast<void*>(baseProcs.changed), fixture.symbol(String("fxBaseChanged")));
+    EXPECT_EQ(reinterpret_cast<void*>(baseProcs.free), fixture.symbol(String("fxBaseFree")));
+    for (void* p : {reinterpret_cast<void*>(baseProcs.init), reinterpret_cast<void*>(baseProcs.free)})
+        EXPECT_NE(p, nullptr);
 
     const impl::LibInfo::TypeProcs derived = lib->typeProcs(String("fxDerived"));
     double out = 0.0;
-    ASSERT_NE(derived.eval, nullptr);
-    EXPECT_TRUE(derived.eval(nullptr, &out));
+    ASSERT_NE(derived.procs.eval, nullptr);
+    EXPECT_TRUE(derived.procs.eval(nullptr, &out));
     EXPECT_EQ(out, 7.0);
-    for (void* p : {reinterpret_cast<void*>(derived.init), reinterpret_cast<void*>(derived.prep),
-                    reinterpret_cast<void*>(derived.modify), reinterpret_cast<void*>(derived.changed),
-                    reinterpret_cast<void*>(derived.free)})
+    for (void* p : {reinterpret_cast<void*>(derived.procs.init), reinterpret_cast<void*>(derived.procs.prep),
+                    reinterpret_cast<void*>(derived.procs.modify), reinterpret_cast<void*>(derived.procs.changed),
+                    reinterpret_cast<void*>(derived.procs.free)})
         EXPECT_EQ(p, nullptr);
 
     const impl::LibInfo::TypeProcs none = lib->typeProcs(String("fxNone"));
     EXPECT_EQ(none.typeName, "fxNone");
-    EXPECT_EQ(none.eval, nullptr);
+    EXPECT_EQ(none.procs.eval, nullptr);
     EXPECT_TRUE(lib->typeProcs(String("fxNeverAsked")).typeName.isEmpty());
 
     EXPECT_TRUE(lib->unload());
