@@ -35,7 +35,7 @@
     _Pragma("GCC diagnostic pop")
 
 /// One GoogleMock method of an operation list: `(String name) const` becomes the arguments
-/// `(String name)` and the specification `(const, override)`.
+/// `(String name)` and the qualifiers `(const, override)`.
 #define ZR_MOCK_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, Neutral) \
     MOCK_METHOD(InterfaceResult, name, ZR_MOCK_ARGS(InterfaceParams), ZR_MOCK_SPEC(InterfaceParams));
 

@@ -2,9 +2,8 @@
 
 // Stand-ins for nodes, inputs and outputs that know just enough to form a graph: a node's id,
 // type and bases, its inputs (node values, arrays and objects of further inputs, connections to
-// other nodes' outputs) and one output. Every other operation answers an empty value. Built on
-// the counted probes of the interface tests; used by the node tests and the node benchmarks, so
-// it needs nothing but the library.
+// other nodes' outputs) and one output. Every other operation answers an empty value (the stubs
+// of tests/kesto_sdk/api/Fakes.h).
 
 #include <cstdint>
 #include <utility>
@@ -14,46 +13,13 @@
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
-#include "tests/kesto_sdk/api/Probes.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk::fakes {
 
 using interfaces::IInput;
 using interfaces::INode;
 using interfaces::IOutput;
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define ZR_EMPTY_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, Neutral) \
-    InterfaceResult name InterfaceParams override { return probes::neutralResult<InterfaceResult>(); }
-
-class StubOutput : public probes::Probe<IOutput> {
-public:
-#define ZR_OP ZR_EMPTY_OP
-#include "kesto_sdk/api/ops/IAttr.def"
-#include "kesto_sdk/api/ops/IOutput.def"
-#undef ZR_OP
-};
-
-class StubInput : public probes::Probe<IInput> {
-public:
-#define ZR_OP ZR_EMPTY_OP
-#include "kesto_sdk/api/ops/IAttr.def"
-#include "kesto_sdk/api/ops/IInput.def"
-#include "kesto_sdk/api/ops/IInputContainer.def"
-#undef ZR_OP
-};
-
-class StubNode : public probes::Probe<INode> {
-public:
-#define ZR_OP ZR_EMPTY_OP
-#include "kesto_sdk/api/ops/IInputContainer.def"
-#include "kesto_sdk/api/ops/INode.def"
-#undef ZR_OP
-};
-
-#undef ZR_EMPTY_OP
-#pragma GCC diagnostic pop
 
 /// An output that only knows its node (borrowed).
 class GraphOutput final : public StubOutput {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "kesto_sdk/attrs/AttrInfo.h"
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
 #include "tests/kesto_sdk/nodes/FakeGraph.h"
 
 namespace zr::kesto_sdk {
@@ -33,7 +32,7 @@ private:
     interfaces::IAttrInfo* m_info;
 };
 
-class LayoutTest : public probes::LeakCheckedTest {
+class LayoutTest : public fakes::LeakCheckedTest {
 protected:
     void SetUp() override {
         LeakCheckedTest::SetUp();

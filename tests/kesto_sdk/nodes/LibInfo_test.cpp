@@ -16,7 +16,6 @@
 #include "tests/TestText.h"
 #include "tests/core/platform/LogCapture.h"
 #include "tests/core/platform/ScratchDir.h"
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
 #include "tests/kesto_sdk/nodes/FakeGraph.h"
 
 namespace zr::kesto_sdk {
@@ -81,7 +80,7 @@ std::string header(const char* prefix, const char* version = "1.0", const char* 
 
 String digestOf(const std::string& text) { return sha256(text.data(), text.size()); }
 
-class LibInfoTest : public probes::LeakCheckedTest {
+class LibInfoTest : public fakes::LeakCheckedTest {
 protected:
     void SetUp() override {
         LeakCheckedTest::SetUp();
@@ -443,17 +442,10 @@ TEST_F(LibInfoTest, DefinitionFilesHaveNoCallbacks) {
 }
 
 // A scene that answers one list of definitions for any library.
-class SceneWithDefs : public probes::Probe<interfaces::IScene> {
-public:
-#define ZR_OP ZR_STUB_OP
-#include "kesto_sdk/api/ops/IScene.def"
-#undef ZR_OP
-};
-
-class DefsScene final : public SceneWithDefs {
+class DefsScene final : public fakes::StubScene {
 public:
     explicit DefsScene(impl::NodePtrs defs) : m_defs(std::move(defs)) {}
-    using SceneWithDefs::defs;
+    using StubScene::defs;
     interfaces::INodeIterator* defs(interfaces::ILibInfo* lib) const override {
         asked = lib;
         return new impl::NodeIterator(m_defs, false, false);

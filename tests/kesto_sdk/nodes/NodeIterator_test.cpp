@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/values/PcgRng.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/nodes/Node.h"
 #include "tests/core/platform/LogCapture.h"
-#include "tests/kesto_sdk/api/InterfaceProbes.h"
 #include "tests/kesto_sdk/nodes/FakeGraph.h"
 
 namespace zr::kesto_sdk {
@@ -66,7 +68,7 @@ private:
     NodePtrs m_given;
 };
 
-class NodeIteratorTest : public probes::LeakCheckedTest {
+class NodeIteratorTest : public fakes::LeakCheckedTest {
 protected:
     void TearDown() override {
         EXPECT_EQ(NodeIterator::liveCount(), m_iteratorsBefore);
@@ -156,6 +158,35 @@ TEST_F(NodeIteratorTest, AHundredThousandNodeChainIsOrderedWithoutRecursion) {
         for (uint64_t i = 0; i < ordered.size; i += 9999)
             EXPECT_EQ(ordered[i]->id(), String::format("n%llu", static_cast<unsigned long long>(i)));
     }
+}
+
+TEST_F(NodeIteratorTest, TheLibrarysOwnNodesAreOrderedToo) {
+    const int64_t nodesBefore = impl::Node::liveCount();
+    const int64_t inputsBefore = impl::Input::liveCount();
+    {
+        // n0 <- n1 <- ...: each node's input "link" connected to the previous node's output,
+        // beside an object input with a member. Released latest first. (The 100k-node chain of
+        // fakes above shows the depth; these nodes cost more to make under the sanitizers.)
+        std::vector<impl::Node*> chain;
+        for (uint64_t i = 0; i < 20000; ++i) {
+            auto* node = new impl::Node(nullptr, String("node"), String::format("n%llu", (unsigned long long)i));
+            node->createOutput(String("out"), AttrType::Real);
+            static_cast<impl::Input*>(node->createInput(String("group"), AttrType::Object))
+                ->createInput(String("weight"), AttrType::Real);
+            if (!chain.empty())
+                static_cast<impl::Input*>(node->createInput(String("link"), AttrType::Real))
+                    ->attachTo(static_cast<impl::Output*>(chain.back()->output(uint64_t(0))));
+            chain.push_back(node);
+        }
+        const NodePtrs ordered = NodeIterator::orderByDependencies({chain.back()}, StringVector());
+        EXPECT_EQ(ordered.size, chain.size());
+        uint64_t misplaced = 0;
+        for (uint64_t i = 0; i < ordered.size && i < chain.size(); ++i) misplaced += ordered[i] != chain[i];
+        EXPECT_EQ(misplaced, 0u);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->decRef();
+    }
+    EXPECT_EQ(impl::Node::liveCount(), nodesBefore);
+    EXPECT_EQ(impl::Input::liveCount(), inputsBefore);
 }
 
 // The order as written down: a recursive walk that visits a node's inputs depth first.
