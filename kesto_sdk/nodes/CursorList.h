@@ -8,7 +8,7 @@
 
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/Node.h"
-#include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/api/RefCounted.h"
 
 namespace zr::kesto_sdk::impl {
 

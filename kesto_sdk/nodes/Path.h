@@ -13,7 +13,7 @@
 #include "core/values/MathTransform.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Path.h"
-#include "kesto_sdk/attrs/Counted.h"
+#include "kesto_sdk/api/RefCounted.h"
 #include "kesto_sdk/nodes/CursorList.h"
 
 namespace zr::kesto_sdk::impl {
