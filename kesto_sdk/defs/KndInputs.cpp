@@ -11,6 +11,7 @@
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/defs/KndEnums.h"
 #include "kesto_sdk/defs/KndMessages.h"
 #include "kesto_sdk/defs/internal/KndJson.h"
@@ -98,9 +99,11 @@ AttrValue& boundValue(AttrInfo& info, Bound bound) {
 
 // ---- Values ----
 
-// Sets the input's value through the typed write of the value's type; false when the input
-// refuses it or the type has no typed write.
+// Sets the input's value: the library's own inputs take it as it is (assignValue: no event,
+// description untouched, refused only for another type); other implementations through the
+// typed write of the value's type. False when the input refuses it.
 bool storeInputValue(interfaces::IInput* input, const AttrValue& value) {
+    if (auto* own = dynamic_cast<Input*>(input)) return own->assignValue(value);
     switch (value.type()) {
         case AttrType::Bool: return input->set(value.boolValue());
         case AttrType::Int: return input->set(value.intValue());
@@ -246,9 +249,9 @@ interfaces::IInput* defineInput(interfaces::IInputContainer* container, const St
             kndError(String::format("failed to create '%s[]' input '%s'", element, name.buf()));
             return nullptr;
         }
-        created->set(BufRef{nullptr, word.element, 0, 0, 0, false});
         AttrInfo* info = newInfo(AttrType::Buffer);
         info->defaultValue().adoptBuffer(nullptr, 0, word.element);
+        storeInputValue(created, info->defaultValue());  // an empty buffer of the element type
         knd::attachNewInfo(created, info);
         return created;
     }

@@ -3,7 +3,7 @@
 // definition node (its "inputs", then its "outputs"), so later types redefine what earlier ones
 // made, as derived types do. Contracts: no exception leaves a reader; after a section reads
 // without error, each input and output it names has a description with an English label; every
-// description, item, value and node object made is released with the node.
+// node, input, output, description, item and value made is released with the node.
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +16,9 @@
 #include "kesto_sdk/attrs/EnumItem.h"
 #include "kesto_sdk/defs/KndInputs.h"
 #include "kesto_sdk/defs/KndOutputs.h"
-#include "tests/kesto_sdk/defs/DefModel.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/Output.h"
+#include "kesto_sdk/nodes/Node.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ bool described(const interfaces::IAttr* attr) {
     return info && info->labelMap().contains(String("en"));
 }
 
-void checkInputs(model::Node* node, const Json& inputs) {
+void checkInputs(impl::Node* node, const Json& inputs) {
     for (auto member = inputs.begin(); member != inputs.end(); ++member) {
         const String name(member.key().c_str(), member.key().size());
         KESTO_FUZZ_CHECK(node->hasInput(name, AttrType::Null));
@@ -41,7 +43,7 @@ void checkInputs(model::Node* node, const Json& inputs) {
     }
 }
 
-void checkOutputs(model::Node* node, const Json& outputs) {
+void checkOutputs(impl::Node* node, const Json& outputs) {
     for (auto member = outputs.begin(); member != outputs.end(); ++member) {
         const String name(member.key().c_str(), member.key().size());
         KESTO_FUZZ_CHECK(node->hasOutput(name, AttrType::Null));
@@ -49,15 +51,14 @@ void checkOutputs(model::Node* node, const Json& outputs) {
     }
 }
 
-void readTypes(const Json& document) {
-    model::Held node;
+void readTypes(impl::Node* node, const Json& document) {
     for (auto type = document.begin(); type != document.end(); ++type) {
         const Json& body = type.value();
         if (!body.is_object()) continue;
         const auto inputs = body.find("inputs");
-        if (inputs != body.end() && impl::parseInputs(node.get(), *inputs, nullptr)) checkInputs(node.get(), *inputs);
+        if (inputs != body.end() && impl::parseInputs(node, *inputs, nullptr)) checkInputs(node, *inputs);
         const auto outputs = body.find("outputs");
-        if (outputs != body.end() && impl::parseOutputs(node.get(), *outputs)) checkOutputs(node.get(), *outputs);
+        if (outputs != body.end() && impl::parseOutputs(node, *outputs)) checkOutputs(node, *outputs);
     }
 }
 
@@ -74,18 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!document.is_object()) return 0;
 
+    const int64_t nodes = impl_nodeInstanceCount();
+    const int64_t inputs = impl_inputInstanceCount();
+    const int64_t outputs = impl_outputInstanceCount();
     const int64_t infos = impl::AttrInfo::liveCount();
     const int64_t items = impl::EnumItem::liveCount();
     const int64_t values = impl::AttrValue::liveCount();
-    const int models = model::alive();
+    auto* node = new impl::Node(nullptr, String("def"), String("def"));
     try {
-        readTypes(document);
+        readTypes(node, document);
     } catch (...) {
         KESTO_FUZZ_CHECK(!"an exception left a reader");
     }
+    node->decRef();
+    KESTO_FUZZ_CHECK(impl_nodeInstanceCount() == nodes);
+    KESTO_FUZZ_CHECK(impl_inputInstanceCount() == inputs);
+    KESTO_FUZZ_CHECK(impl_outputInstanceCount() == outputs);
     KESTO_FUZZ_CHECK(impl::AttrInfo::liveCount() == infos);
     KESTO_FUZZ_CHECK(impl::EnumItem::liveCount() == items);
     KESTO_FUZZ_CHECK(impl::AttrValue::liveCount() == values);
-    KESTO_FUZZ_CHECK(model::alive() == models);
     return 0;
 }
