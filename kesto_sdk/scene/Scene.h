@@ -13,15 +13,17 @@
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/LibInfo.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/nodes/SceneSeam.h"
 #include "kesto_sdk/scene/UndoLog.h"
 
 namespace zr::kesto_sdk::impl {
 
 /// The scene object behind every public Scene handle: its node table, its store of node-type
 /// definitions, and the fields that the scene's other services (events, undo, files, hash)
-/// share. Lock order where several are held: definitions mutex, node mutex, undo-group mutex,
-/// observer mutex; the OCIO mutex always comes first.
-class ZR_API Scene : public interfaces::IScene {
+/// share. Its nodes reach it as their SceneLink. Lock order where several are held:
+/// definitions mutex, node mutex, undo-group mutex, observer mutex; the OCIO mutex always comes
+/// first.
+class ZR_API Scene : public interfaces::IScene, public SceneLink {
 public:
     using INode = interfaces::INode;
     using NodePtrs = ds::Vector<INode*>;
@@ -66,12 +68,13 @@ public:
     void beginGroups();
     /// Closes what beginGroups opened; the undo group takes the two texts.
     void endGroups(const String& redoText, const String& undoText);
-    void notifyInputAdded(interfaces::IInput* input);
-    void notifyInputRemoved(interfaces::IInput* input);
+    void notifyInputAdded(interfaces::IInput* input) override;
+    void notifyInputRemoved(interfaces::IInput* input) override;
     /// `oldValue` is the input's value before the change.
-    void notifyInputChanged(interfaces::IInput* input, const AttrValue& oldValue);
+    void notifyInputChanged(interfaces::IInput* input, const AttrValue& oldValue) override;
     /// The output connected after the change first, the one before it second; either may be null.
-    void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* newOutput, interfaces::IOutput* oldOutput);
+    void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* newOutput,
+                              interfaces::IOutput* oldOutput) override;
     /// A node entered the table.
     void notifyNodeAdded(INode* node);
     /// A node left the table.
@@ -81,7 +84,7 @@ public:
     void notifyNodeConverted(INode* node, INode* replacement);
     /// The scene changed: the cached hash is dropped, the scene is dirty and its dirty state
     /// out of date. No event, no undo record.
-    void markDirty();
+    void markDirty() override;
     /// True while the dirty state is up to date.
     bool dirtyStateValid() const;
     /// True when notifications reach observers and the undo log: the events-off counter is 0
@@ -89,6 +92,11 @@ public:
     bool eventsPass() const;
     /// The undo log, for the services that record on their own (cloning).
     UndoLog& undoLog() { return m_undo; }
+
+    // ---- What nodes ask of their scene. ----
+
+    interfaces::IScene* sceneInterface() override { return this; }
+    INode* nodeNamed(const String& name) override { return findNode(name); }
 
     /// The number of live scene objects.
     static int64_t liveCount();
