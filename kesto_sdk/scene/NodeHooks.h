@@ -11,10 +11,10 @@ class Scene;
 class AttrValue;
 
 /// What the scene asks of the node implementation beyond the INode interface: making
-/// definitions and nodes, the scene links, link cutting, input lookup by path, and the raw
-/// values of inputs for undo. The node
-/// implementation installs its table once; a test may install its own stand-ins. Until a table is
-/// installed, definitions and nodes cannot be made (the scene says so and answers null).
+/// definitions and nodes, the scene links, link cutting, input lookup by path, and the values
+/// of inputs for undo. The node implementation installs its table once; a test may install its
+/// own stand-ins. Until a table is installed, definitions and nodes cannot be made (the scene
+/// says so and answers null), and value changes are not recorded for undo.
 struct NodeHooks {
     /// A new definition: a node with this scene, type and name `type`, bases ["node"] and one
     /// string input "name" with an attribute description of its own. Holds one reference, which
