@@ -1,0 +1,21 @@
+#pragma once
+
+// Reading a node-definition document into a scene: the document's node types are defined,
+// filled from their bases and their own sections, and stamped with their library.
+
+#include "core/Api.h"
+#include "core/values/String.h"
+
+namespace zr::kesto_sdk::impl {
+
+class Scene;
+class LibInfo;
+
+/// Reads the definition document `text` into `scene`; with a library, the library's own text is
+/// read instead. True when every type of the document was defined and filled; false after the
+/// first error, which has been reported through kndError.
+ZR_API bool readKnd(Scene* scene, String text, LibInfo* library);
+/// The document-level reader behind readKnd, with the same arguments and answer.
+ZR_API bool parseKnd(Scene* scene, String text, LibInfo* library);
+
+}  // namespace zr::kesto_sdk::impl
