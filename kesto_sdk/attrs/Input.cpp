@@ -854,21 +854,6 @@ AttrValue Input::defaultValue(interfaces::IAttrInfo* info) const {
     }
 }
 
-void Input::resetToDefault() {
-    disconnect();
-    switch (m_value.type()) {
-        case AttrType::Null: break;
-        case AttrType::Array: clearContents(); break;
-        case AttrType::Object: {
-            const AttrValue::List list = m_value.list();
-            for (uint64_t i = 0; i < list.count; ++i)
-                if (list.items[i]) asInput(list.items[i])->resetToDefault();
-            break;
-        }
-        default: storeValue(defaultValue(readableInfo())); break;
-    }
-}
-
 void Input::clearContents() {
     switch (m_value.type()) {
         case AttrType::Buffer: std::free(m_value.releaseBuffer().data); break;  // the element type stays

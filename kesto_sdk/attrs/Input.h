@@ -165,6 +165,37 @@ public:
     /// The live inputs of the process.
     static int64_t liveCount();
 
+    // ---- Typed writes ----
+
+    // One write per typed kind: a Null input takes the kind's type (announced as an ad hoc
+    // input), a related type is converted with a warning, any other is refused with an error.
+    // True when stored or unchanged.
+#define ZR_INPUT_TYPED_WRITE(Name, T) bool set(ValueIn<T> value) override;
+    ZR_T16(ZR_INPUT_TYPED_WRITE)
+#undef ZR_INPUT_TYPED_WRITE
+    bool set(const char* text) override;
+    /// Writes the other input's own value (not evaluated) with the typed write of its type.
+    bool set(interfaces::IInput* other) override;
+    /// Writes `value` with the typed write of its type; a Null input takes that type quietly.
+    /// An Array or Object value is taken over only by a Null input. False when refused.
+    bool setValue(const AttrValue& value);
+    /// Disconnects the input and writes its default (elements of an array are removed, members
+    /// of an object reset).
+    void resetToDefault();
+
+    // ---- Input metadata access ----
+
+    StringVector accepted() const override;
+    bool accepts(String nodeType) const override;
+    bool accepts(interfaces::INode* node) const override;
+    bool setAccepted(StringVector nodeTypes) override;
+    String label(String language) const override;
+    bool setLabel(String text, String language) override;
+    String help(String language) const override;
+    bool setHelp(String text, String language) override;
+    String valueToString() const override;
+    String defaultToString() const override;
+
 private:
     struct CloneTag {};
     Input(CloneTag, const Input* source, Node* node, Input* parent);
@@ -187,7 +218,6 @@ private:
     // Values and descriptions.
     AttrValue defaultValue(interfaces::IAttrInfo* info) const;
     void applyValueAsDefault();
-    void resetToDefault();
     void clearContents();
     interfaces::IAttrInfo* ownInfo(AttrType setterType);
     interfaces::IAttrInfo* readableInfo() const;

@@ -222,11 +222,6 @@ interfaces::IScene* Node::scene(bool alternate) const {
 
 interfaces::INode* Node::convertTo(String type) { return m_scene ? m_scene->convertNode(this, type) : nullptr; }
 
-void Node::setDirty(bool dirty) {
-    m_dirty = dirty;
-    if (dirty && m_scene) m_scene->markDirty();
-}
-
 void Node::setName(String name) {
     m_name = std::move(name);
     for (uint64_t i = 0; i < m_inputs.size; ++i) m_inputs[i]->updatePath();
@@ -596,38 +591,6 @@ void Node::dropReferencesTo(interfaces::INode* target) {
 interfaces::INode* Node::referencedNode(const String& inputName) const {
     const Input* input = findInputNamed(inputName);
     return input && input->isNode() ? input->valueRef().node() : nullptr;
-}
-
-// ---- Change notification ----
-
-void Node::notifyInputAdded(Input* input) {
-    m_dirty = true;
-    if (m_eventsOff || input->isMeta()) return;
-    if (m_scene) m_scene->notifyInputAdded(input);
-}
-
-void Node::notifyInputRemoved(Input* input) {
-    m_dirty = true;
-    if (m_eventsOff || input->isMeta()) return;
-    if (m_scene) m_scene->notifyInputRemoved(input);
-}
-
-void Node::notifyInputChanged(Input* input, const AttrValue& previous) {
-    m_dirty = true;
-    if (m_eventsOff) return;
-    if (m_scene) m_scene->notifyInputChanged(input, previous);
-}
-
-void Node::notifyInputConnected(Input* input, Output* output, Output* previous) {
-    m_dirty = true;
-    if (m_eventsOff) return;
-    if (m_scene) m_scene->notifyInputConnected(input, output, previous);
-}
-
-void Node::notifyOutputsChanged(Output*) {
-    m_dirty = true;
-    if (m_eventsOff) return;
-    if (m_scene) m_scene->markDirty();
 }
 
 }  // namespace zr::kesto_sdk::impl

@@ -4,7 +4,9 @@
 // by Node::create. It owns its inputs and outputs (one reference each, in creation order) and
 // knows its scene through a back-pointer without a reference.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -213,7 +215,31 @@ public:
     /// The live nodes of the process.
     static int64_t liveCount();
 
+    // ---- Events and observers ----
+
+    bool subscribe(NodeObserver* observer) override;
+    bool unsubscribe(NodeObserver* observer) override;
+    bool unsubscribeAll() override;
+    bool dirty(bool deep) override;
+    /// Tells the node's observers that `replacement` takes the node's place; marks it dirty.
+    void notifyConverted(interfaces::INode* replacement);
+    /// Tells the node's observers that it left its scene; marks it dirty.
+    void notifyRemoved();
+    /// True when this node depends on `target`: a node-valued input (element or member) holds
+    /// it, or an output of it feeds an input, directly or through other nodes. A node does not
+    /// depend on itself through its own references.
+    bool dependsOn(const Node* target) const;
+    /// Calls `visit` on every node this node depends on, each once, this node left out, until
+    /// `visit` answers false; answers false when it was stopped.
+    bool forEachDependency(const std::function<bool(Node*)>& visit) const;
+
 private:
+    // Calls `call` on each observer listed when the dispatch began and still listed at its turn.
+    template <class Call>
+    void tellObservers(const char* what, const Call& call);
+    // Set while the Changed callback runs, so that changes made from it do not call it again.
+    std::atomic<uint8_t> m_changedBusy{0};
+
     using LangTexts = ds::HashMap<String, String>;
 
     Node();

@@ -4,6 +4,7 @@ namespace zr::kesto_sdk::impl {
 
 interfaces::INode* SceneLink::convertNode(interfaces::INode*, const String&) { return nullptr; }
 void SceneLink::markDirty() {}
+bool SceneLink::dirtyStateValid() const { return false; }
 void SceneLink::notifyInputAdded(interfaces::IInput*) {}
 void SceneLink::notifyInputRemoved(interfaces::IInput*) {}
 void SceneLink::notifyInputChanged(interfaces::IInput*, const AttrValue&) {}

@@ -25,6 +25,8 @@ public:
 
     /// The scene changed: dirty, cached hash dropped; no event, no undo action.
     virtual void markDirty();
+    /// True while the scene's dirty state is up to date (no change since it was last checked).
+    virtual bool dirtyStateValid() const;
     /// An input was added to a node of the scene (meta inputs are not reported).
     virtual void notifyInputAdded(interfaces::IInput* input);
     /// An input was removed from a node of the scene (meta inputs are not reported).

@@ -1,0 +1,232 @@
+// A node's change notification: every change to its inputs and outputs goes through one of the
+// notifiers here. Each marks the node dirty, and while the node's events are on groups the undo
+// actions the change produces into one undo step, tells the node's own observers, then tells the
+// scene (which records undo, marks itself dirty and tells its observers).
+//
+// Observers are called with no lock held: a dispatch copies the list under the observer mutex
+// and takes it again only to check that an observer is still listed before its call, so an
+// observer may subscribe, unsubscribe, edit inputs, or create and remove nodes from its callback.
+
+#include <exception>
+#include <unordered_set>
+#include <vector>
+
+#include "core/platform/Log.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/SceneSeam.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Most nodes have a few observers: their copy stays on the stack.
+constexpr uint64_t kInlineObservers = 8;
+
+// One change forms one undo step: while the scene records undo and no group is open, an undo
+// group with empty texts (the actions name the step) is open for the lifetime of this object.
+class ImplicitUndoScope {
+public:
+    explicit ImplicitUndoScope(SceneLink* link) {
+        interfaces::IScene* scene = link ? link->sceneInterface() : nullptr;
+        if (!scene || !scene->undoEnabled() || scene->inUndoGroup()) return;
+        // No reference: a scene outlives its nodes' membership.
+        m_scene = scene;
+        m_scene->pushUndoGroup();
+    }
+    ~ImplicitUndoScope() {
+        if (m_scene) m_scene->popUndoGroup(String(), String());
+    }
+    ImplicitUndoScope(const ImplicitUndoScope&) = delete;
+    ImplicitUndoScope& operator=(const ImplicitUndoScope&) = delete;
+
+private:
+    interfaces::IScene* m_scene = nullptr;
+};
+
+// Runs `call`, logging what it throws: one failing observer or callback must not keep the
+// scene and the undo log from hearing of a change that has been made.
+template <class Call>
+void guarded(const char* who, const char* what, const Call& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        logError("%s failed in %s: %s", who, what, e.what());
+    } catch (...) {
+        logError("%s failed in %s: unknown exception", who, what);
+    }
+}
+
+}  // namespace
+
+// ---- Observers ----
+
+bool Node::subscribe(NodeObserver* observer) {
+    if (!observer) return false;
+    Lock lock(m_observerLock);
+    if (m_observers.contains(observer)) return false;
+    m_observers.push_back(observer);
+    return true;
+}
+
+bool Node::unsubscribe(NodeObserver* observer) {
+    Lock lock(m_observerLock);
+    return m_observers.erase(observer) > 0;
+}
+
+bool Node::unsubscribeAll() {
+    Lock lock(m_observerLock);
+    const bool had = !m_observers.empty();
+    ds::Vector<NodeObserver*>().swap(m_observers);
+    return had;
+}
+
+template <class Call>
+void Node::tellObservers(const char* what, const Call& call) {
+    NodeObserver* inlineCopy[kInlineObservers];
+    ds::Vector<NodeObserver*> heapCopy;
+    NodeObserver** copy = inlineCopy;
+    uint64_t count;
+    {
+        Lock lock(m_observerLock);
+        count = m_observers.size;
+        if (count == 0) return;
+        if (count > kInlineObservers) {
+            heapCopy = m_observers;
+            copy = heapCopy.data;
+        } else {
+            for (uint64_t i = 0; i < count; ++i) inlineCopy[i] = m_observers[i];
+        }
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        NodeObserver* observer = copy[i];
+        {
+            Lock lock(m_observerLock);
+            if (!m_observers.contains(observer)) continue;  // unsubscribed during this dispatch
+        }
+        guarded("Node observer", what, [&] { call(observer); });
+    }
+}
+
+// ---- Notifiers ----
+
+void Node::notifyInputAdded(Input* input) {
+    m_dirty = true;
+    if (m_eventsOff || input->isMeta()) return;
+    ImplicitUndoScope undo(m_scene);
+    if (m_scene) m_scene->notifyInputAdded(input);
+}
+
+void Node::notifyInputRemoved(Input* input) {
+    m_dirty = true;
+    if (m_eventsOff || input->isMeta()) return;
+    ImplicitUndoScope undo(m_scene);
+    if (m_scene) m_scene->notifyInputRemoved(input);
+}
+
+void Node::notifyInputChanged(Input* input, const AttrValue& previous) {
+    m_dirty = true;
+    if (m_eventsOff) return;
+    ImplicitUndoScope undo(m_scene);
+    tellObservers("onInputChanged", [input](NodeObserver* o) { o->onInputChanged(kesto_sdk::Input(input)); });
+    if (m_scene) m_scene->notifyInputChanged(input, previous);
+    if (NodeChangedProc changed = m_procs.changed) {
+        // Only the call that raised the flag lowers it again: every change made while the
+        // callback runs, however many, reaches observers and scene but not the callback.
+        if (m_changedBusy.exchange(1) == 0) {
+            guarded("Changed callback", m_name.buf(), [&] { changed(input); });
+            m_changedBusy.store(0);
+        }
+    }
+}
+
+void Node::notifyInputConnected(Input* input, Output* output, Output* previous) {
+    m_dirty = true;
+    if (m_eventsOff) return;
+    ImplicitUndoScope undo(m_scene);
+    tellObservers("onInputConnected", [input](NodeObserver* o) { o->onInputConnected(kesto_sdk::Input(input)); });
+    if (m_scene) m_scene->notifyInputConnected(input, output, previous);
+}
+
+void Node::notifyOutputsChanged(Output*) {
+    m_dirty = true;
+    if (m_eventsOff) return;
+    ImplicitUndoScope undo(m_scene);
+    if (m_scene) m_scene->markDirty();
+}
+
+void Node::notifyConverted(interfaces::INode* replacement) {
+    m_dirty = true;
+    if (m_eventsOff) return;
+    ImplicitUndoScope undo(m_scene);
+    tellObservers("onConverted", [replacement](NodeObserver* o) { o->onConverted(kesto_sdk::Node(replacement)); });
+}
+
+void Node::notifyRemoved() {
+    m_dirty = true;
+    if (m_eventsOff) return;
+    ImplicitUndoScope undo(m_scene);
+    tellObservers("onRemoved", [](NodeObserver* o) { o->onRemoved(); });
+}
+
+// ---- Dirty state ----
+
+void Node::setDirty(bool dirty) {
+    m_dirty = dirty;
+    if (dirty && m_scene) m_scene->markDirty();
+}
+
+bool Node::dirty(bool deep) {
+    if (m_dirty) return true;
+    // A scene whose dirty state is up to date has seen no change since it was checked.
+    if (m_scene && m_scene->dirtyStateValid()) return false;
+    if (deep) {
+        const bool clean = forEachDependency([](Node* node) { return !node->m_dirty; });
+        if (!clean) {
+            m_dirty = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Dependencies ----
+
+bool Node::forEachDependency(const std::function<bool(Node*)>& visit) const {
+    std::unordered_set<const Node*> seen{this};
+    std::vector<const Node*> nodes{this};
+    std::vector<const Input*> inputs;
+    // Each node once, in the order first met; a node met again (a cycle) is not walked again.
+    auto meet = [&](interfaces::INode* other) {
+        Node* node = other ? fromInterface(other) : nullptr;
+        if (!node || !seen.insert(node).second) return true;
+        nodes.push_back(node);
+        return visit(node);
+    };
+    for (uint64_t next = 0; next < nodes.size(); ++next) {
+        const Node* node = nodes[next];
+        for (uint64_t i = node->m_inputs.size; i-- > 0;) inputs.push_back(node->m_inputs[i]);
+        while (!inputs.empty()) {
+            const Input* input = inputs.back();
+            inputs.pop_back();
+            if (input->isNode() && !meet(input->valueRef().node())) return false;
+            if (Output* output = input->outputImpl())
+                if (!meet(output->nodeImpl())) return false;
+            for (uint64_t i = input->inputCount(); i-- > 0;)
+                if (const Input* child = input->child(i)) inputs.push_back(child);
+        }
+    }
+    return true;
+}
+
+bool Node::dependsOn(const Node* target) const {
+    return target && !forEachDependency([target](Node* node) { return node != target; });
+}
+
+}  // namespace zr::kesto_sdk::impl
