@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "TestText.h"
+#include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/nodes/NodeFixtures.h"
+#include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::test {
 #pragma GCC diagnostic push
@@ -390,6 +392,63 @@ TEST_F(ConnectionsTest, OutputDescriptionsHashAndLookups) {
     ProcessLogCapture log;
     EXPECT_EQ(o->input(uint64_t(5)), nullptr);
     EXPECT_EQ(log.texts(), Lines({"Index (5) out of range for Rgba 'baseColor' [count=1]."}));
+}
+
+// ---- In a scene, through the handles a host uses ----
+
+namespace ks = zr::kesto_sdk;
+
+class SceneConnectionsTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(ks::impl::Scene::liveCount(), m_scenes); }
+
+private:
+    LiveCounts m_live;
+    int64_t m_scenes = ks::impl::Scene::liveCount();
+};
+
+TEST_F(SceneConnectionsTest, ParkingAndRestoringUndoAndRedoAsOneStepEach) {
+    ks::Scene scene;
+    scene.defineNode("src").createOutput("out", AttrType::Real);
+    scene.defineNode("dst").createInput("x", AttrType::Real);
+    ks::Node a = scene.createNode("src", "a");
+    ks::Node b = scene.createNode("dst", "b");
+    ks::Input x = b.input("x");
+    ks::Output o = a.output("out");
+    ASSERT_TRUE(x.connect(o));
+    scene.enableUndo();
+    scene.clearUndo();
+
+    ASSERT_TRUE(x.disableOutput(true));
+    EXPECT_FALSE(x.connected());
+    ASSERT_EQ(scene.undoList().size(), 1u);
+    EXPECT_EQ(bytesOf(scene.undoList()[0]), bytesOf(x.label("auto")) + " : Disable Eval");
+
+    ASSERT_TRUE(scene.undo());
+    EXPECT_TRUE(x.connected());
+    EXPECT_EQ(x.output().impl(), o.impl());
+    EXPECT_FALSE(x.outputDisabled());
+    ASSERT_TRUE(scene.redo());
+    EXPECT_FALSE(x.connected());
+    EXPECT_TRUE(x.outputDisabled());
+    EXPECT_EQ(x.disabledOutput().impl(), o.impl());
+
+    // Disconnecting the parked input restores and drops it in one step, undone as one.
+    x.disconnect();
+    EXPECT_FALSE(x.outputDisabled());
+    ASSERT_EQ(scene.undoList().size(), 2u);
+    EXPECT_EQ(bytesOf(scene.undoList()[0]), "Disconnect a : out");
+    ASSERT_TRUE(scene.undo());
+    EXPECT_TRUE(x.outputDisabled());
+    EXPECT_FALSE(x.connected());
+
+    // Scene nodes refuse cycles from either end.
+    ks::Output back = b.createOutput("back", AttrType::Real);
+    ks::Input loop = a.createInput("loop", AttrType::Real);
+    zr::test::ProcessLogCapture log;
+    EXPECT_FALSE(loop.connect(back));
+    EXPECT_FALSE(back.connect(loop));
+    scene.disableUndo();
 }
 
 }  // namespace
