@@ -11,22 +11,6 @@
 #include "kesto_sdk/nodes/NodeFixtures.h"
 #include "kesto_sdk/scene/Scene.h"
 
-namespace zr::kesto_sdk::test {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-// A scene face that answers neutral values; the recorder below overrides the undo groups.
-class NeutralSceneFace : public interfaces::IScene {
-public:
-    void incRef() override {}
-    void decRef() override {}
-#define ZR_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, Neutral) \
-    InterfaceResult name InterfaceParams override { return stubAnswer<InterfaceResult>(); }
-#include "kesto_sdk/api/ops/IScene.def"
-#undef ZR_OP
-};
-#pragma GCC diagnostic pop
-}  // namespace zr::kesto_sdk::test
-
 namespace {
 
 using zr::LogType;
@@ -50,7 +34,7 @@ using Lines = std::vector<std::string>;
 
 
 // Records undo groups into the scene's report lines, beside the connection events.
-class UndoRecorder final : public zr::kesto_sdk::test::NeutralSceneFace {
+class UndoRecorder final : public zr::kesto_sdk::test::StubScene {
 public:
     explicit UndoRecorder(std::vector<std::string>& lines) : m_lines(lines) {}
     void pushUndoGroup() override { m_lines.push_back("push"); }
