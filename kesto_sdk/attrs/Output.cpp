@@ -166,10 +166,12 @@ uint64_t Output::hash(StringVector skip) const {
 bool Output::evaluateOwn(void* out, EvalCtx* context) const {
     // Without a node nothing is called, so no context is needed either.
     if (!m_node) return false;
-    // Without a caller's context, a default one: the scope below makes this output (and the node's
-    // data) current in it, as EvalCtx::make would, without copying a whole context.
-    EvalCtx own;
-    if (!context) context = &own;
+    if (!context) {
+        // A default context, made only when needed: the scope below makes this output (and the
+        // node's data) current in it, as EvalCtx::make would, without copying a whole context.
+        EvalCtx own;
+        return evaluateOwn(out, &own);
+    }
     EvalCtx::EvalScope scope(context, this);
     return m_node->nodeEval(context, out);
 }
