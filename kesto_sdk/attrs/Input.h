@@ -188,19 +188,6 @@ public:
 #undef ZR_INPUT_READ
 
 private:
-    // Re-makes a parked connection before a change, opening the undo group that `scope` keeps.
-    void restoreDisabledOutput(::zr::kesto_sdk::Scene::UndoScope& scope);
-    // The stored or evaluated value read as kind T; `word` names the kind in messages.
-    template <class T>
-    bool readAs(T& out, bool evaluate, EvalCtx* context, const char* word) const;
-    // A read that ends on the stored value; `word` names the kind in messages.
-    template <class T>
-    bool readStored(T& out, bool evaluate, EvalCtx* context, const char* word) const;
-
-    // Set while the input parks or restores its connection.
-    bool m_busy = false;
-
-private:
     struct CloneTag {};
     Input(CloneTag, const Input* source, Node* node, Input* parent);
     static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name);
@@ -241,6 +228,18 @@ private:
     bool m_uvCoord = false;
     // Name lookups over many members; made at the first lookup that needs it.
     mutable std::unique_ptr<NameIndex> m_names;
+
+    // ---- Connections and typed reads ----
+    // Re-makes a parked connection before a change, opening the undo group that `scope` keeps.
+    void restoreDisabledOutput(::zr::kesto_sdk::Scene::UndoScope& scope);
+    // The stored or evaluated value read as kind T; `word` names the kind in messages.
+    template <class T>
+    bool readAs(T& out, bool evaluate, EvalCtx* context, const char* word) const;
+    // A read that ends on the stored value; `word` names the kind in messages.
+    template <class T>
+    bool readStored(T& out, bool evaluate, EvalCtx* context, const char* word) const;
+    // Set while the input parks or restores its connection.
+    bool m_busy = false;
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -254,10 +254,6 @@ public:
     bool isTexture3d() const { return m_texture3d; }
 
 private:
-    ProjectionInputs m_projection;
-    bool m_texture3d = false;
-
-private:
     using LangTexts = ds::HashMap<String, String>;
 
     Node();
@@ -305,6 +301,10 @@ private:
     NodeProcs m_procs;
     String m_icon;
     void* m_data = nullptr;
+
+    // ---- Node callbacks ----
+    ProjectionInputs m_projection;
+    bool m_texture3d = false;
 };
 
 }  // namespace zr::kesto_sdk::impl
