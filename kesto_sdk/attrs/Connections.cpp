@@ -52,6 +52,7 @@ bool reaches(const Node* from, const Node* target) {
         while (!inputs.empty()) {
             const Input* input = inputs.back();
             inputs.pop_back();
+            if (!input) continue;  // an empty slot of a list
             const AttrValue& value = input->valueRef();
             if (value.type() == AttrType::Node) visit(value.node());
             for (uint64_t i = 0; i < value.list().count; ++i) inputs.push_back(input->child(i));
@@ -263,6 +264,7 @@ interfaces::IInput* Input::disabledInput() const {
     while (!pending.empty()) {
         const Input* candidate = pending.back();
         pending.pop_back();
+        if (!candidate) continue;
         if (candidate->findMeta(String(kDisabledOutputMeta), candidate->type()) == this)
             return const_cast<Input*>(candidate);
         for (uint64_t i = candidate->inputCount(); i-- > 0;) pending.push_back(candidate->child(i));
