@@ -713,16 +713,6 @@ Input* Input::findMeta(const String& name, AttrType type) const {
 
 interfaces::IOutput* Input::output() const { return m_output; }
 
-void Input::disconnect() {
-    if (!m_output) return;
-    incRef();  // the output's release must not end this input mid-way
-    Output* output = m_output;
-    m_output = nullptr;
-    output->disconnect(this);
-    if (m_node) m_node->setDirty(true);
-    decRef();
-}
-
 bool Input::attachTo(Output* output) {
     if (!output) return false;
     Output* previous = m_output;

@@ -11,6 +11,7 @@
 #include "core/Api.h"
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
+#include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/Counted.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
@@ -196,6 +197,27 @@ public:
     String valueToString() const override;
     String defaultToString() const override;
 
+    // ---- Connections and typed reads ----
+    /// The connection rules for `output`, without a log line.
+    bool canConnect(interfaces::IOutput* output) const override;
+    /// Connects this input to `output` (null disconnects), restoring a parked connection first
+    /// within the same undo group; false (one error line for scenes, types and cycles) when refused.
+    bool connect(interfaces::IOutput* output) override;
+    bool canDisableOutput() const override;
+    /// Parks the connection in the "_od" meta input (true) or restores it (false).
+    bool disableOutput(bool disable) override;
+    bool outputDisabled() const override;
+    interfaces::IOutput* disabledOutput() const override;
+    bool isDisabledOutputMeta() const override;
+    interfaces::IInput* disabledInput() const override;
+
+    // Typed reads: through the connected output when `evaluate` is set and the output's type
+    // serves the kind, else the stored value converted. Plain reads (no evaluation, no context)
+    // log a conversion as a warning and a failure as an error; the others are silent.
+#define ZR_INPUT_READ(Name, T) bool as##Name(ValueOut<T> out, bool evaluate, EvalCtx* context) const override;
+    ZR_T16(ZR_INPUT_READ)
+#undef ZR_INPUT_READ
+
 private:
     struct CloneTag {};
     Input(CloneTag, const Input* source, Node* node, Input* parent);
@@ -236,6 +258,18 @@ private:
     bool m_uvCoord = false;
     // Name lookups over many members; made at the first lookup that needs it.
     mutable std::unique_ptr<NameIndex> m_names;
+
+    // ---- Connections and typed reads ----
+    // Re-makes a parked connection before a change, opening the undo group that `scope` keeps.
+    void restoreDisabledOutput(::zr::kesto_sdk::Scene::UndoScope& scope);
+    // The stored or evaluated value read as kind T; `word` names the kind in messages.
+    template <class T>
+    bool readAs(T& out, bool evaluate, EvalCtx* context, const char* word) const;
+    // A read that ends on the stored value; `word` names the kind in messages.
+    template <class T>
+    bool readStored(T& out, bool evaluate, EvalCtx* context, const char* word) const;
+    // Set while the input parks or restores its connection.
+    bool m_busy = false;
 };
 
 }  // namespace zr::kesto_sdk::impl

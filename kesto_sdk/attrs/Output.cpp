@@ -3,7 +3,10 @@
 #include <atomic>
 
 #include "core/platform/Log.h"
+#include "kesto_sdk/api/AttrInfo.h"
+#include "kesto_sdk/api/EvalCtx.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
@@ -126,6 +129,108 @@ void Output::detach() {
     incRef();
     while (m_inputs.size) disconnect(m_inputs[m_inputs.size - 1]);
     decRef();
+}
+
+// ---- Descriptions ----
+
+String Output::desc() const {
+    const String own = label(String("auto"));
+    return m_node ? m_node->label(String("auto")) + " : " + own : own;
+}
+
+String Output::label(String language) const {
+    if (!m_info) return m_name;
+    String text = m_info->label(language);
+    return text.isEmpty() ? m_name.titleCased(true) : text;
+}
+
+String Output::help(String language) const { return m_info ? m_info->help(language) : String(); }
+StringVector Output::accepted() const { return m_info ? m_info->accepted() : StringVector(); }
+bool Output::accepts(String nodeType) const { return m_info && m_info->accepts(nodeType); }
+bool Output::accepts(interfaces::INode* node) const { return m_info && m_info->accepts(node); }
+// An output never makes a description of its own: without one, the setters answer false.
+bool Output::setAccepted(StringVector nodeTypes) { return m_info && m_info->setAccepted(nodeTypes); }
+bool Output::setLabel(String text, String language) { return m_info && m_info->setLabel(text, language); }
+bool Output::setHelp(String text, String language) { return m_info && m_info->setHelp(text, language); }
+
+uint64_t Output::hash(StringVector skip) const {
+    if (skip.find(m_name, true) >= 0) return 0;
+    uint64_t h = m_name.hash();
+    if (m_node)
+        if (const uint64_t v = m_node->hash(skip)) h = combineHashes(h, v);
+    return h;
+}
+
+// ---- Evaluation ----
+
+bool Output::evaluateOwn(void* out, EvalCtx* context) const {
+    // Without a node nothing is called, so no context is needed either.
+    if (!m_node) return false;
+    if (!context) {
+        // A default context, made only when needed: the scope below makes this output (and the
+        // node's data) current in it, as EvalCtx::make would, without copying a whole context.
+        EvalCtx own;
+        return evaluateOwn(out, &own);
+    }
+    EvalCtx::EvalScope scope(context, this);
+    return m_node->nodeEval(context, out);
+}
+
+template <class T>
+bool Output::evaluateAs(T& out, EvalCtx* context) const {
+    if (kAttrTypeOf<T> == m_type) return evaluateOwn(&out, context);
+    if constexpr (std::is_same_v<T, interfaces::INode*> || std::is_same_v<T, BufRef>) {
+        return false;  // nothing converts into a node or a buffer view
+    } else {
+        switch (m_type) {
+#define ZR_EVAL_CONVERTED(Name, V)                                 case AttrType::Name: {                                             V own{};                                                       if (!evaluateOwn(&own, context)) return false;                 return readConverted(AttrValue(own), out);                 }
+            ZR_EVAL_CONVERTED(Bool, bool)
+            ZR_EVAL_CONVERTED(Int, int64_t)
+            ZR_EVAL_CONVERTED(UInt, uint64_t)
+            ZR_EVAL_CONVERTED(Real, double)
+            ZR_EVAL_CONVERTED(Vec2, math::Vec2)
+            ZR_EVAL_CONVERTED(Vec3, math::Vec3)
+            ZR_EVAL_CONVERTED(Vec4, math::Vec4)
+            ZR_EVAL_CONVERTED(Pos2, math::Pos2)
+            ZR_EVAL_CONVERTED(Pos3, math::Pos3)
+            ZR_EVAL_CONVERTED(Quat, math::Quat)
+            ZR_EVAL_CONVERTED(Rgba, math::Rgba)
+            ZR_EVAL_CONVERTED(Mat3, math::Mat3)
+            ZR_EVAL_CONVERTED(Mat4, math::Mat4)
+            ZR_EVAL_CONVERTED(String, String)
+#undef ZR_EVAL_CONVERTED
+            default: return false;  // Null, Node, Buffer, Array and Object hold nothing to convert
+        }
+    }
+}
+
+// Every kind but the buffer, whose read has its own rules below.
+#define ZR_OUTPUT_EVAL(Name, T)                                                                        \
+    template bool Output::evaluateAs(std::remove_reference_t<ValueOut<T>>& out, EvalCtx* context) const; \
+    bool Output::as##Name(ValueOut<T> out, EvalCtx* context) const { return evaluateAs(out, context); }
+ZR_OUTPUT_EVAL(Bool, bool)
+ZR_OUTPUT_EVAL(Int, int64_t)
+ZR_OUTPUT_EVAL(UInt, uint64_t)
+ZR_OUTPUT_EVAL(Real, double)
+ZR_OUTPUT_EVAL(Vec2, math::Vec2)
+ZR_OUTPUT_EVAL(Vec3, math::Vec3)
+ZR_OUTPUT_EVAL(Vec4, math::Vec4)
+ZR_OUTPUT_EVAL(Pos2, math::Pos2)
+ZR_OUTPUT_EVAL(Pos3, math::Pos3)
+ZR_OUTPUT_EVAL(Quat, math::Quat)
+ZR_OUTPUT_EVAL(Rgba, math::Rgba)
+ZR_OUTPUT_EVAL(Mat3, math::Mat3)
+ZR_OUTPUT_EVAL(Mat4, math::Mat4)
+ZR_OUTPUT_EVAL(String, String)
+ZR_OUTPUT_EVAL(Node, ::zr::kesto_sdk::Node)
+#undef ZR_OUTPUT_EVAL
+
+bool Output::asBuffer(BufRef& out, EvalCtx* context) const {
+    if (m_bufferType == DataType::Null) return false;
+    BufRef view{};
+    if (!evaluateOwn(&view, context)) return false;
+    out = view;
+    return true;
 }
 
 }  // namespace zr::kesto_sdk::impl

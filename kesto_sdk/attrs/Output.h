@@ -77,9 +77,45 @@ public:
     /// The live outputs of the process.
     static int64_t liveCount();
 
+    // ---- Descriptions, hash, connecting and evaluation ----
+    String desc() const override;
+    String label(String language) const override;
+    String help(String language) const override;
+    StringVector accepted() const override;
+    bool accepts(String nodeType) const override;
+    bool accepts(interfaces::INode* node) const override;
+    bool setAccepted(StringVector nodeTypes) override;
+    bool setLabel(String text, String language) override;
+    bool setHelp(String text, String language) override;
+    uint64_t hash(StringVector skip) const override;
+    /// The connection rules for `input`, without a log line.
+    bool canConnect(interfaces::IInput* input) const override;
+    /// Connects `input` to this output, moving it from its previous output; the input's node is
+    /// told. False (with one error line for scenes, types and cycles) when refused.
+    bool connect(interfaces::IInput* input) override;
+
+    // Evaluation: the node's Eval callback computes this output's own type. A read of another
+    // kind evaluates into a value of the own type and converts it as a stored value would be
+    // read (false when it does not read as that kind), so no read writes past its destination.
+#define ZR_OUTPUT_EVAL(Name, T) bool as##Name(ValueOut<T> out, EvalCtx* context) const override;
+    ZR_T16(ZR_OUTPUT_EVAL)
+#undef ZR_OUTPUT_EVAL
+
+    /// A read of kind T (a ZR_T16 value type, a node as its interface pointer, not a buffer):
+    /// straight into `out` for the output's own type, else through a value of the own type read
+    /// as T as a stored value would be. False when the evaluation fails or does not read as T.
+    template <class T>
+    bool evaluateAs(T& out, EvalCtx* context) const;
+    /// Whether an output of type `output` may feed an input of type `input` (equal types always).
+    static bool feeds(AttrType output, AttrType input);
+
 private:
     Output(Node* node, String name, AttrType type, DataType bufferType);
     ~Output() override;
+
+    // Evaluates into `out`, which holds the output's own type; a context is made when `context`
+    // is null. False without a node or an Eval callback.
+    bool evaluateOwn(void* out, EvalCtx* context) const;
 
     interfaces::IAttrInfo* m_info = nullptr;
     String m_name;

@@ -22,6 +22,7 @@
 #include "kesto_sdk/attrs/Counted.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
+#include "kesto_sdk/nodes/NodeCallbacks.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -238,6 +239,40 @@ public:
     /// `visit` answers false; answers false when it was stopped.
     bool forEachDependency(const std::function<bool(Node*)>& visit) const;
 
+    // ---- Node callbacks ----
+    /// Binds this node type's callbacks from `library` (whose per-type callbacks are resolved):
+    /// the own type first, then the bases from the last to the first. Init, Free, Prep and Eval
+    /// come together from the first of them exporting both Init and Free; Changed and Modify
+    /// each from the first exporting one. True when Init and Free, Modify or Changed is bound.
+    /// The node takes a reference of `library` even when nothing binds; false for null or a
+    /// library that is not this library's own kind.
+    bool bindProcs(interfaces::ILibInfo* library);
+    bool hasNodeInit() const override { return m_procs.init != nullptr; }
+    bool hasNodePrep() const override { return m_procs.prep != nullptr; }
+    bool hasNodeEval() const override { return m_procs.eval != nullptr; }
+    bool hasNodeModify() const override { return m_procs.modify != nullptr; }
+    bool hasNodeChanged() const override { return m_procs.changed != nullptr; }
+    bool hasNodeFree() const override { return m_procs.free != nullptr; }
+    NodeInitProc nodeInitProc() const override { return m_procs.init; }
+    NodePrepProc nodePrepProc() const override { return m_procs.prep; }
+    NodeEvalProc nodeEvalProc() const override { return m_procs.eval; }
+    NodeModifyProc nodeModifyProc() const override { return m_procs.modify; }
+    NodeChangedProc nodeChangedProc() const override { return m_procs.changed; }
+    /// Finds the projection inputs of a "texture3d" node, then runs Init; true without Init.
+    bool nodeInit() override;
+    /// Refreshes the projection cache around the Prep callback; true without Prep.
+    bool nodePrep() override;
+    /// Runs Eval for `ctx` into `out`, with the projected coordinate as the context's UV sets on
+    /// a projecting node; false without Eval or for a null context or result place.
+    bool nodeEval(EvalCtx* ctx, void* out) override;
+    bool nodeModify(interfaces::ModifyFlags* flags, interfaces::INode* other) override;
+    bool nodeChanged(interfaces::IInput* input) override;
+    bool nodeFree() override;
+    /// The projection cache (meaningful on "texture3d" nodes).
+    const ProjectionInputs& projection() const { return m_projection; }
+    /// Whether the node was of type "texture3d" at its last Init.
+    bool isTexture3d() const { return m_texture3d; }
+
 private:
     // Calls `call` on each observer listed when the dispatch began and still listed at its turn.
     template <class Call>
@@ -292,6 +327,10 @@ private:
     NodeProcs m_procs;
     String m_icon;
     void* m_data = nullptr;
+
+    // ---- Node callbacks ----
+    ProjectionInputs m_projection;
+    bool m_texture3d = false;
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -58,7 +58,7 @@ T stubAnswer() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 /// The public face of a stand-in scene; it lives as long as its FakeScene.
-class StubScene final : public interfaces::IScene {
+class StubScene : public interfaces::IScene {
 public:
     void incRef() override {}
     void decRef() override {}

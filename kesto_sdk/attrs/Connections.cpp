@@ -1,0 +1,275 @@
+// Connections between inputs and outputs, made and undone from either end: the type table, the
+// scene and cycle rules, and the parked ("disabled") connection that an input keeps in its "_od"
+// meta input.
+
+#include <unordered_set>
+#include <vector>
+
+#include "core/platform/Log.h"
+#include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/SceneSeam.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+bool isScalar(AttrType t) { return t == AttrType::Bool || t == AttrType::Int || t == AttrType::UInt; }
+
+bool isVector(AttrType t) {
+    switch (t) {
+        case AttrType::Vec2:
+        case AttrType::Vec3:
+        case AttrType::Vec4:
+        case AttrType::Pos2:
+        case AttrType::Pos3:
+        case AttrType::Quat:
+        case AttrType::Rgba: return true;
+        default: return false;
+    }
+}
+
+bool isMatrix(AttrType t) { return t == AttrType::Mat3 || t == AttrType::Mat4; }
+
+// Whether gathering the dependencies of `from` (node references and connections, through
+// elements and members, transitively) reaches `target`. Iterative with a visited set, so deep
+// or cyclic graphs cost one visit per node.
+bool reaches(const Node* from, const Node* target) {
+    std::unordered_set<const Node*> seen{from};
+    std::vector<const Node*> nodes{from};
+    std::vector<const Input*> inputs;
+    auto visit = [&](const interfaces::INode* next) {
+        const Node* node = next ? Node::fromInterface(const_cast<interfaces::INode*>(next)) : nullptr;
+        if (node && seen.insert(node).second) nodes.push_back(node);
+    };
+    while (!nodes.empty()) {
+        const Node* node = nodes.back();
+        nodes.pop_back();
+        if (node == target) return true;
+        for (uint64_t i = 0; i < node->inputCount(); ++i) inputs.push_back(node->inputAt(i));
+        while (!inputs.empty()) {
+            const Input* input = inputs.back();
+            inputs.pop_back();
+            if (!input) continue;  // an empty slot of a list
+            const AttrValue& value = input->valueRef();
+            if (value.type() == AttrType::Node) visit(value.node());
+            for (uint64_t i = 0; i < value.list().count; ++i) inputs.push_back(input->child(i));
+            if (const Output* output = input->outputImpl()) visit(output->nodeImpl());
+        }
+    }
+    return false;
+}
+
+enum class Refusal { None, Silent, Scenes, Types, Cycle };
+
+// The connection rules, in their order, for `input` fed by `output` (both not null).
+Refusal connectionRefusal(const Input& input, const Output& output) {
+    const Node* inputNode = input.nodeImpl();
+    const Node* outputNode = output.nodeImpl();
+    if (!inputNode || !outputNode || inputNode == outputNode) return Refusal::Silent;
+    if (inputNode->sceneLink() != outputNode->sceneLink()) return Refusal::Scenes;
+    if (!Output::feeds(output.type(), input.type())) return Refusal::Types;
+    if (reaches(outputNode, inputNode)) return Refusal::Cycle;
+    return Refusal::None;
+}
+
+Output* asOutput(interfaces::IOutput* output) { return dynamic_cast<Output*>(output); }
+Input* asInput(interfaces::IInput* input) { return dynamic_cast<Input*>(input); }
+
+// The scene of `node` as a handle (null without a scene), for undo groups.
+Scene sceneOf(const Node* node) {
+    SceneLink* link = node ? node->sceneLink() : nullptr;
+    return Scene(link ? link->sceneInterface() : nullptr);
+}
+
+}  // namespace
+
+bool Output::feeds(AttrType output, AttrType input) {
+    if (output == input) return true;
+    if (isScalar(output)) return isScalar(input) || input == AttrType::Real;
+    if (output == AttrType::Real) return input == AttrType::Int || input == AttrType::UInt || isVector(input);
+    if (isVector(output)) return isVector(input);
+    if (isMatrix(output)) return isMatrix(input);
+    return false;
+}
+
+// ---- From the output's side ----
+
+bool Output::canConnect(interfaces::IInput* input) const {
+    const Input* in = input ? asInput(input) : nullptr;
+    return in && connectionRefusal(*in, *this) == Refusal::None;
+}
+
+bool Output::connect(interfaces::IInput* input) {
+    Input* in = input ? asInput(input) : nullptr;
+    if (!in || !in->nodeImpl() || !m_node || in->nodeImpl() == m_node) return false;
+    if (connectedTo(in)) return true;
+    const char* inType = attrTypeName(in->type());
+    const char* outType = attrTypeName(m_type);
+    switch (connectionRefusal(*in, *this)) {
+        case Refusal::None: break;
+        case Refusal::Silent: return false;
+        case Refusal::Scenes:
+            logError("Cannot connect %s '%s' to %s '%s': different scenes.", inType, in->path().buf(), outType,
+                     m_path.buf());
+            return false;
+        case Refusal::Types:
+            logError("Cannot connect %s '%s' to %s '%s': incompatible types.", inType, in->path().buf(), outType,
+                     m_path.buf());
+            return false;
+        case Refusal::Cycle:
+            logError("Cannot connect '%s' to '%s': would create a cycle.", in->path().buf(), m_path.buf());
+            return false;
+    }
+    // The input's own node is told, as for every other connection change of that input.
+    return in->attachTo(this);
+}
+
+// ---- From the input's side ----
+
+bool Input::canConnect(interfaces::IOutput* output) const {
+    const Output* out = output ? asOutput(output) : nullptr;
+    return out && connectionRefusal(*this, *out) == Refusal::None;
+}
+
+bool Input::connect(interfaces::IOutput* output) {
+    Scene::UndoScope scope;
+    restoreDisabledOutput(scope);
+    Output* out = output ? asOutput(output) : nullptr;
+    if (out == m_output && (out || !output)) return true;
+    if (!output) {
+        disconnect();
+        return true;
+    }
+    if (!out || !m_node || !out->nodeImpl() || m_node == out->nodeImpl()) return false;
+    if (out->connectedTo(this)) return true;
+    const String outPath = out->path();
+    if (m_node->sceneLink() != out->nodeImpl()->sceneLink()) {
+        logError("Cannot connect %s '%s' to %s '%s', they are in different scenes.", attrTypeName(type()),
+                 m_path.buf(), attrTypeName(out->type()), outPath.buf());
+        return false;
+    }
+    if (type() == AttrType::Null) {
+        // An ad hoc input takes the output's type; the connection event reports it.
+        m_value.reset(out->type());
+        applyValueAsDefault();
+    }
+    if (!Output::feeds(out->type(), type())) {
+        logError("Cannot connect %s '%s' to %s '%s', they have incompatible types.", attrTypeName(type()),
+                 m_path.buf(), attrTypeName(out->type()), outPath.buf());
+        return false;
+    }
+    if (!canConnect(out)) {
+        logError("Cannot connect '%s' to '%s', it would create a cycle.", m_path.buf(), outPath.buf());
+        return false;
+    }
+    return attachTo(out);
+}
+
+void Input::disconnect() {
+    Scene::UndoScope scope;
+    restoreDisabledOutput(scope);
+    if (!m_output) return;
+    incRef();  // the output's release must not end this input mid-way
+    Output* output = m_output;
+    m_output = nullptr;
+    output->disconnect(this);
+    if (m_node) m_node->setDirty(true);
+    decRef();
+}
+
+// ---- Parked connections ----
+
+bool Input::canDisableOutput() const {
+    switch (type()) {
+        case AttrType::Null:
+        case AttrType::Node:
+        case AttrType::Buffer:
+        case AttrType::Array:
+        case AttrType::Object: return false;
+        default: return true;
+    }
+}
+
+bool Input::disableOutput(bool disable) {
+    if (m_busy || !canDisableOutput()) return false;
+    if (m_node) m_node->setDirty(true);
+    Output* active = m_output;
+    Input* parked = findMeta(String(kDisabledOutputMeta), type());
+    Output* restorable = parked ? parked->m_output : nullptr;
+    // Held for the duration: the connection changes below release references on this input.
+    incRef();
+    m_busy = true;
+    Scene::UndoScope scope;
+    bool result = false;
+    const String label = this->label(String("auto"));
+    if (active && !restorable) {
+        if (disable) {
+            scope = Scene::UndoScope(sceneOf(m_node), String::format("%s : %s Eval", label.buf(), "Enable"),
+                                     String::format("%s : %s Eval", label.buf(), "Disable"));
+            auto* holder = meta(String(kDisabledOutputMeta), type());
+            if (holder) {
+                holder->connect(active);
+                disconnect();
+                result = true;
+            }
+        }
+    } else if (active) {
+        if (disable)
+            active->disconnect(this);
+        else
+            restorable->disconnect(this);
+        result = true;
+    } else if (restorable && !disable) {
+        scope = Scene::UndoScope(sceneOf(m_node), String::format("%s : %s Eval", label.buf(), "Disable"),
+                                 String::format("%s : %s Eval", label.buf(), "Enable"));
+        connect(restorable);
+        parked->disconnect();
+        result = true;
+    }
+    m_busy = false;
+    decRef();
+    return result;
+}
+
+void Input::restoreDisabledOutput(Scene::UndoScope& scope) {
+    if (m_busy) return;
+    Input* parked = findMeta(String(kDisabledOutputMeta), type());
+    Output* restorable = parked ? parked->m_output : nullptr;
+    if (!restorable) return;
+    const Node* outputNode = restorable->nodeImpl();
+    const String nodeName = outputNode ? outputNode->displayName() : String("output");
+    const String outputLabel = restorable->label(String("auto"));
+    scope = Scene::UndoScope(sceneOf(m_node), String::format("Connect %s : %s", nodeName.buf(), outputLabel.buf()),
+                             String::format("Disconnect %s : %s", nodeName.buf(), outputLabel.buf()));
+    disableOutput(false);
+}
+
+bool Input::outputDisabled() const { return disabledOutput() != nullptr; }
+
+interfaces::IOutput* Input::disabledOutput() const {
+    const Input* parked = findMeta(String(kDisabledOutputMeta), type());
+    return parked ? parked->m_output : nullptr;
+}
+
+bool Input::isDisabledOutputMeta() const { return m_isMeta && m_path.endsWith(String("._od"), false); }
+
+interfaces::IInput* Input::disabledInput() const {
+    if (!m_node || !isDisabledOutputMeta()) return nullptr;
+    // Depth first in input order: a container is tested before its elements or members.
+    std::vector<const Input*> pending;
+    for (uint64_t i = m_node->inputCount(); i-- > 0;) pending.push_back(m_node->inputAt(i));
+    while (!pending.empty()) {
+        const Input* candidate = pending.back();
+        pending.pop_back();
+        if (!candidate) continue;
+        if (candidate->findMeta(String(kDisabledOutputMeta), candidate->type()) == this)
+            return const_cast<Input*>(candidate);
+        for (uint64_t i = candidate->inputCount(); i-- > 0;) pending.push_back(candidate->child(i));
+    }
+    return nullptr;
+}
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,48 @@
+#pragma once
+
+// The typed value kinds seen from inside the attribute model: the attribute type of each kind,
+// the converting read of a stored value into a kind, and the hash-combining step that inputs,
+// outputs and nodes share.
+
+#include <cstdint>
+#include <type_traits>
+
+#include "kesto_sdk/api/Types.h"
+#include "kesto_sdk/attrs/AttrValue.h"
+
+namespace zr::kesto_sdk::impl {
+
+/// The attribute type of the typed kind T (ZR_T16); a node kind travels as an interface pointer.
+template <class T>
+inline constexpr AttrType kAttrTypeOf = AttrType::Null;
+#define ZR_KIND_TYPE(Name, T) \
+    template <>               \
+    inline constexpr AttrType kAttrTypeOf<T> = AttrType::Name;
+ZR_T16(ZR_KIND_TYPE)
+#undef ZR_KIND_TYPE
+template <>
+inline constexpr AttrType kAttrTypeOf<interfaces::INode*> = AttrType::Node;
+
+/// The converting reads of a value (AttrValue::readBool ... readString); Node and Buffer values
+/// have none, so reading them as those kinds answers false.
+inline bool readConverted(const AttrValue& v, bool& out) { return v.readBool(out); }
+inline bool readConverted(const AttrValue& v, int64_t& out) { return v.readInt(out); }
+inline bool readConverted(const AttrValue& v, uint64_t& out) { return v.readUInt(out); }
+inline bool readConverted(const AttrValue& v, double& out) { return v.readReal(out); }
+inline bool readConverted(const AttrValue& v, math::Vec2& out) { return v.readVec2(out); }
+inline bool readConverted(const AttrValue& v, math::Vec3& out) { return v.readVec3(out); }
+inline bool readConverted(const AttrValue& v, math::Vec4& out) { return v.readVec4(out); }
+inline bool readConverted(const AttrValue& v, math::Pos2& out) { return v.readPos2(out); }
+inline bool readConverted(const AttrValue& v, math::Pos3& out) { return v.readPos3(out); }
+inline bool readConverted(const AttrValue& v, math::Quat& out) { return v.readQuat(out); }
+inline bool readConverted(const AttrValue& v, math::Rgba& out) { return v.readRgba(out); }
+inline bool readConverted(const AttrValue& v, math::Mat3& out) { return v.readMat3(out); }
+inline bool readConverted(const AttrValue& v, math::Mat4& out) { return v.readMat4(out); }
+inline bool readConverted(const AttrValue& v, String& out) { return v.readString(out); }
+inline bool readConverted(const AttrValue&, interfaces::INode*&) { return false; }
+inline bool readConverted(const AttrValue&, BufRef&) { return false; }
+
+/// h combined with a non-zero part hash v (the golden-ratio step of every content hash).
+inline uint64_t combineHashes(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b9ull + (h << 6) + (h >> 2)); }
+
+}  // namespace zr::kesto_sdk::impl

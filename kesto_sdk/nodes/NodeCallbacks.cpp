@@ -1,0 +1,194 @@
+// A node's native callbacks: binding them from a node library, the node operations that call
+// them, and the projection that "texture3d" nodes place around their Eval callback.
+
+#include "kesto_sdk/nodes/NodeCallbacks.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "core/platform/Log.h"
+#include "kesto_sdk/api/EvalCtx.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/nodes/LibInfo.h"
+#include "kesto_sdk/nodes/Node.h"
+
+namespace zr::kesto_sdk::impl {
+
+// ---- The projection cache ----
+
+void ProjectionRecord::reset() {
+    input = nullptr;
+    text = String();
+    matrix = math::Mat4{};
+    constant = false;
+}
+
+ProjectionInputs::ProjectionInputs() {
+    projection.name = "projection";
+    space.name = "space";
+    transform.name = "xform";
+}
+
+String ProjectionInputs::value(const ProjectionRecord& record, EvalCtx* context) {
+    if (!record.constant && record.input) {
+        String text;
+        if (record.input->asString(text, true, context)) return text;
+    }
+    return record.text;
+}
+
+void ProjectionInputs::updateModes() {
+    spaceMode = spaceModeOf(value(space, nullptr));
+    projectionMode = projectionModeOf(value(projection, nullptr));
+}
+
+int32_t projectionModeOf(const String& text) {
+    static const char* const kModes[] = {"cubic", "planar", "spherical", "cylindrical", "screen", "screenFit"};
+    for (int32_t i = 0; i < 6; ++i)
+        if (text.compareNoCase(String(kModes[i])) == 0) return i + 1;
+    return 0;
+}
+
+int32_t spaceModeOf(const String& text) {
+    if (text.compareNoCase(String("object")) == 0) return 0;
+    if (text.compareNoCase(String("world")) == 0) return 2;
+    return 1;
+}
+
+namespace {
+std::atomic<TexformUVProc> g_texformUVProc{nullptr};
+}  // namespace
+
+bool texformUV(EvalCtx* context, const ProjectionInputs& inputs, math::Vec2& uv) {
+    uv = {0.0, 0.0};
+    if (TexformUVProc proc = g_texformUVProc.load()) return proc(context, inputs, uv);
+    // The projection's own computation belongs to the host utilities; until they supply it,
+    // nothing is computed and the caller's coordinates stay in place.
+    return false;
+}
+
+TexformUVProc setTexformUVProc(TexformUVProc proc) { return g_texformUVProc.exchange(proc); }
+
+// ---- Binding ----
+
+bool Node::bindProcs(interfaces::ILibInfo* library) {
+    auto* lib = dynamic_cast<LibInfo*>(library);
+    if (!lib) return false;
+    m_lib = kesto_sdk::LibInfo(library);
+
+    // The own type first, then the bases from the most derived to the root.
+    StringVector candidates = m_bases;
+    candidates.push_back(m_type);
+    NodeProcs bound;
+    const String libPath = lib->libPath();
+    for (uint64_t i = candidates.size(); i-- > 0;) {
+        const String& name = candidates[i];
+        const NodeProcs found = lib->typeProcs(name).procs;
+        if (!bound.init && !bound.free) {
+            // Init and Free come as a pair, and Prep and Eval only with them.
+            if (found.init && found.free) {
+                bound.init = found.init;
+                bound.free = found.free;
+                bound.prep = found.prep;
+                bound.eval = found.eval;
+            } else if (found.init) {
+                logWarning("Found %sInit but not %sFree for node type %s (%s).", name.buf(), name.buf(), m_type.buf(),
+                           libPath.buf());
+            } else if (found.free) {
+                logWarning("Found %sFree but not %sInit for node type %s (%s).", name.buf(), name.buf(), m_type.buf(),
+                           libPath.buf());
+            }
+        }
+        if (!bound.changed) bound.changed = found.changed;
+        if (!bound.modify) bound.modify = found.modify;
+    }
+    m_procs = bound;
+    return (bound.init && bound.free) || bound.modify || bound.changed;
+}
+
+// ---- The operations that call the callbacks ----
+
+bool Node::nodeInit() {
+    static const String kTexture3d("texture3d");
+    m_texture3d = isTypeOf(kTexture3d);
+    if (m_texture3d) {
+        ProjectionRecord* records[] = {&m_projection.projection, &m_projection.space, &m_projection.transform};
+        for (ProjectionRecord* record : records) {
+            record->reset();
+            auto* input = static_cast<Input*>(findInput(record->name));
+            const AttrType expected = record == &m_projection.transform ? AttrType::Mat4 : AttrType::String;
+            if (!input)
+                logError("Input '%s' not found on node '%s'.", record->name.buf(), m_name.buf());
+            else if (input->type() != expected)
+                logError("Wrong type for '%s': .", input->path().buf());
+            else
+                record->input = input;
+        }
+    }
+    return m_procs.init ? m_procs.init(this, &m_data) : true;
+}
+
+bool Node::nodePrep() {
+    const bool projecting = m_texture3d && m_projection.complete();
+    if (projecting) {
+        for (ProjectionRecord* record : {&m_projection.projection, &m_projection.space}) {
+            record->constant = !record->input->connected();
+            record->input->asString(record->text, false, nullptr);
+        }
+        ProjectionRecord& transform = m_projection.transform;
+        transform.constant = !transform.input->connected();
+        transform.input->asMat4(transform.matrix, false, nullptr);
+        m_projection.updateModes();
+    }
+    if (m_procs.prep && !m_procs.prep(this, m_data)) return false;
+    if (projecting) {
+        if (hasOutput(String("outRes"), AttrType::Vec2)) {
+            const Output* res = findOutputNamed(String("outRes"));
+            EvalCtx ctx = EvalCtx::make(res);
+            if (!res->asVec2(m_projection.outputResolution, &ctx)) m_projection.outputResolution = {0.0, 0.0};
+        }
+        if (hasOutput(String("outAspect"), AttrType::Real)) {
+            const Output* aspect = findOutputNamed(String("outAspect"));
+            EvalCtx ctx = EvalCtx::make(aspect);
+            if (!aspect->asReal(m_projection.outputAspect, &ctx)) m_projection.outputAspect = 1.0;
+        }
+    }
+    return true;
+}
+
+bool Node::nodeEval(EvalCtx* ctx, void* out) {
+    if (!m_procs.eval || !ctx || !out) return false;
+    if (m_projection.projectionMode == 0 || !m_texture3d || !m_projection.complete()) return m_procs.eval(ctx, out);
+    math::Vec2 uv;
+    if (!texformUV(ctx, m_projection, uv)) return m_procs.eval(ctx, out);
+
+    // The scratch array has 16 pairs whatever count the context stores. What this evaluation
+    // changes in the context (scratch pairs, UV pointer and its saved copy) is put back before
+    // returning, so a projecting node upstream of another leaves the caller's coordinates intact.
+    const int count = std::min<int>(ctx->numUVs(), EvalCtx::kScratchUVs);
+    math::Vec2f saved[EvalCtx::kScratchUVs];
+    std::copy(ctx->scratch, ctx->scratch + EvalCtx::kScratchUVs, saved);
+    const math::Vec2f* savedStash = ctx->uvStash;
+    const math::Vec2f projected{static_cast<float>(uv.x), static_cast<float>(uv.y)};
+    std::fill(ctx->scratch, ctx->scratch + count, projected);
+    ctx->stashUVs();
+    const bool result = m_procs.eval(ctx, out);
+    ctx->unstashUVs();
+    ctx->uvStash = savedStash;
+    std::copy(saved, saved + EvalCtx::kScratchUVs, ctx->scratch);
+    return result;
+}
+
+bool Node::nodeModify(interfaces::ModifyFlags* flags, interfaces::INode* other) {
+    return m_procs.modify && m_procs.modify(this, flags, other);
+}
+
+bool Node::nodeChanged(interfaces::IInput* input) {
+    if (!m_procs.changed || !input) return true;
+    return m_procs.changed(input);
+}
+
+bool Node::nodeFree() { return m_procs.free ? m_procs.free(this, &m_data) : true; }
+
+}  // namespace zr::kesto_sdk::impl
