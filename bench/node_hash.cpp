@@ -3,7 +3,8 @@
 //   Diamonds: a chain of N diamonds, each a node feeding two nodes that both feed the next
 //   joint. Every joint is reached along 2^N routes, so a walk that does not remember what it
 //   has hashed takes exponential time; remembering makes it linear in N.
-//   RandomDag: 10,000 nodes, each connected to up to three earlier ones; the last is hashed.
+//   RandomDag: 10,000 nodes, each connected to the one before it and to up to two other earlier
+//   ones; the last is hashed, which reaches every node.
 // Each iteration is one whole hash call: nothing is cached between calls.
 
 #include <benchmark/benchmark.h>
@@ -98,10 +99,14 @@ void BM_HashRandomDag(benchmark::State& state) {
     const auto count = uint32_t(state.range(0));
     for (uint32_t i = 0; i < count; ++i) {
         Node* node = graph.add();
-        const uint32_t links = i ? rng.uniformUInt(4) : 0;
-        for (uint32_t k = 0; k < links; ++k) Graph::link(node, k, graph.nodes()[rng.uniformUInt(i)]);
+        if (i == 0) continue;
+        Graph::link(node, 0, graph.nodes()[i - 1]);
+        const uint32_t links = rng.uniformUInt(3);
+        for (uint32_t k = 0; k < links; ++k) Graph::link(node, 1 + k, graph.nodes()[rng.uniformUInt(i)]);
     }
     hashLoop(state, graph.nodes().back());
+    state.counters["per_node"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HashRandomDag)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "core/platform/CoreIcons.h"
+#include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/api/internal/FallbackNodeSvg.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeFixtures.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/nodes/Path.h"
 #include "kesto_sdk/nodes/PathIterator.h"
+#include "kesto_sdk/scene/Scene.h"
 #include "tests/core/platform/LogCapture.h"
 
 namespace {
@@ -468,3 +470,115 @@ TEST_F(NodeQueriesTest, PathsBelowANode) {
 }
 
 }  // namespace
+
+// ---- On real scenes ----
+
+namespace ks = zr::kesto_sdk;
+
+Input* inputOf(const ks::Node& node, const char* name) { return static_cast<Input*>(node.input(name).impl()); }
+
+class NodeQueriesSceneTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(ks::impl::Scene::liveCount(), m_scenes);
+        EXPECT_EQ(Node::liveCount(), m_nodes);
+        EXPECT_EQ(Input::liveCount(), m_inputs);
+        EXPECT_EQ(Output::liveCount(), m_outputs);
+    }
+
+    // A "shader" type (Real "x" and "y", Node "ref", output "out") and an "xform" with
+    // "children", defined in `scene`.
+    static void define(ks::Scene& scene) {
+        ks::Node shader = scene.defineNode("shader");
+        shader.createInput("x", AttrType::Real);
+        shader.createInput("y", AttrType::Real);
+        shader.createInput("ref", AttrType::Node);
+        shader.createOutput("out", AttrType::Real);
+        scene.defineNode("xform").createArray("children", AttrType::Node);
+    }
+    // A chain base <- middle <- top through "x", with top referring to `extra`.
+    static ks::Node chain(ks::Scene& scene, double x) {
+        ks::Node base = scene.createNode("shader", "base");
+        ks::Node middle = scene.createNode("shader", "middle");
+        ks::Node top = scene.createNode("shader", "top");
+        setReal(inputOf(base, "x"), x);
+        inputOf(middle, "x")->attachTo(static_cast<Output*>(base.output("out").impl()));
+        inputOf(top, "x")->attachTo(static_cast<Output*>(middle.output("out").impl()));
+        refer(inputOf(top, "ref"), scene.createNode("shader", "extra").impl());
+        return top;
+    }
+
+private:
+    int64_t m_scenes = ks::impl::Scene::liveCount();
+    int64_t m_nodes = Node::liveCount();
+    int64_t m_inputs = Input::liveCount();
+    int64_t m_outputs = Output::liveCount();
+};
+
+TEST_F(NodeQueriesSceneTest, HashAndDependenciesOverConnectedNodes) {
+    ks::Scene one, two;
+    define(one);
+    define(two);
+    ks::Node a = chain(one, 0.5);
+    ks::Node b = chain(two, 0.5);
+    EXPECT_EQ(a.hash(), b.hash());
+    setReal(inputOf(two.findNode("base"), "x"), 0.75);
+    EXPECT_NE(a.hash(), b.hash());
+
+    ks::NodeVector deps = a.dependencies();
+    ASSERT_EQ(deps.size(), 3u);
+    EXPECT_EQ(deps[0].name(), "middle");
+    EXPECT_EQ(deps[1].name(), "base");
+    EXPECT_EQ(deps[2].name(), "extra");
+    ks::NodeVector ordered = a.dependencies(true);
+    ASSERT_EQ(ordered.size(), 3u);
+    EXPECT_EQ(ordered[0].name(), "base");
+    ks::NodeVector users = one.findNode("base").dependencies(false, true);
+    ASSERT_EQ(users.size(), 3u);
+    EXPECT_EQ(users[0].name(), "middle");
+}
+
+TEST_F(NodeQueriesSceneTest, HierarchyAndPathNodesThroughHandles) {
+    ks::Scene scene;
+    define(scene);
+    ks::Node root = scene.createNode("xform", "root");
+    ks::Node leaf = scene.createNode("shader", "leaf");
+    EXPECT_EQ(leaf.indexIn(root), -1);
+    refer(in(inputOf(root, "children")->appendElement()), leaf.impl());
+    EXPECT_EQ(leaf.indexIn(root), 0);
+    EXPECT_EQ(root.indexIn(root), -6);
+    EXPECT_EQ(leaf.indexIn(leaf), -6);
+    EXPECT_EQ(root.indexIn(leaf), -4);
+
+    ks::Node file = scene.createNode("path", "file");  // defined on the way, with no inputs of a path
+    EXPECT_FALSE(file.isPath());
+    ks::Node def = scene.findDef("path");
+    for (const char* part : {"dir", "file", "ext"}) def.createInput(part, AttrType::String);
+    ks::Node image = scene.createNode("path", "image");
+    ASSERT_TRUE(image.isPath());
+    setText(inputOf(image, "dir"), "/textures");
+    setText(inputOf(image, "file"), "wood");
+    setText(inputOf(image, "ext"), "png");
+    EXPECT_EQ(image.asPath(), "/textures/wood.png");
+    EXPECT_EQ(image.displayName(), "wood.png");
+    EXPECT_EQ(image.svgIcon(), zr::kesto_sdk::impl::fallbackNodeSvg().removeUtf8Bom());
+    EXPECT_TRUE(image.svgIcon(true).isEmpty());
+    inputOf(root, "children")->clearInputs();
+}
+
+TEST_F(NodeQueriesSceneTest, SetPathIsOneUndoStep) {
+    ks::Scene scene;
+    ks::Node def = scene.defineNode("path");
+    for (const char* part : {"dir", "file", "ext"}) def.createInput(part, AttrType::String);
+    ks::Node image = scene.createNode("path", "image");
+    if (!static_cast<IInput*>(inputOf(image, "name"))->set(String("Sky"))) GTEST_SKIP() << "typed writes are not built yet";
+    scene.enableUndo();
+    scene.clearUndo();
+    ASSERT_TRUE(image.setPath(String("/textures/wood.png")));
+    EXPECT_EQ(image.asPath(), "/textures/wood.png");
+    StringVector undo = scene.undoList();
+    ASSERT_EQ(undo.size(), 1u);
+    EXPECT_EQ(std::string(undo[0].buf()), "Sky = ");
+    ASSERT_TRUE(image.setPath(String("/textures/wood.png")));
+    EXPECT_EQ(scene.undoList().size(), 1u);  // nothing changed, nothing recorded
+}

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/nodes/NodeFixtures.h"
+#include "kesto_sdk/scene/Scene.h"
 #include "tests/core/platform/LogCapture.h"
 
 namespace {
@@ -88,6 +90,28 @@ TEST_F(NodeOrderTest, ACycleIsLoggedAndKeepsTheGivenOrder) {
     zr::test::ProcessLogCapture log;
     EXPECT_EQ(names(orderByDependencies(Nodes{a, b}, false)), "a b");
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Dependency cycle detected, failure to link nodes may occur."});
+}
+
+TEST(NodeOrderSceneTest, AScenesDefinitionsByCategory) {
+    namespace ks = zr::kesto_sdk;
+    const int64_t nodesBefore = Node::liveCount();
+    {
+        ks::Scene scene;
+        for (const char* type : {"sensor", "lens", "glossy", "oddity"}) scene.defineNode(type);
+        Node::fromInterface(scene.findDef("glossy").impl())
+            ->setBases(StringVector{String("node"), String("texture"), String("material")});
+        auto listed = [&](const char* category) {
+            std::string text;
+            for (const ks::Node& def : scene.defs(String(category)))
+                text += (text.empty() ? "" : " ") + std::string(def.name().buf());
+            return text;
+        };
+        EXPECT_EQ(listed("camera"), "lens sensor");
+        EXPECT_EQ(listed("material"), "glossy");
+        EXPECT_EQ(listed("texture"), "");
+        EXPECT_EQ(listed("misc."), "oddity");
+    }
+    EXPECT_EQ(Node::liveCount(), nodesBefore);
 }
 
 }  // namespace
