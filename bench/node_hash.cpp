@@ -2,7 +2,9 @@
 // through connections.
 //   Diamonds: a chain of N diamonds, each a node feeding two nodes that both feed the next
 //   joint. Every joint is reached along 2^N routes, so a walk that does not remember what it
-//   has hashed takes exponential time; remembering makes it linear in N.
+//   has hashed takes exponential time; remembering makes it linear in N. The links are
+//   connections (followed by every hash), or node values (followed when the skip list is not
+//   empty, so those are hashed with a skip list naming no input).
 //   RandomDag: 10,000 nodes, each connected to the one before it and to up to two other earlier
 //   ones; the last is hashed, which reaches every node.
 // Each iteration is one whole hash call: nothing is cached between calls.
@@ -30,13 +32,16 @@ using zr::kesto_sdk::impl::Input;
 using zr::kesto_sdk::impl::Node;
 using zr::kesto_sdk::impl::Output;
 
-// Nodes without a scene, each with a Real "value", three Real inputs to connect and one output;
-// the benchmark holds one reference of each and releases the latest first.
+// Nodes without a scene, each with a Real "value", three Real inputs to connect, a node value
+// "ref", an array of node values "list" and one output; the benchmark holds one reference of
+// each and releases the latest first.
 class Graph {
 public:
     Graph() : m_type(new Node(nullptr, String("node"), String("node"))) {
         m_type->createInput(String("value"), AttrType::Real);
         for (const char* name : {"a", "b", "c"}) m_type->createInput(String(name), AttrType::Real);
+        m_type->createInput(String("ref"), AttrType::Node);
+        m_type->createArray(String("list"), AttrType::Node);
         m_type->createOutput(String("out"), AttrType::Real);
     }
     Graph(const Graph&) = delete;
@@ -54,6 +59,11 @@ public:
     }
     // Connects input `slot` (0 to 2) of `to` to the output of `from`.
     static void link(Node* to, uint64_t slot, Node* from) { to->inputAt(1 + slot)->attachTo(from->outputAt(0)); }
+    // Makes `to` refer to `from`: through "ref", or with `listed` through a new element of "list".
+    static void refer(Node* to, Node* from, bool listed) {
+        Input* holder = listed ? static_cast<Input*>(to->inputAt(5)->appendElement()) : to->inputAt(4);
+        holder->assignValue(AttrValue(static_cast<zr::kesto_sdk::interfaces::INode*>(from)));
+    }
     const std::vector<Node*>& nodes() const { return m_nodes; }
 
 private:
@@ -61,37 +71,47 @@ private:
     std::vector<Node*> m_nodes;
 };
 
-// The joint at the end of a chain of `count` diamonds.
-Node* diamonds(Graph& graph, int64_t count) {
+// The joint at the end of a chain of `count` diamonds, linked by connections or node values.
+Node* diamonds(Graph& graph, int64_t count, bool byReference) {
     Node* joint = graph.add();
     for (int64_t i = 0; i < count; ++i) {
         Node* left = graph.add();
         Node* right = graph.add();
         Node* next = graph.add();
-        Graph::link(left, 0, joint);
-        Graph::link(right, 0, joint);
-        Graph::link(next, 0, left);
-        Graph::link(next, 1, right);
+        if (byReference) {
+            Graph::refer(left, joint, false);
+            Graph::refer(right, joint, false);
+            Graph::refer(next, left, true);
+            Graph::refer(next, right, true);
+        } else {
+            Graph::link(left, 0, joint);
+            Graph::link(right, 0, joint);
+            Graph::link(next, 0, left);
+            Graph::link(next, 1, right);
+        }
         joint = next;
     }
     return joint;
 }
 
-void hashLoop(benchmark::State& state, Node* top) {
-    const StringVector skip;
+void hashLoop(benchmark::State& state, Node* top, const StringVector& skip = StringVector()) {
     for (auto _ : state) benchmark::DoNotOptimize(top->hash(skip));
 }
 
 void BM_HashDiamonds(benchmark::State& state) {
     Graph graph;
-    Node* top = diamonds(graph, state.range(0));
-    hashLoop(state, top);
+    const bool byReference = state.range(1) != 0;
+    Node* top = diamonds(graph, state.range(0), byReference);
+    hashLoop(state, top, byReference ? StringVector{String("none")} : StringVector());
     const auto nodes = double(graph.nodes().size());
     state.counters["nodes"] = nodes;
     state.counters["per_node"] =
         benchmark::Counter(nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HashDiamonds)->ArgName("diamonds")->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HashDiamonds)
+    ->ArgNames({"diamonds", "byReference"})
+    ->ArgsProduct({{10, 20, 40}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_HashRandomDag(benchmark::State& state) {
     Graph graph;

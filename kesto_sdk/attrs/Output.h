@@ -77,11 +77,6 @@ public:
     /// The live outputs of the process.
     static int64_t liveCount();
 
-    // ---- Hash ----
-    /// 0 when `skip` names this output (ignoring case); else its name's hash combined with its
-    /// node's hash over the same list.
-    uint64_t hash(StringVector skip) const override;
-
 private:
     Output(Node* node, String name, AttrType type, DataType bufferType);
     ~Output() override;

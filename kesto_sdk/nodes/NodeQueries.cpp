@@ -16,7 +16,6 @@
 #include "kesto_sdk/api/Svg.h"
 #include "kesto_sdk/api/internal/FallbackNodeSvg.h"
 #include "kesto_sdk/attrs/Input.h"
-#include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/nodes/Path.h"
@@ -199,14 +198,6 @@ bool hashCounts(const INode* node, IInput* input, const StringVector& skip) {
 }
 
 }  // namespace
-
-uint64_t Output::hash(StringVector skip) const {
-    if (skip.contains(m_name, true)) return 0;
-    uint64_t h = m_name.hash();
-    if (m_node)
-        if (const uint64_t v = static_cast<INode*>(m_node)->hash(skip)) h = combine(h, v);
-    return h;
-}
 
 uint64_t Node::hash(StringVector skip) const {
     try {
