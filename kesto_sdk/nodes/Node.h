@@ -273,6 +273,36 @@ public:
     /// Whether the node was of type "texture3d" at its last Init.
     bool isTexture3d() const { return m_texture3d; }
 
+    // ---- Queries: hash, dependencies, hierarchy, path nodes, icons, copies ----
+    /// The content hash over name (or type, when `skip` names "name") and inputs; 0 when `skip`
+    /// names one of the node's types. Each node reached is hashed once per call; a node met
+    /// again while its own hash is being made contributes its seed alone, so cycles end.
+    uint64_t hash(StringVector skip) const override;
+    interfaces::INodeIterator* dependencies(bool ordered, bool downstream) const override;
+    /// This node, then every node it depends on (through node values and connections,
+    /// elements and members included; with `downstream`, also through the inputs connected to
+    /// its outputs), each once, in the order a depth-first walk meets them.
+    ds::Vector<interfaces::INode*> gatherDependencies(bool downstream) const;
+    interfaces::IPathIterator* paths(String type, bool visibleOnly) const override;
+    interfaces::IPathIterator* paths(StringVector types, bool visibleOnly) const override;
+    interfaces::IPathIterator* pathsTo(interfaces::INode* node, bool visibleOnly) const override;
+    interfaces::IPathIterator* pathsTo(String name, bool visibleOnly) const override;
+    interfaces::IPath* firstPathTo(interfaces::INode* node, bool visibleOnly) const override;
+    interfaces::IPath* firstPathTo(String name, bool visibleOnly) const override;
+    interfaces::INodeIterator* children(int64_t depth) const override;
+    int64_t indexIn(interfaces::INode* parent) const override;
+    bool parentTo(interfaces::INode* parent) override;
+    bool unparentFrom(interfaces::INode* parent) override;
+    bool isPath() const override;
+    String asPath() const override;
+    bool setPath(String path) override;
+    bool setPath(String dir, String file, String ext) override;
+    String svgIcon(bool ownOnly) const override;
+    String htmlHelp(bool fullPage, String language) const override;
+    interfaces::ISvg* renderSvg(int width, int height, unsigned int background, bool bgr) const override;
+    String serialize(bool withDependencies, bool writeDefaults) const override;
+    interfaces::INode* clone(bool withDependencies) override;
+
 private:
     // Calls `call` on each observer listed when the dispatch began and still listed at its turn.
     template <class Call>

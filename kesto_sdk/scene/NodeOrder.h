@@ -1,21 +1,23 @@
 #pragma once
 
+#include "core/Api.h"
 #include "core/values/String.h"
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/Types.h"
 
 namespace zr::kesto_sdk::impl {
 
-// How the scene orders and groups the node lists it hands out. The node iterator service
-// (dependency order, the category table) fills these in; until then lists keep their given
-// order and every definition counts as "misc.".
+// How the scene orders and groups the node lists it hands out: the node iterator's dependency
+// order and category table.
 
-/// `nodes` with each node after the nodes it references; with `withDependencies`, the nodes
-/// they depend on are included.
-ds::Vector<interfaces::INode*> orderByDependencies(const ds::Vector<interfaces::INode*>& nodes,
-                                                   bool withDependencies);
+/// `nodes` with each node after the nodes it references through node values and connections;
+/// with `withDependencies`, the referenced nodes outside `nodes` join the list. A dependency
+/// cycle is logged and answered with `nodes` in their given order.
+ZR_API ds::Vector<interfaces::INode*> orderByDependencies(const ds::Vector<interfaces::INode*>& nodes,
+                                                          bool withDependencies);
 
-/// The category of a definition, one of the ten category names.
-String definitionCategory(interfaces::INode* definition);
+/// The category of a definition: the first of the nine named categories whose types it is a
+/// type of, or "misc." when it fits none of them.
+ZR_API String definitionCategory(interfaces::INode* definition);
 
 }  // namespace zr::kesto_sdk::impl

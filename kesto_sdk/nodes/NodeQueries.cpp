@@ -1,0 +1,534 @@
+// What a node answers about itself and its neighbourhood: its content hash, the nodes it depends
+// on, the scene paths below it, its place in the instancing hierarchy, the file a path node
+// names, its icon, and the services that hand it to the help pages, the icon renderer, the text
+// scene writer and the scene's cloning.
+
+#include <exception>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/platform/CoreIcons.h"
+#include "core/platform/Log.h"
+#include "core/platform/Path.h"
+#include "core/values/StringIO.h"
+#include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/api/Svg.h"
+#include "kesto_sdk/api/internal/FallbackNodeSvg.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/NodeIterator.h"
+#include "kesto_sdk/nodes/Path.h"
+#include "kesto_sdk/nodes/PathIterator.h"
+#include "kesto_sdk/nodes/SceneSeam.h"
+
+namespace zr::kesto_sdk::impl {
+
+using interfaces::IInput;
+using interfaces::INode;
+using interfaces::IOutput;
+
+// ---- Services of the definition store and the scene files ----
+// The node hands itself to these; until those subsystems provide them they answer their
+// failure values: no registered icon, no help page, nothing written.
+
+/// The icon registered under `name`: a core icon of that exact name, else none yet.
+String findSvg(const String& name) {
+    const StringVector names = icons::svgIconNames();
+    return names.contains(name) ? icons::svgIcon(name) : String();
+}
+
+/// The help page of `node`'s type, a whole page with `page`, else a fragment.
+String nodeHtmlHelp(const INode*, bool) { return String(); }
+
+/// Writes `node` in the text scene format into `out`; false when nothing could be written.
+bool nodeToKsa(const INode*, StringIO&, bool, bool) { return false; }
+
+namespace {
+
+const String& words(int which) {
+    static const String texts[] = {String("children"), String("xform"), String("dir"),  String("file"),
+                                   String("ext"),      String("path"),  String("name"), String(".")};
+    return texts[which];
+}
+enum Word { kChildren, kXform, kDir, kFile, kExt, kPathType, kName, kDot };
+
+/// The node an input holds, read without evaluation; null when it holds none.
+INode* storedNode(IInput* input) {
+    if (!input || input->type() != AttrType::Node) return nullptr;
+    if (const auto* own = dynamic_cast<const Input*>(input)) return own->valueRef().node();
+    INode* node = nullptr;
+    return input->asNode(node, false, nullptr) ? node : nullptr;
+}
+
+/// The node of the output an input is connected to, or null.
+INode* connectedNode(IInput* input) {
+    if (!input->connected()) return nullptr;
+    IOutput* output = input->output();
+    return output ? output->node() : nullptr;
+}
+
+/// The text of a String input as evaluation gives it: an unconnected input evaluates to its
+/// stored text. False when the read fails.
+bool evaluatedText(Input* input, String& out) {
+    if (input->connected()) return static_cast<IInput*>(input)->asString(out, true, nullptr);
+    out = String(input->valueRef().text());
+    return true;
+}
+
+/// Calls `reach(node)` for every node `top` leads to, in the order the node walks meet them:
+/// per input its node value (with `nodeValues`), then its elements or members, then the node
+/// of its connected output. `keep(input)` decides whether an input and what lies below it
+/// count. An explicit stack keeps deep element trees off the call stack.
+template <class Keep, class Reach>
+void forEachReference(IInput* top, bool nodeValues, Keep&& keep, Reach&& reach) {
+    struct Frame {
+        IInput* input;
+        uint64_t next;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](IInput* input) {
+        if (!input || !keep(input)) return;
+        if (nodeValues)
+            if (INode* held = storedNode(input)) reach(held);
+        stack.push_back({input, 0});
+    };
+    enter(top);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const AttrType type = frame.input->type();
+        if ((type == AttrType::Array || type == AttrType::Object) && frame.next < frame.input->inputCount()) {
+            enter(frame.input->input(frame.next++));
+            continue;
+        }
+        IInput* done = frame.input;
+        stack.pop_back();
+        if (INode* source = connectedNode(done)) reach(source);
+    }
+}
+
+/// The nodes `node` leads to, in walk order (repeats kept): through its inputs, and with
+/// `downstream` through the inputs connected to its outputs.
+template <class Keep>
+std::vector<INode*> referencesOf(INode* node, bool nodeValues, bool downstream, Keep&& keep) {
+    std::vector<INode*> out;
+    auto reach = [&out](INode* n) { out.push_back(n); };
+    const uint64_t inputs = node->inputCount();
+    for (uint64_t i = 0; i < inputs; ++i) forEachReference(node->input(i), nodeValues, keep, reach);
+    if (downstream) {
+        const uint64_t outputs = node->outputCount();
+        for (uint64_t i = 0; i < outputs; ++i) {
+            IOutput* output = node->output(i);
+            if (!output) continue;
+            for (uint64_t k = 0; k < output->inputCount(); ++k)
+                if (IInput* input = output->input(k))
+                    if (INode* owner = input->node()) out.push_back(owner);
+        }
+    }
+    return out;
+}
+
+/// A depth-first walk from `root` over `referencesOf`: `enter(node)` answers whether to go
+/// into a node (and is where a pre-order visit happens), `leave(node)` follows once all the
+/// nodes below it are done (a post-order visit). Iterative, so long chains are safe.
+template <class Refs, class Enter, class Leave>
+void walkDepthFirst(INode* root, Refs&& refs, Enter&& enter, Leave&& leave) {
+    struct Frame {
+        INode* node;
+        std::vector<INode*> next;
+        size_t at;
+    };
+    std::vector<Frame> stack;
+    auto push = [&](INode* node) {
+        if (!enter(node)) return;
+        stack.push_back({node, refs(node), 0});
+    };
+    push(root);
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.at < frame.next.size()) {
+            push(frame.next[frame.at++]);  // `frame` may move; it is not used past this point
+            continue;
+        }
+        INode* done = frame.node;
+        stack.pop_back();
+        leave(done);
+    }
+}
+
+// ---- Hash ----
+
+constexpr uint64_t combine(uint64_t h, uint64_t v) { return h ^ (v + 0x9E3779B9ull + (h << 6) + (h >> 2)); }
+
+/// One hash call: the hashes made so far and the nodes whose hash is being made. Nested node
+/// hashes of the same call (through connections and node values) consult it.
+struct HashCall {
+    const StringVector& skip;
+    std::unordered_map<const INode*, uint64_t> done;
+    std::unordered_set<const INode*> inProgress;
+};
+
+thread_local HashCall* t_hashCall = nullptr;
+
+/// Makes `call` the current hash call of this thread for its lifetime.
+class HashCallScope {
+public:
+    explicit HashCallScope(HashCall& call) : m_previous(t_hashCall) { t_hashCall = &call; }
+    HashCallScope(const HashCallScope&) = delete;
+    HashCallScope& operator=(const HashCallScope&) = delete;
+    ~HashCallScope() { t_hashCall = m_previous; }
+
+private:
+    HashCall* m_previous;
+};
+
+bool sameList(const StringVector& a, const StringVector& b) {
+    if (a.size() != b.size()) return false;
+    for (uint64_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+/// Whether `input` of `node` enters the node hash: the "dir" of a path node does not, nor do
+/// inputs that hash to nothing (meta, "_" names, names in `skip`).
+bool hashCounts(const INode* node, IInput* input, const StringVector& skip) {
+    const String name = input->name();
+    if (name.isEmpty() || name[0] == '_' || input->isMeta() || skip.contains(name, true)) return false;
+    return !(input->parent() == nullptr && name == words(kDir) && node->isTypeOf(words(kPathType)));
+}
+
+}  // namespace
+
+uint64_t Node::hash(StringVector skip) const {
+    try {
+        if (isTypeOf(skip)) return 0;
+        HashCall* call = t_hashCall;
+        if (call && sameList(call->skip, skip)) {
+            if (auto found = call->done.find(this); found != call->done.end()) return found->second;
+            // Met again while its own hash is being made: a cycle, which the seed closes.
+            const uint64_t seed = skip.contains(words(kName), true) ? m_type.hash() : m_name.hash();
+            if (call->inProgress.count(this)) return seed;
+            call->inProgress.insert(this);
+            uint64_t h = seed;
+            for (uint64_t i = 0; i < m_inputs.size; ++i) {
+                if (!hashCounts(this, m_inputs[i], skip)) continue;
+                if (const uint64_t e = m_inputs[i]->hash(skip)) h = combine(h, e);
+            }
+            call->inProgress.erase(this);
+            call->done.emplace(this, h);
+            return h;
+        }
+
+        // A new call. The nodes upstream are hashed first, each after those it leads to, so
+        // that every nested hash finds its answer made and the call stack stays flat however
+        // long the chain; the nodes on the walk's route are in progress, as they would be in
+        // a plain recursive walk.
+        HashCall fresh{skip, {}, {}};
+        HashCallScope scope(fresh);
+        const bool nodeValues = !skip.empty();
+        auto refs = [&](INode* node) {
+            return referencesOf(node, nodeValues, false,
+                                [&](IInput* input) { return hashCounts(node, input, skip); });
+        };
+        auto enter = [&](INode* node) {
+            if (!Node::fromInterface(node) || node->isTypeOf(skip)) return false;
+            if (fresh.done.count(node) || fresh.inProgress.count(node)) return false;
+            fresh.inProgress.insert(node);
+            return true;
+        };
+        auto leave = [&](INode* node) {
+            fresh.inProgress.erase(node);
+            node->hash(skip);
+        };
+        walkDepthFirst(const_cast<Node*>(this), refs, enter, leave);
+        const auto found = fresh.done.find(this);
+        return found != fresh.done.end() ? found->second : 0;
+    } catch (const std::exception& e) {
+        logError("Cannot hash node '%s': %s", m_name.buf(), e.what());
+    } catch (...) {
+        logError("Cannot hash node '%s'.", m_name.buf());
+    }
+    return 0;
+}
+
+// ---- Dependencies ----
+
+ds::Vector<INode*> Node::gatherDependencies(bool downstream) const {
+    ds::Vector<INode*> list;
+    std::unordered_set<INode*> listed;
+    auto refs = [downstream](INode* node) {
+        return referencesOf(node, true, downstream, [](IInput*) { return true; });
+    };
+    auto enter = [&](INode* node) {
+        if (!listed.insert(node).second) return false;
+        list.push_back(node);
+        return true;
+    };
+    walkDepthFirst(const_cast<Node*>(this), refs, enter, [](INode*) {});
+    return list;
+}
+
+interfaces::INodeIterator* Node::dependencies(bool ordered, bool downstream) const {
+    try {
+        ds::Vector<INode*> list = gatherDependencies(downstream);
+        list.erase(const_cast<Node*>(this));
+        // Ordering keeps to the gathered nodes: this node never comes back in through a cycle.
+        return new NodeIterator(list, ordered, false);
+    } catch (...) {
+        logError("Cannot list the dependencies of node '%s'.", m_name.buf());
+        return nullptr;
+    }
+}
+
+// ---- Paths ----
+
+interfaces::IPathIterator* Node::paths(String type, bool visibleOnly) const {
+    return paths(type.isEmpty() ? StringVector() : StringVector{type}, visibleOnly);
+}
+
+interfaces::IPathIterator* Node::paths(StringVector types, bool visibleOnly) const {
+    return new PathIterator(const_cast<Node*>(this), std::move(types), visibleOnly, false);
+}
+
+interfaces::IPathIterator* Node::pathsTo(INode* node, bool visibleOnly) const {
+    if (!node) return nullptr;
+    return new PathIterator(const_cast<Node*>(this), node, visibleOnly, false);
+}
+
+interfaces::IPathIterator* Node::pathsTo(String name, bool visibleOnly) const {
+    if (!m_scene) return nullptr;
+    return pathsTo(m_scene->nodeNamed(name), visibleOnly);
+}
+
+interfaces::IPath* Node::firstPathTo(INode* node, bool visibleOnly) const {
+    if (!node) return nullptr;
+    auto* found = new PathIterator(const_cast<Node*>(this), node, visibleOnly, true);
+    interfaces::IPath* path = found->first();
+    if (path) path->incRef();  // the caller's reference, taken before the iterator lets go
+    found->decRef();
+    return path;
+}
+
+interfaces::IPath* Node::firstPathTo(String name, bool visibleOnly) const {
+    if (!m_scene) return nullptr;
+    return firstPathTo(m_scene->nodeNamed(name), visibleOnly);
+}
+
+// ---- Hierarchy ----
+
+interfaces::INodeIterator* Node::children(int64_t depth) const {
+    NodePtrs found;
+    try {
+        if (isXform(const_cast<Node*>(this)) && findInputNamed(words(kChildren))) {
+            // A node reached again at a shallower level than before may reach deeper from
+            // there, so its children are collected again; otherwise each node's once. Levels
+            // only fall, so a cycle in the hierarchy ends.
+            std::unordered_map<INode*, int64_t> collectedAt;
+            struct Frame {
+                std::vector<INode*> nodes;
+                size_t next;
+                int64_t level;
+            };
+            std::vector<Frame> stack;
+            stack.push_back({xformChildren(const_cast<Node*>(this)), 0, 0});
+            std::unordered_set<INode*> listed;
+            while (!stack.empty()) {
+                Frame& frame = stack.back();
+                if (frame.next == frame.nodes.size()) {
+                    stack.pop_back();
+                    continue;
+                }
+                INode* child = frame.nodes[frame.next++];
+                const int64_t level = frame.level;
+                if (listed.insert(child).second) found.push_back(child);
+                const int64_t below = level + 1;
+                if (depth >= 0 && below > depth) continue;
+                if (!isXform(child) || !child->hasInput(words(kChildren), AttrType::Null)) continue;
+                auto seen = collectedAt.find(child);
+                if (seen != collectedAt.end() && (depth < 0 || seen->second <= below)) continue;
+                collectedAt[child] = below;
+                stack.push_back({xformChildren(child), 0, below});  // `frame` is not used past here
+            }
+        }
+        return new NodeIterator(found, false, false);
+    } catch (...) {
+        logError("Cannot list the children of node '%s'.", m_name.buf());
+        return nullptr;
+    }
+}
+
+namespace {
+
+/// The "children" input of `parent` when it is an array of nodes, or the code that says why
+/// not (-4 no such input, -3 not an array, -2 not of nodes).
+IInput* childrenArray(INode* parent, int64_t& code) {
+    if (!parent->hasInput(words(kChildren), AttrType::Null)) {
+        code = -4;
+        return nullptr;
+    }
+    IInput* list = parent->input(words(kChildren));
+    if (!list || !list->isArray(AttrType::Null)) {
+        code = -3;
+        return nullptr;
+    }
+    if (list->arrayType() != AttrType::Node) {
+        code = -2;
+        return nullptr;
+    }
+    code = 0;
+    return list;
+}
+
+}  // namespace
+
+int64_t Node::indexIn(INode* parent) const {
+    if (!parent) return -5;
+    if (parent == this) return -6;
+    int64_t code = 0;
+    IInput* list = childrenArray(parent, code);
+    if (!list) return code;
+    const uint64_t count = list->inputCount();
+    for (uint64_t i = 0; i < count; ++i)
+        if (storedNode(list->input(i)) == this) return static_cast<int64_t>(i);
+    return -1;
+}
+
+bool Node::parentTo(INode* parent) {
+    if (indexIn(parent) != -1) return false;
+    int64_t code = 0;
+    IInput* list = childrenArray(parent, code);
+    IInput* element = list ? list->appendElement() : nullptr;
+    if (!element) return false;
+    if (element->set(static_cast<INode*>(this))) return true;
+    // A refused reference (another scene, a cycle) leaves no empty element behind.
+    list->removeLastInput();
+    return false;
+}
+
+bool Node::unparentFrom(INode* parent) {
+    const int64_t at = indexIn(parent);
+    if (at < 0) return false;
+    int64_t code = 0;
+    IInput* element = childrenArray(parent, code)->input(static_cast<uint64_t>(at));
+    return element && element->set(static_cast<INode*>(nullptr));
+}
+
+// ---- Path nodes ----
+
+bool Node::isPath() const {
+    return hasInput(words(kDir), AttrType::String) && hasInput(words(kFile), AttrType::String) &&
+           hasInput(words(kExt), AttrType::String);
+}
+
+String Node::asPath() const {
+    if (!isPath()) {
+        logError("Cannot read node '%s' as a path.", m_name.buf());
+        return String();
+    }
+    String dir, file, ext;
+    if (!evaluatedText(findInputNamed(words(kDir)), dir) || !evaluatedText(findInputNamed(words(kFile)), file) ||
+        !evaluatedText(findInputNamed(words(kExt)), ext) || file.isEmpty())
+        return String();
+    if (!ext.isEmpty() && ext[0] != '.') ext = words(kDot) + ext;
+    return zr::Path::join(dir, file + ext);
+}
+
+bool Node::setPath(String path) {
+    const zr::Path parts(path, true);
+    return setPath(parts.dir(), parts.file(false), parts.ext(true));
+}
+
+namespace {
+
+/// An undo group and, inside it, an event group of a scene, closed in that order when the
+/// holder goes; the undo group's texts are given before.
+class EditGroups {
+public:
+    explicit EditGroups(interfaces::IScene* scene) : m_scene(scene) {
+        if (!m_scene) return;
+        m_scene->pushUndoGroup();
+        m_scene->pushEventGroup();
+    }
+    EditGroups(const EditGroups&) = delete;
+    EditGroups& operator=(const EditGroups&) = delete;
+    ~EditGroups() {
+        if (!m_scene) return;
+        m_scene->popEventGroup();
+        m_scene->popUndoGroup(m_redo, m_undo);
+    }
+    void setTexts(String redo, String undo) {
+        m_redo = std::move(redo);
+        m_undo = std::move(undo);
+    }
+
+private:
+    interfaces::IScene* m_scene;
+    String m_redo, m_undo;
+};
+
+}  // namespace
+
+bool Node::setPath(String dir, String file, String ext) {
+    if (!isPath()) return false;
+    if (!ext.isEmpty() && ext[0] != '.') ext = words(kDot) + ext;
+    if (file.isEmpty()) ext = String();
+    Input* dirInput = findInputNamed(words(kDir));
+    Input* fileInput = findInputNamed(words(kFile));
+    Input* extInput = findInputNamed(words(kExt));
+    const String oldDir(dirInput->valueRef().text());
+    const String oldFile(fileInput->valueRef().text());
+    const String oldExt(extInput->valueRef().text());
+    if (oldDir == dir && oldFile == file && oldExt == ext) return true;
+    const String newText = file.isEmpty() ? String() : file + ext;
+    const String oldText = oldFile.isEmpty() ? String() : oldFile + oldExt;
+
+    EditGroups groups(scene(false));
+    const bool ok = static_cast<IInput*>(dirInput)->set(dir) && static_cast<IInput*>(fileInput)->set(file) &&
+                    static_cast<IInput*>(extInput)->set(ext);
+    const String label = this->label(String("auto"));
+    groups.setTexts(String::format("%s = %s", label.buf(), newText.buf()),
+                    String::format("%s = %s", label.buf(), oldText.buf()));
+    return ok;
+}
+
+// ---- Icons, help, text and copies ----
+
+String Node::svgIcon(bool ownOnly) const {
+    String own = m_icon.removeUtf8Bom();
+    if (!own.isEmpty() || ownOnly) return own;
+    for (uint64_t i = 0; i < m_bases.size(); ++i) {
+        String icon = findSvg(m_bases[i]).removeUtf8Bom();
+        if (!icon.isEmpty()) return icon;
+    }
+    return fallbackNodeSvg().removeUtf8Bom();
+}
+
+String Node::htmlHelp(bool fullPage, String) const { return nodeHtmlHelp(this, fullPage); }
+
+interfaces::ISvg* Node::renderSvg(int width, int height, unsigned int background, bool bgr) const {
+    interfaces::ISvg* svg = impl_createSvg();
+    if (svg) svg->render(width, height, svgIcon(false), background, bgr);
+    return svg;
+}
+
+String Node::serialize(bool withDependencies, bool writeDefaults) const {
+    // Writing reads the node only; the flag tells its callbacks that it is being written.
+    auto* self = const_cast<Node*>(this);
+    const bool was = m_serializing;
+    self->setSerializing(true);
+    StringIO text;
+    try {
+        nodeToKsa(this, text, writeDefaults, withDependencies);
+    } catch (...) {
+        logError("Cannot write node '%s'.", m_name.buf());
+    }
+    self->setSerializing(was);
+    return text.str();
+}
+
+INode* Node::clone(bool withDependencies) {
+    interfaces::IScene* owner = scene(false);
+    return owner ? owner->cloneNode(this, withDependencies, true) : nullptr;
+}
+
+}  // namespace zr::kesto_sdk::impl
