@@ -213,6 +213,13 @@ public:
     /// The live nodes of the process.
     static int64_t liveCount();
 
+    // ---- Definition reading ----
+    /// Appends `input`, made for this node (a clone of a base's input), taking over its reference.
+    void adoptInput(Input* input);
+    /// Orders the inputs, then the outputs, by name ignoring ASCII case; names equal but for case
+    /// in byte order, equal names in the order they had, so a type lists the same way every time.
+    void sortByName();
+
 private:
     using LangTexts = ds::HashMap<String, String>;
 
