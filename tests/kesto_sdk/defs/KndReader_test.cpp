@@ -137,7 +137,6 @@ TEST_F(Reader, WithoutALibraryNothingIsStamped) {
 class Libraries : public KndSceneTest {
 protected:
     void SetUp() override {
-        KndSceneTest::SetUp();
         m_dir = std::filesystem::temp_directory_path() / ("knd_reader_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
     }

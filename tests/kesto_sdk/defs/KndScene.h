@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "kesto_sdk/api/Scene.h"
-#include "kesto_sdk/scene/NodeHooks.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/nodes/LibInfo.h"
 #include "kesto_sdk/defs/KndReader.h"
@@ -31,47 +30,10 @@ inline const char* const kRootType = R"({
     "_libID": { "type": "string", "value": "" },
     "_libPrefix": { "type": "string", "value": "" } } } })";
 
-/// Definitions and nodes as the library makes them, for trees where no node implementation is
-/// installed yet.
-inline const impl::NodeHooks& standInHooks() {
-    static const impl::NodeHooks hooks{
-        [](impl::Scene* scene, const String& type) -> interfaces::INode* {
-            auto* def = new impl::Node(scene, type, type);
-            StringVector bases;
-            bases.push_back(String("node"));
-            def->setBases(bases);
-            interfaces::IInput* name = def->createInput(String("name"), AttrType::String);
-            auto* info = new impl::AttrInfo(AttrType::String);
-            info->incRef();
-            name->setAttrInfo(info);
-            info->decRef();
-            return def;
-        },
-        [](interfaces::INode* definition, impl::Scene* scene, const String& name) -> interfaces::INode* {
-            return impl::Node::fromInterface(definition)->create(scene, name);
-        },
-        [](interfaces::INode* node, bool) { impl::Node::fromInterface(node)->setScene(nullptr); },
-        [](interfaces::INode* node, bool deep) { impl::Node::fromInterface(node)->cutLinks(deep); },
-        [](interfaces::INode* holder, interfaces::INode* target) {
-            impl::Node::fromInterface(holder)->dropReferencesTo(target);
-        },
-        [](interfaces::INode*, impl::InputPathElements&) -> interfaces::IInput* { return nullptr; },
-        [](interfaces::INode*, const char*) -> interfaces::INode* { return nullptr; },
-        [](interfaces::INode*) {},
-        [](interfaces::IInput* input) { return static_cast<impl::Input*>(input)->valueRef(); },
-        [](interfaces::IInput*, const impl::AttrValue&) { return false; },
-    };
-    return hooks;
-}
-
 class KndSceneTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!impl::nodeHooks()) m_before = impl::setNodeHooks(&standInHooks()), m_installed = true;
-    }
     void TearDown() override {
         m_scene = Scene(nullptr);
-        if (m_installed) impl::setNodeHooks(m_before);
         EXPECT_EQ(impl::Scene::liveCount(), m_scenes) << "scenes";
         EXPECT_EQ(impl_nodeInstanceCount(), m_nodes) << "nodes";
         EXPECT_EQ(impl_inputInstanceCount(), m_inputs) << "inputs";
@@ -161,8 +123,6 @@ private:
     int64_t m_values = impl::AttrValue::liveCount();
     int64_t m_layouts = impl::Layout::liveCount();
     int64_t m_libs = impl::LibInfo::liveCount();
-    const impl::NodeHooks* m_before = nullptr;
-    bool m_installed = false;
     zr::test::ProcessLogCapture m_log;
     Scene m_scene;
 };
