@@ -299,9 +299,11 @@ bool parseNodeTypes(Reading& reading, KndTypeList& list, const Json& document) {
         if (const Json* flag = member(*object, "abstract")) def->setAbstract(flag->get<bool>());
         if (const Json* flag = member(*object, "internal")) def->setInternal(flag->get<bool>());
         StringVector bases = def->bases();
+        std::unordered_set<std::string> held;
+        for (const String& base : bases) held.insert(key(base));
         const StringVector ancestors = list.ancestors(list.find(name));
         for (uint64_t i = ancestors.size(); i-- > 0;)
-            if (!bases.contains(ancestors[i])) bases.push_back(ancestors[i]);
+            if (held.insert(key(ancestors[i])).second) bases.push_back(ancestors[i]);
         def->setBases(bases);
     }
 

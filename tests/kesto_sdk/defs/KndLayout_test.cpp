@@ -91,6 +91,14 @@ TEST_F(Layouts, InputPathsOfTheTypeNameMembers) {
     EXPECT_EQ(tree(def("t")->layout()), "L:layout[I:name I:m I:m O:obj]");
 }
 
+TEST_F(Layouts, AnObjectArrayIsLaidOutOnItsFirstElement) {
+    readWithRoot(R"({"t": {"inputs": {"steps": {"type": "object[]", "inputs": {"xform": {"type": "real"}}}},
+                           "layout": [{"object": "steps", "layout": ["xform"]}]}})");
+    interfaces::ILayout* steps = def("t")->layout()->layout(1);
+    EXPECT_EQ(tree(def("t")->layout()), "L:layout[I:name A:steps[I:xform]]");
+    EXPECT_EQ(steps->layout(0)->path(), "t.steps[*].xform");
+}
+
 struct LayoutRefusal {
     const char* name;
     const char* type;  // the keys of type "t" after its inputs

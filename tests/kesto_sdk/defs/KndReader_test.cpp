@@ -99,6 +99,25 @@ TEST_F(Reader, BasesListTheAncestorsAfterNode) {
     EXPECT_EQ(bases(def("bare")), "node");
 }
 
+TEST_F(Reader, LongChainsOfBasesAreOrderedAndTheirCyclesFound) {
+    const int n = 100;
+    std::string text = R"({"t0": {"inputs": {"x0": {"type": "int", "value": 7}}})";
+    for (int i = 1; i < n; ++i)
+        text += ", \"t" + std::to_string(i) + "\": {\"bases\": [\"t" + std::to_string(i - 1) + "\"]}";
+    readWithRoot((text + "}").c_str());
+    std::string expected = "node";
+    for (int i = 0; i < n - 1; ++i) expected += " t" + std::to_string(i);
+    EXPECT_EQ(bases(def("t99")), expected);
+    EXPECT_EQ(Node(def("t99")).input("x0").desc(), "7");
+
+    std::string cycle = R"({"u0": {"bases": ["u99"]})";
+    for (int i = 1; i < n; ++i)
+        cycle += ", \"u" + std::to_string(i) + "\": {\"bases\": [\"u" + std::to_string(i - 1) + "\"]}";
+    EXPECT_FALSE(read((cycle + "}").c_str()));
+    EXPECT_TRUE(logged("dependency cycle detected"));
+    EXPECT_EQ(def("u0"), nullptr);
+}
+
 TEST_F(Reader, SectionsOfBasesComeFirstAndTheTypesOwnLast) {
     readWithRoot(R"({
         "parent": {"label": {"en": "Dad", "de": "Vater"}, "help": {"en": "Parent help"}, "abstract": true,
