@@ -12,8 +12,10 @@ class Scene;
 class LibInfo;
 
 /// Reads the definition document `text` into `scene`; with a library, the library's own text is
-/// read instead. True when every type of the document was defined and filled; false after the
-/// first error, which has been reported through kndError.
+/// read instead (for the built-in library, which keeps its text to itself, `text` when given,
+/// else the embedded definitions). True when every type of the document was defined and filled;
+/// false after the first error, which has been reported through kndError. A document that fails
+/// takes back every type it defined, so the scene's types are those it had before.
 ZR_API bool readKnd(Scene* scene, String text, LibInfo* library);
 /// The document-level reader behind readKnd, with the same arguments and answer.
 ZR_API bool parseKnd(Scene* scene, String text, LibInfo* library);

@@ -303,6 +303,13 @@ public:
     String serialize(bool withDependencies, bool writeDefaults) const override;
     interfaces::INode* clone(bool withDependencies) override;
 
+    // ---- Definition reading ----
+    /// Appends `input`, made for this node (a clone of a base's input), taking over its reference.
+    void adoptInput(Input* input);
+    /// Orders the inputs, then the outputs, by name ignoring ASCII case; names equal but for case
+    /// in byte order, equal names in the order they had, so a type lists the same way every time.
+    void sortByName();
+
 private:
     // Calls `call` on each observer listed when the dispatch began and still listed at its turn.
     template <class Call>

@@ -109,6 +109,12 @@ public:
     bool defining = false;
     bool cloning = false;
 
+    // ---- Definition reading ----
+    /// Takes `def` out of the store into the retired definitions (nodes made from it keep
+    /// working), so that a definition document that failed leaves none of its types behind.
+    /// False when `def` is not in the store.
+    bool retireDef(INode* def);
+
 protected:
     ~Scene() override;
 
