@@ -93,22 +93,6 @@ public:
     /// The undo log, for the services that record on their own (cloning).
     UndoLog& undoLog() { return m_undo; }
 
-    // ---- What nodes ask of their scene. ----
-
-    interfaces::IScene* sceneInterface() override { return this; }
-    INode* nodeNamed(const String& name) override { return findNode(name); }
-
-    /// The number of live scene objects.
-    static int64_t liveCount();
-    /// True when KESTO_DEV was "1" when first asked (read once per process).
-    static bool isDevMode();
-
-    // Set and restored by the operations that own them; see the field notes in Scene.cpp.
-    bool loading = false;
-    bool parsing = false;
-    bool defining = false;
-    bool cloning = false;
-
     // ---- Loading definitions and node libraries ----
 
     /// Loads one library: the built-in definitions for an empty `path`, else the ".knd" or
@@ -134,6 +118,23 @@ private:
 
     // Keys of the library map whose library failed in its object or in the reader.
     ds::HashMap<String, bool> m_failedLibs;
+
+public:
+    // ---- What nodes ask of their scene. ----
+
+    interfaces::IScene* sceneInterface() override { return this; }
+    INode* nodeNamed(const String& name) override { return findNode(name); }
+
+    /// The number of live scene objects.
+    static int64_t liveCount();
+    /// True when KESTO_DEV was "1" when first asked (read once per process).
+    static bool isDevMode();
+
+    // Set and restored by the operations that own them; see the field notes in Scene.cpp.
+    bool loading = false;
+    bool parsing = false;
+    bool defining = false;
+    bool cloning = false;
 
 protected:
     ~Scene() override;
