@@ -544,6 +544,12 @@ TEST_F(SceneLoadingTest, NativeCallbacksAreBoundToTheirTypes) {
     EXPECT_EQ(widget->procs().changed, nullptr);
     EXPECT_NE(gadget->procs().changed, nullptr);
     EXPECT_EQ(gadget->libInfo(), lib);
+    // Init ran once on each definition that has it, once node callbacks can be run.
+    const auto* initCalls = static_cast<const int*>(zr::os::dlSym(String("sceneLibInitCalls"), lib->module()));
+    ASSERT_NE(initCalls, nullptr);
+    if (widget->hasNodeInit()) {
+        EXPECT_EQ(*initCalls, 2);
+    }
 }
 
 }  // namespace
