@@ -63,8 +63,8 @@ bool readerReady() {
     static const bool ready = [] {
         if (!impl::nodeHooks()) return false;
         SceneRef scene = newScene();
-        if (!scene->parseDefs(String(R"({"loadingReadyProbe": {}})"))) return false;
-        return impl::Node::fromInterface(scene->findDef(String("loadingReadyProbe"))) != nullptr;
+        if (!scene->loadDefs(String("load-core-nodes-only"))) return false;
+        return impl::Node::fromInterface(scene->findDef(String("node"))) != nullptr;
     }();
     return ready;
 }
@@ -436,8 +436,22 @@ TEST_F(SceneLoadingTest, CoreNodesDefineEveryTypeTheLibraryReliesOn) {
         EXPECT_EQ(std::string(def->libPath().buf()), "kesto_nodes.knd");
         std::vector<std::string> bases(row.bases.begin(), row.bases.end());
         EXPECT_EQ(texts(def->bases()), bases);
+        INode* node = nullptr;  // made when a member of an object array is asked for
         for (const auto& port : row.inputs) {
             auto* input = def->findInput(String(port.name));
+            const std::string name = port.name;
+            const size_t dot = name.find('.');
+            auto* parent = dot == std::string::npos ? nullptr : def->findInput(String(name.substr(0, dot).c_str()));
+            if (!input && parent && parent->isArray(zr::kesto_sdk::AttrType::Object)) {
+                // Elements of an object array are made from its template: one is appended on
+                // a node of the type.
+                if (!node) node = scene.impl()->createNode(String(row.type), String(), String());
+                ASSERT_NE(node, nullptr);
+                auto* element = node->findInput(String(name.substr(0, dot).c_str()))->appendElement();
+                ASSERT_NE(element, nullptr) << port.name;
+                for (uint64_t m = 0; m < element->inputCount(); ++m)
+                    if (element->input(m)->name() == String(name.substr(dot + 1).c_str())) input = element->input(m);
+            }
             ASSERT_NE(input, nullptr) << port.name;
             const impl::TypeWord word = impl::typeWordOf(String(port.word));
             switch (word.kind) {
@@ -513,8 +527,10 @@ TEST_F(SceneLoadingTest, ParsedDefinitionsJoinTheNextLibrary) {
     ASSERT_NE(parsed->libInfo(), nullptr);
     EXPECT_EQ(std::string(parsed->libInfo()->libPath().buf()), path);
 
+    // Text that brings its own root type defines into a scene without definitions.
     SceneRef bare = newScene();
-    ASSERT_TRUE(bare->parseDefs(String(inlineText)));
+    ASSERT_TRUE(bare->parseDefs(String(R"({"node": {}, "inlineThing": {}})")));
+    ASSERT_NE(bare->findDef(String("inlineThing")), nullptr);
     EnvScope env;
     env.set("KESTO_NODES_DIR", "").set("KESTO_USER_DIR", m_scratch.mkdir("user"));
     EXPECT_TRUE(bare->loadDefs(String()));
