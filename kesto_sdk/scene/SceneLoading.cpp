@@ -68,6 +68,21 @@ private:
     const bool m_undoWasOn;
 };
 
+// Closes a module opened for a look at its exports, on every way out.
+class OpenedModule {
+public:
+    explicit OpenedModule(HINSTANCE__* module) : m_module(module) {}
+    ~OpenedModule() {
+        if (m_module) os::dlClose(m_module);
+    }
+    OpenedModule(const OpenedModule&) = delete;
+    OpenedModule& operator=(const OpenedModule&) = delete;
+    HINSTANCE__* get() const { return m_module; }
+
+private:
+    HINSTANCE__* m_module;
+};
+
 // Files the record of the latest native-library call under `caller`, keeping its code and text.
 void recordFailureAs(const char* caller) {
     os::setCurrentError(os::currentErrorCode(), String(caller), os::currentErrorMessage());
@@ -87,20 +102,19 @@ String callKndText(KndTextProc proc) {
 // what goes wrong is logged, and the text is then empty.
 String readNativeKndText(const String& path) {
     os::clearCurrentError();
-    HINSTANCE__* module = os::dlOpen(path, StringVector());
-    if (!module) {
+    const OpenedModule module(os::dlOpen(path, StringVector()));
+    if (!module.get()) {
         recordFailureAs("loadDefsInternal");
         logError("Failed to open %s [error: %s]", path.buf(), os::currentErrorMessage().buf());
         return String();
     }
     String text;
-    if (auto proc = reinterpret_cast<KndTextProc>(os::dlSym(String("kndText"), module))) {
+    if (auto proc = reinterpret_cast<KndTextProc>(os::dlSym(String("kndText"), module.get()))) {
         text = callKndText(proc);
         if (text.isEmpty()) logError("Blank text returned by kndText() in %s", path.buf());
     } else {
         logError("Failed to find kndText() function in %s", path.buf());
     }
-    os::dlClose(module);
     return text;
 }
 
@@ -175,30 +189,25 @@ bool Scene::loadDefs(String what) {
         for (uint64_t i = 0; i < files.size(); ++i) {
             const String& path = files[i];
             if (m_libs.findEntry(path)) continue;
-            bool load = true;
             if (debug) logInfo("Loading 3rd party nodelib: %s", path.buf());
-            HINSTANCE__* module = nullptr;
-            if (path.endsWith(String(kKnlExt), true)) {
-                // Only a library that offers definition text is loaded as one.
-                os::clearCurrentError();
-                module = os::dlOpen(path, StringVector());
-                if (!module) {
-                    recordFailureAs("loadDefs");
-                    logError("Failed to open %s [error: %s]", path.buf(), os::currentErrorMessage().buf());
-                    continue;
-                }
-                if (!os::dlSym(String("kndText"), module)) {
-                    logError("Failed to find kndText() function in %s", path.buf());
-                    load = false;
-                }
+            const bool native = path.endsWith(String(kKnlExt), true);
+            // Only a native library that offers definition text is loaded as one; it stays
+            // open until it has loaded.
+            if (native) os::clearCurrentError();
+            const OpenedModule module(native ? os::dlOpen(path, StringVector()) : nullptr);
+            if (native && !module.get()) {
+                recordFailureAs("loadDefs");
+                logError("Failed to open %s [error: %s]", path.buf(), os::currentErrorMessage().buf());
+                continue;
             }
-            if (load) {
-                if (loadDefsInternal(path))
-                    loaded.push_back(path);
-                else
-                    logError("Failed to load node defs from %s", path.buf());
+            if (native && !os::dlSym(String("kndText"), module.get())) {
+                logError("Failed to find kndText() function in %s", path.buf());
+                continue;
             }
-            if (module) os::dlClose(module);
+            if (loadDefsInternal(path))
+                loaded.push_back(path);
+            else
+                logError("Failed to load node defs from %s", path.buf());
         }
         if (debug)
             for (uint64_t i = 0; i < loaded.size(); ++i)

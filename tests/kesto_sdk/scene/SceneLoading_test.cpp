@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -486,6 +487,25 @@ TEST_F(SceneLoadingTest, CoreNodesDefineEveryTypeTheLibraryReliesOn) {
     EXPECT_TRUE(log.messages().empty());
     EXPECT_EQ(impl::LibInfo::liveCount(), libraries);
     EXPECT_EQ(scene.defCount(), defs);
+}
+
+// Scenes on several threads load the built-in set at once: each gets all of it.
+TEST_F(SceneLoadingTest, ScenesLoadTheBuiltInSetOnSeveralThreads) {
+    if (!readerReady()) GTEST_SKIP() << "definition documents are not read yet";
+    SceneRef reference = newScene();
+    ASSERT_TRUE(reference->loadDefs(String("load-core-nodes-only")));
+    constexpr int kThreads = 3;
+    SceneRef scenes[kThreads] = {newScene(), newScene(), newScene()};
+    bool loaded[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { loaded[t] = scenes[t]->loadDefs(String("load-core-nodes-only")); });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_TRUE(loaded[t]);
+        EXPECT_EQ(scenes[t]->defCount(), reference->defCount());
+        EXPECT_EQ(texts(scenes[t]->libIDs()), texts(reference->libIDs()));
+    }
 }
 
 // Loading a definition file twice reads it once; the second call logs nothing.
