@@ -93,6 +93,33 @@ public:
     /// The undo log, for the services that record on their own (cloning).
     UndoLog& undoLog() { return m_undo; }
 
+    // ---- Loading definitions and node libraries ----
+
+    /// Loads one library: the built-in definitions for an empty `path`, else the ".knd" or
+    /// ".knl" file at `path`. Undo recording and events are off meanwhile and restored after.
+    /// True when the library is (or was already) loaded; a library that failed once is not
+    /// tried again and answers false.
+    bool loadDefsInternal(String path);
+    /// Finds the library map's entry for `path`, or makes one and loads the library into it
+    /// with `text`; the entry stays even when loading fails. `out` is the entry's library
+    /// (borrowed; a LibInfo of the node implementation), null for an empty path.
+    bool createLibInfo(String text, String path, interfaces::ILibInfo*& out);
+    /// Runs the definition reader on `text` for `library` (may be null) with `defining` set.
+    bool parseDefsInternal(String text, interfaces::ILibInfo* library);
+
+private:
+    // Binds every definition without a library to `library`'s callbacks; Init runs afterwards
+    // on those that got one, with no lock held.
+    void bindUnboundDefs(interfaces::ILibInfo* library);
+    // Gives the built-in definitions without an icon the registered icon of their type or base.
+    void fillMissingIcons();
+    // The loaded libraries, the built-in one first, the others by file name ignoring case.
+    ds::Vector<interfaces::ILibInfo*> librariesInOrder() const;
+
+    // Keys of the library map whose library failed in its object or in the reader.
+    ds::HashMap<String, bool> m_failedLibs;
+
+public:
     // ---- What nodes ask of their scene. ----
 
     interfaces::IScene* sceneInterface() override { return this; }

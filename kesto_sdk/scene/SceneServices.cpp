@@ -33,14 +33,6 @@ void Scene::clearUndo() {
     releaseKeptNodes();
 }
 
-// ---- Libraries and definition text ----
-
-StringVector Scene::libIDs() const { return StringVector(); }
-StringVector Scene::libPaths() const { return StringVector(); }
-interfaces::ILibInfo* Scene::libInfo(String) const { return nullptr; }
-bool Scene::parseDefs(String) { return false; }
-bool Scene::loadDefs(String) { return false; }
-
 // ---- Well-known nodes and scene-wide settings ----
 
 INode* Scene::global(bool) { return nullptr; }
