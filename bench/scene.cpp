@@ -99,27 +99,55 @@ BENCHMARK(BM_HashMapInsert)->Arg(1000)->Arg(100000);
 }  // namespace
 
 // ---- The node table at scene scale ----
-// Nodes come from the test stand-in of the node implementation, so the figures are the scene's
-// own work: unique naming, the name index, the node map and list.
+// With the stand-in node implementation of the tests the figures are the scene's own work
+// (unique naming, the name index, the node map and list); with the library's own nodes they
+// include copying a definition of a few inputs and an output.
+
+#include <optional>
 
 #include "../tests/kesto_sdk/scene/FakeNode.h"
 
 namespace {
 
 using SceneRef = zr::RefersTo<zr::kesto_sdk::impl::Scene>;
+using zr::kesto_sdk::AttrType;
 
-SceneRef newScene() { return SceneRef(static_cast<zr::kesto_sdk::impl::Scene*>(impl_createScene())); }
+enum NodeKind { StandIn, Real };
+
+// A scene whose "sphere" type makes nodes of the chosen kind.
+class SphereScene {
+public:
+    explicit SphereScene(NodeKind kind) {
+        if (kind == StandIn) m_fakes.emplace();
+        scene = SceneRef(static_cast<zr::kesto_sdk::impl::Scene*>(impl_createScene()));
+        if (kind == Real) {
+            zr::kesto_sdk::interfaces::INode* def = scene->defineNode("sphere");
+            def->createInput("radius", AttrType::Real);
+            def->createInput("center", AttrType::Pos3);
+            def->createInput("material", AttrType::Node);
+            def->createArray("weights", AttrType::Real);
+            def->createOutput("out", AttrType::Real);
+        }
+    }
+    ~SphereScene() { scene = nullptr; }  // before the stand-ins go
+    SceneRef scene;
+
+private:
+    std::optional<zr::kesto_sdk::fakes::FakeNodes> m_fakes;
+};
 
 // Creating n nodes of one type with empty names (sphere, sphere0, sphere1, ...): per-node cost.
+template <NodeKind kind>
 void BM_CreateNode(benchmark::State& state) {
-    zr::kesto_sdk::fakes::FakeNodes fakes;
     const int64_t n = state.range(0);
     for (auto _ : state) {
-        SceneRef scene = newScene();
-        for (int64_t i = 0; i < n; ++i) scene->createNode("sphere", zr::String(), zr::String());
-        benchmark::DoNotOptimize(scene->nodeCount());
         state.PauseTiming();
-        scene = nullptr;  // tearing down is not part of the figure
+        std::optional<SphereScene> spheres(kind);
+        state.ResumeTiming();
+        for (int64_t i = 0; i < n; ++i) spheres->scene->createNode("sphere", zr::String(), zr::String());
+        benchmark::DoNotOptimize(spheres->scene->nodeCount());
+        state.PauseTiming();
+        spheres.reset();  // tearing down is not part of the figure
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -127,17 +155,20 @@ void BM_CreateNode(benchmark::State& state) {
 
 // 1M findNode calls over 1000 names spread over a scene of n nodes (hot), and over all names
 // (cold).
+template <NodeKind kind>
 void BM_FindNode(benchmark::State& state) {
-    zr::kesto_sdk::fakes::FakeNodes fakes;
     const int64_t n = state.range(0);
-    SceneRef scene = newScene();
+    SphereScene spheres(kind);
     std::vector<zr::String> names;
-    for (int64_t i = 0; i < n; ++i) names.push_back(scene->createNode("sphere", zr::String(), zr::String())->name());
+    for (int64_t i = 0; i < n; ++i)
+        names.push_back(spheres.scene->createNode("sphere", zr::String(), zr::String())->name());
     const Keys& k = keys(n);  // only its lookup orders
-    runLookups(state, k, [&](uint32_t i) { return int64_t(scene->findNode(names[i]) != nullptr); });
+    runLookups(state, k, [&](uint32_t i) { return int64_t(spheres.scene->findNode(names[i]) != nullptr); });
 }
 
-BENCHMARK(BM_CreateNode)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindNode)->ArgsProduct({{1000, 100000}, {1, 0}});
+BENCHMARK_TEMPLATE(BM_CreateNode, StandIn)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CreateNode, Real)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FindNode, StandIn)->ArgsProduct({{1000, 100000}, {1, 0}});
+BENCHMARK_TEMPLATE(BM_FindNode, Real)->ArgsProduct({{1000, 100000}, {1, 0}});
 
 }  // namespace

@@ -161,6 +161,11 @@ public:
     SceneLink* sceneLink() const { return m_scene; }
     /// Makes the node belong to `scene` (null: to none); nothing else changes.
     void setScene(SceneLink* scene) { m_scene = scene; }
+    /// Leaves the node's scene, and its alternate scene too when `both`.
+    void leaveScene(bool both) {
+        m_scene = nullptr;
+        if (both) m_altScene = nullptr;
+    }
     /// Renames the node; the cached paths of its inputs and outputs follow.
     void setName(String name);
 

@@ -2,10 +2,12 @@
 
 #include <atomic>
 
+#include "kesto_sdk/nodes/NodeHookTable.h"
+
 namespace zr::kesto_sdk::impl {
 
 namespace {
-std::atomic<const NodeHooks*> installed{nullptr};
+std::atomic<const NodeHooks*> installed{&kNodeImplementationHooks};
 }
 
 const NodeHooks* nodeHooks() { return installed.load(std::memory_order_acquire); }

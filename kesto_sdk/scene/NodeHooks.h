@@ -12,9 +12,9 @@ class AttrValue;
 
 /// What the scene asks of the node implementation beyond the INode interface: making
 /// definitions and nodes, the scene links, link cutting, input lookup by path, and the values
-/// of inputs for undo. The node implementation installs its table once; a test may install its
-/// own stand-ins. Until a table is installed, definitions and nodes cannot be made (the scene
-/// says so and answers null), and value changes are not recorded for undo.
+/// of inputs for undo. The node implementation's table is installed from the start; a test may
+/// install its own stand-ins. With no table installed, definitions and nodes cannot be made (the
+/// scene says so and answers null), and value changes are not recorded for undo.
 struct NodeHooks {
     /// A new definition: a node with this scene, type and name `type`, bases ["node"] and one
     /// string input "name" with an attribute description of its own. Holds one reference, which
@@ -46,7 +46,7 @@ struct NodeHooks {
     bool (*setInputValue)(interfaces::IInput* input, const AttrValue& value);
 };
 
-/// The installed table; null until the node implementation (or a test) installs one.
+/// The installed table: the node implementation's from the start; a test may install its own.
 ZR_API const NodeHooks* nodeHooks();
 /// Installs `hooks` (null uninstalls); returns the table installed before.
 ZR_API const NodeHooks* setNodeHooks(const NodeHooks* hooks);

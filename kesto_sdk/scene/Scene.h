@@ -170,6 +170,6 @@ private:
 };
 
 /// `findNode(name)`, or else `createNode(type, name, "")`; null only when creation failed.
-ZR_API Node findOrCreateNode(interfaces::IScene* scene, const String& name, const String& type);
+ZR_API kesto_sdk::Node findOrCreateNode(interfaces::IScene* scene, const String& name, const String& type);
 
 }  // namespace zr::kesto_sdk::impl

@@ -488,7 +488,7 @@ uint64_t Scene::clearNodes(bool unreferencedOnly, StringVector keepTypes) {
     return count;
 }
 
-Node findOrCreateNode(interfaces::IScene* scene, const String& name, const String& type) {
+kesto_sdk::Node findOrCreateNode(interfaces::IScene* scene, const String& name, const String& type) {
     if (!scene) return Node();
     INode* node = scene->findNode(name);
     if (!node) node = scene->createNode(type, name, String());

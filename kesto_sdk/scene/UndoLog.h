@@ -66,8 +66,8 @@ public:
 private:
     void store(Scene& scene, const AttrValue& value);
 
-    Node m_node;  // declared before the input, so the input goes first
-    Input m_input;
+    kesto_sdk::Node m_node;  // declared before the input, so the input goes first
+    kesto_sdk::Input m_input;
     AttrValue m_newValue;
     AttrValue m_oldValue;
 };
@@ -81,14 +81,14 @@ public:
     void redo(Scene& scene) override;
 
 private:
-    void connectTo(Scene& scene, const Output& output, const Node& outputNode);
+    void connectTo(Scene& scene, const kesto_sdk::Output& output, const kesto_sdk::Node& outputNode);
 
-    Node m_node;
-    Node m_newOutputNode;
-    Node m_oldOutputNode;
-    Input m_input;
-    Output m_newOutput;
-    Output m_oldOutput;
+    kesto_sdk::Node m_node;
+    kesto_sdk::Node m_newOutputNode;
+    kesto_sdk::Node m_oldOutputNode;
+    kesto_sdk::Input m_input;
+    kesto_sdk::Output m_newOutput;
+    kesto_sdk::Output m_oldOutput;
 };
 
 /// What the two node actions share: the node, which they take out of the scene and bring back.
@@ -100,7 +100,7 @@ protected:
     // Brings this very node back from the nodes the scene keeps for undo.
     void bringBack(Scene& scene, const String& marker);
 
-    Node m_node;
+    kesto_sdk::Node m_node;
 };
 
 /// A node entered the scene: undo removes it (the scene keeps it aside), redo brings the same

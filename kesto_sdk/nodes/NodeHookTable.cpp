@@ -1,0 +1,78 @@
+#include "kesto_sdk/nodes/NodeHookTable.h"
+
+#include <exception>
+
+#include "core/platform/Log.h"
+#include "kesto_sdk/attrs/AttrInfo.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/scene/Scene.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+using interfaces::IInput;
+using interfaces::INode;
+
+// Nodes of another implementation (a host's own INode) are left alone by every hook.
+Node* own(INode* node) { return Node::fromInterface(node); }
+
+INode* newDefinition(Scene* scene, const String& type) {
+    auto* def = new Node(scene, type, type);
+    def->setBases(StringVector{String("node")});
+    auto* name = static_cast<Input*>(def->createInput(String("name"), AttrType::String));
+    if (name) {
+        auto* info = new AttrInfo(AttrType::String);
+        info->incRef();
+        name->setAttrInfo(info);
+        info->decRef();  // the input holds it now
+    }
+    return def;
+}
+
+INode* createFromDefinition(INode* definition, Scene* scene, const String& name) {
+    Node* prototype = own(definition);
+    if (!prototype) return nullptr;
+    try {
+        return prototype->create(scene, name);
+    } catch (const std::exception& e) {
+        logError("Cannot create node '%s' of type '%s': %s.", name.buf(), prototype->type().buf(), e.what());
+    } catch (...) {
+        logError("Cannot create node '%s' of type '%s'.", name.buf(), prototype->type().buf());
+    }
+    return nullptr;
+}
+
+void detach(INode* node, bool both) {
+    if (Node* n = own(node)) n->leaveScene(both);
+}
+
+void disconnect(INode* node, bool deep) {
+    if (Node* n = own(node)) n->cutLinks(deep);
+}
+
+void dropReferencesTo(INode* holder, INode* target) {
+    if (Node* n = own(holder)) n->dropReferencesTo(target);
+}
+
+IInput* findInputByPath(INode* node, InputPathElements& elements) {
+    Node* n = own(node);
+    return n ? n->findInputBelow(elements, 0) : nullptr;
+}
+
+INode* nodeInputValue(INode* node, const char* input) {
+    Node* n = own(node);
+    return n ? n->referencedNode(String(input)) : nullptr;
+}
+
+}  // namespace
+
+const NodeHooks kNodeImplementationHooks{
+    newDefinition, createFromDefinition, detach, disconnect, dropReferencesTo, findInputByPath, nodeInputValue,
+    nullptr,  // notifyRemoved
+    nullptr,  // inputValue
+    nullptr,  // setInputValue
+};
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,13 @@
+#pragma once
+
+// The node implementation's answers to what the scene asks of nodes (NodeHooks): the table a
+// scene uses unless a test installs stand-ins.
+
+#include "kesto_sdk/scene/NodeHooks.h"
+
+namespace zr::kesto_sdk::impl {
+
+/// The hooks of impl::Node, installed from the start.
+extern const NodeHooks kNodeImplementationHooks;
+
+}  // namespace zr::kesto_sdk::impl

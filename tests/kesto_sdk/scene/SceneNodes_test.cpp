@@ -1,0 +1,202 @@
+// Scenes with the library's own nodes: definitions, node creation, lookups by path, removal and
+// lifetimes, seen through the public handles where a host would use them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kesto_sdk/api/kesto_sdk.h"
+#include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/scene/Scene.h"
+#include "tests/core/platform/LogCapture.h"
+
+namespace {
+
+namespace ks = zr::kesto_sdk;
+using zr::String;
+using zr::kesto_sdk::AttrType;
+
+ks::impl::Node* nodeImpl(const ks::Node& node) { return ks::impl::Node::fromInterface(node.impl()); }
+ks::impl::Input* inputImpl(const ks::Input& input) { return static_cast<ks::impl::Input*>(input.impl()); }
+
+std::vector<std::string> errorsAndWarnings(const zr::test::LogCapture& log) {
+    std::vector<std::string> out;
+    for (const auto& [type, text] : log.messages())
+        if (type == zr::LogType::Error || type == zr::LogType::Warning) out.push_back(text);
+    return out;
+}
+
+// Every scene, node, input and output made in a test is gone at its end.
+class SceneNodesTest : public testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(ks::impl::Scene::liveCount(), m_scenes);
+        EXPECT_EQ(ks::impl::Node::liveCount(), m_nodes);
+        EXPECT_EQ(ks::impl::Input::liveCount(), m_inputs);
+        EXPECT_EQ(ks::impl::Output::liveCount(), m_outputs);
+    }
+
+    // A "mesh" type with a real, an object with a member, a node reference, a real array and an
+    // output, defined in `scene`.
+    static ks::Node defineMesh(ks::Scene& scene) {
+        ks::Node def = scene.defineNode("mesh");
+        def.createInput("radius", AttrType::Real);
+        ks::Input shape = def.createInput("shape", AttrType::Object);
+        shape.createInput("sides", AttrType::Int);
+        def.createInput("material", AttrType::Node);
+        def.createArray("weights", AttrType::Real);
+        def.createOutput("out", AttrType::Real);
+        return def;
+    }
+
+private:
+    int64_t m_scenes = ks::impl::Scene::liveCount();
+    int64_t m_nodes = ks::impl::Node::liveCount();
+    int64_t m_inputs = ks::impl::Input::liveCount();
+    int64_t m_outputs = ks::impl::Output::liveCount();
+};
+
+TEST_F(SceneNodesTest, ANewDefinitionIsABareNodeOfItsType) {
+    ks::Scene scene;
+    ks::Node def = scene.defineNode("lamp");
+    ASSERT_TRUE(def);
+    EXPECT_EQ(def.type(), "lamp");
+    EXPECT_EQ(def.name(), "lamp");
+    EXPECT_EQ(def.bases().size(), 1u);
+    EXPECT_EQ(def.bases()[0], "node");
+    ASSERT_EQ(def.inputCount(), 1u);
+    ks::Input name = def.input(0);
+    EXPECT_EQ(name.name(), "name");
+    EXPECT_EQ(name.type(), AttrType::String);
+    EXPECT_NE(inputImpl(name)->attrInfo(), nullptr);
+    EXPECT_EQ(scene.findDef("lamp").impl(), def.impl());
+    EXPECT_EQ(scene.nodeCount(), 0u);  // a definition is not a node of the scene
+}
+
+TEST_F(SceneNodesTest, CreatedNodesCopyTheirDefinition) {
+    ks::Scene scene;
+    defineMesh(scene);
+    ks::Node a = scene.createNode("mesh");
+    ks::Node b = scene.createNode("mesh");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a.name(), "mesh");
+    EXPECT_EQ(b.name(), "mesh0");
+    EXPECT_EQ(a.scene().impl(), scene.impl());
+    EXPECT_EQ(a.type(), "mesh");
+    EXPECT_TRUE(a.isTypeOf(String("node")));
+    EXPECT_EQ(a.inputCount(), 5u);
+    EXPECT_EQ(a.input("shape").input("sides").path(), "mesh.shape.sides");
+    EXPECT_EQ(b.input("radius").path(), "mesh0.radius");
+    EXPECT_NE(a.input("radius").impl(), b.input("radius").impl());
+    EXPECT_EQ(scene.findNode("mesh0").impl(), b.impl());
+
+    // An undefined type is defined on the way.
+    ks::Node camera = scene.createNode("camera", "cam");
+    ASSERT_TRUE(camera);
+    EXPECT_TRUE(scene.findDef("camera"));
+    EXPECT_EQ(camera.inputCount(), 1u);
+}
+
+TEST_F(SceneNodesTest, InputPathsReachRealInputs) {
+    ks::Scene scene;
+    defineMesh(scene);
+    ks::Node mesh = scene.createNode("mesh", "ball");
+    EXPECT_EQ(scene.parseInputPath("ball.shape.sides").impl(), mesh.input("shape").input("sides").impl());
+    EXPECT_EQ(scene.parseInputPath("ball.RADIUS").impl(), mesh.input("radius").impl());
+    EXPECT_FALSE(scene.parseInputPath("BALL.radius"));  // node names are exact
+
+    // An index past the end appends elements up to it; "[*]" appends one.
+    ks::Input third = scene.parseInputPath("ball.weights[2]");
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third.path(), "ball.weights[2]");
+    EXPECT_EQ(mesh.input("weights").inputCount(), 3u);
+    ASSERT_TRUE(scene.parseInputPath("ball.weights[*]"));
+    EXPECT_EQ(mesh.input("weights").inputCount(), 4u);
+
+    EXPECT_FALSE(scene.parseInputPath("ball.missing"));
+    EXPECT_FALSE(scene.parseInputPath("nobody.radius"));
+    zr::test::ProcessLogCapture quiet;
+    EXPECT_FALSE(scene.parseInputPath("ball.weights[99999999999]"));  // refused before growing
+    EXPECT_EQ(mesh.input("weights").inputCount(), 4u);
+}
+
+TEST_F(SceneNodesTest, RemovingANodeCutsItsLinks) {
+    ks::Scene scene;
+    defineMesh(scene);
+    ks::Node source = scene.createNode("mesh", "source");
+    ks::Node user = scene.createNode("mesh", "user");
+    ks::impl::Node* userImpl = nodeImpl(user);
+    // The user refers to the source and takes the source's output.
+    ASSERT_TRUE(inputImpl(user.input("material"))->assignValue(ks::impl::AttrValue(source.impl())));
+    ASSERT_TRUE(inputImpl(user.input("radius"))->attachTo(static_cast<ks::impl::Output*>(source.output("out").impl())));
+    ASSERT_TRUE(user.input("radius").connected());
+
+    EXPECT_TRUE(scene.removeNode(source));
+    EXPECT_FALSE(scene.findNode("source"));
+    EXPECT_FALSE(user.input("radius").connected());
+    EXPECT_EQ(userImpl->referencedNode("material"), nullptr);
+    EXPECT_EQ(source.scene().impl(), nullptr);  // the handle keeps a node that left the scene
+}
+
+TEST_F(SceneNodesTest, TheNameOfARemovedNodeIsFreeAgain) {
+    ks::Scene scene;
+    defineMesh(scene);
+    scene.createNode("mesh");
+    scene.createNode("mesh");
+    EXPECT_TRUE(scene.removeNode(String("mesh")));
+    EXPECT_EQ(scene.createNode("mesh").name(), "mesh");
+    EXPECT_EQ(scene.createNode("mesh").name(), "mesh1");
+    EXPECT_EQ(scene.clearNodes(), 3u);
+    EXPECT_EQ(scene.nodeCount(), 0u);
+}
+
+// Handles may outlive the scene, nodes may outlive their inputs' connections: whichever goes
+// first, nothing reaches freed memory and every object is gone at the end.
+TEST_F(SceneNodesTest, ObjectsGoInAnyOrder) {
+    ks::Node kept;
+    ks::Input keptInput;
+    ks::Output keptOutput;
+    {
+        ks::Scene scene;
+        defineMesh(scene);
+        ks::Node a = scene.createNode("mesh", "a");
+        ks::Node b = scene.createNode("mesh", "b");
+        inputImpl(b.input("radius"))->attachTo(static_cast<ks::impl::Output*>(a.output("out").impl()));
+        inputImpl(b.input("material"))->assignValue(ks::impl::AttrValue(a.impl()));
+        kept = b;
+        keptInput = b.input("radius");
+        keptOutput = a.output("out");
+    }
+    EXPECT_EQ(kept.scene().impl(), nullptr);
+    EXPECT_EQ(keptInput.path(), "b.radius");
+    kept = ks::Node();
+    keptOutput = ks::Output();
+    EXPECT_EQ(keptInput.node().impl(), nullptr);
+}
+
+TEST_F(SceneNodesTest, ClearedDefinitionsStayUsableByTheirNodes) {
+    ks::Scene scene;
+    defineMesh(scene);
+    ks::Node mesh = scene.createNode("mesh");
+    scene.clearDefs();
+    EXPECT_EQ(scene.defCount(), 0u);
+    EXPECT_TRUE(mesh.input("shape").input("sides"));
+    EXPECT_NE(inputImpl(mesh.input("name"))->attrInfo(), nullptr);
+}
+
+TEST_F(SceneNodesTest, RefusedTypesLogTheirReason) {
+    ks::Scene scene;
+    defineMesh(scene);
+    zr::test::ProcessLogCapture log;
+    EXPECT_FALSE(scene.createNode("Mesh"));
+    EXPECT_FALSE(scene.createNode("not a type"));
+    EXPECT_EQ(errorsAndWarnings(log),
+              (std::vector<std::string>{"Cannot redefine existing node type 'Mesh'.",
+                                        "Cannot define node with illegal (not valid C identifier) type name: 'not a type'."}));
+}
+
+}  // namespace
