@@ -5,8 +5,8 @@
 // tools/run-example. The tour:
 //
 //   1. creates a scene and loads the built-in node types;
-//   2. builds a small render scene: camera, lens, sensor, light, two shapes under a transform,
-//      and a material whose colour comes from a texture;
+//   2. builds a small render scene: a camera with its lens and sensor, a light, two shapes under
+//      a transform, and a material whose colour comes from a texture;
 //   3. writes typed values and reads them back;
 //   4. watches the scene's events while it edits inside an undo group, then undoes and redoes;
 //   5. walks the scene paths of the shapes and prints a node hash before and after an edit;
@@ -42,39 +42,38 @@ void fail(const char* what) {
     ++failures;
 }
 
-// A step that got nothing back (a null handle or false where a result was expected).
-void missing(const char* what) { std::printf("  (%s: nothing came back, the tour goes on)\n", what); }
+// A step that got nothing back (a null handle, or false where a result was expected).
+void skipped(const String& what) { std::printf("  (skipped: %s)\n", what.buf()); }
+
+String text(double x) { return String::format(x, 2); }
 
 String text(const math::Rgba& c) {
-    return String("(") + String::format(c.r, 2) + ", " + String::format(c.g, 2) + ", " + String::format(c.b, 2) +
-           ", " + String::format(c.a, 2) + ")";
+    return String("(") + text(c.r) + ", " + text(c.g) + ", " + text(c.b) + ", " + text(c.a) + ")";
 }
 
 // A 4 x 4 transform as its four rows; row 3 holds the translation.
 String text(const math::Mat4& m) {
-    String out;
-    for (int r = 0; r < 4; ++r) {
-        out += r ? " | " : "[";
-        for (int c = 0; c < 4; ++c) out += (c ? String(" ") : String()) + String::format(m[r][c], 2);
-    }
+    String out("[");
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out += String(c ? " " : r ? " | " : "") + text(m[r][c]);
     return out + "]";
 }
 
 // ---- How a host sees the library's messages ---------------------------------------------------
 
 // The library reports warnings and errors as log lines. A host subscribes a callback and calls
-// flushStartupMessages(): from then on every line goes to the subscribers (until then they go to
-// standard output). The callback is called on the thread that logs, with no library lock held.
+// flushStartupMessages(): from then on every line goes to the subscribers (until then lines go
+// to standard output). The callback runs on the thread that logs, with no library lock held.
 void onLogLine(void* /*context*/, LogType type, const char* line) {
+    if (type == LogType::Progress) return;  // progress lines are meant for progress bars
     const char* kind = type == LogType::Error ? "error" : type == LogType::Warning ? "warning" : "info";
-    if (type == LogType::Progress) return;  // progress lines are for progress bars
     std::printf("  [library %s] %s\n", kind, line);
 }
 
-// ---- Watching a scene -----------------------------------------------------------------------
+// ---- Watching a scene -------------------------------------------------------------------------
 
-// A scene observer overrides the events it wants; the others do nothing. Handles arrive by value,
-// so an observer may keep them.
+// A scene observer overrides the events it wants; the others do nothing. Handles arrive by
+// value, so an observer may keep them.
 struct PrintingObserver : SceneObserver {
     void onNodeAdded(Node node) override { std::printf("  event: node added: %s\n", node.name().buf()); }
     void onNodeRemoved(Node node) override { std::printf("  event: node removed: %s\n", node.name().buf()); }
@@ -88,24 +87,37 @@ struct PrintingObserver : SceneObserver {
     void onEndUndoGroup() override { std::printf("  event: undo group ends\n"); }
 };
 
-// ---- 1. A scene and its node types ----------------------------------------------------------
+// ---- Finding inputs ---------------------------------------------------------------------------
+
+// The input `name` of a node (or the member `name` of an object input) when it exists with
+// value type `type` (AttrType::Null: any type); a null handle otherwise. `node[name]` alone is
+// enough where the input is sure to exist, but for a name the node's type lacks it logs an error
+// and adds an ad hoc input of no type: hasInput() asks without changing anything.
+template <class Owner>
+Input inputOf(const Owner& owner, const char* name, AttrType type) {
+    if (owner.hasInput(name, type)) return owner[name];
+    skipped(String("no input '") + name + "' of that type on " + (owner ? owner.name() : String("a missing node")));
+    return Input();
+}
+
+// ---- 1. A scene and its node types ------------------------------------------------------------
 
 void showNodeTypes(Scene& scene) {
     // Node types come from definitions. "load-core-nodes-only" loads the built-in set (and
     // nothing from the user's node directory).
-    if (!scene.loadDefs("load-core-nodes-only")) missing("loadDefs(\"load-core-nodes-only\")");
+    if (!scene.loadDefs("load-core-nodes-only")) skipped("loadDefs(\"load-core-nodes-only\") answered false");
     std::printf("  %" PRIu64 " node types loaded\n", scene.defCount());
 
-    // Every type falls in one of a fixed list of categories.
+    // Every type falls in one of a fixed list of categories; defs() lists the definitions of one
+    // category as nodes of their own.
     StringVector categories = scene.defCategories();
-    if (categories.empty()) missing("defCategories()");
+    if (categories.empty()) skipped("defCategories() is empty");
     for (const String& category : categories) {
         NodeVector types = scene.defs(category);
         String names;
-        for (uint64_t i = 0; i < types.size() && i < 4; ++i) names += String(i ? ", " : "") + types[i].type();
+        for (uint64_t i = 0; i < types.size() && i < 4; ++i) names += String(i ? ", " : ": ") + types[i].type();
         if (types.size() > 4) names += ", ...";
-        std::printf("  %-12s %3" PRIu64 " types%s%s\n", category.buf(), types.size(), names.isEmpty() ? "" : ": ",
-                    names.buf());
+        std::printf("  %-12s %3" PRIu64 " types%s\n", category.buf(), types.size(), names.buf());
     }
 }
 
@@ -115,17 +127,24 @@ struct RenderScene {
     Node camera, lens, sensor, light, props, ball, crate, material, checker;
 };
 
-// Creates a node of a built-in type; a null handle when the scene cannot (the tour goes on).
+// Creates a node of a built-in type; a null handle when the scene cannot.
 Node create(Scene& scene, const char* type, const char* name) {
     Node node = scene.createNode(type, name);
-    if (!node) missing((String("createNode(\"") + type + "\")").buf());
+    if (!node) skipped(String("createNode(\"") + type + "\") gave no node");
     return node;
 }
 
-// Stores a node in a node input (a "node reference"): the camera's lens, the settings' camera...
+// Stores `target` in the node input `input` of `owner`: a node reference.
 void refer(const Node& owner, const char* input, const Node& target) {
     if (!owner || !target) return;
-    if (!owner[input].set(target)) missing((owner.name() + "." + input + " = " + target.name()).buf());
+    Input reference = inputOf(owner, input, AttrType::Node);
+    if (reference && !reference.set(target)) skipped(owner.name() + "." + input + " did not take " + target.name());
+}
+
+// Places `child` below the transform `parent`.
+void place(Node child, const Node& parent) {
+    if (child && parent && !child.parentTo(parent))
+        skipped(child.name() + " could not be placed below " + parent.name());
 }
 
 RenderScene buildScene(Scene& scene) {
@@ -139,138 +158,148 @@ RenderScene buildScene(Scene& scene) {
     s.sensor = create(scene, "sensor", "sensor");
     refer(s.camera, "lens", s.lens);
     refer(s.camera, "sensor", s.sensor);
-    // The render settings name the camera that renders the scene.
-    refer(scene.settings(true), "camera", s.camera);
+    // The render settings name the camera that renders the scene. settings(true) and
+    // world(true) create the scene's settings node and world transform when it has none.
+    Node settings = scene.settings(true);
+    if (!settings) skipped("scene.settings(true) gave no node");
+    refer(settings, "camera", s.camera);
+    if (s.camera && scene.camera() != s.camera) skipped("scene.camera() is not the camera the settings name");
 
     s.light = create(scene, "pointLight", "lamp");
 
-    // A texture's outputs connect to inputs of compatible types: here the checker's colour
+    // An output of a texture connects to an input of a compatible type: the checker's colour
     // becomes the material's colour.
     s.checker = create(scene, "checker", "checker");
     s.material = create(scene, "quickMaterial", "paint");
     if (s.material && s.checker) {
-        Input color = s.material["color"];
-        if (color.connect(s.checker.output("outColor")))
-            std::printf("  %s is connected to %s\n", color.path().buf(), color.output().path().buf());
-        else
-            missing("connecting paint.color to checker.outColor");
+        Input color = inputOf(s.material, "color", AttrType::Rgba);
+        Output checkerColor = s.checker.output("outColor");
+        if (color && checkerColor) {
+            if (color.connect(checkerColor))
+                std::printf("  %s is connected to %s\n", color.path().buf(), color.output().path().buf());
+            else
+                skipped("paint.color was not connected to checker.outColor");
+        }
     }
 
-    // The scene hierarchy: the world transform holds the camera, the light and a transform
-    // "props", which holds two shapes (and, from step 3 on, hands its material down to them).
+    // The scene hierarchy: below the world transform sit the camera, the light and a transform
+    // "props" that holds two shapes (from step 3 on it also hands its material down to them).
     s.props = create(scene, "xform", "props");
     s.ball = create(scene, "sphere", "ball");
     s.crate = create(scene, "box", "crate");
     Node world = scene.world(true);
-    for (Node child : {s.camera, s.light, s.props})
-        if (child && !child.parentTo(world)) missing((String("parenting ") + child.name() + " to the world").buf());
-    for (Node child : {s.ball, s.crate})
-        if (child && !child.parentTo(s.props)) missing((String("parenting ") + child.name() + " to props").buf());
-    // A transform is a list of motion steps; one step places "props" 2 units up and 5 away.
-    if (s.props) {
-        math::Mat4 place = math::Mat4::identity();
-        place[3][1] = 2.0;
-        place[3][2] = -5.0;
-        Input step = s.props["steps"].appendElement();
-        if (!step || !step["xform"].set(place)) missing("setting the transform of props");
+    if (!world) skipped("scene.world(true) gave no node");
+    place(s.camera, world);
+    place(s.light, world);
+    place(s.props, world);
+    place(s.ball, s.props);
+    place(s.crate, s.props);
+
+    // A transform holds a list of motion steps, each with a matrix; one step puts "props" 2 up
+    // and 5 away (row vectors: the translation is row 3).
+    if (Input steps = inputOf(s.props, "steps", AttrType::Array)) {
+        math::Mat4 matrix = math::Mat4::identity();
+        matrix[3][1] = 2.0;
+        matrix[3][2] = -5.0;
+        Input step = steps.appendElement();
+        Input xform = step ? inputOf(step, "xform", AttrType::Mat4) : Input();
+        if (xform && !xform.set(matrix)) skipped("props.steps[0].xform did not take the matrix");
     }
 
     std::printf("  the scene holds %" PRIu64 " nodes: %s\n", scene.nodeCount(),
                 scene.nodeNames(String()).join(", ").buf());
-    if (scene.camera() != s.camera) missing("scene.camera() as the settings name it");
     return s;
 }
 
-// ---- 3. Typed values ----------------------------------------------------------------------------
+// ---- 3. Typed values --------------------------------------------------------------------------
 
-// Each input has a type; set() stores a value of a compatible type and answers whether it did,
-// and asReal(), asRgba(), asString(), asNode()... read it back.
+// Each input has a value type. set() stores a value of a compatible type and answers whether it
+// did; asReal(), asRgba(), asString(), asNode()... read the value back.
 void typedValues(const RenderScene& s) {
     std::printf("\n== 3. Typed values\n");
-    if (!s.light || !s.material || !s.props) {
-        missing("the nodes of step 2");
-        return;
+
+    if (Input intensity = inputOf(s.light, "intensity", AttrType::Real)) {
+        if (intensity.set(25.0)) {
+            std::printf("  lamp.intensity  (real)   = %s\n", text(intensity.asReal()).buf());
+            if (intensity.asReal() != 25.0) fail("lamp.intensity does not read back 25");
+        } else {
+            skipped("lamp.intensity did not take a real");
+        }
     }
 
-    Input intensity = s.light["intensity"];
-    if (intensity.set(25.0)) {
-        std::printf("  lamp.intensity  (real)   = %s\n", String::format(intensity.asReal(), 2).buf());
-        if (intensity.asReal() != 25.0) fail("lamp.intensity does not read back 25");
-    } else {
-        missing("writing a real");
+    if (Input color = inputOf(s.light, "color", AttrType::Rgba)) {
+        const math::Rgba warm{1.0, 0.8, 0.6, 1.0};
+        if (color.set(warm)) {
+            math::Rgba back = color.asRgba();
+            std::printf("  lamp.color      (rgba)   = %s\n", text(back).buf());
+            if (back.r != warm.r || back.g != warm.g || back.b != warm.b || back.a != warm.a)
+                fail("lamp.color does not read back what was written");
+        } else {
+            skipped("lamp.color did not take a colour");
+        }
     }
 
-    Input color = s.light["color"];
-    const math::Rgba warm{1.0, 0.8, 0.6, 1.0};
-    if (color.set(warm)) {
-        math::Rgba back = color.asRgba();
-        std::printf("  lamp.color      (rgba)   = %s\n", text(back).buf());
-        if (back.r != warm.r || back.g != warm.g || back.b != warm.b || back.a != warm.a)
-            fail("lamp.color does not read back what was written");
-    } else {
-        missing("writing a colour");
-    }
-
-    // "type" is a text input with a list of allowed values.
-    Input kind = s.material["type"];
-    if (kind.set("plastic")) {
-        std::printf("  paint.type      (string) = %s\n", kind.asString().buf());
-        if (kind.asString() != "plastic") fail("paint.type does not read back \"plastic\"");
-    } else {
-        missing("writing a text");
+    // "type" is a text input whose value comes from a list of choices.
+    if (Input kind = inputOf(s.material, "type", AttrType::String)) {
+        if (kind.set("plastic")) {
+            std::printf("  paint.type      (string) = %s\n", kind.asString().buf());
+            if (kind.asString() != "plastic") fail("paint.type does not read back \"plastic\"");
+        } else {
+            skipped("paint.type did not take a text");
+        }
     }
 
     // A node input refers to another node; the handle read back refers to the same object.
-    Input material = s.props["material"];
-    if (material.set(s.material)) {
-        Node assigned = material.asNode();
-        std::printf("  props.material  (node)   = %s\n", assigned ? assigned.name().buf() : "(none)");
-        if (assigned != s.material) fail("props.material does not refer to paint");
-    } else {
-        missing("writing a node reference");
+    if (Input material = inputOf(s.props, "material", AttrType::Node); material && s.material) {
+        if (material.set(s.material)) {
+            Node assigned = material.asNode();
+            std::printf("  props.material  (node)   = %s\n", assigned ? assigned.name().buf() : "(none)");
+            if (assigned != s.material) fail("props.material does not refer to paint");
+        } else {
+            skipped("props.material did not take a node");
+        }
     }
 }
 
-// ---- 4. Events, undo and redo ---------------------------------------------------------------
+// ---- 4. Events, undo and redo -----------------------------------------------------------------
 
 void eventsAndUndo(Scene& scene, const RenderScene& s) {
     std::printf("\n== 4. Events, undo and redo\n");
-    if (!s.light) {
-        missing("the lamp");
-        return;
-    }
-    PrintingObserver observer;
-    if (!scene.subscribe(&observer)) missing("subscribing an observer");
+    Input intensity = inputOf(s.light, "intensity", AttrType::Real);
+    Input color = inputOf(s.light, "color", AttrType::Rgba);
+    if (!intensity || !color) return;
 
-    // Undo recording is off in a new scene; a host switches it on once the scene is set up.
+    PrintingObserver observer;
+    if (!scene.subscribe(&observer)) skipped("the scene took no observer");
+
+    // A new scene records no undo steps; a host switches recording on once the scene is set up.
     scene.enableUndo();
-    Input intensity = s.light["intensity"];
     const double before = intensity.asReal();
     {
         // Every change made while the scope lives becomes one undo step.
         Scene::UndoScope group(scene, "Brighten the lamp", "Brighten the lamp");
         intensity.set(40.0);
-        s.light["color"].set(math::Rgba{1.0, 1.0, 1.0, 1.0});
+        color.set(math::Rgba{1.0, 1.0, 1.0, 1.0});
     }
     const double edited = intensity.asReal();
-    std::printf("  after the edit: lamp.intensity = %s, undo list: [%s]\n", String::format(edited, 2).buf(),
+    std::printf("  after the edit: lamp.intensity = %s, undo list: [%s]\n", text(edited).buf(),
                 scene.undoList().join(", ").buf());
 
     if (scene.undo()) {
-        std::printf("  after undo:     lamp.intensity = %s, redo list: [%s]\n",
-                    String::format(intensity.asReal(), 2).buf(), scene.redoList().join(", ").buf());
+        std::printf("  after undo:     lamp.intensity = %s, redo list: [%s]\n", text(intensity.asReal()).buf(),
+                    scene.redoList().join(", ").buf());
         if (intensity.asReal() != before) fail("undo did not restore lamp.intensity");
         if (scene.redo()) {
-            std::printf("  after redo:     lamp.intensity = %s\n", String::format(intensity.asReal(), 2).buf());
+            std::printf("  after redo:     lamp.intensity = %s\n", text(intensity.asReal()).buf());
             if (intensity.asReal() != edited) fail("redo did not bring the edit back");
         } else {
             fail("redo refused right after an undo");
         }
     } else {
-        missing("undo");
+        skipped("undo() answered false");
     }
 
-    // An observer must be unsubscribed before it goes away.
+    // An observer is unsubscribed before it goes away.
     scene.unsubscribe(&observer);
 }
 
@@ -279,9 +308,9 @@ void eventsAndUndo(Scene& scene, const RenderScene& s) {
 void pathsAndHashes(Scene& scene, const RenderScene& s) {
     std::printf("\n== 5. Scene paths and hashes\n");
     // A node may be placed several times; each placement is a path from the world node down to
-    // it. The path composes the transforms along the way and finds the material that applies.
+    // it. A path composes the transforms along the way and finds the material that applies.
     PathVector paths = scene.paths("geometry");
-    if (paths.empty()) missing("scene.paths(\"geometry\")");
+    if (paths.empty()) skipped("scene.paths(\"geometry\") found no path");
     for (const Path& path : paths) {
         Node material = path.material();
         std::printf("  %s  material %s\n    world transform %s\n", path.path().buf(),
@@ -290,34 +319,39 @@ void pathsAndHashes(Scene& scene, const RenderScene& s) {
 
     // A node's hash sums up its values and those of the nodes it depends on: a renderer compares
     // hashes to find what changed.
-    if (!s.ball) {
-        missing("the ball");
-        return;
-    }
+    Input radius = inputOf(s.ball, "radius", AttrType::Real);
+    if (!radius) return;
     const uint64_t before = s.ball.hash();
-    s.ball["radius"].set(0.75);
+    if (!radius.set(0.75)) skipped("ball.radius did not take a real");
     const uint64_t after = s.ball.hash();
     std::printf("  ball hash %016" PRIx64 ", after radius = 0.75: %016" PRIx64 "\n", before, after);
-    if (before == 0) missing("a node hash");
+    if (before == 0) skipped("the node hash is 0");
 }
 
-// ---- 6. Refused operations ----------------------------------------------------------------------
+// ---- 6. Refused operations --------------------------------------------------------------------
 
-// Operations that cannot be carried out answer false, and the library says why in its log (the
-// "[library ...]" lines below come from onLogLine).
+// An operation that cannot be carried out answers false, and the library says why in its log
+// (the "[library ...]" lines, printed by onLogLine).
 void refusedOperations(Scene& scene, const RenderScene& s) {
     std::printf("\n== 6. Refused operations\n");
-    if (s.camera && s.checker) {
-        // A text input cannot take a colour.
-        bool connected = s.camera["projection"].connect(s.checker.output("outColor"));
+
+    // A text input cannot take a colour.
+    Input projection = inputOf(s.camera, "projection", AttrType::String);
+    Output checkerColor = s.checker.output("outColor");
+    if (projection && checkerColor) {
+        bool connected = projection.connect(checkerColor);
         std::printf("  connect camera.projection to checker.outColor: %s\n", connected ? "done" : "refused");
         if (connected) fail("a text input took a colour output");
     }
-    if (s.lens) {
-        // The active camera's lens is protected: it cannot be removed while the camera uses it.
+
+    // The lens of the active camera is protected: it stays while the camera uses it.
+    Input lens = inputOf(s.camera, "lens", AttrType::Node);
+    if (s.lens && scene.camera() == s.camera && lens.asNode() == s.lens) {
         bool removed = scene.removeNode(s.lens);
         std::printf("  remove the active camera's lens: %s\n", removed ? "done" : "refused");
         if (removed) fail("the active camera's lens was removed");
+    } else {
+        skipped("the scene has no active camera with a lens");
     }
 }
 
@@ -328,7 +362,7 @@ void tour() {
     // Scene() makes a new empty scene (Scene(nullptr) is a null handle).
     Scene scene;
     if (!scene) {
-        missing("creating a scene");
+        skipped("no scene could be created");
         return;
     }
 
@@ -338,8 +372,8 @@ void tour() {
     eventsAndUndo(scene, s);
     pathsAndHashes(scene, s);
     refusedOperations(scene, s);
-    // Leaving this function releases every handle: the scene goes with its last handle, and
-    // its nodes with it.
+    // Leaving this function releases every handle: the scene goes with its last handle, and its
+    // nodes with it.
 }
 
 }  // namespace
@@ -352,6 +386,7 @@ int main() {
     std::printf("kesto_sdk %s\n", zr::zrCoreVersion().toString().buf());
     tour();
 
+    // Every library object counts its live instances.
     std::printf("\n== 7. Everything released\n");
     const int64_t counts[] = {Scene::instanceCount(), Node::instanceCount(), Input::instanceCount(),
                               Output::instanceCount(), impl_pathInstanceCount()};
