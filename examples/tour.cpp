@@ -1,29 +1,405 @@
-// A short tour of the library for host developers: build with the installed package and run.
+// A short tour of kesto_sdk for host developers.
+//
+// It uses only what an outside host has: the installed headers (one include) and the CMake
+// package (find_package(kesto_sdk), see CMakeLists.txt beside this file). Run it with
+// tools/run-example. The tour:
+//
+//   1. creates a scene and loads the built-in node types;
+//   2. builds a small render scene: a camera with its lens and sensor, a light, two shapes under
+//      a transform, and a material whose colour comes from a texture;
+//   3. writes typed values and reads them back;
+//   4. watches the scene's events while it edits inside an undo group, then undoes and redoes;
+//   5. walks the scene paths of the shapes and prints a node hash before and after an edit;
+//   6. shows how the library refuses an operation and says why;
+//   7. releases everything and checks that no library object is left alive.
+//
+// The library never throws across its interface. A call that cannot be carried out answers a
+// neutral value (a null handle, false, 0, an empty text) and, where it has something to say,
+// writes a line to the library's log. The tour does the same: when a step gets nothing back it
+// says so and goes on. It exits with 1 only when results contradict each other (a write that
+// reports success but reads back another value, a refused operation that goes through, objects
+// still alive at the end).
 
 #include <kesto_sdk/api/kesto_sdk.h>
 
+#include <cinttypes>
 #include <cstdio>
 
+// The SDK lives in zr::kesto_sdk; texts, math values and logging come from the core, in zr.
+using namespace zr::kesto_sdk;
+using zr::LogType;
+using zr::String;
+using zr::StringVector;
+namespace math = zr::math;
+
+namespace {
+
+int failures = 0;
+
+// A contradiction: the library answered something it should not have.
+void fail(const char* what) {
+    std::printf("  FAILED: %s\n", what);
+    ++failures;
+}
+
+// A step that got nothing back (a null handle, or false where a result was expected).
+void skipped(const String& what) { std::printf("  (skipped: %s)\n", what.buf()); }
+
+String text(double x) { return String::format(x, 2); }
+
+String text(const math::Rgba& c) {
+    return String("(") + text(c.r) + ", " + text(c.g) + ", " + text(c.b) + ", " + text(c.a) + ")";
+}
+
+// A 4 x 4 transform as its four rows; row 3 holds the translation.
+String text(const math::Mat4& m) {
+    String out("[");
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out += String(c ? " " : r ? " | " : "") + text(m[r][c]);
+    return out + "]";
+}
+
+// ---- How a host sees the library's messages ---------------------------------------------------
+
+// The library reports warnings and errors as log lines. A host subscribes a callback and calls
+// flushStartupMessages(): from then on every line goes to the subscribers (until then lines go
+// to standard output). The callback runs on the thread that logs, with no library lock held.
+void onLogLine(void* /*context*/, LogType type, const char* line) {
+    if (type == LogType::Progress) return;  // progress lines are meant for progress bars
+    const char* kind = type == LogType::Error ? "error" : type == LogType::Warning ? "warning" : "info";
+    std::printf("  [library %s] %s\n", kind, line);
+}
+
+// ---- Watching a scene -------------------------------------------------------------------------
+
+// A scene observer overrides the events it wants; the others do nothing. Handles arrive by
+// value, so an observer may keep them.
+struct PrintingObserver : SceneObserver {
+    void onNodeAdded(Node node) override { std::printf("  event: node added: %s\n", node.name().buf()); }
+    void onNodeRemoved(Node node) override { std::printf("  event: node removed: %s\n", node.name().buf()); }
+    void onInputChanged(Input input) override {
+        std::printf("  event: input changed: %s = %s\n", input.path().buf(), input.valueToString().buf());
+    }
+    void onInputConnected(Input input) override {
+        std::printf("  event: input connected: %s <- %s\n", input.path().buf(), input.output().path().buf());
+    }
+    void onBeginUndoGroup() override { std::printf("  event: undo group begins\n"); }
+    void onEndUndoGroup() override { std::printf("  event: undo group ends\n"); }
+};
+
+// ---- Finding inputs ---------------------------------------------------------------------------
+
+// The input `name` of a node (or the member `name` of an object input) when it exists with
+// value type `type` (AttrType::Null: any type); a null handle otherwise. `node[name]` alone is
+// enough where the input is sure to exist, but for a name the node's type lacks it logs an error
+// and adds an ad hoc input of no type: hasInput() asks without changing anything.
+template <class Owner>
+Input inputOf(const Owner& owner, const char* name, AttrType type) {
+    if (owner.hasInput(name, type)) return owner[name];
+    skipped(String("no input '") + name + "' of that type on " + (owner ? owner.name() : String("a missing node")));
+    return Input();
+}
+
+// ---- 1. A scene and its node types ------------------------------------------------------------
+
+void showNodeTypes(Scene& scene) {
+    // Node types come from definitions. "load-core-nodes-only" loads the built-in set (and
+    // nothing from the user's node directory).
+    if (!scene.loadDefs("load-core-nodes-only")) skipped("loadDefs(\"load-core-nodes-only\") answered false");
+    std::printf("  %" PRIu64 " node types loaded\n", scene.defCount());
+
+    // Every type falls in one of a fixed list of categories; defs() lists the definitions of one
+    // category as nodes of their own.
+    StringVector categories = scene.defCategories();
+    if (categories.empty()) skipped("defCategories() is empty");
+    for (const String& category : categories) {
+        NodeVector types = scene.defs(category);
+        String names;
+        for (uint64_t i = 0; i < types.size() && i < 4; ++i) names += String(i ? ", " : ": ") + types[i].type();
+        if (types.size() > 4) names += ", ...";
+        std::printf("  %-12s %3" PRIu64 " types%s\n", category.buf(), types.size(), names.buf());
+    }
+}
+
+// ---- 2. A small render scene ------------------------------------------------------------------
+
+struct RenderScene {
+    Node camera, lens, sensor, light, props, ball, crate, material, checker;
+};
+
+// Creates a node of a built-in type; a null handle when the scene cannot.
+Node create(Scene& scene, const char* type, const char* name) {
+    Node node = scene.createNode(type, name);
+    if (!node) skipped(String("createNode(\"") + type + "\") gave no node");
+    return node;
+}
+
+// Stores `target` in the node input `input` of `owner`: a node reference.
+void refer(const Node& owner, const char* input, const Node& target) {
+    if (!owner || !target) return;
+    Input reference = inputOf(owner, input, AttrType::Node);
+    if (reference && !reference.set(target)) skipped(owner.name() + "." + input + " did not take " + target.name());
+}
+
+// Places `child` below the transform `parent`.
+void place(Node child, const Node& parent) {
+    if (child && parent && !child.parentTo(parent))
+        skipped(child.name() + " could not be placed below " + parent.name());
+}
+
+RenderScene buildScene(Scene& scene) {
+    std::printf("\n== 2. A small render scene\n");
+    RenderScene s;
+
+    // A camera looks through a lens onto a sensor; both are nodes of their own, referred to by
+    // the camera's node inputs "lens" and "sensor".
+    s.camera = create(scene, "camera", "camera");
+    s.lens = create(scene, "thinLens", "lens");
+    s.sensor = create(scene, "sensor", "sensor");
+    refer(s.camera, "lens", s.lens);
+    refer(s.camera, "sensor", s.sensor);
+    // The render settings name the camera that renders the scene. settings(true) and
+    // world(true) create the scene's settings node and world transform when it has none.
+    Node settings = scene.settings(true);
+    if (!settings) skipped("scene.settings(true) gave no node");
+    refer(settings, "camera", s.camera);
+    if (s.camera && scene.camera() != s.camera) skipped("scene.camera() is not the camera the settings name");
+
+    s.light = create(scene, "pointLight", "lamp");
+
+    // An output of a texture connects to an input of a compatible type: the checker's colour
+    // becomes the material's colour.
+    s.checker = create(scene, "checker", "checker");
+    s.material = create(scene, "quickMaterial", "paint");
+    if (s.material && s.checker) {
+        Input color = inputOf(s.material, "color", AttrType::Rgba);
+        Output checkerColor = s.checker.output("outColor");
+        if (color && checkerColor) {
+            if (color.connect(checkerColor))
+                std::printf("  %s is connected to %s\n", color.path().buf(), color.output().path().buf());
+            else
+                skipped("paint.color was not connected to checker.outColor");
+        }
+    }
+
+    // The scene hierarchy: below the world transform sit the camera, the light and a transform
+    // "props" that holds two shapes (from step 3 on it also hands its material down to them).
+    s.props = create(scene, "xform", "props");
+    s.ball = create(scene, "sphere", "ball");
+    s.crate = create(scene, "box", "crate");
+    Node world = scene.world(true);
+    if (!world) skipped("scene.world(true) gave no node");
+    place(s.camera, world);
+    place(s.light, world);
+    place(s.props, world);
+    place(s.ball, s.props);
+    place(s.crate, s.props);
+
+    // A transform holds a list of motion steps, each with a matrix; one step puts "props" 2 up
+    // and 5 away (row vectors: the translation is row 3).
+    if (Input steps = inputOf(s.props, "steps", AttrType::Array)) {
+        math::Mat4 matrix = math::Mat4::identity();
+        matrix[3][1] = 2.0;
+        matrix[3][2] = -5.0;
+        Input step = steps.appendElement();
+        Input xform = step ? inputOf(step, "xform", AttrType::Mat4) : Input();
+        if (xform && !xform.set(matrix)) skipped("props.steps[0].xform did not take the matrix");
+    }
+
+    std::printf("  the scene holds %" PRIu64 " nodes: %s\n", scene.nodeCount(),
+                scene.nodeNames(String()).join(", ").buf());
+    return s;
+}
+
+// ---- 3. Typed values --------------------------------------------------------------------------
+
+// Each input has a value type. set() stores a value of a compatible type and answers whether it
+// did; asReal(), asRgba(), asString(), asNode()... read the value back.
+void typedValues(const RenderScene& s) {
+    std::printf("\n== 3. Typed values\n");
+
+    if (Input intensity = inputOf(s.light, "intensity", AttrType::Real)) {
+        if (intensity.set(25.0)) {
+            std::printf("  lamp.intensity  (real)   = %s\n", text(intensity.asReal()).buf());
+            if (intensity.asReal() != 25.0) fail("lamp.intensity does not read back 25");
+        } else {
+            skipped("lamp.intensity did not take a real");
+        }
+    }
+
+    if (Input color = inputOf(s.light, "color", AttrType::Rgba)) {
+        const math::Rgba warm{1.0, 0.8, 0.6, 1.0};
+        if (color.set(warm)) {
+            math::Rgba back = color.asRgba();
+            std::printf("  lamp.color      (rgba)   = %s\n", text(back).buf());
+            if (back.r != warm.r || back.g != warm.g || back.b != warm.b || back.a != warm.a)
+                fail("lamp.color does not read back what was written");
+        } else {
+            skipped("lamp.color did not take a colour");
+        }
+    }
+
+    // "type" is a text input whose value comes from a list of choices.
+    if (Input kind = inputOf(s.material, "type", AttrType::String)) {
+        if (kind.set("plastic")) {
+            std::printf("  paint.type      (string) = %s\n", kind.asString().buf());
+            if (kind.asString() != "plastic") fail("paint.type does not read back \"plastic\"");
+        } else {
+            skipped("paint.type did not take a text");
+        }
+    }
+
+    // A node input refers to another node; the handle read back refers to the same object.
+    if (Input material = inputOf(s.props, "material", AttrType::Node); material && s.material) {
+        if (material.set(s.material)) {
+            Node assigned = material.asNode();
+            std::printf("  props.material  (node)   = %s\n", assigned ? assigned.name().buf() : "(none)");
+            if (assigned != s.material) fail("props.material does not refer to paint");
+        } else {
+            skipped("props.material did not take a node");
+        }
+    }
+}
+
+// ---- 4. Events, undo and redo -----------------------------------------------------------------
+
+void eventsAndUndo(Scene& scene, const RenderScene& s) {
+    std::printf("\n== 4. Events, undo and redo\n");
+    Input intensity = inputOf(s.light, "intensity", AttrType::Real);
+    Input color = inputOf(s.light, "color", AttrType::Rgba);
+    if (!intensity || !color) return;
+
+    PrintingObserver observer;
+    if (!scene.subscribe(&observer)) skipped("the scene took no observer");
+
+    // A new scene records no undo steps; a host switches recording on once the scene is set up.
+    scene.enableUndo();
+    const double before = intensity.asReal();
+    {
+        // Every change made while the scope lives becomes one undo step.
+        Scene::UndoScope group(scene, "Brighten the lamp", "Brighten the lamp");
+        intensity.set(40.0);
+        color.set(math::Rgba{1.0, 1.0, 1.0, 1.0});
+    }
+    const double edited = intensity.asReal();
+    std::printf("  after the edit: lamp.intensity = %s, undo list: [%s]\n", text(edited).buf(),
+                scene.undoList().join(", ").buf());
+
+    if (scene.undo()) {
+        std::printf("  after undo:     lamp.intensity = %s, redo list: [%s]\n", text(intensity.asReal()).buf(),
+                    scene.redoList().join(", ").buf());
+        if (intensity.asReal() != before) fail("undo did not restore lamp.intensity");
+        if (scene.redo()) {
+            std::printf("  after redo:     lamp.intensity = %s\n", text(intensity.asReal()).buf());
+            if (intensity.asReal() != edited) fail("redo did not bring the edit back");
+        } else {
+            fail("redo refused right after an undo");
+        }
+    } else {
+        skipped("undo() answered false");
+    }
+
+    // An observer is unsubscribed before it goes away.
+    scene.unsubscribe(&observer);
+}
+
+// ---- 5. Scene paths and hashes ----------------------------------------------------------------
+
+void pathsAndHashes(Scene& scene, const RenderScene& s) {
+    std::printf("\n== 5. Scene paths and hashes\n");
+    // A node may be placed several times; each placement is a path from the world node down to
+    // it. A path composes the transforms along the way and finds the material that applies.
+    PathVector paths = scene.paths("geometry");
+    if (paths.empty()) skipped("scene.paths(\"geometry\") found no path");
+    for (const Path& path : paths) {
+        Node material = path.material();
+        std::printf("  %s  material %s\n    world transform %s\n", path.path().buf(),
+                    material ? material.name().buf() : "(none)", text(path.transform()).buf());
+    }
+
+    // A node's hash sums up its values and those of the nodes it depends on: a renderer compares
+    // hashes to find what changed.
+    Input radius = inputOf(s.ball, "radius", AttrType::Real);
+    if (!radius) return;
+    const uint64_t before = s.ball.hash();
+    if (!radius.set(0.75)) skipped("ball.radius did not take a real");
+    const uint64_t after = s.ball.hash();
+    std::printf("  ball hash %016" PRIx64 ", after radius = 0.75: %016" PRIx64 "\n", before, after);
+    if (before == 0) skipped("the node hash is 0");
+}
+
+// ---- 6. Refused operations --------------------------------------------------------------------
+
+// An operation that cannot be carried out answers false, and the library says why in its log
+// (the "[library ...]" lines, printed by onLogLine).
+void refusedOperations(Scene& scene, const RenderScene& s) {
+    std::printf("\n== 6. Refused operations\n");
+
+    // A text input cannot take a colour.
+    Input projection = inputOf(s.camera, "projection", AttrType::String);
+    Output checkerColor = s.checker.output("outColor");
+    if (projection && checkerColor) {
+        bool connected = projection.connect(checkerColor);
+        std::printf("  connect camera.projection to checker.outColor: %s\n", connected ? "done" : "refused");
+        if (connected) fail("a text input took a colour output");
+    }
+
+    // The lens of the active camera is protected: it stays while the camera uses it.
+    Input lens = inputOf(s.camera, "lens", AttrType::Node);
+    if (s.lens && scene.camera() == s.camera && lens.asNode() == s.lens) {
+        bool removed = scene.removeNode(s.lens);
+        std::printf("  remove the active camera's lens: %s\n", removed ? "done" : "refused");
+        if (removed) fail("the active camera's lens was removed");
+    } else {
+        skipped("the scene has no active camera with a lens");
+    }
+}
+
+// ---- The tour ---------------------------------------------------------------------------------
+
+void tour() {
+    std::printf("\n== 1. A scene and its node types\n");
+    // Scene() makes a new empty scene (Scene(nullptr) is a null handle).
+    Scene scene;
+    if (!scene) {
+        skipped("no scene could be created");
+        return;
+    }
+
+    showNodeTypes(scene);
+    RenderScene s = buildScene(scene);
+    typedValues(s);
+    eventsAndUndo(scene, s);
+    pathsAndHashes(scene, s);
+    refusedOperations(scene, s);
+    // Leaving this function releases every handle: the scene goes with its last handle, and its
+    // nodes with it.
+}
+
+}  // namespace
+
 int main() {
-    std::printf("core version %s, built %s\n", zr::zrCoreVersion().toString().buf(),
-                zr::String::formatTime(static_cast<uint64_t>(zrCoreBuildDate())).buf());
+    static int logContext;  // identifies this subscriber
+    zr::subscribeLog(&logContext, onLogLine);
+    zr::flushStartupMessages();
 
-    zr::String name("Shader Ball 2");
-    std::printf("text:        %s (%llu bytes, hash %016llx)\n", name.buf(),
-                static_cast<unsigned long long>(name.len()), static_cast<unsigned long long>(name.hash()));
-    std::printf("upper case:  %s\n", name.toUpper(true).buf());
-    std::printf("identifier:  %s\n", name.toSimpleCID().buf());
-    std::printf("replaced:    %s\n", name.replace("Ball", "Sphere").buf());
+    std::printf("kesto_sdk %s\n", zr::zrCoreVersion().toString().buf());
+    tour();
 
-    zr::String copy = name;
-    copy += " (copy)";
-    std::printf("appended:    %s, original still %s\n", copy.buf(), name.buf());
+    // Every library object counts its live instances.
+    std::printf("\n== 7. Everything released\n");
+    const int64_t counts[] = {Scene::instanceCount(), Node::instanceCount(), Input::instanceCount(),
+                              Output::instanceCount(), impl_pathInstanceCount()};
+    std::printf("  live objects: scenes %" PRId64 ", nodes %" PRId64 ", inputs %" PRId64 ", outputs %" PRId64
+                ", paths %" PRId64 "\n",
+                counts[0], counts[1], counts[2], counts[3], counts[4]);
+    for (int64_t count : counts)
+        if (count != 0) {
+            fail("library objects are still alive");
+            break;
+        }
 
-    // Scene objects are reached through counted handles; a handle that refers to nothing answers
-    // neutral values instead of failing.
-    zr::kesto_sdk::Node none;
-    std::printf("empty node:  type '%s', %llu inputs, hash %llu\n", none.type().buf(),
-                static_cast<unsigned long long>(none.inputCount()),
-                static_cast<unsigned long long>(none.hash()));
-    return 0;
+    zr::unsubscribeLog(&logContext);
+    std::printf("tour %s\n", failures ? "failed" : "done");
+    return failures ? 1 : 0;
 }

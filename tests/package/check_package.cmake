@@ -25,6 +25,18 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${WORK_DIR}/build -G Ninja
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/kesto_tour)
 message(STATUS "${last_output}")
+# A few lines of the tour's output, one regular expression each (run() checked its exit status).
+set(tour_lines
+    "kesto_sdk [0-9]+\\.[0-9]+"
+    "\n  camera +[0-9]+ types"
+    "\n  misc\\. +[0-9]+ types"
+    "live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
+    "\ntour done\n")
+foreach(line IN LISTS tour_lines)
+    if(NOT last_output MATCHES "${line}")
+        message(FATAL_ERROR "the tour printed no line matching '${line}'")
+    endif()
+endforeach()
 
 find_program(PKG_CONFIG pkg-config)
 if(PKG_CONFIG)
