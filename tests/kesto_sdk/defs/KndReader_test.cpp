@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "kesto_sdk/defs/BuiltInKnd.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Layout.h"
 #include "kesto_sdk/api/Node.h"
@@ -251,6 +252,22 @@ TEST_F(Libraries, LibraryRulesRefuseWithTheirTexts) {
     EXPECT_FALSE(impl::readKnd(scene(), String(), noVersion));
     EXPECT_TRUE(logged("libInfo missing required version attr: " + std::string(noVersion->libPath().buf())))
         << joined();
+}
+
+TEST_F(Reader, TheBuiltInDefinitionsReadWholeAndUnstamped) {
+    auto* builtIn = new impl::LibInfo();
+    ASSERT_TRUE(builtIn->loadInternal(String(impl::kBuiltInLibName), impl::builtInKndText())) << builtIn->status().buf();
+    const bool ok = impl::readKnd(scene(), String(), builtIn);
+    builtIn->decRef();
+    ASSERT_TRUE(ok) << joined();
+    EXPECT_TRUE(errors().empty()) << joined();
+    ASSERT_NE(def("global"), nullptr);
+    EXPECT_TRUE(def("global")->isInternal());
+    EXPECT_EQ(Node(def("global")).input("_libID").desc(), "");
+    EXPECT_EQ(Node(def("global")).label("en"), "Global");
+    // A second read meets its own types as earlier ones.
+    EXPECT_FALSE(impl::readKnd(scene(), impl::builtInKndText(), nullptr));
+    EXPECT_TRUE(logged("duplicate definition of type 'aces' in , already defined in ")) << joined();
 }
 
 // ---- Through the public handles ----
