@@ -99,6 +99,15 @@ void BM_Set_SceneEventsAndUndo(benchmark::State& state) {
     if (listener.changes == 0) state.SkipWithError("no change reached the scene");
 }
 
+// Events on, undo off: what the scene's notification costs without the undo record.
+void BM_Set_SceneEventsNoUndo(benchmark::State& state) {
+    SceneWithNode s;
+    Listener listener;
+    s.scene.subscribe(&listener);
+    writeAll(state, s.x);
+    s.scene.unsubscribe(&listener);
+}
+
 void BM_Set_SceneEventsOff(benchmark::State& state) {
     SceneWithNode s;
     s.scene.enableUndo();
@@ -120,5 +129,6 @@ void BM_Set_NoScene(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Set_SceneEventsAndUndo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Set_SceneEventsNoUndo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Set_SceneEventsOff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Set_NoScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -3,6 +3,7 @@
 // of its nodes hold the same object): a change through one input shows through all of them.
 // An element of an array without accepted types of its own answers its array's.
 
+#include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/Input.h"
 
@@ -48,7 +49,10 @@ String Input::label(String language) const {
     // An element is named by its position, whatever its description says.
     if (m_parent && m_parent->isArray(AttrType::Null)) return m_name;
     if (!m_info) return m_name;
-    const String text = m_info->label(language);
+    // A description of this library without any label needs no language lookup (which asks
+    // for the user's locale): undo names every change by its input's label.
+    const auto* own = dynamic_cast<const AttrInfo*>(m_info);
+    const String text = own && own->labels().empty() ? String() : m_info->label(language);
     return text.isEmpty() ? m_name.titleCased(true) : text;
 }
 

@@ -66,13 +66,25 @@ INode* nodeInputValue(INode* node, const char* input) {
     return n ? n->referencedNode(String(input)) : nullptr;
 }
 
+void notifyRemoved(INode* node) {
+    if (Node* n = own(node)) n->notifyRemoved();
+}
+
+AttrValue inputValue(IInput* input) {
+    auto* in = dynamic_cast<Input*>(input);
+    return in ? in->valueRef() : AttrValue();
+}
+
+bool setInputValue(IInput* input, const AttrValue& value) {
+    auto* in = dynamic_cast<Input*>(input);
+    return in && in->setValue(value);
+}
+
 }  // namespace
 
 const NodeHooks kNodeImplementationHooks{
     newDefinition, createFromDefinition, detach, disconnect, dropReferencesTo, findInputByPath, nodeInputValue,
-    nullptr,  // notifyRemoved
-    nullptr,  // inputValue
-    nullptr,  // setInputValue
+    notifyRemoved, inputValue, setInputValue,
 };
 
 }  // namespace zr::kesto_sdk::impl
