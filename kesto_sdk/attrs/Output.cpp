@@ -163,15 +163,18 @@ uint64_t Output::hash(StringVector skip) const {
 
 // ---- Evaluation ----
 
+// A default context, made only when the caller gives none: the scope of evaluateOwn makes this
+// output (and the node's data) current in it, as EvalCtx::make would. Kept out of line so that
+// evaluations through chains of nodes do not carry its room in every frame.
+[[gnu::noinline]] bool Output::evaluateInDefaultContext(void* out) const {
+    EvalCtx own;
+    return evaluateOwn(out, &own);
+}
+
 bool Output::evaluateOwn(void* out, EvalCtx* context) const {
     // Without a node nothing is called, so no context is needed either.
     if (!m_node) return false;
-    if (!context) {
-        // A default context, made only when needed: the scope below makes this output (and the
-        // node's data) current in it, as EvalCtx::make would, without copying a whole context.
-        EvalCtx own;
-        return evaluateOwn(out, &own);
-    }
+    if (!context) return evaluateInDefaultContext(out);
     EvalCtx::EvalScope scope(context, this);
     return m_node->nodeEval(context, out);
 }

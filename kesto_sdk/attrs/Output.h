@@ -116,6 +116,7 @@ private:
     // Evaluates into `out`, which holds the output's own type; a context is made when `context`
     // is null. False without a node or an Eval callback.
     bool evaluateOwn(void* out, EvalCtx* context) const;
+    bool evaluateInDefaultContext(void* out) const;
 
     interfaces::IAttrInfo* m_info = nullptr;
     String m_name;

@@ -60,7 +60,7 @@ namespace {
 std::atomic<TexformUVProc> g_texformUVProc{nullptr};
 }  // namespace
 
-bool texformUV(EvalCtx* context, const ProjectionInputs& inputs, math::Vec2& uv) {
+bool computeTexformUV(EvalCtx* context, const ProjectionInputs& inputs, math::Vec2& uv) {
     uv = {0.0, 0.0};
     if (TexformUVProc proc = g_texformUVProc.load()) return proc(context, inputs, uv);
     // The projection's own computation belongs to the host utilities; until they supply it,
@@ -161,7 +161,7 @@ bool Node::nodeEval(EvalCtx* ctx, void* out) {
     if (!m_procs.eval || !ctx || !out) return false;
     if (m_projection.projectionMode == 0 || !m_texture3d || !m_projection.complete()) return m_procs.eval(ctx, out);
     math::Vec2 uv;
-    if (!texformUV(ctx, m_projection, uv)) return m_procs.eval(ctx, out);
+    if (!computeTexformUV(ctx, m_projection, uv)) return m_procs.eval(ctx, out);
 
     // The scratch array has 16 pairs whatever count the context stores. What this evaluation
     // changes in the context (scratch pairs, UV pointer and its saved copy) is put back before

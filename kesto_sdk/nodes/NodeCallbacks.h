@@ -2,7 +2,7 @@
 
 // The projection cache of "texture3d" nodes: the three inputs that place a projected texture,
 // their values as the last preparation saw them, and the modes read from them. The projected
-// coordinate itself is computed by texformUV(), which nodeEval hands to the Eval callback.
+// coordinate itself is computed by computeTexformUV(), which nodeEval hands to the Eval callback.
 
 #include <cstdint>
 
@@ -59,9 +59,9 @@ ZR_API int32_t spaceModeOf(const String& text);
 
 /// Computes the projected texture coordinate of the point `context` describes into `uv`. False
 /// when nothing is computed; the projection is then left out of the evaluation.
-ZR_API bool texformUV(EvalCtx* context, const ProjectionInputs& inputs, math::Vec2& uv);
+ZR_API bool computeTexformUV(EvalCtx* context, const ProjectionInputs& inputs, math::Vec2& uv);
 
-/// What texformUV() answers instead while set (null: its own computation); returns the one set
+/// What computeTexformUV() answers instead while set (null: its own computation); returns the one set
 /// before. For hosts and tests that supply projected coordinates themselves.
 using TexformUVProc = bool (*)(EvalCtx* context, const ProjectionInputs& inputs, math::Vec2& uv);
 ZR_API TexformUVProc setTexformUVProc(TexformUVProc proc);

@@ -382,6 +382,8 @@ TEST_F(ConnectionsTest, OutputDescriptionsHashAndLookups) {
 
 namespace ks = zr::kesto_sdk;
 
+Input* inputOf(const ks::Input& input) { return static_cast<Input*>(input.impl()); }
+
 class SceneConnectionsTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(ks::impl::Scene::liveCount(), m_scenes); }
@@ -425,6 +427,22 @@ TEST_F(SceneConnectionsTest, ParkingAndRestoringUndoAndRedoAsOneStepEach) {
     ASSERT_TRUE(scene.undo());
     EXPECT_TRUE(x.outputDisabled());
     EXPECT_FALSE(x.connected());
+
+    // An array element parks and comes back the same way.
+    ks::Input weights = b.createArray("weights", AttrType::Real);
+    weights.appendElement();
+    ks::Input element = weights.appendElement();
+    ASSERT_TRUE(element.connect(o));
+    scene.clearUndo();
+    ASSERT_TRUE(element.disableOutput(true));
+    EXPECT_EQ(scene.undoList().size(), 1u);
+    EXPECT_EQ(inputOf(element)->findMeta(String("_od"), AttrType::Real)->disabledInput(), element.impl());
+    ASSERT_TRUE(scene.undo());
+    EXPECT_EQ(element.output().impl(), o.impl());
+    ASSERT_TRUE(scene.redo());
+    EXPECT_TRUE(element.outputDisabled());
+    EXPECT_TRUE(element.disableOutput(false));
+    EXPECT_EQ(element.output().impl(), o.impl());
 
     // Scene nodes refuse cycles from either end.
     ks::Output back = b.createOutput("back", AttrType::Real);

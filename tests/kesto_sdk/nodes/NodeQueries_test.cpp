@@ -13,6 +13,7 @@
 #include "kesto_sdk/nodes/PathIterator.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "tests/core/platform/LogCapture.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace {
 
@@ -390,6 +391,88 @@ TEST_F(NodeQueriesTest, ParentToAndUnparentFrom) {
     EXPECT_FALSE(kid->unparentFrom(dad));
     EXPECT_FALSE(kid->parentTo(scene.define("bare")));
     EXPECT_FALSE(kid->parentTo(nullptr));
+}
+
+// A parent of another implementation: its "children" array answers appends, node writes (which
+// it may refuse) and removals, so the hierarchy edits can be followed step by step.
+class ChildSlot final : public zr::kesto_sdk::fakes::StubInput {
+public:
+    explicit ChildSlot(const bool& refuse) : m_refuse(refuse) {}
+    using StubInput::set;
+    AttrType type() const override { return AttrType::Node; }
+    bool asNode(zr::kesto_sdk::ValueOut<zr::kesto_sdk::Node> out, bool, zr::kesto_sdk::EvalCtx*) const override {
+        out = node;
+        return true;
+    }
+    bool set(INode* value) override {
+        if (m_refuse) return false;
+        node = value;
+        return true;
+    }
+    INode* node = nullptr;
+
+private:
+    const bool& m_refuse;
+};
+
+class ChildList final : public zr::kesto_sdk::fakes::StubInput {
+public:
+    ~ChildList() override {
+        for (ChildSlot* slot : slots) slot->decRef();
+    }
+    using StubInput::input;
+    AttrType type() const override { return AttrType::Array; }
+    AttrType arrayType() const override { return AttrType::Node; }
+    bool isArray(AttrType element) const override { return element == AttrType::Null || element == AttrType::Node; }
+    uint64_t inputCount() const override { return slots.size(); }
+    IInput* input(uint64_t index) override { return index < slots.size() ? slots[index] : nullptr; }
+    IInput* appendElement() override {
+        slots.push_back(new ChildSlot(refuse));
+        slots.back()->incRef();
+        return slots.back();
+    }
+    bool removeLastInput() override {
+        if (slots.empty()) return false;
+        slots.back()->decRef();
+        slots.pop_back();
+        return true;
+    }
+    std::vector<ChildSlot*> slots;
+    bool refuse = false;
+};
+
+class FakeParent final : public zr::kesto_sdk::fakes::StubNode {
+public:
+    FakeParent() : list(new ChildList) { list->incRef(); }
+    ~FakeParent() override { list->decRef(); }
+    using StubNode::hasInput;
+    using StubNode::input;
+    bool hasInput(String name, AttrType) const override { return name.compareNoCase(String("children")) == 0; }
+    IInput* input(String name) override { return hasInput(name, AttrType::Null) ? list : nullptr; }
+    ChildList* list;
+};
+
+TEST_F(NodeQueriesTest, ParentingEditsTheChildrenArray) {
+    Node* kid = add("kid");
+    auto* dad = new FakeParent;
+    dad->incRef();
+    EXPECT_TRUE(kid->parentTo(dad));
+    EXPECT_FALSE(kid->parentTo(dad));  // already a child
+    ASSERT_EQ(dad->list->slots.size(), 1u);
+    EXPECT_EQ(dad->list->slots[0]->node, kid);
+    EXPECT_EQ(kid->indexIn(dad), 0);
+
+    EXPECT_TRUE(kid->unparentFrom(dad));
+    EXPECT_EQ(dad->list->slots.size(), 1u);  // the element stays, empty
+    EXPECT_EQ(dad->list->slots[0]->node, nullptr);
+    EXPECT_EQ(kid->indexIn(dad), -1);
+    EXPECT_FALSE(kid->unparentFrom(dad));
+
+    // A refused write leaves no empty element behind.
+    dad->list->refuse = true;
+    EXPECT_FALSE(add("other")->parentTo(dad));
+    EXPECT_EQ(dad->list->slots.size(), 1u);
+    dad->decRef();
 }
 
 // ---- Path nodes ----
