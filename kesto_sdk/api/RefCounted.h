@@ -32,7 +32,7 @@ class Counted : public Interface {
 public:
     void incRef() override { m_refs.fetch_add(1, std::memory_order_seq_cst); }
     void decRef() override {
-        if (m_refs.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
+        if (m_refs.fetch_sub(1, std::memory_order_seq_cst) == 1) lastReferenceGone();
     }
     /// The current count; a snapshot, meant for tests and diagnostics.
     int32_t refCount() const { return m_refs.load(std::memory_order_relaxed); }
@@ -42,6 +42,8 @@ protected:
     Counted(const Counted&) = delete;
     Counted& operator=(const Counted&) = delete;
     ~Counted() override = default;
+    /// Runs once, when the last reference goes: deletes the object.
+    virtual void lastReferenceGone() { delete this; }
 
 private:
     std::atomic<int32_t> m_refs{0};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "core/platform/Locale.h"
 #include "core/platform/Log.h"
@@ -99,6 +100,27 @@ Node* Node::create(SceneLink* scene, String name) const {
 }
 
 Node* Node::fromInterface(interfaces::INode* node) { return dynamic_cast<Node*>(node); }
+
+// Destroying a node releases the nodes its inputs refer to, which may release the nodes those
+// refer to, and so on down a chain of any length. Nodes whose last reference goes while another
+// node is being destroyed on this thread wait in a list and are destroyed one after another, so
+// the stack stays flat.
+void Node::lastReferenceGone() {
+    thread_local std::vector<Node*> waiting;
+    thread_local bool destroying = false;
+    if (destroying) {
+        waiting.push_back(this);
+        return;
+    }
+    destroying = true;
+    delete this;
+    while (!waiting.empty()) {
+        Node* next = waiting.back();
+        waiting.pop_back();
+        delete next;
+    }
+    destroying = false;
+}
 
 Node::~Node() {
     m_eventsOff = true;

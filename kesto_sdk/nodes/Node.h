@@ -321,6 +321,7 @@ private:
 
     Node();
     ~Node() override;
+    void lastReferenceGone() override;
 
     Input* pathStep(Input* current, const String& text, int64_t index, uint64_t& appendBudget);
     Input* addInput(const String& name, AttrType type, AttrType elementType);

@@ -200,3 +200,28 @@ TEST_F(SceneNodesTest, RefusedTypesLogTheirReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each node refers to the one made before it; when the scene goes, the newest node loses its last
+// reference last, and releasing it releases the whole chain. However long the chain, the stack
+// does not grow with it.
+TEST_F(SceneNodesTest, ALongChainOfReferencesIsReleasedWithoutDeepRecursion) {
+    constexpr int kLinks = 100000;
+    ks::Scene scene;
+    ks::Node def = scene.defineNode("link");
+    def.createInput("previous", AttrType::Node);
+    ks::impl::Node* previous = nullptr;
+    for (int i = 0; i < kLinks; ++i) {
+        ks::Node link = scene.createNode("link");
+        ASSERT_TRUE(link);
+        if (previous) {
+            ks::impl::Input* input = inputImpl(link.input("previous"));
+            ASSERT_TRUE(input->assignValue(ks::impl::AttrValue(static_cast<ks::interfaces::INode*>(previous))));
+        }
+        previous = nodeImpl(link);
+    }
+    EXPECT_EQ(scene.nodeCount(), uint64_t(kLinks));
+}
+
+}  // namespace
