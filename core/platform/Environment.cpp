@@ -1,5 +1,6 @@
 #include "core/platform/Environment.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,9 @@ std::mutex& envLock() {
     static std::mutex* lock = new std::mutex();
     return *lock;
 }
+
+// Counts the changes made here: caches of what the environment says compare it.
+std::atomic<uint64_t> g_generation{0};
 
 // The value is copied while the lock is held: a later setenv may free the text getenv
 // pointed at.
@@ -41,8 +45,13 @@ int64_t setEnv(String name, String value, bool overwrite) {
     int rc = impl::osCall("setEnv", [&] {
         return value.isEmpty() ? ::unsetenv(name.buf()) : ::setenv(name.buf(), value.buf(), 1);
     });
+    g_generation.fetch_add(1);  // after the change, so a reader that saw the old count reads again
     return rc == 0 ? 0 : -1;
 }
+
+uint64_t envGeneration() { return g_generation.load(); }
+
+void noteEnvChanged() { g_generation.fetch_add(1); }
 
 int64_t unsetEnv(String name) { return setEnv(name, String(), true); }
 

@@ -26,6 +26,12 @@ ZR_API int64_t unsetEnv(String name);
 ZR_API int64_t putEnv(String assignment);
 /// Every variable as a "name=value" text, in the environment's own order.
 ZR_API StringVector env();
+/// A count that grows with every change made through these functions (and noteEnvChanged):
+/// what is read from the environment stays valid while it stays the same.
+ZR_API uint64_t envGeneration();
+/// Tells the readers that cache environment values that code changed the environment directly
+/// (setenv, unsetenv).
+ZR_API void noteEnvChanged();
 /// getEnv("PATH").
 ZR_API String getPath();
 /// setEnv("PATH", value, true).

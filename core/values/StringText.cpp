@@ -59,6 +59,8 @@ String casedWords(const String& text, bool raiseWords) {
         if (String::isLower(prev) && String::isUpper(c) && String::isLower(next)) out += ' ';
         out += c;
     }
+    // A text already in that case keeps its body: no copy.
+    if (out.size() == text.len() && (out.empty() || std::memcmp(out.data(), text.buf(), out.size()) == 0)) return text;
     return textOf(out);
 }
 

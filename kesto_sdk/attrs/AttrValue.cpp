@@ -12,6 +12,7 @@
 #include "core/values/internal/NumberText.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 
 namespace zr::math {
 
@@ -65,15 +66,6 @@ std::atomic<int64_t> g_live{0};
 /// Reads of a colour from a source that has no alpha of its own are taken as 0-255 values when
 /// any component exceeds 1.
 constexpr double kByteScale = 0.00392156862745098;
-
-/// Components of a real, vector, colour or matrix type; 0 for the others.
-int componentCount(AttrType t) {
-    // Indexed by type number: Null, Bool, Int, UInt, Real, Vec2, Vec3, Vec4, Pos2, Pos3, Quat, Rgba,
-    // Mat3, Mat4; the types after Mat4 have none.
-    static constexpr int kCounts[] = {0, 0, 0, 0, 1, 2, 3, 4, 2, 3, 4, 4, 9, 16};
-    const auto i = static_cast<uint32_t>(t);
-    return i < std::size(kCounts) ? kCounts[i] : 0;
-}
 
 /// The seven kinds that store into each other: Vec2 to Rgba (attribute types 5 to 11).
 bool isVectorKind(AttrType t) { return t >= AttrType::Vec2 && t <= AttrType::Rgba; }

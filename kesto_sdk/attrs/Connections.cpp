@@ -2,7 +2,6 @@
 // scene and cycle rules, and the parked ("disabled") connection that an input keeps in its "_od"
 // meta input.
 
-#include <unordered_set>
 #include <vector>
 
 #include "core/platform/Log.h"
@@ -33,35 +32,6 @@ bool isVector(AttrType t) {
 
 bool isMatrix(AttrType t) { return t == AttrType::Mat3 || t == AttrType::Mat4; }
 
-// Whether gathering the dependencies of `from` (node references and connections, through
-// elements and members, transitively) reaches `target`. Iterative with a visited set, so deep
-// or cyclic graphs cost one visit per node.
-bool reaches(const Node* from, const Node* target) {
-    std::unordered_set<const Node*> seen{from};
-    std::vector<const Node*> nodes{from};
-    std::vector<const Input*> inputs;
-    auto visit = [&](const interfaces::INode* next) {
-        const Node* node = next ? Node::fromInterface(const_cast<interfaces::INode*>(next)) : nullptr;
-        if (node && seen.insert(node).second) nodes.push_back(node);
-    };
-    while (!nodes.empty()) {
-        const Node* node = nodes.back();
-        nodes.pop_back();
-        if (node == target) return true;
-        for (uint64_t i = 0; i < node->inputCount(); ++i) inputs.push_back(node->inputAt(i));
-        while (!inputs.empty()) {
-            const Input* input = inputs.back();
-            inputs.pop_back();
-            if (!input) continue;  // an empty slot of a list
-            const AttrValue& value = input->valueRef();
-            if (value.type() == AttrType::Node) visit(value.node());
-            for (uint64_t i = 0; i < value.list().count; ++i) inputs.push_back(input->child(i));
-            if (const Output* output = input->outputImpl()) visit(output->nodeImpl());
-        }
-    }
-    return false;
-}
-
 enum class Refusal { None, Silent, Scenes, Types, Cycle };
 
 // The connection rules, in their order, for `input` fed by `output` (both not null).
@@ -71,7 +41,9 @@ Refusal connectionRefusal(const Input& input, const Output& output) {
     if (!inputNode || !outputNode || inputNode == outputNode) return Refusal::Silent;
     if (inputNode->sceneLink() != outputNode->sceneLink()) return Refusal::Scenes;
     if (!Output::feeds(output.type(), input.type())) return Refusal::Types;
-    if (reaches(outputNode, inputNode)) return Refusal::Cycle;
+    // The output's node already depending on the input's (through node references and
+    // connections, elements and members included) would close a cycle.
+    if (outputNode->dependsOn(inputNode)) return Refusal::Cycle;
     return Refusal::None;
 }
 

@@ -52,7 +52,8 @@ String Input::label(String language) const {
     // A description of this library without any label needs no language lookup (which asks
     // for the user's locale): undo names every change by its input's label.
     const auto* own = dynamic_cast<const AttrInfo*>(m_info);
-    const String text = own && own->labels().empty() ? String() : m_info->label(language);
+    if (own && own->labels().empty()) return m_name.titleCased(true);
+    const String text = m_info->label(language);
     return text.isEmpty() ? m_name.titleCased(true) : text;
 }
 

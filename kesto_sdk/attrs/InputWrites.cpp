@@ -15,6 +15,7 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
@@ -30,21 +31,6 @@ enum class AdHoc { Announce, Quiet };
 constexpr uint64_t kBufferSlack = 32;
 
 const char* typeName(AttrType type) { return attrTypeName(type); }
-
-int componentCount(AttrType type) {
-    switch (type) {
-        case AttrType::Vec2:
-        case AttrType::Pos2: return 2;
-        case AttrType::Vec3:
-        case AttrType::Pos3: return 3;
-        case AttrType::Vec4:
-        case AttrType::Quat:
-        case AttrType::Rgba: return 4;
-        case AttrType::Mat3: return 9;
-        case AttrType::Mat4: return 16;
-        default: return 0;
-    }
-}
 
 // The value as the write messages quote it.
 String valueText(const AttrValue& value) {

@@ -12,6 +12,7 @@
 #include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/defs/KndEnums.h"
 #include "kesto_sdk/defs/KndMessages.h"
 #include "kesto_sdk/defs/internal/KndJson.h"
@@ -157,23 +158,6 @@ bool readVector(const Json& json, double c[4]) {
         return true;
     }
     return false;
-}
-
-// The components of a value of `type` that span its range: 1 for Real up to 16 for Mat4.
-int rangeComponents(AttrType type) {
-    switch (type) {
-        case AttrType::Real: return 1;
-        case AttrType::Vec2:
-        case AttrType::Pos2: return 2;
-        case AttrType::Vec3:
-        case AttrType::Pos3: return 3;
-        case AttrType::Vec4:
-        case AttrType::Quat:
-        case AttrType::Rgba: return 4;
-        case AttrType::Mat3: return 9;
-        case AttrType::Mat4: return 16;
-        default: return 0;
-    }
 }
 
 // ---- Range completion ----
@@ -598,7 +582,7 @@ bool finishInputInfo(interfaces::IInput* input) {
             info->setPrecision(0);
             break;
         default: {
-            const int n = rangeComponents(type);
+            const int n = componentCount(type);  // 1 for Real up to 16 for Mat4
             hasValue = n > 0;
             if (!hasValue) break;  // Null, Node, Buffer, Array, Object
             const double* c = def.doubles();

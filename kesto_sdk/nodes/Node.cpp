@@ -182,7 +182,8 @@ bool Node::isTypeOf(StringVector types) const {
 }
 
 String Node::localized(const std::shared_ptr<const LangTexts>& texts, const String& language) {
-    return texts ? os::localizedItem(*texts, language) : String();
+    static const String* const kNone = new String();  // most nodes have no texts of their own
+    return texts ? os::localizedItem(*texts, language) : *kNone;
 }
 
 void Node::storeText(std::shared_ptr<const LangTexts>& texts, const String& language, const String& text) {
@@ -203,7 +204,10 @@ String Node::label(String language) const {
 String Node::help(String language) const { return localized(m_help, language); }
 
 String Node::displayName() const {
-    Input* name = findInputNamed(String("name"));
+    // Undo names every change by its node: the names looked up are made once.
+    static const String* const kName = new String("name");
+    static const String* const kPath = new String("path");
+    Input* name = findInputNamed(*kName);
     if (name && name->isString()) {
         String text;
         // An unconnected input's evaluated text is its stored text.
@@ -215,7 +219,7 @@ String Node::displayName() const {
         text = text.trim(true, true);
         if (!text.isEmpty()) return text;
     }
-    if (isTypeOf(String("path"))) {
+    if (isTypeOf(*kPath)) {
         const zr::Path path(asPath(), false);
         if (!path.file(false).isEmpty()) return path.file(true);
     }

@@ -7,7 +7,6 @@
 // and takes it again only to check that an observer is still listed before its call, so an
 // observer may subscribe, unsubscribe, edit inputs, or create and remove nodes from its callback.
 
-#include <exception>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/ObserverList.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 
 namespace zr::kesto_sdk::impl {
@@ -25,9 +25,6 @@ namespace zr::kesto_sdk::impl {
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
-
-// Most nodes have a few observers: their copy stays on the stack.
-constexpr uint64_t kInlineObservers = 8;
 
 // One change forms one undo step: while the scene records undo and no group is open, an undo
 // group with empty texts (the actions name the step) is open for the lifetime of this object.
@@ -41,7 +38,9 @@ public:
         m_scene->pushUndoGroup();
     }
     ~ImplicitUndoScope() {
-        if (m_scene) m_scene->popUndoGroup(String(), String());
+        // Empty texts (the actions name the step), shared: every change closes such a group.
+        static const String* const kNoText = new String();
+        if (m_scene) m_scene->popUndoGroup(*kNoText, *kNoText);
     }
     ImplicitUndoScope(const ImplicitUndoScope&) = delete;
     ImplicitUndoScope& operator=(const ImplicitUndoScope&) = delete;
@@ -49,19 +48,6 @@ public:
 private:
     interfaces::IScene* m_scene = nullptr;
 };
-
-// Runs `call`, logging what it throws: one failing observer or callback must not keep the
-// scene and the undo log from hearing of a change that has been made.
-template <class Call>
-void guarded(const char* who, const char* what, const Call& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        logError("%s failed in %s: %s", who, what, e.what());
-    } catch (...) {
-        logError("%s failed in %s: unknown exception", who, what);
-    }
-}
 
 }  // namespace
 
@@ -89,29 +75,7 @@ bool Node::unsubscribeAll() {
 
 template <class Call>
 void Node::tellObservers(const char* what, const Call& call) {
-    NodeObserver* inlineCopy[kInlineObservers];
-    ds::Vector<NodeObserver*> heapCopy;
-    NodeObserver** copy = inlineCopy;
-    uint64_t count;
-    {
-        Lock lock(m_observerLock);
-        count = m_observers.size;
-        if (count == 0) return;
-        if (count > kInlineObservers) {
-            heapCopy = m_observers;
-            copy = heapCopy.data;
-        } else {
-            for (uint64_t i = 0; i < count; ++i) inlineCopy[i] = m_observers[i];
-        }
-    }
-    for (uint64_t i = 0; i < count; ++i) {
-        NodeObserver* observer = copy[i];
-        {
-            Lock lock(m_observerLock);
-            if (!m_observers.contains(observer)) continue;  // unsubscribed during this dispatch
-        }
-        guarded("Node observer", what, [&] { call(observer); });
-    }
+    dispatchToObservers(m_observers, m_observerLock, "Node observer", what, call);
 }
 
 // ---- Notifiers ----
@@ -140,7 +104,7 @@ void Node::notifyInputChanged(Input* input, const AttrValue& previous) {
         // Only the call that raised the flag lowers it again: every change made while the
         // callback runs, however many, reaches observers and scene but not the callback.
         if (m_changedBusy.exchange(1) == 0) {
-            guarded("Changed callback", m_name.buf(), [&] { changed(input); });
+            callGuarded("Changed callback", m_name.buf(), [&] { changed(input); });
             m_changedBusy.store(0);
         }
     }

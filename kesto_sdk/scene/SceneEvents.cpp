@@ -6,11 +6,11 @@
 // before its call. An observer may so subscribe, unsubscribe, edit inputs, or create and remove
 // nodes from its callback, on any thread.
 
-#include <exception>
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/nodes/ObserverList.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
@@ -18,9 +18,6 @@ namespace zr::kesto_sdk::impl {
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
-
-// Most scenes have a few observers: their copy stays on the stack.
-constexpr uint64_t kInlineObservers = 8;
 
 }  // namespace
 
@@ -48,37 +45,9 @@ bool Scene::unsubscribeAll() {
 
 template <class Call>
 void Scene::dispatch(const char* what, const Call& call) {
-    SceneObserver* inlineCopy[kInlineObservers];
-    ds::Vector<SceneObserver*> heapCopy;
-    SceneObserver** copy = inlineCopy;
-    uint64_t count;
-    {
-        Lock lock(m_observerMutex);
-        count = m_observers.size;
-        if (count == 0) return;
-        if (count > kInlineObservers) {
-            heapCopy = m_observers;
-            copy = heapCopy.data;
-        } else {
-            for (uint64_t i = 0; i < count; ++i) inlineCopy[i] = m_observers[i];
-        }
-    }
-    for (uint64_t i = 0; i < count; ++i) {
-        SceneObserver* observer = copy[i];
-        {
-            Lock lock(m_observerMutex);
-            if (!m_observers.contains(observer)) continue;  // unsubscribed during this dispatch
-        }
-        // A failing observer must not leave the scene's brackets open or keep the others from
-        // hearing of the change.
-        try {
-            call(observer);
-        } catch (const std::exception& e) {
-            logError("Scene observer failed in %s: %s", what, e.what());
-        } catch (...) {
-            logError("Scene observer failed in %s: unknown exception", what);
-        }
-    }
+    // A failing observer must not leave the scene's brackets open or keep the others from
+    // hearing of the change.
+    dispatchToObservers(m_observers, m_observerMutex, "Scene observer", what, call);
 }
 
 // ---- Suppression and event groups ----

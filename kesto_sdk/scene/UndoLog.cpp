@@ -1,6 +1,9 @@
 #include "kesto_sdk/scene/UndoLog.h"
 
+#include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "kesto_sdk/api/AttrInfo.h"
 #include "kesto_sdk/api/EnumItem.h"
@@ -22,6 +25,12 @@ std::atomic<int64_t> liveLogs{0};
 
 const String kAuto("auto");
 
+// The empty text that a group starts with, shared: every change opens a group.
+const String& noText() {
+    static const String* const text = new String();
+    return *text;
+}
+
 // A node that a replay may touch: still listed in the scene under its name. A node that was
 // released, or is kept aside for undo, is left alone.
 bool isListed(Scene& scene, INode* node) { return node && scene.findNode(node->name()) == node; }
@@ -34,6 +43,45 @@ String enumLabelOr(interfaces::IAttrInfo* info, const String& text) {
     if (!item) return text;
     const String label = item->label(kAuto);
     return label.isEmpty() ? text : label;
+}
+
+// Texts are put together in one stack buffer and become one String: undo records a text pair
+// for every change, so each piece costs no allocation of its own.
+using TextBuffer = fmt::memory_buffer;
+
+void append(TextBuffer& out, const String& text) { out.append(text.buf(), text.buf() + text.len()); }
+void append(TextBuffer& out, const char* text) { out.append(std::string_view(text)); }
+
+String textOf(const TextBuffer& out) { return out.size() ? String(out.data(), out.size()) : noText(); }
+
+// "<node label> : <input label>" (see inputLabelForUndo).
+void appendInputLabel(TextBuffer& out, IInput* input) {
+    if (!input) {
+        append(out, " : ");
+        return;
+    }
+    if (INode* node = input->node()) append(out, node->label(kAuto));
+    append(out, " : ");
+    IInput* parent = input->parent();
+    if (parent && input->isArrayElement(AttrType::Null)) {
+        append(out, parent->label(kAuto));
+        append(out, input->name());
+    } else {
+        append(out, input->label(kAuto));
+    }
+}
+
+// "<input label> = <new text>" (first) and "<input label> = <old text>", the label found once.
+std::pair<String, String> assignTexts(IInput* input, const String& newText, const String& oldText) {
+    TextBuffer out;
+    appendInputLabel(out, input);
+    append(out, " = ");
+    const size_t labelEnd = out.size();
+    append(out, newText);
+    String redo = textOf(out);
+    out.resize(labelEnd);
+    append(out, oldText);
+    return {redo, textOf(out)};
 }
 
 // "Restore mesh 'Ground'" and the like.
@@ -49,13 +97,9 @@ String connectText(const String& inputLabel, IOutput* output) {
 }  // namespace
 
 String inputLabelForUndo(IInput* input) {
-    if (!input) return String(" : ");
-    INode* node = input->node();
-    const String nodeLabel = node ? node->label(kAuto) : String();
-    IInput* parent = input->parent();
-    const String own = parent && input->isArrayElement(AttrType::Null) ? parent->label(kAuto) + input->name()
-                                                                        : input->label(kAuto);
-    return nodeLabel + " : " + own;
+    TextBuffer out;
+    appendInputLabel(out, input);
+    return textOf(out);
 }
 
 String outputLabelForUndo(IOutput* output) {
@@ -71,12 +115,12 @@ Action::~Action() { liveActions.fetch_sub(1); }
 bool Action::merge(Action*) { return false; }
 int64_t Action::instanceCount() { return liveActions.load(); }
 
-AttrChangeAction::AttrChangeAction(IInput* input, AttrValue newValue, AttrValue oldValue)
+AttrChangeAction::AttrChangeAction(IInput* input, AttrValue newValue, const AttrValue& oldValue)
     : Action(input->path()),
       m_node(input->node()),
       m_input(input),
       m_newValue(std::move(newValue)),
-      m_oldValue(std::move(oldValue)) {}
+      m_oldValue(oldValue) {}
 
 void AttrChangeAction::store(Scene& scene, const AttrValue& value) {
     const NodeHooks* hooks = nodeHooks();
@@ -132,27 +176,33 @@ void NodeRemovedAction::redo(Scene& scene) { takeOut(scene, undoLabels.redoRemov
 
 // ---- Groups ----
 
-UndoGroup::UndoGroup() { liveGroups.fetch_add(1); }
+UndoGroup::UndoGroup() : redoText(noText()), undoText(noText()) { liveGroups.fetch_add(1); }
 UndoGroup::~UndoGroup() { liveGroups.fetch_sub(1); }
 int64_t UndoGroup::instanceCount() { return liveGroups.load(); }
 
 std::unique_ptr<Action> UndoGroup::add(std::unique_ptr<Action> action, const String& redo, const String& undo) {
-    if (!m_actions.empty() && m_actions.back()->merge(action.get())) {
+    Action* last = m_rest.empty() ? m_first.get() : m_rest.back().get();
+    if (last && last->merge(action.get())) {
         if (!redo.isEmpty()) redoText = redo;
         return action;
     }
     if (!redo.isEmpty()) redoText = redo;
     if (!undo.isEmpty()) undoText = undo;
-    m_actions.push_back(std::move(action));
+    if (m_first)
+        m_rest.push_back(std::move(action));
+    else
+        m_first = std::move(action);
     return nullptr;
 }
 
 void UndoGroup::undo(Scene& scene) {
-    for (auto it = m_actions.rbegin(); it != m_actions.rend(); ++it) (*it)->undo(scene);
+    for (auto it = m_rest.rbegin(); it != m_rest.rend(); ++it) (*it)->undo(scene);
+    if (m_first) m_first->undo(scene);
 }
 
 void UndoGroup::redo(Scene& scene) {
-    for (auto& action : m_actions) action->redo(scene);
+    if (m_first) m_first->redo(scene);
+    for (auto& action : m_rest) action->redo(scene);
 }
 
 // ---- The log ----
@@ -205,7 +255,7 @@ void UndoLog::clear() {
     sealLocked(dropped);
     for (auto* stack : {&m_undo, &m_redo}) {
         for (auto& group : *stack) dropped.push_back(std::move(group));
-        Groups().swap(*stack);
+        Stack().swap(*stack);
     }
     ++m_clears;
 }
@@ -246,7 +296,7 @@ bool UndoLog::replay(bool backwards, uint64_t count) {
         uint64_t clears;
         {
             Lock lock(m_mutex);
-            Groups& from = backwards ? m_undo : m_redo;
+            Stack& from = backwards ? m_undo : m_redo;
             if (from.empty()) break;
             group = std::move(from.back());
             from.pop_back();
@@ -312,7 +362,9 @@ void UndoLog::addAction(std::unique_ptr<Action> action, const String& redoText, 
     std::unique_ptr<Action> merged;
     Lock lock(m_mutex);
     if (!records()) return;
-    dropped.swap(m_redo);  // a new change ends what could be redone
+    // A new change ends what could be redone.
+    for (auto& group : m_redo) dropped.push_back(std::move(group));
+    m_redo.clear();
     if (!m_current && m_depth > 0) {
         // The bracket's group was closed early (by undo, redo, clear or a limit of 0): its
         // later changes form a new group.
@@ -347,9 +399,8 @@ void UndoLog::recordAttrChange(IInput* input, const AttrValue& oldValue) {
             oldText = enumLabelOr(info, oldText);
         }
     }
-    const String label = inputLabelForUndo(input);
-    addAction(std::make_unique<AttrChangeAction>(input, hooks->inputValue(input), oldValue),
-              String::format("%s = %s", label.buf(), newText.buf()), String::format("%s = %s", label.buf(), oldText.buf()));
+    const auto [redoText, undoText] = assignTexts(input, newText, oldText);
+    addAction(std::make_unique<AttrChangeAction>(input, hooks->inputValue(input), oldValue), redoText, undoText);
 }
 
 void UndoLog::recordConnect(IInput* input, IOutput* newOutput, IOutput* oldOutput) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -53,7 +54,7 @@ protected:
 /// A value change of one input: undo stores the value before, redo the value after.
 class ZR_API AttrChangeAction final : public Action {
 public:
-    AttrChangeAction(interfaces::IInput* input, AttrValue newValue, AttrValue oldValue);
+    AttrChangeAction(interfaces::IInput* input, AttrValue newValue, const AttrValue& oldValue);
     void undo(Scene& scene) override;
     void redo(Scene& scene) override;
     /// Only a later value change of the same input merges: this action then redoes to the later
@@ -137,8 +138,8 @@ public:
     /// Redoes every action, the first first.
     void redo(Scene& scene);
 
-    bool empty() const { return m_actions.empty(); }
-    uint64_t actionCount() const { return m_actions.size(); }
+    bool empty() const { return !m_first; }
+    uint64_t actionCount() const { return (m_first ? 1 : 0) + m_rest.size(); }
 
     /// The number of live undo groups.
     static int64_t instanceCount();
@@ -147,7 +148,9 @@ public:
     String undoText;
 
 private:
-    std::vector<std::unique_ptr<Action>> m_actions;
+    // Most groups hold one action: it is kept here, the others after it in m_rest.
+    std::unique_ptr<Action> m_first;
+    std::vector<std::unique_ptr<Action>> m_rest;
 };
 
 /// The undo log of one scene. Recording is off at creation and there is no limit. The log
@@ -212,7 +215,21 @@ public:
 
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;
-    using Groups = std::vector<std::unique_ptr<UndoGroup>>;
+    // Groups on their way out, deleted with this holder (declared before the lock, so after
+    // it is released). The usual case, one group trimmed by the limit, needs no allocation.
+    struct Groups {
+        std::unique_ptr<UndoGroup> first;
+        std::vector<std::unique_ptr<UndoGroup>> rest;
+        void push_back(std::unique_ptr<UndoGroup> group) {
+            if (first)
+                rest.push_back(std::move(group));
+            else
+                first = std::move(group);
+        }
+    };
+    // A limited log drops its oldest group at every change: the stacks lose groups at the front
+    // without moving the others.
+    using Stack = std::deque<std::unique_ptr<UndoGroup>>;
 
     void addAction(std::unique_ptr<Action> action, const String& redoText, const String& undoText);
     bool replay(bool backwards, uint64_t count);
@@ -229,8 +246,8 @@ private:
     mutable std::recursive_mutex m_mutex;
     int64_t m_depth = 0;
     UndoGroup* m_current = nullptr;
-    Groups m_undo;  // oldest first
-    Groups m_redo;  // the most recently undone last
+    Stack m_undo;  // oldest first
+    Stack m_redo;  // the most recently undone last
     uint64_t m_clears = 0;  // counts clear(): a replay that outlives a clear drops its group
 };
 

@@ -5,6 +5,7 @@
 // outputs and nodes share.
 
 #include <cstdint>
+#include <iterator>
 #include <type_traits>
 
 #include "kesto_sdk/api/Types.h"
@@ -41,6 +42,16 @@ inline bool readConverted(const AttrValue& v, math::Mat4& out) { return v.readMa
 inline bool readConverted(const AttrValue& v, String& out) { return v.readString(out); }
 inline bool readConverted(const AttrValue&, interfaces::INode*&) { return false; }
 inline bool readConverted(const AttrValue&, BufRef&) { return false; }
+
+/// The number of doubles a value of type `t` holds: 1 for Real, 2 to 16 for the vector, colour
+/// and matrix types; 0 for the others.
+constexpr int componentCount(AttrType t) {
+    // Indexed by type number: Null, Bool, Int, UInt, Real, Vec2, Vec3, Vec4, Pos2, Pos3, Quat, Rgba,
+    // Mat3, Mat4; the types after Mat4 have none.
+    constexpr int kCounts[] = {0, 0, 0, 0, 1, 2, 3, 4, 2, 3, 4, 4, 9, 16};
+    const auto i = static_cast<uint32_t>(t);
+    return i < std::size(kCounts) ? kCounts[i] : 0;
+}
 
 /// h combined with a non-zero part hash v (the golden-ratio step of every content hash).
 inline uint64_t combineHashes(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b9ull + (h << 6) + (h >> 2)); }

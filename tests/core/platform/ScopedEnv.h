@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/Environment.h"
+
 namespace zr::test {
 
 /// Pins environment variables for one scope and puts back what was there before, so that a
@@ -22,18 +24,21 @@ public:
             else
                 ::unsetenv(it->first.c_str());
         }
+        zr::os::noteEnvChanged();
     }
 
     /// Sets `name` to `value`.
     ScopedEnv& set(const std::string& name, const std::string& value) {
         save(name);
         ::setenv(name.c_str(), value.c_str(), 1);
+        zr::os::noteEnvChanged();
         return *this;
     }
     /// Removes `name`.
     ScopedEnv& unset(const std::string& name) {
         save(name);
         ::unsetenv(name.c_str());
+        zr::os::noteEnvChanged();
         return *this;
     }
 
