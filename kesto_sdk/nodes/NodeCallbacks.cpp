@@ -78,7 +78,7 @@ bool Node::bindProcs(interfaces::ILibInfo* library) {
     m_lib = kesto_sdk::LibInfo(library);
 
     // The own type first, then the bases from the most derived to the root.
-    StringVector candidates = m_bases;
+    StringVector candidates = m_bases.dup();  // a copy would share the type's own list
     candidates.push_back(m_type);
     NodeProcs bound;
     const String libPath = lib->libPath();

@@ -125,43 +125,6 @@ String registeredIcon(const String&) { return String(); }
 // The icon text without byte-order mark and surrounding blanks.
 String bareIcon(const String& svg) { return svg.removeUtf8Bom().trim(); }
 
-// Binds the callbacks of `def`'s type from `library`: its own type first, then its bases from
-// the last to the first. Init, Free, Prep and Eval come together from the first name that has
-// both Init and Free; Changed and Modify each from the first name that has one. The library is
-// recorded on the definition even when it binds nothing.
-void bindProcs(Node* def, LibInfo* library) {
-    def->setLibInfo(kesto_sdk::LibInfo(library));
-    StringVector candidates;
-    candidates.push_back(def->type());
-    const StringVector bases = def->bases();
-    for (uint64_t i = bases.size(); i-- > 0;) candidates.push_back(bases[i]);
-
-    NodeProcs bound;
-    bool initAndFree = false;
-    for (uint64_t i = 0; i < candidates.size(); ++i) {
-        const String& name = candidates[i];
-        const NodeProcs found = library->typeProcs(name).procs;
-        if (!initAndFree) {
-            if (found.init && found.free) {
-                bound.init = found.init;
-                bound.free = found.free;
-                bound.prep = found.prep;
-                bound.eval = found.eval;
-                initAndFree = true;
-            } else if (found.init) {
-                logWarning("Found %sInit but not %sFree for node type %s (%s).", name.buf(), name.buf(),
-                           def->type().buf(), library->libPath().buf());
-            } else if (found.free) {
-                logWarning("Found %sFree but not %sInit for node type %s (%s).", name.buf(), name.buf(),
-                           def->type().buf(), library->libPath().buf());
-            }
-        }
-        if (!bound.changed) bound.changed = found.changed;
-        if (!bound.modify) bound.modify = found.modify;
-    }
-    def->setProcs(bound);
-}
-
 }  // namespace
 
 // ---- Loading ----
@@ -331,7 +294,7 @@ void Scene::bindUnboundDefs(interfaces::ILibInfo* library) {
             Node* node = Node::fromInterface(def);
             if (!node || node->libInfo()) continue;
             lib->resolveTypeProcs(node->type());
-            bindProcs(node, lib);
+            node->bindProcs(lib);
             if (node->hasNodeInit()) {
                 node->incRef();
                 withInit.push_back(node);

@@ -13,7 +13,6 @@
 #include "kesto_sdk/nodes/PathIterator.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "tests/core/platform/LogCapture.h"
-#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace {
 
@@ -52,26 +51,6 @@ void setText(Input* input, const char* text) { ASSERT_TRUE(input->assignValue(At
 void setReal(Input* input, double x) { ASSERT_TRUE(input->assignValue(AttrValue(x))); }
 // Connects `to` to the output "out" of `from`.
 void connect(Input* to, Node* from) { ASSERT_TRUE(to->attachTo(from->findOutputNamed(String("out")))); }
-
-/// Whether inputs answer typed reads and writes yet: operations built on them are tested only
-/// when they do.
-bool typedReads(FakeScene& scene) {
-    Node* probe = scene.define("probeRead");
-    Input* ref = in(probe->createInput(String("ref"), AttrType::Node));
-    ref->assignValue(AttrValue(static_cast<INode*>(probe)));
-    INode* held = nullptr;
-    const bool ok = static_cast<IInput*>(ref)->asNode(held, false, nullptr) && held == probe;
-    ref->assignValue(AttrValue(static_cast<INode*>(nullptr)));
-    return ok;
-}
-bool outputsHash(FakeScene& scene) {
-    Node* probe = scene.define("probeHash");
-    return probe->createOutput(String("out"), AttrType::Real)->hash(StringVector()) != 0;
-}
-bool typedWrites(FakeScene& scene) {
-    Node* probe = scene.define("probeWrite");
-    return static_cast<IInput*>(probe->createInput(String("x"), AttrType::Real))->set(1.0);
-}
 
 class NodeQueriesTest : public ::testing::Test {
 protected:
@@ -156,7 +135,6 @@ TEST_F(NodeQueriesTest, EqualContentHashesEqualAndAnyDifferenceShows) {
     // nothing skipped a node value counts by its id.
     setReal(input(otherUp, "x"), 2.5);
     EXPECT_NE(a->hash(some), b->hash(some));
-    if (!outputsHash(scene)) return;
     // It reaches it through the connection in any case, unless the connected input is left out.
     EXPECT_NE(a->hash(StringVector()), b->hash(StringVector()));
     const StringVector both{String("X"), String("REF")};
@@ -202,7 +180,6 @@ TEST_F(NodeQueriesTest, TheDirOfAPathNodeStaysOutOfItsHash) {
 TEST_F(NodeQueriesTest, DiamondsHashThroughBothBranches) {
     const StringVector some{String("unused")};
     for (const bool connections : {false, true}) {
-        if (connections && !outputsHash(scene)) break;
         Node* bottom = add(connections ? "bottomC" : "bottomR");
         Node* top = nullptr;
         Node* previous = bottom;
@@ -232,7 +209,6 @@ TEST_F(NodeQueriesTest, DiamondsHashThroughBothBranches) {
 }
 
 TEST_F(NodeQueriesTest, OutputHashFollowsItsNodeUnlessSkipped) {
-    if (!outputsHash(scene)) GTEST_SKIP() << "output hashes are not built yet";
     Node* up = add("up");
     Output* o = up->findOutputNamed(String("out"));
     const uint64_t before = o->hash(StringVector());
@@ -263,12 +239,11 @@ TEST_F(NodeQueriesTest, ReferenceAndConnectionCyclesTerminate) {
 }
 
 TEST_F(NodeQueriesTest, HashOfALongChainNeedsNoDeepStack) {
-    const bool connections = outputsHash(scene);
     std::vector<Node*> chain{add("c0")};
     for (int i = 1; i < 20000; ++i) {
         Node* next = add(("c" + std::to_string(i)).c_str());
         refer(input(next, "ref"), chain.back());
-        if (connections) connect(input(next, "x"), chain.back());
+        connect(input(next, "x"), chain.back());
         chain.push_back(next);
     }
     EXPECT_NE(chain.back()->hash(StringVector{String("unused")}), 0u);
@@ -348,7 +323,6 @@ TEST_F(NodeQueriesTest, IndexInCodes) {
 }
 
 TEST_F(NodeQueriesTest, ChildrenByDepthEachOnceInFirstVisitOrder) {
-    if (!typedReads(scene)) GTEST_SKIP() << "typed reads are not built yet";
     Node* root = xform("root");
     Node* group = xform("group");
     Node* inner = xform("inner");
@@ -378,7 +352,6 @@ TEST_F(NodeQueriesTest, ChildrenByDepthEachOnceInFirstVisitOrder) {
 }
 
 TEST_F(NodeQueriesTest, ParentToAndUnparentFrom) {
-    if (!typedWrites(scene)) GTEST_SKIP() << "typed writes are not built yet";
     Node* kid = add("kid");
     Node* dad = xform("dad");
     EXPECT_TRUE(kid->parentTo(dad));
@@ -391,88 +364,6 @@ TEST_F(NodeQueriesTest, ParentToAndUnparentFrom) {
     EXPECT_FALSE(kid->unparentFrom(dad));
     EXPECT_FALSE(kid->parentTo(scene.define("bare")));
     EXPECT_FALSE(kid->parentTo(nullptr));
-}
-
-// A parent of another implementation: its "children" array answers appends, node writes (which
-// it may refuse) and removals, so the hierarchy edits can be followed step by step.
-class ChildSlot final : public zr::kesto_sdk::fakes::StubInput {
-public:
-    explicit ChildSlot(const bool& refuse) : m_refuse(refuse) {}
-    using StubInput::set;
-    AttrType type() const override { return AttrType::Node; }
-    bool asNode(zr::kesto_sdk::ValueOut<zr::kesto_sdk::Node> out, bool, zr::kesto_sdk::EvalCtx*) const override {
-        out = node;
-        return true;
-    }
-    bool set(INode* value) override {
-        if (m_refuse) return false;
-        node = value;
-        return true;
-    }
-    INode* node = nullptr;
-
-private:
-    const bool& m_refuse;
-};
-
-class ChildList final : public zr::kesto_sdk::fakes::StubInput {
-public:
-    ~ChildList() override {
-        for (ChildSlot* slot : slots) slot->decRef();
-    }
-    using StubInput::input;
-    AttrType type() const override { return AttrType::Array; }
-    AttrType arrayType() const override { return AttrType::Node; }
-    bool isArray(AttrType element) const override { return element == AttrType::Null || element == AttrType::Node; }
-    uint64_t inputCount() const override { return slots.size(); }
-    IInput* input(uint64_t index) override { return index < slots.size() ? slots[index] : nullptr; }
-    IInput* appendElement() override {
-        slots.push_back(new ChildSlot(refuse));
-        slots.back()->incRef();
-        return slots.back();
-    }
-    bool removeLastInput() override {
-        if (slots.empty()) return false;
-        slots.back()->decRef();
-        slots.pop_back();
-        return true;
-    }
-    std::vector<ChildSlot*> slots;
-    bool refuse = false;
-};
-
-class FakeParent final : public zr::kesto_sdk::fakes::StubNode {
-public:
-    FakeParent() : list(new ChildList) { list->incRef(); }
-    ~FakeParent() override { list->decRef(); }
-    using StubNode::hasInput;
-    using StubNode::input;
-    bool hasInput(String name, AttrType) const override { return name.compareNoCase(String("children")) == 0; }
-    IInput* input(String name) override { return hasInput(name, AttrType::Null) ? list : nullptr; }
-    ChildList* list;
-};
-
-TEST_F(NodeQueriesTest, ParentingEditsTheChildrenArray) {
-    Node* kid = add("kid");
-    auto* dad = new FakeParent;
-    dad->incRef();
-    EXPECT_TRUE(kid->parentTo(dad));
-    EXPECT_FALSE(kid->parentTo(dad));  // already a child
-    ASSERT_EQ(dad->list->slots.size(), 1u);
-    EXPECT_EQ(dad->list->slots[0]->node, kid);
-    EXPECT_EQ(kid->indexIn(dad), 0);
-
-    EXPECT_TRUE(kid->unparentFrom(dad));
-    EXPECT_EQ(dad->list->slots.size(), 1u);  // the element stays, empty
-    EXPECT_EQ(dad->list->slots[0]->node, nullptr);
-    EXPECT_EQ(kid->indexIn(dad), -1);
-    EXPECT_FALSE(kid->unparentFrom(dad));
-
-    // A refused write leaves no empty element behind.
-    dad->list->refuse = true;
-    EXPECT_FALSE(add("other")->parentTo(dad));
-    EXPECT_EQ(dad->list->slots.size(), 1u);
-    dad->decRef();
 }
 
 // ---- Path nodes ----
@@ -510,7 +401,6 @@ TEST_F(NodeQueriesTest, OnlyThreeStringInputsMakeAPathNode) {
 }
 
 TEST_F(NodeQueriesTest, SetPathSplitsAndStoresTheParts) {
-    if (!typedWrites(scene)) GTEST_SKIP() << "typed writes are not built yet";
     Node* file = pathNode("path", "file");
     EXPECT_TRUE(file->setPath(String("/data/img/sky.exr")));
     EXPECT_STREQ(input(file, "dir")->valueRef().text(), "/data/img");
@@ -564,7 +454,6 @@ TEST_F(NodeQueriesTest, ANodeWithoutASceneHasNoPathsByNameAndNoClone) {
 }
 
 TEST_F(NodeQueriesTest, PathsBelowANode) {
-    if (!typedReads(scene)) GTEST_SKIP() << "typed reads are not built yet";
     Node* root = xform("root");
     Node* group = xform("group");
     Node* leaf = add("leaf");
@@ -645,11 +534,9 @@ TEST_F(NodeQueriesSceneTest, HashAndDependenciesOverConnectedNodes) {
     EXPECT_EQ(a.hash(), b.hash());
     EXPECT_NE(a.hash(some), b.hash(some));
     // A connected node's content counts in any case.
-    if (one.findNode("base").output("out").hash() != 0) {
-        setReal(inputOf(one.findNode("extra"), "x"), 0.25);
-        setReal(inputOf(two.findNode("base"), "x"), 0.75);
-        EXPECT_NE(a.hash(), b.hash());
-    }
+    setReal(inputOf(one.findNode("extra"), "x"), 0.25);
+    setReal(inputOf(two.findNode("base"), "x"), 0.75);
+    EXPECT_NE(a.hash(), b.hash());
 
     ks::NodeVector deps = a.dependencies();
     ASSERT_EQ(deps.size(), 3u);
@@ -697,7 +584,7 @@ TEST_F(NodeQueriesSceneTest, SetPathIsOneUndoStep) {
     ks::Node def = scene.defineNode("path");
     for (const char* part : {"dir", "file", "ext"}) def.createInput(part, AttrType::String);
     ks::Node image = scene.createNode("path", "image");
-    if (!static_cast<IInput*>(inputOf(image, "name"))->set(String("Sky"))) GTEST_SKIP() << "typed writes are not built yet";
+    ASSERT_TRUE(static_cast<IInput*>(inputOf(image, "name"))->set(String("Sky")));
     scene.enableUndo();
     scene.clearUndo();
     ASSERT_TRUE(image.setPath(String("/textures/wood.png")));
@@ -707,4 +594,29 @@ TEST_F(NodeQueriesSceneTest, SetPathIsOneUndoStep) {
     EXPECT_EQ(std::string(undo[0].buf()), "Sky = ");
     ASSERT_TRUE(image.setPath(String("/textures/wood.png")));
     EXPECT_EQ(scene.undoList().size(), 1u);  // nothing changed, nothing recorded
+}
+
+TEST_F(NodeQueriesSceneTest, ParentingInAScene) {
+    ks::Scene scene;
+    define(scene);
+    ks::Node outer = scene.createNode("xform", "outer");
+    ks::Node inner = scene.createNode("xform", "inner");
+    ks::Node leaf = scene.createNode("shader", "leaf");
+    ASSERT_TRUE(inner.parentTo(outer));
+    ASSERT_TRUE(leaf.parentTo(inner));
+    EXPECT_EQ(leaf.indexIn(inner), 0);
+    ks::NodeVector below = outer.children(-1);
+    ASSERT_EQ(below.size(), 2u);
+    EXPECT_EQ(below[1].name(), "leaf");
+    EXPECT_EQ(outer.children(0).size(), 1u);
+    ks::Path path = outer.firstPathTo(leaf);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path.path(), "outer|inner|leaf");
+
+    // Making the outer xform a child of its own child is refused, and leaves no empty element.
+    zr::test::ProcessLogCapture quiet;
+    EXPECT_FALSE(outer.parentTo(inner));
+    EXPECT_EQ(inner.input("children").inputCount(), 1u);
+    inputOf(inner, "children")->clearInputs();
+    inputOf(outer, "children")->clearInputs();
 }
