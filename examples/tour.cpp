@@ -325,7 +325,10 @@ void pathsAndHashes(Scene& scene, const RenderScene& s) {
     if (!radius.set(0.75)) skipped("ball.radius did not take a real");
     const uint64_t after = s.ball.hash();
     std::printf("  ball hash %016" PRIx64 ", after radius = 0.75: %016" PRIx64 "\n", before, after);
-    if (before == 0) skipped("the node hash is 0");
+    if (before == 0)
+        skipped("the node hash is 0");
+    else if (before == after)
+        fail("the ball's hash did not change with its radius");
 }
 
 // ---- 6. Refused operations --------------------------------------------------------------------

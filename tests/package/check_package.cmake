@@ -28,9 +28,22 @@ message(STATUS "${last_output}")
 # A few lines of the tour's output, one regular expression each (run() checked its exit status).
 set(tour_lines
     "kesto_sdk [0-9]+\\.[0-9]+"
-    "\n  camera +[0-9]+ types"
-    "\n  misc\\. +[0-9]+ types"
-    "live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
+    "\n  [1-9][0-9]* node types loaded\n"
+    "\n  camera +[1-9][0-9]* types: "
+    "\n  misc\\. +[1-9][0-9]* types: "
+    "\n  paint\\.color is connected to checker\\.outColor\n"
+    "\n  lamp\\.intensity +\\(real\\) += 25\n"
+    "\n  lamp\\.color +\\(rgba\\) += \\(1, 0\\.8, 0\\.6, 1\\)\n"
+    "\n  paint\\.type +\\(string\\) += plastic\n"
+    "\n  props\\.material +\\(node\\) += paint\n"
+    "\n  event: input changed: lamp\\.intensity = 40"
+    "\n  after the edit: lamp\\.intensity = 40, undo list: \\[Brighten the lamp\\]\n"
+    "\n  after undo: +lamp\\.intensity = 25, redo list: \\[Brighten the lamp\\]\n"
+    "\n  after redo: +lamp\\.intensity = 40\n"
+    "\n  ball hash [0-9a-f]+, after radius = 0\\.75: [0-9a-f]+\n"
+    "Cannot connect String 'camera\\.projection' to Rgba 'checker\\.outColor', they have incompatible types\\.\n"
+    "\n  connect camera\\.projection to checker\\.outColor: refused\n"
+    "\n  live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
     "\ntour done\n")
 foreach(line IN LISTS tour_lines)
     if(NOT last_output MATCHES "${line}")
