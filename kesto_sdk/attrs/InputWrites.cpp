@@ -125,7 +125,7 @@ AttrValue converted(const AttrValue& value, AttrType to) {
             return ofType(to, m);
         }
         default: {
-            double c[4] = {d[0], d[1], d[2], d[3]};
+            double c[16] = {d[0], d[1], d[2], d[3]};  // room for any kind ofType may make
             if (from == AttrType::Real) {
                 // As a Real reads as a vector: repeated, with w or alpha 1 where that means "whole".
                 c[1] = c[2] = c[0];
