@@ -88,22 +88,22 @@ private:
 
     static void applyInputs(const json& inputs, std::map<std::string, ResolvedInput>& into, const std::string& path,
                             std::string& conflict) {
-        for (const auto& [name, spec] : inputs.items()) {
-            const std::string word = spec.at("type").get<std::string>();
+        for (const auto& [name, decl] : inputs.items()) {
+            const std::string word = decl.at("type").get<std::string>();
             auto [it, added] = into.try_emplace(lower(name));
             if (added) it->second.word = word;
             else if (it->second.word != word && conflict.empty())
                 conflict = path + name + ": " + it->second.word + " then " + word;
-            if (spec.contains("enum")) it->second.enumeration = &spec["enum"];
-            if (spec.contains("inputs")) applyInputs(spec["inputs"], it->second.members, path + name + ".", conflict);
+            if (decl.contains("enum")) it->second.enumeration = &decl["enum"];
+            if (decl.contains("inputs")) applyInputs(decl["inputs"], it->second.members, path + name + ".", conflict);
         }
     }
 
     static void apply(const json& body, ResolvedType& r) {
         if (body.contains("inputs")) applyInputs(body["inputs"], r.inputs, "", r.conflict);
         if (body.contains("outputs"))
-            for (const auto& [name, spec] : body["outputs"].items())
-                r.outputs.try_emplace(lower(name), spec.at("type").get<std::string>());
+            for (const auto& [name, decl] : body["outputs"].items())
+                r.outputs.try_emplace(lower(name), decl.at("type").get<std::string>());
     }
 
     const json& doc_;
@@ -359,12 +359,12 @@ TEST(BuiltInKndEnums, StringDefaultsAreItemsOfTheirEnumeration) {
     ASSERT_TRUE(doc.is_object());
     const Resolver resolver(doc);
     std::function<void(const std::string&, const json&)> walk = [&](const std::string& where, const json& inputs) {
-        for (const auto& [name, spec] : inputs.items()) {
-            if (spec.contains("inputs")) walk(where + "." + name, spec["inputs"]);
-            if (!spec.contains("enum") || !spec.contains("value") || !spec["value"].is_string()) continue;
-            const std::string value = spec["value"].get<std::string>();
-            if (value.empty() || spec["enum"]["values"].is_string()) continue;
-            const std::vector<std::string> values = enumValues(spec["enum"]);
+        for (const auto& [name, decl] : inputs.items()) {
+            if (decl.contains("inputs")) walk(where + "." + name, decl["inputs"]);
+            if (!decl.contains("enum") || !decl.contains("value") || !decl["value"].is_string()) continue;
+            const std::string value = decl["value"].get<std::string>();
+            if (value.empty() || decl["enum"]["values"].is_string()) continue;
+            const std::vector<std::string> values = enumValues(decl["enum"]);
             EXPECT_NE(std::find(values.begin(), values.end(), value), values.end()) << where << "." << name << " = " << value;
         }
     };
