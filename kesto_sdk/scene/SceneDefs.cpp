@@ -6,7 +6,7 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/scene/NodeHooks.h"
-#include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/scene/NodeOrder.h"
 #include "kesto_sdk/scene/Scene.h"
 
@@ -73,7 +73,7 @@ StringVector Scene::defCategories() const {
 
 interfaces::INodeIterator* Scene::defs(String category) const {
     Lock lock(m_defsMutex);
-    if (category.isEmpty()) return NodeList::handOut(orderByDependencies(m_defList, false));
+    if (category.isEmpty()) return new NodeIterator(orderByDependencies(m_defList, false), false, false);
     // A named category lists its definitions; any other name lists those of no category.
     bool known = false;
     for (int i = 0; i < 9; ++i) known = known || category == kCategories[i];
@@ -82,7 +82,7 @@ interfaces::INodeIterator* Scene::defs(String category) const {
     for (INode* def : m_defList)
         if (definitionCategory(def) == wanted) picked.push_back(def);
     std::sort(picked.begin(), picked.end(), [](INode* a, INode* b) { return a->name() < b->name(); });
-    return NodeList::handOut(picked);
+    return new NodeIterator(picked, false, false);
 }
 
 interfaces::INodeIterator* Scene::defs(interfaces::ILibInfo* lib) const {
@@ -95,7 +95,7 @@ interfaces::INodeIterator* Scene::defs(interfaces::ILibInfo* lib) const {
         std::sort(picked.begin(), picked.end(),
                   [](INode* a, INode* b) { return a->type().compareNoCase(b->type()) < 0; });
     }
-    return NodeList::handOut(picked);
+    return new NodeIterator(picked, false, false);
 }
 
 uint64_t Scene::clearDefs() {

@@ -10,7 +10,7 @@
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/scene/InputPath.h"
 #include "kesto_sdk/scene/NodeHooks.h"
-#include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/scene/NodeOrder.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/UndoMarkers.h"
@@ -184,7 +184,7 @@ interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bo
     NodePtrs found;
     for (uint64_t i = 0; i < names.size(); ++i)
         if (INode* node = findNode(names[i])) found.push_back(node);
-    return NodeList::handOut(ordered ? orderByDependencies(found, withDependencies) : found);
+    return new NodeIterator(ordered ? orderByDependencies(found, withDependencies) : found, false, false);
 }
 
 Scene::NodePtrs Scene::nodesOfTypes(const StringVector& types) const {
@@ -212,7 +212,7 @@ interfaces::INodeIterator* Scene::nodes(String type, bool ordered) const { retur
 
 interfaces::INodeIterator* Scene::nodes(StringVector types, bool ordered) const {
     const NodePtrs picked = nodesOfTypes(types);
-    return NodeList::handOut(ordered ? orderByDependencies(picked, false) : picked);
+    return new NodeIterator(ordered ? orderByDependencies(picked, false) : picked, false, false);
 }
 
 interfaces::INodeIterator* Scene::nodes(interfaces::ILibInfo* lib) const {
@@ -226,7 +226,7 @@ interfaces::INodeIterator* Scene::nodes(interfaces::ILibInfo* lib) const {
             return a->displayName().compareNoCase(b->displayName()) < 0;
         });
     }
-    return NodeList::handOut(picked);
+    return new NodeIterator(picked, false, false);
 }
 
 // ---- Paths through the world node ----

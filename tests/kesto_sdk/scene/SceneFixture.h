@@ -12,7 +12,7 @@
 
 #include "kesto_sdk/api/Observers.h"
 #include "kesto_sdk/scene/FakeNode.h"
-#include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/UndoLog.h"
 
@@ -35,7 +35,7 @@ class SceneFixture : public testing::Test {
 protected:
     void TearDown() override {
         EXPECT_EQ(impl::Scene::liveCount(), m_scenes);
-        EXPECT_EQ(impl::NodeList::instanceCount(), m_lists);
+        EXPECT_EQ(impl::NodeIterator::liveCount(), m_lists);
         EXPECT_EQ(fakes.liveNow(), 0);
         EXPECT_EQ(fakes::fakesAlive(), m_inputs);
         EXPECT_EQ(impl::AttrValue::liveCount(), m_values);
@@ -53,7 +53,7 @@ protected:
 
 private:
     int64_t m_scenes = impl::Scene::liveCount();
-    int64_t m_lists = impl::NodeList::instanceCount();
+    int64_t m_lists = impl::NodeIterator::liveCount();
     int m_inputs = fakes::fakesAlive();
     int64_t m_values = impl::AttrValue::liveCount();
     int64_t m_actions = impl::Action::instanceCount();

@@ -12,7 +12,7 @@
 #include "core/platform/Environment.h"
 #include "core/platform/LogCapture.h"
 #include "kesto_sdk/scene/CoreNodes.h"
-#include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/scene/SceneFixture.h"
 
 namespace {
