@@ -67,8 +67,6 @@ std::atomic<int64_t> g_live{0};
 /// any component exceeds 1.
 constexpr double kByteScale = 0.00392156862745098;
 
-/// The seven kinds that store into each other: Vec2 to Rgba (attribute types 5 to 11).
-bool isVectorKind(AttrType t) { return t >= AttrType::Vec2 && t <= AttrType::Rgba; }
 bool isInteger(AttrType t) { return t == AttrType::Int || t == AttrType::UInt; }
 
 /// The upper-left 3x3 block of a 4x4 matrix, as element indices.

@@ -8,6 +8,7 @@
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 
@@ -16,19 +17,6 @@ namespace zr::kesto_sdk::impl {
 namespace {
 
 bool isScalar(AttrType t) { return t == AttrType::Bool || t == AttrType::Int || t == AttrType::UInt; }
-
-bool isVector(AttrType t) {
-    switch (t) {
-        case AttrType::Vec2:
-        case AttrType::Vec3:
-        case AttrType::Vec4:
-        case AttrType::Pos2:
-        case AttrType::Pos3:
-        case AttrType::Quat:
-        case AttrType::Rgba: return true;
-        default: return false;
-    }
-}
 
 bool isMatrix(AttrType t) { return t == AttrType::Mat3 || t == AttrType::Mat4; }
 
@@ -61,8 +49,8 @@ Scene sceneOf(const Node* node) {
 bool Output::feeds(AttrType output, AttrType input) {
     if (output == input) return true;
     if (isScalar(output)) return isScalar(input) || input == AttrType::Real;
-    if (output == AttrType::Real) return input == AttrType::Int || input == AttrType::UInt || isVector(input);
-    if (isVector(output)) return isVector(input);
+    if (output == AttrType::Real) return input == AttrType::Int || input == AttrType::UInt || isVectorKind(input);
+    if (isVectorKind(output)) return isVectorKind(input);
     if (isMatrix(output)) return isMatrix(input);
     return false;
 }

@@ -626,7 +626,7 @@ void autoStep(double& step, double lo, double hi) {
         step = span * 0.01;
 }
 
-bool isVectorType(AttrType type) { return type >= AttrType::Vec2 && type <= AttrType::Rgba; }
+bool isVectorType(AttrType type) { return isVectorKind(type); }
 
 void initDefaultValue(AttrValue& value, AttrType type) {
     switch (type) {

@@ -53,6 +53,9 @@ constexpr int componentCount(AttrType t) {
     return i < std::size(kCounts) ? kCounts[i] : 0;
 }
 
+/// True for the seven kinds that store into each other: Vec2 to Rgba.
+constexpr bool isVectorKind(AttrType t) { return t >= AttrType::Vec2 && t <= AttrType::Rgba; }
+
 /// h combined with a non-zero part hash v (the golden-ratio step of every content hash).
 inline uint64_t combineHashes(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b9ull + (h << 6) + (h >> 2)); }
 
