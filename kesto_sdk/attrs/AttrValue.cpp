@@ -82,9 +82,6 @@ void embedMat3(const double* mat3, double* mat4) {
     mat4[15] = 1.0;
 }
 
-/// h combined with x by the golden-ratio mix.
-uint64_t combine(uint64_t h, uint64_t x) { return h ^ (x + 0x9e3779b9ULL + (h << 6) + (h >> 2)); }
-
 /// The String hash of the decimal text of `value`.
 template <class Int>
 uint64_t decimalHash(Int value) {
@@ -480,10 +477,10 @@ String AttrValue::toLiteral() const {
 uint64_t AttrValue::hash(const StringVector& skip) const {
     uint64_t h = decimalHash(static_cast<uint32_t>(m_type));
     switch (m_type) {
-        case AttrType::Bool: return combine(h, String::hash(m_p.b ? "true" : "false"));
-        case AttrType::Int: return combine(h, decimalHash(m_p.i));
-        case AttrType::UInt: return combine(h, decimalHash(m_p.u));
-        case AttrType::Real: return combine(h, realHash(m_p.d[0]));
+        case AttrType::Bool: return combineHashes(h, String::hash(m_p.b ? "true" : "false"));
+        case AttrType::Int: return combineHashes(h, decimalHash(m_p.i));
+        case AttrType::UInt: return combineHashes(h, decimalHash(m_p.u));
+        case AttrType::Real: return combineHashes(h, realHash(m_p.d[0]));
         case AttrType::Vec2:
         case AttrType::Vec3:
         case AttrType::Vec4:
@@ -495,26 +492,26 @@ uint64_t AttrValue::hash(const StringVector& skip) const {
         case AttrType::Mat4: {
             char components[math::kComponentTextMax];
             math::componentText(m_p.d, componentCount(m_type), ' ', components);
-            return combine(h, String::hash(components));
+            return combineHashes(h, String::hash(components));
         }
-        case AttrType::String: return combine(h, String::hash(m_p.text));
+        case AttrType::String: return combineHashes(h, String::hash(m_p.text));
         case AttrType::Node:
             if (!m_p.node) return h;
-            return combine(h, skip.empty() ? m_p.node->id().hash() : m_p.node->hash(skip));
+            return combineHashes(h, skip.empty() ? m_p.node->id().hash() : m_p.node->hash(skip));
         case AttrType::Buffer: {
             const Buffer& b = m_p.buf;
-            h = combine(h, decimalHash(b.count));
-            h = combine(h, decimalHash(b.bytes));
-            h = combine(h, decimalHash(static_cast<uint32_t>(b.type)));
-            h = combine(h, decimalHash(b.offset));
-            return combine(h, zr::hash(static_cast<const char*>(b.data), b.bytes));
+            h = combineHashes(h, decimalHash(b.count));
+            h = combineHashes(h, decimalHash(b.bytes));
+            h = combineHashes(h, decimalHash(static_cast<uint32_t>(b.type)));
+            h = combineHashes(h, decimalHash(b.offset));
+            return combineHashes(h, zr::hash(static_cast<const char*>(b.data), b.bytes));
         }
         case AttrType::Array:
         case AttrType::Object:
             for (uint64_t i = 0; i < m_p.list.count; ++i) {
                 IInput* item = m_p.list.items[i];
                 if (!item) continue;
-                if (const uint64_t x = item->hash(skip)) h = combine(h, x);
+                if (const uint64_t x = item->hash(skip)) h = combineHashes(h, x);
             }
             return h;
         default: return h;

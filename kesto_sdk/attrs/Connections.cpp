@@ -8,17 +8,12 @@
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
-#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 
 namespace zr::kesto_sdk::impl {
 
 namespace {
-
-bool isScalar(AttrType t) { return t == AttrType::Bool || t == AttrType::Int || t == AttrType::UInt; }
-
-bool isMatrix(AttrType t) { return t == AttrType::Mat3 || t == AttrType::Mat4; }
 
 enum class Refusal { None, Silent, Scenes, Types, Cycle };
 
@@ -46,14 +41,8 @@ Scene sceneOf(const Node* node) {
 
 }  // namespace
 
-bool Output::feeds(AttrType output, AttrType input) {
-    if (output == input) return true;
-    if (isScalar(output)) return isScalar(input) || input == AttrType::Real;
-    if (output == AttrType::Real) return input == AttrType::Int || input == AttrType::UInt || isVectorKind(input);
-    if (isVectorKind(output)) return isVectorKind(input);
-    if (isMatrix(output)) return isMatrix(input);
-    return false;
-}
+// An output feeds the inputs its values store into.
+bool Output::feeds(AttrType output, AttrType input) { return AttrValue::canConvert(output, input); }
 
 // ---- From the output's side ----
 

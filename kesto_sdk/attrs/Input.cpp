@@ -8,6 +8,7 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 
@@ -51,8 +52,6 @@ String elementName(uint64_t index) {
     *--p = '[';
     return String(p, static_cast<uint64_t>(end - p));
 }
-
-uint64_t combineHash(uint64_t h, uint64_t v) { return h ^ (v + (h << 6) + (h >> 2) + 0x9e3779b9ull); }
 
 template <class T>
 void setNeutral(T& out) {
@@ -684,9 +683,9 @@ uint64_t Input::hash(StringVector skip) const {
     if (m_isMeta || m_name[0] == '_' || skip.find(m_name, true) >= 0) return 0;
     if (m_parent && m_node && m_parent->m_name == "preview" && m_node->isTypeOf(String("material"))) return 0;
     uint64_t h = m_name.hash();
-    if (const uint64_t v = m_value.hash(skip)) h = combineHash(h, v);
+    if (const uint64_t v = m_value.hash(skip)) h = combineHashes(h, v);
     if (m_output)
-        if (const uint64_t v = m_output->hash(skip)) h = combineHash(h, v);
+        if (const uint64_t v = m_output->hash(skip)) h = combineHashes(h, v);
     return h;
 }
 

@@ -342,15 +342,7 @@ bool writeValue(Input& input, const AttrValue& value, AdHoc mode) {
     switch (value.type()) {
         case AttrType::String: return writeText(input, value.text(), mode);
         case AttrType::Node: return writeNode(input, value.node(), mode);
-        case AttrType::Buffer: {
-            const AttrValue::Buffer b = value.buffer();
-            BufRef view;
-            view.ptr = b.data;
-            view.type = b.type;
-            view.count = b.count;
-            view.stride = dataTypeSize(b.type);
-            return writeBuffer(input, view, mode);
-        }
+        case AttrType::Buffer: return writeBuffer(input, value.bufferView(), mode);
         case AttrType::Null:
         case AttrType::Array:
         case AttrType::Object: return false;

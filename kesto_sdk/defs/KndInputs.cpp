@@ -467,14 +467,9 @@ bool parseJsonValue(AttrValue& value, const String& path, const Json& json) {
             if (!json.is_string()) return fail("expected string at %s, found %s");
             value = AttrValue(knd::text(json));
             return true;
-        case AttrType::Vec2:
-        case AttrType::Vec3:
-        case AttrType::Vec4:
-        case AttrType::Pos2:
-        case AttrType::Pos3:
-        case AttrType::Quat:
-        case AttrType::Rgba: break;
-        default: return true;
+        default:
+            if (!isVectorKind(type)) return true;
+            break;
     }
 
     double c[4] = {0.0, 0.0, 0.0, 0.0};

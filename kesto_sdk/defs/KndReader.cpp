@@ -46,8 +46,7 @@ const Json* member(const Json& object, const std::string& name) {
 // One type taking part in a document's ordering.
 struct KndTypeEntry {
     String name;
-    StringVector bases;
-    std::vector<size_t> baseAt;  // the entries of `bases`, in the same order
+    std::vector<size_t> baseAt;  // the entries of its bases, in the order they were named
     int32_t state = 0;           // 0 not visited, 1 being visited, 2 done
 };
 
@@ -67,7 +66,7 @@ public:
         const size_t at = find(name);
         if (at != npos) return at;
         m_index.emplace(key(name), m_entries.size());
-        m_entries.push_back(KndTypeEntry{name, {}, {}, 0});
+        m_entries.push_back(KndTypeEntry{name, {}, 0});
         return m_entries.size() - 1;
     }
 
@@ -77,7 +76,6 @@ public:
         const size_t b = addType(base);
         KndTypeEntry& entry = m_entries[t];
         if (t == b || std::find(entry.baseAt.begin(), entry.baseAt.end(), b) != entry.baseAt.end()) return false;
-        entry.bases.push_back(base);
         entry.baseAt.push_back(b);
         return true;
     }

@@ -16,6 +16,7 @@
 #include "kesto_sdk/api/Svg.h"
 #include "kesto_sdk/api/internal/FallbackNodeSvg.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/nodes/Path.h"
@@ -158,8 +159,6 @@ void walkDepthFirst(INode* root, Refs&& refs, Enter&& enter, Leave&& leave) {
 
 // ---- Hash ----
 
-constexpr uint64_t combine(uint64_t h, uint64_t v) { return h ^ (v + 0x9E3779B9ull + (h << 6) + (h >> 2)); }
-
 /// One hash call: the hashes made so far and the nodes whose hash is being made. Nested node
 /// hashes of the same call (through connections and node values) consult it.
 struct HashCall {
@@ -212,7 +211,7 @@ uint64_t Node::hash(StringVector skip) const {
             uint64_t h = seed;
             for (uint64_t i = 0; i < m_inputs.size; ++i) {
                 if (!hashCounts(this, m_inputs[i], skip)) continue;
-                if (const uint64_t e = m_inputs[i]->hash(skip)) h = combine(h, e);
+                if (const uint64_t e = m_inputs[i]->hash(skip)) h = combineHashes(h, e);
             }
             call->inProgress.erase(this);
             call->done.emplace(this, h);

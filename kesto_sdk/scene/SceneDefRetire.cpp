@@ -7,17 +7,12 @@ namespace zr::kesto_sdk::impl {
 
 bool Scene::retireDef(INode* def) {
     std::lock_guard<std::recursive_mutex> lock(m_defsMutex);
-    if (!def || m_defList.find(def) < 0) return false;
+    if (!def || m_defList.erase(def) == 0) return false;
     // Retired, not released: a node made from it in the meantime shares its descriptions.
     m_retiredDefs.push_back(def);
-    m_defList.erase(def);
-    for (const auto& entry : m_defMap) {
-        if (entry.value == def) {
-            const String key = entry.key;
-            m_defMap.erase(key);
-            break;
-        }
-    }
+    // The store files a definition under its type name.
+    const String type = def->type();
+    if (const auto* entry = m_defMap.findEntry(type); entry && entry->value == def) m_defMap.erase(type);
     return true;
 }
 

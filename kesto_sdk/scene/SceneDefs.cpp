@@ -73,7 +73,7 @@ StringVector Scene::defCategories() const {
 
 interfaces::INodeIterator* Scene::defs(String category) const {
     Lock lock(m_defsMutex);
-    if (category.isEmpty()) return new NodeIterator(orderByDependencies(m_defList, false), false, false);
+    if (category.isEmpty()) return new NodeIterator(m_defList, true, false);
     // A named category lists its definitions; any other name lists those of no category.
     bool known = false;
     for (int i = 0; i < 9; ++i) known = known || category == kCategories[i];

@@ -176,7 +176,7 @@ uint64_t Scene::nodeCount() const {
 interfaces::INode* Scene::findNode(String name) const {
     Lock lock(m_nodeMutex);
     if (name.isEmpty()) return nullptr;
-    const auto* entry = m_nodeMap.findEntry(cloning ? resolveCloneName(name) : name);
+    const auto* entry = m_nodeMap.findEntry(resolveCloneName(name));
     return entry ? entry->value : nullptr;
 }
 
@@ -184,7 +184,7 @@ interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bo
     NodePtrs found;
     for (uint64_t i = 0; i < names.size(); ++i)
         if (INode* node = findNode(names[i])) found.push_back(node);
-    return new NodeIterator(ordered ? orderByDependencies(found, withDependencies) : found, false, false);
+    return new NodeIterator(found, ordered, withDependencies);
 }
 
 Scene::NodePtrs Scene::nodesOfTypes(const StringVector& types) const {
@@ -212,7 +212,7 @@ interfaces::INodeIterator* Scene::nodes(String type, bool ordered) const { retur
 
 interfaces::INodeIterator* Scene::nodes(StringVector types, bool ordered) const {
     const NodePtrs picked = nodesOfTypes(types);
-    return new NodeIterator(ordered ? orderByDependencies(picked, false) : picked, false, false);
+    return new NodeIterator(picked, ordered, false);
 }
 
 interfaces::INodeIterator* Scene::nodes(interfaces::ILibInfo* lib) const {

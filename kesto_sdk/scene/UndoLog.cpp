@@ -182,11 +182,8 @@ int64_t UndoGroup::instanceCount() { return liveGroups.load(); }
 
 std::unique_ptr<Action> UndoGroup::add(std::unique_ptr<Action> action, const String& redo, const String& undo) {
     Action* last = m_rest.empty() ? m_first.get() : m_rest.back().get();
-    if (last && last->merge(action.get())) {
-        if (!redo.isEmpty()) redoText = redo;
-        return action;
-    }
     if (!redo.isEmpty()) redoText = redo;
+    if (last && last->merge(action.get())) return action;
     if (!undo.isEmpty()) undoText = undo;
     if (m_first)
         m_rest.push_back(std::move(action));
