@@ -34,6 +34,11 @@ String svgIcon(String name) {
     return set.fallback;
 }
 
+String findSvgIcon(const String& name) {
+    const auto* entry = coreIconSet().map.findEntry(name);
+    return entry ? entry->value : String();
+}
+
 StringVector svgIconNames() {
     StringVector names;
     for (const auto& entry : coreIconSet().map) names.push_back(entry.key);

@@ -11,6 +11,8 @@ namespace zr::icons {
 /// The SVG document of the icon named exactly `name`; the fallback drawing (a grey question
 /// mark) for any other name.
 ZR_API String svgIcon(String name);
+/// The SVG document of the core icon named exactly `name`; empty when there is none.
+ZR_API String findSvgIcon(const String& name);
 /// The names of the core icons, sorted ascending; a new vector on every call.
 ZR_API StringVector svgIconNames();
 

@@ -14,6 +14,7 @@ namespace {
 
 using knd::Json;
 using knd::kindName;
+using knd::member;
 
 // The inputs whose names a layout array refers to: the definition's, or an object input's members.
 struct Context {
@@ -66,12 +67,6 @@ std::string refKey(char kind, const String& base, const String& name) {
     return key;
 }
 
-// The member `key` of an object, or null when absent, null or `value` is no object.
-const Json* member(const Json& value, const char* key) {
-    if (!value.is_object()) return nullptr;
-    const auto it = value.find(key);
-    return it == value.end() || it->is_null() ? nullptr : &*it;
-}
 
 const Json& nullJson() {
     static const Json none;

@@ -32,16 +32,11 @@ namespace {
 
 using knd::Json;
 using knd::kindName;
+using knd::member;
 
 std::string key(const String& s) { return std::string(s.buf(), s.len()); }
 String keyText(const std::string& s) { return String(s.c_str(), s.size()); }
 
-// A member of an object that is present and not null; null otherwise (or for a non-object).
-const Json* member(const Json& object, const std::string& name) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(name);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
 
 // One type taking part in a document's ordering.
 struct KndTypeEntry {

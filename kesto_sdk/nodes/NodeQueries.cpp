@@ -34,10 +34,7 @@ using interfaces::IOutput;
 // failure values: no registered icon, no help page, nothing written.
 
 /// The icon registered under `name`: a core icon of that exact name, else none yet.
-String findSvg(const String& name) {
-    const StringVector names = icons::svgIconNames();
-    return names.contains(name) ? icons::svgIcon(name) : String();
-}
+String findSvg(const String& name) { return icons::findSvgIcon(name); }
 
 /// The help page of `node`'s type, a whole page with `page`, else a fragment.
 String nodeHtmlHelp(const INode*, bool) { return String(); }

@@ -14,27 +14,11 @@ namespace {
 
 std::atomic<int32_t> g_livePathIterators{0};
 
-// Keeps a node alive while the walk runs.
-class Hold {
-public:
-    explicit Hold(INode* node) : m_node(node) {
-        if (m_node) m_node->incRef();
-    }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-    ~Hold() {
-        if (m_node) m_node->decRef();
-    }
-
-private:
-    INode* m_node;
-};
-
 }  // namespace
 
 PathIterator::PathIterator(INode* root, StringVector types, bool visibleOnly, bool firstOnly)
     : m_types(std::move(types)) {
-    Hold holdRoot(root);
+    const RefersTo<INode> holdRoot(root);  // alive while the walk runs
     const bool all = m_types.empty();
     walk(
         root, [&](INode* node) { return all || node->isTypeOf(m_types); }, visibleOnly, firstOnly);
@@ -42,8 +26,8 @@ PathIterator::PathIterator(INode* root, StringVector types, bool visibleOnly, bo
 }
 
 PathIterator::PathIterator(INode* root, INode* target, bool visibleOnly, bool firstOnly) {
-    Hold holdRoot(root);
-    Hold holdTarget(target);
+    const RefersTo<INode> holdRoot(root);  // both alive while the walk runs
+    const RefersTo<INode> holdTarget(target);
     if (target)
         walk(
             root, [&](INode* node) { return node == target; }, visibleOnly, firstOnly);

@@ -16,9 +16,6 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-const char* const kCategories[] = {"environment", "camera", "light", "geometry", "material",
-                                   "texture",     "maths",  "path",  "pass",     "misc."};
-
 }  // namespace
 
 interfaces::INode* Scene::defineNode(String type) {
@@ -65,19 +62,13 @@ uint64_t Scene::defCount() const {
     return m_defList.size;
 }
 
-StringVector Scene::defCategories() const {
-    StringVector out;
-    for (const char* name : kCategories) out.push_back(name);
-    return out;
-}
+StringVector Scene::defCategories() const { return NodeIterator::categories(); }
 
 interfaces::INodeIterator* Scene::defs(String category) const {
     Lock lock(m_defsMutex);
     if (category.isEmpty()) return new NodeIterator(m_defList, true, false);
     // A named category lists its definitions; any other name lists those of no category.
-    bool known = false;
-    for (int i = 0; i < 9; ++i) known = known || category == kCategories[i];
-    const String wanted = known ? category : String(kCategories[9]);
+    const String wanted = NodeIterator::categories().contains(category) ? category : String(kMiscCategory);
     NodePtrs picked;
     for (INode* def : m_defList)
         if (definitionCategory(def) == wanted) picked.push_back(def);

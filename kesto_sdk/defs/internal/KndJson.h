@@ -25,6 +25,14 @@ inline String text(const Json& value) {
 /// "boolean", "number" or "discarded".
 inline String kindName(const Json& value) { return String(value.type_name()); }
 
+/// The member `key` of an object that is present and not null; null otherwise (or for a
+/// value that is no object).
+inline const Json* member(const Json& object, const std::string& key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
 /// The library's description behind `attr`, or null when it has none (or a foreign one).
 inline AttrInfo* attrInfoOf(const interfaces::IAttr* attr) {
     return attr ? dynamic_cast<AttrInfo*>(attr->attrInfo()) : nullptr;
