@@ -195,13 +195,14 @@ RenderScene buildScene(Scene& scene) {
     place(s.ball, s.props);
     place(s.crate, s.props);
 
-    // A transform holds a list of motion steps, each with a matrix; one step puts "props" 2 up
-    // and 5 away (row vectors: the translation is row 3).
+    // A transform holds a list of motion steps, each with a time and a matrix; a new transform
+    // has one step, at time 0. Its matrix puts "props" 2 up and 5 away (row vectors: the
+    // translation is row 3).
     if (Input steps = inputOf(s.props, "steps", AttrType::Array)) {
         math::Mat4 matrix = math::Mat4::identity();
         matrix[3][1] = 2.0;
         matrix[3][2] = -5.0;
-        Input step = steps.appendElement();
+        Input step = steps.inputCount() > 0 ? steps[uint64_t(0)] : steps.appendElement();
         Input xform = step ? inputOf(step, "xform", AttrType::Mat4) : Input();
         if (xform && !xform.set(matrix)) skipped("props.steps[0].xform did not take the matrix");
     }

@@ -46,6 +46,13 @@ Scene::Scene() : RefersTo(createScene()) {
 
 int64_t Scene::instanceCount() { return impl_sceneInstanceCount(); }
 
+uint64_t Scene::computeNumThreads(int64_t n) {
+    const int64_t processors = os::numLogicalProcessors(-1);
+    if (n >= 0) return n == 0 ? uint64_t(processors) : uint64_t(n);
+    const int64_t left = processors + n;
+    return left >= 0 ? uint64_t(left) : 1u;
+}
+
 #define ZR_OP ZR_DEFINE_HANDLE_OP
 #define ZR_HANDLE_CLASS Scene
 #define ZR_HANDLE_TARGET m_ptr

@@ -48,6 +48,10 @@ public:
 
     /// The number of live scene objects.
     static int64_t instanceCount();
+    /// The render thread count for a requested count `n`: 0 asks for every logical processor,
+    /// a positive `n` is taken as it is, a negative `n` leaves that many processors free (at
+    /// least 1 thread, except that leaving all of them free gives 0).
+    static uint64_t computeNumThreads(int64_t n);
 
 #define ZR_OP ZR_DECLARE_HANDLE_OP
 #include "kesto_sdk/api/ops/IScene.def"

@@ -93,6 +93,12 @@ public:
     /// The undo log, for the services that record on their own (cloning).
     UndoLog& undoLog() { return m_undo; }
 
+    // ---- Well-known nodes ----
+
+    /// The nodes held by the node elements of the settings' "extraPasses", in order; empty
+    /// without a settings node or such an array.
+    NodePtrs extraPassNodes() const;
+
     // ---- Loading definitions and node libraries ----
 
     /// Loads one library: the built-in definitions for an empty `path`, else the ".knd" or

@@ -1,9 +1,8 @@
 // The scene's services that build on its node table and definition store: change notification,
-// undo, events, libraries, well-known nodes, files, cloning, conversion, hashing, output paths,
+// undo, events, libraries, colour management, files, cloning, conversion, hashing, output paths,
 // resources and help. Until each service is built, its operations answer here with the value a
 // null scene handle gives.
 
-#include "core/platform/Processors.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
@@ -33,31 +32,9 @@ void Scene::clearUndo() {
     releaseKeptNodes();
 }
 
-// ---- Well-known nodes and scene-wide settings ----
+// ---- Colour management ----
 
-INode* Scene::global(bool) { return nullptr; }
-INode* Scene::state(bool) { return nullptr; }
-INode* Scene::world(bool) { return nullptr; }
-INode* Scene::settings(bool) { return nullptr; }
-String Scene::ocioConfig() const { return "OCIO"; }
 String Scene::applyOcioConfig() { return "Cannot apply OCIO config."; }
-String Scene::colorSpace() const { return "sRGB"; }
-INode* Scene::camera() const { return nullptr; }
-INode* Scene::environment() const { return nullptr; }
-INode* Scene::sun() const { return nullptr; }
-INode* Scene::solarContext() const { return nullptr; }
-INode* Scene::groundPlane() const { return nullptr; }
-math::Mat4 Scene::axisSystem() const { return math::Mat4::identity(); }
-math::Vec3 Scene::scale() const { return math::Vec3{1.0, 1.0, 1.0}; }
-INode* Scene::beautyPass() const { return nullptr; }
-INodeIterator* Scene::beautyPasses() const { return nullptr; }
-INodeIterator* Scene::extraPasses() const { return nullptr; }
-INodeIterator* Scene::allPasses() const { return nullptr; }
-INode* Scene::defaultMaterial() const { return nullptr; }
-INode* Scene::overrideMaterial() const { return nullptr; }
-INodeIterator* Scene::stateDependencies(StringVector, bool) const { return nullptr; }
-INodeIterator* Scene::unreferencedNodes(StringVector) const { return nullptr; }
-uint64_t Scene::numThreads(bool) const { return uint64_t(os::numLogicalProcessors(-1)); }
 
 // ---- Cloning and conversion ----
 

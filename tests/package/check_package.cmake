@@ -40,9 +40,13 @@ set(tour_lines
     "\n  after the edit: lamp\\.intensity = 40, undo list: \\[Brighten the lamp\\]\n"
     "\n  after undo: +lamp\\.intensity = 25, redo list: \\[Brighten the lamp\\]\n"
     "\n  after redo: +lamp\\.intensity = 40\n"
+    "\n  world\\|props\\|ball  material paint\n"
+    "\n    world transform \\[1 0 0 0 \\| 0 1 0 0 \\| 0 0 1 0 \\| 0 2 -5 1\\]\n"
     "\n  ball hash [0-9a-f]+, after radius = 0\\.75: [0-9a-f]+\n"
     "Cannot connect String 'camera\\.projection' to Rgba 'checker\\.outColor', they have incompatible types\\.\n"
     "\n  connect camera\\.projection to checker\\.outColor: refused\n"
+    "Cannot remove node lens\\.\n"
+    "\n  remove the active camera's lens: refused\n"
     "\n  live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
     "\ntour done\n")
 foreach(line IN LISTS tour_lines)
@@ -50,6 +54,10 @@ foreach(line IN LISTS tour_lines)
         message(FATAL_ERROR "the tour printed no line matching '${line}'")
     endif()
 endforeach()
+# Every step of the tour found what it needed.
+if(last_output MATCHES "\\(skipped: ")
+    message(FATAL_ERROR "a step of the tour was skipped")
+endif()
 
 find_program(PKG_CONFIG pkg-config)
 if(PKG_CONFIG)

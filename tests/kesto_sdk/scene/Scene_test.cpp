@@ -501,11 +501,16 @@ TEST_F(SceneTest, ClearEverythingReleasesAndDetaches) {
     EXPECT_EQ(scene->createNode("mesh", "", "")->name(), "mesh");  // names are free again
 }
 
-TEST_F(SceneTest, ClearUnreferencedWithoutCandidatesDoesNothing) {
+// No state node references anything, so every node is unreferenced.
+TEST_F(SceneTest, ClearUnreferencedWithoutAStateRemovesEveryNode) {
     SceneRef scene = newScene();
     scene->createNode("mesh", "", "");
+    scene->createNode("lamp", "", "");
+    EXPECT_EQ(scene->clearNodes(true, StringVector{"lamp"}), 1u);
+    EXPECT_EQ(texts(scene->nodeNames(StringVector())), std::vector<std::string>{"lamp"});
+    EXPECT_EQ(scene->clearNodes(true, StringVector()), 1u);
+    EXPECT_EQ(scene->nodeCount(), 0u);
     EXPECT_EQ(scene->clearNodes(true, StringVector()), 0u);
-    EXPECT_EQ(scene->nodeCount(), 1u);
 }
 
 TEST_F(SceneTest, ForEachRemovedNodeMayChangeTheStore) {
