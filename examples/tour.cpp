@@ -159,7 +159,8 @@ RenderScene buildScene(Scene& scene) {
     refer(s.camera, "lens", s.lens);
     refer(s.camera, "sensor", s.sensor);
     // The render settings name the camera that renders the scene. settings(true) and
-    // world(true) create the scene's settings node and world transform when it has none.
+    // world(true) create the scene's settings node and world transform when it has none (with
+    // the "global" and "state" nodes that hold them).
     Node settings = scene.settings(true);
     if (!settings) skipped("scene.settings(true) gave no node");
     refer(settings, "camera", s.camera);
