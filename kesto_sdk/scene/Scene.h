@@ -200,11 +200,13 @@ private:
     std::atomic<int64_t> m_eventsOff{0};  // never below 0
     std::atomic<int64_t> m_eventGroupDepth{0};
     UndoLog m_undo{this};
-    std::atomic<uint64_t> m_noHash{~uint64_t(0)};
-    std::atomic<uint64_t> m_hash{~uint64_t(0)};
-    std::atomic<uint64_t> m_ignoreHash{~uint64_t(0)};
-    std::atomic<bool> m_dirty{true};
-    std::atomic<bool> m_dirtyValid{false};
+    // The cached scene hash and dirty state (SceneHash.cpp): kept by the queries, dropped by
+    // markDirty.
+    const uint64_t m_noHash = ~uint64_t(0);
+    mutable std::atomic<uint64_t> m_hash{~uint64_t(0)};
+    mutable std::atomic<uint64_t> m_ignoreHash{~uint64_t(0)};
+    mutable std::atomic<bool> m_dirty{true};
+    mutable std::atomic<bool> m_dirtyValid{false};
     std::mutex m_ocioMutex;
 };
 

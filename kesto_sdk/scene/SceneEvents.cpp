@@ -146,14 +146,4 @@ void Scene::notifyNodeConverted(INode* node, INode* replacement) {
     dispatch("onNodeConverted", [node, replacement](SceneObserver* o) { o->onNodeConverted(Node(node), Node(replacement)); });
 }
 
-// ---- Dirty state ----
-
-void Scene::markDirty() {
-    m_hash.store(m_noHash.load());
-    m_dirty.store(true);
-    m_dirtyValid.store(false);
-}
-
-bool Scene::dirtyStateValid() const { return m_dirtyValid.load(); }
-
 }  // namespace zr::kesto_sdk::impl

@@ -1,5 +1,5 @@
 // The scene's services that build on its node table and definition store: change notification,
-// undo, events, libraries, colour management, files, cloning, conversion, hashing, output paths,
+// undo, events, libraries, colour management, files, cloning, conversion, output paths,
 // resources and help. Until each service is built, its operations answer here with the value a
 // null scene handle gives.
 
@@ -56,11 +56,6 @@ bool Scene::write(String, SceneProgress*) { return false; }
 String Scene::ksiPath(INode*) const { return String(); }
 String Scene::ksiTempPath(INode*) const { return String(); }
 bool Scene::canResumeKsi(INode*) const { return false; }
-
-// ---- Hash and dirty state ----
-
-uint64_t Scene::hash(StringVector) const { return 0; }
-bool Scene::isDirty() const { return false; }
 
 // ---- Output names, paths and macros ----
 
