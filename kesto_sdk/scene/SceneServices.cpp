@@ -1,6 +1,6 @@
 // The scene's services that build on its node table and definition store: change notification,
-// undo, events, libraries, colour management, files, cloning, conversion, output paths,
-// resources and help. Until each service is built, its operations answer here with the value a
+// undo, events, libraries, colour management, files, cloning, conversion, resources
+// and help. Until each service is built, its operations answer here with the value a
 // null scene handle gives.
 
 #include "kesto_sdk/scene/Scene.h"
@@ -56,15 +56,6 @@ bool Scene::write(String, SceneProgress*) { return false; }
 String Scene::ksiPath(INode*) const { return String(); }
 String Scene::ksiTempPath(INode*) const { return String(); }
 bool Scene::canResumeKsi(INode*) const { return false; }
-
-// ---- Output names, paths and macros ----
-
-String Scene::applyMacros(String) const { return String(); }
-String Scene::location(bool) const { return String(); }
-String Scene::setLocation(String) { return String(); }
-String Scene::outputName(bool) const { return String(); }
-String Scene::outputDir(bool) const { return String(); }
-String Scene::outputPath(INode*) const { return String(); }
 
 // ---- Resources ----
 
