@@ -58,6 +58,8 @@ StringVector StringVector::sorted(bool ascending, bool natural) const {
 int64_t StringVector::find(const String& s, bool ignoreCase) const {
     for (uint64_t i = 0; i < size(); ++i) {
         const String& element = (*this)[i];
+        // Case folding keeps lengths, so texts of other lengths are passed over at once.
+        if (element.len() != s.len()) continue;
         if (ignoreCase ? s.compare(element, true) == 0 : s == element) return int64_t(i);
     }
     return -1;

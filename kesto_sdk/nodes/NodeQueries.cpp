@@ -4,6 +4,7 @@
 // scene writer and the scene's cloning.
 
 #include <exception>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/NodeHashSession.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/nodes/Path.h"
 #include "kesto_sdk/nodes/PathIterator.h"
@@ -157,11 +159,13 @@ void walkDepthFirst(INode* root, Refs&& refs, Enter&& enter, Leave&& leave) {
 // ---- Hash ----
 
 /// One hash call: the hashes made so far and the nodes whose hash is being made. Nested node
-/// hashes of the same call (through connections and node values) consult it.
+/// hashes of the same call (through connections and node values) consult it. A hash session
+/// keeps one open across many calls; `walking` is set while a call walks the nodes upstream.
 struct HashCall {
     const StringVector& skip;
     std::unordered_map<const INode*, uint64_t> done;
     std::unordered_set<const INode*> inProgress;
+    bool walking = false;
 };
 
 thread_local HashCall* t_hashCall = nullptr;
@@ -199,8 +203,11 @@ uint64_t Node::hash(StringVector skip) const {
     try {
         if (isTypeOf(skip)) return 0;
         HashCall* call = t_hashCall;
-        if (call && sameList(call->skip, skip)) {
+        if (call && !sameList(call->skip, skip)) call = nullptr;
+        if (call) {
             if (auto found = call->done.find(this); found != call->done.end()) return found->second;
+        }
+        if (call && call->walking) {
             // Met again while its own hash is being made: a cycle, which the seed closes.
             const uint64_t seed = skip.contains(words(kName), true) ? m_type.hash() : m_name.hash();
             if (call->inProgress.count(this)) return seed;
@@ -220,7 +227,13 @@ uint64_t Node::hash(StringVector skip) const {
         // long the chain; the nodes on the walk's route are in progress, as they would be in
         // a plain recursive walk.
         HashCall fresh{skip, {}, {}};
-        HashCallScope scope(fresh);
+        HashCall& memo = call ? *call : fresh;  // a session's call keeps what it made
+        HashCallScope scope(memo);
+        struct Walking {
+            bool& flag;
+            ~Walking() { flag = false; }
+        } walking{memo.walking};
+        memo.walking = true;
         const bool nodeValues = !skip.empty();
         auto refs = [&](INode* node) {
             return referencesOf(node, nodeValues, false,
@@ -228,17 +241,17 @@ uint64_t Node::hash(StringVector skip) const {
         };
         auto enter = [&](INode* node) {
             if (!Node::fromInterface(node) || node->isTypeOf(skip)) return false;
-            if (fresh.done.count(node) || fresh.inProgress.count(node)) return false;
-            fresh.inProgress.insert(node);
+            if (memo.done.count(node) || memo.inProgress.count(node)) return false;
+            memo.inProgress.insert(node);
             return true;
         };
         auto leave = [&](INode* node) {
-            fresh.inProgress.erase(node);
+            memo.inProgress.erase(node);
             node->hash(skip);
         };
         walkDepthFirst(const_cast<Node*>(this), refs, enter, leave);
-        const auto found = fresh.done.find(this);
-        return found != fresh.done.end() ? found->second : 0;
+        const auto found = memo.done.find(this);
+        return found != memo.done.end() ? found->second : 0;
     } catch (const std::exception& e) {
         logError("Cannot hash node '%s': %s", m_name.buf(), e.what());
     } catch (...) {
@@ -246,6 +259,17 @@ uint64_t Node::hash(StringVector skip) const {
     }
     return 0;
 }
+
+struct NodeHashSession::State {
+    explicit State(const StringVector& list) : skip(list), call{skip, {}, {}}, scope(call) {}
+    StringVector skip;
+    HashCall call;
+    HashCallScope scope;
+};
+
+NodeHashSession::NodeHashSession(const StringVector& skip) : m_state(std::make_unique<State>(skip)) {}
+
+NodeHashSession::~NodeHashSession() = default;
 
 // ---- Dependencies ----
 

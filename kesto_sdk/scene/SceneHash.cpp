@@ -5,6 +5,7 @@
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
+#include "kesto_sdk/nodes/NodeHashSession.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
@@ -46,6 +47,7 @@ uint64_t Scene::hash(StringVector ignore) const {
         if (!skip.contains(name, true)) skip.push_back(name);
 
     auto* self = const_cast<Scene*>(this);  // neither lookup creates a node
+    NodeHashSession session(skip);             // each node is hashed once, however often reached
     uint64_t h = 0;
     // Each node after the nodes it refers to.
     for (const Node& node : Node(self->state(false)).dependencies(true, false)) {
