@@ -70,6 +70,10 @@ void notifyRemoved(INode* node) {
     if (Node* n = own(node)) n->notifyRemoved();
 }
 
+void notifyConverted(INode* node, INode* replacement) {
+    if (Node* n = own(node)) n->notifyConverted(replacement);
+}
+
 AttrValue inputValue(IInput* input) {
     auto* in = dynamic_cast<Input*>(input);
     return in ? in->valueRef() : AttrValue();
@@ -84,7 +88,7 @@ bool setInputValue(IInput* input, const AttrValue& value) {
 
 const NodeHooks kNodeImplementationHooks{
     newDefinition, createFromDefinition, detach, disconnect, dropReferencesTo, findInputByPath, nodeInputValue,
-    notifyRemoved, inputValue, setInputValue,
+    notifyRemoved, inputValue, setInputValue, notifyConverted,
 };
 
 }  // namespace zr::kesto_sdk::impl

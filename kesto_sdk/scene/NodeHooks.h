@@ -44,6 +44,8 @@ struct NodeHooks {
     /// Stores `value` in the input as the typed write of the value's type does, with the
     /// notifications of any write; undo and redo restore values through it. False when refused.
     bool (*setInputValue)(interfaces::IInput* input, const AttrValue& value);
+    /// Tells the node's own observers that `replacement` took its place.
+    void (*notifyConverted)(interfaces::INode* node, interfaces::INode* replacement);
 };
 
 /// The installed table: the node implementation's from the start; a test may install its own.

@@ -12,6 +12,7 @@
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
@@ -25,9 +26,7 @@ const char* const kDefaultName = "untitled";
 const char* const kDefaultExt = ".png";
 
 // The text of `node`'s input `name`, evaluated; empty when the node or the input is missing.
-String textOf(const Node& node, const char* name) {
-    return node.hasInput(name) ? node[name].asString(true) : String();
-}
+String textOf(const Node& node, const char* name) { return inputNamed(node, name).asString(true); }
 
 // "albedoPass" -> "albedo": the first word of the type, in lower case.
 String passSuffix(const String& type) {
@@ -100,7 +99,7 @@ namespace {
 // macros and numbering.
 String outputPathOf(const Node& pass) {
     String dir, file, ext;
-    if (Node link = pass.hasInput("overridePath") ? pass["overridePath"].asNode(false) : Node()) {
+    if (Node link = inputNamed(pass, "overridePath").asNode(false)) {
         if (link.isTypeOf("path")) {
             dir = textOf(link, "dir");
             file = textOf(link, "file");

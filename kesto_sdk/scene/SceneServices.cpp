@@ -1,7 +1,6 @@
-// The scene's services that build on its node table and definition store: change notification,
-// undo, events, libraries, colour management, files, cloning, conversion, resources
-// and help. Until each service is built, its operations answer here with the value a
-// null scene handle gives.
+// The scene's services that build on its node table and definition store: undo, colour
+// management, files, cloning, resources and help. Until each service is built, its operations
+// answer here with the value a null scene handle gives.
 
 #include "kesto_sdk/scene/Scene.h"
 
@@ -36,9 +35,8 @@ void Scene::clearUndo() {
 
 String Scene::applyOcioConfig() { return "Cannot apply OCIO config."; }
 
-// ---- Cloning and conversion ----
+// ---- Cloning ----
 
-INode* Scene::convertNode(INode*, String) { return nullptr; }
 INode* Scene::cloneNode(INode*, bool, bool) { return nullptr; }
 INode* Scene::cloneNode(String, bool, bool) { return nullptr; }
 INodeIterator* Scene::cloneNodes(StringVector, bool, bool) { return nullptr; }

@@ -10,6 +10,7 @@
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
+#include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
@@ -34,17 +35,10 @@ void putFirst(Scene::NodePtrs& nodes, INode* node) {
     if (node && !listed(nodes, node)) nodes.insert(0, node);
 }
 
-// The input `name` of `owner` (a node or an object input), or a null handle. A missing input
-// is an ordinary answer here, so it is not asked for with operator[], which reports it.
-template <class Owner>
-Input member(const Owner& owner, const char* name) {
-    return owner.hasInput(name) ? owner[name] : Input();
-}
-
 // The node `holder[input]` refers to, read without evaluation.
 template <class Owner>
 Node heldBy(const Owner& holder, const char* input) {
-    return member(holder, input).asNode(false);
+    return inputNamed(holder, input).asNode(false);
 }
 
 // The node named `name` when it is of `type`, else a new node of `type` asking for `newName`.
@@ -69,7 +63,7 @@ INode* Scene::global(bool create) {
 INode* Scene::state(bool create) {
     Node g(global(create));
     if (!g) return nullptr;
-    Input states = member(g, "states");
+    Input states = inputNamed(g, "states");
     if (!states.isArray(AttrType::Node)) {
         INode* named = findNode("state");
         if (named) return named;
@@ -77,7 +71,7 @@ INode* Scene::state(bool create) {
         return create ? createNode("state", String(), String()) : nullptr;
     }
 
-    const uint64_t current = member(g, "currentState").asUInt(false);
+    const uint64_t current = inputNamed(g, "currentState").asUInt(false);
     const uint64_t count = states.inputCount();
     if (current >= count && current - count >= kMaxNewStates) {
         logError("Cannot select state %llu: the scene has %llu states.", static_cast<unsigned long long>(current),
@@ -107,7 +101,7 @@ INode* stateMember(Scene& scene, bool create, const char* input, const char* nam
     Node node = heldBy(st, input);
     if (node || !create) return node.impl();
     INode* made = reuseOrCreate(scene, name, type, newName);
-    if (made) member(st, input).setNode(Node(made));
+    if (made) inputNamed(st, input).setNode(Node(made));
     return made;
 }
 
@@ -145,7 +139,7 @@ INode* Scene::solarContext() const {
     // Image domes may hand the illumination on to another dome; a chain that comes back to a
     // dome already seen has no sky at its end.
     NodePtrs seen;
-    for (Node dome(environment()); dome; dome = heldBy(member(dome, "overrides"), "illumination")) {
+    for (Node dome(environment()); dome; dome = heldBy(inputNamed(dome, "overrides"), "illumination")) {
         if (dome.isTypeOf("skyDome")) return dome.impl();
         if (!dome.isTypeOf("imageDome") || listed(seen, dome.impl())) return nullptr;
         seen.push_back(dome.impl());
@@ -159,7 +153,7 @@ Scene::NodePtrs Scene::extraPassNodes() const {
     NodePtrs out;
     Node s = settingsOf(*this);
     if (!s.hasInput("extraPasses", AttrType::Array)) return out;
-    Input passes = member(s, "extraPasses");
+    Input passes = inputNamed(s, "extraPasses");
     if (!passes.isArray(AttrType::Node)) return out;
     const uint64_t count = passes.inputCount();
     for (uint64_t i = 0; i < count; ++i) {
@@ -191,25 +185,25 @@ INodeIterator* Scene::beautyPasses() const {
 math::Mat4 Scene::axisSystem() const {
     Node w(const_cast<Scene*>(this)->world(false));
     if (!w) return math::Mat4::identity();
-    Input steps = member(w, "steps");
+    Input steps = inputNamed(w, "steps");
     Input first = steps.hasInput(uint64_t(0)) ? steps[uint64_t(0)] : Input();
-    return member(first, "xform").asMat4(false);
+    return inputNamed(first, "xform").asMat4(false);
 }
 
 math::Vec3 Scene::scale() const { return math::matrixScale(axisSystem()); }
 
 String Scene::colorSpace() const {
     Node s = settingsOf(*this);
-    return s ? member(s, "colorSpace").asString(false) : String("sRGB");
+    return s ? inputNamed(s, "colorSpace").asString(false) : String("sRGB");
 }
 
 String Scene::ocioConfig() const {
     Node s = settingsOf(*this);
-    return s ? member(s, "ocioConfig").asString(true) : String("OCIO");
+    return s ? inputNamed(s, "ocioConfig").asString(true) : String("OCIO");
 }
 
 uint64_t Scene::numThreads(bool interactive) const {
-    const int64_t requested = member(settingsOf(*this), interactive ? "iprThreads" : "threads").asInt(true);
+    const int64_t requested = inputNamed(settingsOf(*this), interactive ? "iprThreads" : "threads").asInt(true);
     return kesto_sdk::Scene::computeNumThreads(requested);
 }
 

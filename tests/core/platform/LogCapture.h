@@ -30,6 +30,13 @@ public:
         for (const Message& m : messages()) out.push_back(m.second);
         return out;
     }
+    /// The texts of the messages of `type`, in order.
+    std::vector<std::string> texts(LogType type) const {
+        std::vector<std::string> out;
+        for (const Message& m : messages())
+            if (m.first == type) out.push_back(m.second);
+        return out;
+    }
     void clear() {
         std::lock_guard<std::mutex> guard(m_lock);
         m_messages.clear();

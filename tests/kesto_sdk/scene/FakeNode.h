@@ -249,6 +249,8 @@ inline const impl::NodeHooks& fakeHooks() {
         [](IInput* input) { return fake(input)->m_value; },
         // setInputValue
         [](IInput* input, const AttrValue& value) { return fake(input)->write(value); },
+        // notifyConverted
+        [](INode*, INode*) {},
     };
     return hooks;
 }

@@ -154,10 +154,7 @@ TEST_F(OutputPathsTest, RefusalsAreReported) {
     ASSERT_TRUE(albedo["overridePath"].setNode(sphere));
     ASSERT_TRUE(settings["outputDir"].setString(out_dir.path().c_str()));
     EXPECT_EQ(scene.outputPath(albedo), out("untitled_albedo.png"));
-    std::vector<std::string> errors;
-    for (const auto& [type, text] : log.messages())
-        if (type == zr::LogType::Error) errors.push_back(text);
-    EXPECT_EQ(errors, (std::vector<std::string>{"Cannot compute output path for sphere node 'ball'.",
+    EXPECT_EQ(log.texts(zr::LogType::Error), (std::vector<std::string>{"Cannot compute output path for sphere node 'ball'.",
                                                 "Cannot compute output path for  node ''.",
                                                 "Found node of type 'sphere' at albedo:overridePath, expected outputImagePath."}));
 }

@@ -36,13 +36,6 @@ std::vector<std::string> names(const StringVector& list) {
     return out;
 }
 
-std::vector<std::string> messages(const zr::test::LogCapture& log, zr::LogType type) {
-    std::vector<std::string> out;
-    for (const auto& [t, text] : log.messages())
-        if (t == type) out.push_back(text);
-    return out;
-}
-
 // Each test has a scene with the built-in node types; every node is gone at its end.
 class WellKnownNodesTest : public testing::Test {
 protected:
@@ -132,7 +125,7 @@ TEST_F(WellKnownNodesTest, TheCurrentStateElementAlwaysExists) {
     ASSERT_TRUE(global["currentState"].setUInt(uint64_t(1) << 40));
     EXPECT_FALSE(scene.state(true));
     EXPECT_EQ(global["states"].inputCount(), 3u);
-    EXPECT_EQ(messages(log, zr::LogType::Error),
+    EXPECT_EQ(log.texts(zr::LogType::Error),
               std::vector<std::string>{"Cannot select state 1099511627776: the scene has 3 states."});
 }
 
@@ -151,7 +144,7 @@ TEST(WellKnownNodesOwnTypes, WithoutAStatesArrayTheStateIsFoundByName) {
     ASSERT_TRUE(made);
     EXPECT_EQ(made.name(), "state");
     // Each call says so (the log folds the repeat into one line).
-    EXPECT_EQ(messages(log, zr::LogType::Error), std::vector<std::string>{error});
+    EXPECT_EQ(log.texts(zr::LogType::Error), std::vector<std::string>{error});
 
     zr::test::ProcessLogCapture quiet;
     EXPECT_EQ(scene.state(false), made);
@@ -339,8 +332,8 @@ TEST_F(WellKnownNodesTest, TheNodesThatShapeTheSceneCannotBeRemoved) {
         EXPECT_FALSE(scene.canRemoveNode(scene.findNode(name))) << name;
         EXPECT_FALSE(scene.removeNode(name)) << name;
     }
-    EXPECT_EQ(messages(log, zr::LogType::Warning).front(), "Cannot remove node global.");
-    EXPECT_EQ(messages(log, zr::LogType::Warning).back(), "Cannot remove node paint.");
+    EXPECT_EQ(log.texts(zr::LogType::Warning).front(), "Cannot remove node global.");
+    EXPECT_EQ(log.texts(zr::LogType::Warning).back(), "Cannot remove node paint.");
     EXPECT_EQ(scene.nodeCount(), 11u);
 
     EXPECT_TRUE(scene.removeNode("spare"));
