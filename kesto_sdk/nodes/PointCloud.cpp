@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -41,11 +42,20 @@ BufRef firstStepPoints(interfaces::INode* mesh) {
     return asFloat3View(stepBuffer(steps->child(0), "points"));
 }
 
-/// Holds the reference an iterator is handed over with, for the time of the sampling.
-struct HeldPaths {
-    interfaces::IPathIterator* paths;
-    ~HeldPaths() {
-        if (paths) paths->decRef();
+/// Frees malloc storage.
+struct FreeStorage {
+    void operator()(void* p) const { std::free(p); }
+};
+
+/// Holds the reference an iterator is handed over with, for the time of its use.
+template <class Iterator>
+struct Held {
+    Iterator* items;
+    explicit Held(Iterator* adopted) : items(adopted) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        if (items) items->decRef();
     }
 };
 
@@ -68,14 +78,13 @@ uint64_t cloudKey(const Node& node, const std::vector<Source>& sources) {
     for (const Source& source : sources) {
         if (!source.path) continue;
         key = combineHashes(key, source.path->hash());
-        interfaces::INodeIterator* nodes = source.path->nodes();
-        for (interfaces::INode* on = nodes ? nodes->first() : nullptr; on; on = nodes->next()) {
+        const Held<interfaces::INodeIterator> nodes{source.path->nodes()};
+        for (interfaces::INode* on = nodes.items ? nodes.items->first() : nullptr; on; on = nodes.items->next()) {
             if (on == &node) continue;
             auto [at, added] = hashes.try_emplace(on, 0);
             if (added) at->second = on->hash(StringVector());
             key = combineHashes(key, at->second);
         }
-        if (nodes) nodes->decRef();
     }
     return key;
 }
@@ -87,16 +96,40 @@ uint64_t wantedPoints(uint64_t count, double density) {
     return static_cast<uint64_t>(wanted);
 }
 
+/// Appends, from each source in turn, its points 0, stride, 2 stride ... (floored) moved into
+/// world space, until `room` points are written; answers how many were written.
+uint64_t sample(const std::vector<Source>& sources, double stride, math::Pos3f* out, uint64_t room) {
+    uint64_t emitted = 0;
+    LogProgress progress("Generate point cloud", sources.size(), 0, true);
+    for (const Source& source : sources) {
+        progress.step(-1);
+        const math::Mat4f m = placement(source.path);
+        const auto* data = static_cast<const char*>(source.points.ptr);
+        const double count = static_cast<double>(source.points.count);
+        for (uint64_t k = 0; emitted < room; ++k) {
+            const double s = k == 0 ? 0.0 : static_cast<double>(k) * stride;  // 0 * inf is no number
+            if (!(s < count)) break;
+            float p[3];
+            std::memcpy(p, data + static_cast<uint64_t>(s) * kPointUnit.bytes, sizeof p);
+            out[emitted++] = math::Pos3f{p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0],
+                                         p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1],
+                                         p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]};
+        }
+        if (emitted == room) break;
+    }
+    progress.end();
+    return emitted;
+}
+
 }  // namespace
 
 uint64_t Node::pointCloudCount() const { return m_cloud.count; }
 
 BufRef Node::pointCloud(double density, int64_t limit) {
     std::vector<Source> sources;
-    HeldPaths held{nullptr};
-    if (isTypeOf(String("xform"))) {
-        held.paths = paths(String("mesh"), true);
-        for (interfaces::IPath* path = held.paths ? held.paths->first() : nullptr; path; path = held.paths->next()) {
+    const Held<interfaces::IPathIterator> below{isTypeOf(String("xform")) ? paths(String("mesh"), true) : nullptr};
+    if (below.items) {
+        for (interfaces::IPath* path = below.items->first(); path; path = below.items->next()) {
             interfaces::INode* leaf = path->leaf();
             if (leaf && leaf->isTypeOf(String("mesh"))) sources.push_back(Source{firstStepPoints(leaf), path});
         }
@@ -113,38 +146,22 @@ BufRef Node::pointCloud(double density, int64_t limit) {
         total = source.points.count > UINT64_MAX - total ? UINT64_MAX : total + source.points.count;
 
     const uint64_t cap = limit >= 0 ? static_cast<uint64_t>(limit) : total;
-    math::Pos3f* out = nullptr;
+    std::unique_ptr<math::Pos3f, FreeStorage> out;  // the node takes it over once it is filled
     uint64_t emitted = 0;
     if (total != 0 && cap != 0) {
         const uint64_t picked = std::min({wantedPoints(total, density), cap, total});
         const double stride = static_cast<double>(total) / static_cast<double>(picked);  // 0 picked: infinite
         // Each source gives at most ceil(count / stride) points: `picked` plus one per source.
+        // Reaching the limit stops the whole sampling.
         const uint64_t room = std::min(cap, picked + sources.size());
         if (room <= (SIZE_MAX - 32) / sizeof(math::Pos3f))
-            out = static_cast<math::Pos3f*>(std::malloc(room * sizeof(math::Pos3f) + 32));
+            out.reset(static_cast<math::Pos3f*>(std::malloc(room * sizeof(math::Pos3f) + 32)));
         if (!out) {
             logError("Cannot make a point cloud of %llu points for node '%s'.", static_cast<unsigned long long>(room),
                      m_name.buf());
             return BufRef{};
         }
-        LogProgress progress("Generate point cloud", sources.size(), 0, true);
-        for (const Source& source : sources) {
-            progress.step(-1);
-            const math::Mat4f m = placement(source.path);
-            const auto* data = static_cast<const char*>(source.points.ptr);
-            const double count = static_cast<double>(source.points.count);
-            for (uint64_t k = 0;; ++k) {
-                const double s = k == 0 ? 0.0 : static_cast<double>(k) * stride;  // 0 * inf is no number
-                if (!(s < count) || emitted == room) break;
-                float p[3];
-                std::memcpy(p, data + static_cast<uint64_t>(s) * kPointUnit.bytes, sizeof p);
-                out[emitted++] = math::Pos3f{p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0],
-                                             p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1],
-                                             p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]};
-            }
-            if (emitted == room && room == cap) break;
-        }
-        progress.end();
+        emitted = sample(sources, stride, out.get(), room);
     }
 
     std::free(m_cloud.ptr);
@@ -153,10 +170,9 @@ BufRef Node::pointCloud(double density, int64_t limit) {
     m_cloudDensity = density;
     m_cloudLimit = limit;
     if (emitted != 0) {
-        void* shrunk = std::realloc(out, emitted * sizeof(math::Pos3f) + 32);
-        m_cloud.ptr = shrunk ? shrunk : out;
-    } else {
-        std::free(out);
+        void* shrunk = std::realloc(out.get(), emitted * sizeof(math::Pos3f) + 32);
+        m_cloud.ptr = shrunk ? shrunk : out.get();
+        out.release();
     }
     return m_cloud;
 }
