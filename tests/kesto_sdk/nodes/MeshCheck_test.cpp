@@ -96,10 +96,15 @@ TEST_F(MeshCheckTest, MessagesOfEachTest) {
     run(cases);
 }
 
+// Failed checks are answered, never logged.
 TEST_F(MeshCheckTest, ANodeThatIsNoMesh) {
     Node xform = create("xform", "x");
+    Node mesh = quadMesh("m", 3);
+    zr::test::ProcessLogCapture log;
+    EXPECT_FALSE(mesh.checkMesh().isEmpty());
     EXPECT_EQ(std::string(xform.checkMesh().buf()), "Node 'x': Node::checkMesh() reports this is a 'xform' node, not a mesh.");
     EXPECT_EQ(Node().checkMesh(), String());
+    EXPECT_EQ(log.texts(), std::vector<std::string>{});
 }
 
 // A missing input fails its test and is told in the log, but the check adds no input.

@@ -119,6 +119,10 @@ TEST_F(PointCloudTest, NodesWithoutPointsGiveAnEmptyCloud) {
     EXPECT_EQ(bare.pointCloud(1.0, -1).count, 0u);
     ASSERT_TRUE(bare["steps"].removeLastInput());
     EXPECT_EQ(bare.pointCloud(1.0, -1).count, 0u);
+    ASSERT_TRUE(bare.removeInput("steps"));
+    const uint64_t inputs = bare.inputCount();
+    EXPECT_EQ(bare.pointCloud(2.0, -1).count, 0u);
+    EXPECT_EQ(bare.inputCount(), inputs);  // nothing made up for the missing input
 
     Node none;
     EXPECT_EQ(none.pointCloud(1.0, -1).ptr, nullptr);
