@@ -91,6 +91,7 @@ String Node::checkMesh() {
 
     MeshCheck check;
     check.vertexCount = vertexCountOf(polygons, polygonCount);
+    // Counted in 64 bits the vertex count is at least 1 here; the test guards the divisions below.
     if (check.vertexCount == 0) return String::format("Mesh '%s': has zero indices.", id.buf());
     for (uint64_t i = 0; i < stepCount; ++i)
         if (!checkStep(check, id, steps->child(i), i)) break;
