@@ -310,6 +310,17 @@ public:
     /// in byte order, equal names in the order they had, so a type lists the same way every time.
     void sortByName();
 
+    // ---- Mesh check and point cloud ----
+    /// Empty when the mesh may be rendered, else the message of the first problem found.
+    String checkMesh() override;
+    /// Points sampled from this mesh, or from the visible meshes below this xform, in world
+    /// space; a view of the node's own storage, valid until a call computes another cloud.
+    BufRef pointCloud(double density, int64_t limit) override;
+    uint64_t pointCloudCount() const override;
+    /// The input of that name (ignoring ASCII case), logging the lookup error when it is missing;
+    /// never creates one.
+    const Input* meshInput(const char* name) const;
+
 private:
     // Calls `call` on each observer listed when the dispatch began and still listed at its turn.
     template <class Call>
