@@ -8,27 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "kesto_sdk/api/kesto_sdk.h"
-#include "kesto_sdk/attrs/Input.h"
-#include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/nodes/Path.h"
-#include "kesto_sdk/nodes/PathIterator.h"
+#include "tests/kesto_sdk/BuiltInScene.h"
 
 namespace zr::kesto_sdk::test {
 
-class MeshScene : public testing::Test {
+class MeshScene : public BuiltInScene {
 protected:
-    void SetUp() override { ASSERT_TRUE(scene.loadDefs("load-core-nodes-only")); }
-    void TearDown() override {
-        scene = Scene(nullptr);
-        EXPECT_EQ(impl::Node::liveCount(), m_nodes);
-        EXPECT_EQ(impl::Input::liveCount(), m_inputs);
-        EXPECT_EQ(impl::Path::liveCount(), m_paths);
-        EXPECT_EQ(impl::PathIterator::liveCount(), m_iterators);
-    }
-
-    Node create(const char* type, const char* name) { return scene.createNode(type, name, ""); }
-
     /// Stores `count` elements of `type` from `data` in `input`, checked.
     static void store(Input input, DataType type, const void* data, uint64_t count) {
         ASSERT_TRUE(input.setBuffer(BufRef{const_cast<void*>(data), type, count, 0, 0, false})) << input.path().buf();
@@ -70,12 +55,6 @@ protected:
         setMember(firstStep(mesh), "points", DataType::Pos3f, points);
         return mesh;
     }
-
-    int64_t m_nodes = impl::Node::liveCount();
-    int64_t m_inputs = impl::Input::liveCount();
-    int64_t m_paths = impl::Path::liveCount();
-    int64_t m_iterators = impl::PathIterator::liveCount();
-    Scene scene;
 };
 
 }  // namespace zr::kesto_sdk::test

@@ -14,6 +14,7 @@
 #include "kesto_sdk/scene/MaterialConversion.h"
 #include "tests/core/platform/LogCapture.h"
 #include "tests/core/platform/ScratchDir.h"
+#include "tests/kesto_sdk/BuiltInScene.h"
 
 namespace {
 
@@ -238,17 +239,17 @@ private:
     }
 };
 
-class MaterialConversionTest : public NodeConversionTest {
+class MaterialConversionTest : public ks::test::BuiltInScene {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
-        source = scene.createNode("pbr", "wood", "");
+        BuiltInScene::SetUp();
+        if (HasFatalFailure()) return;
+        source = create("pbr", "wood");
         ASSERT_TRUE(source.setPath(String(dir.write("wood.png").c_str())));
     }
     void TearDown() override {
         source = ks::Node();
-        scene = ks::Scene(nullptr);
-        NodeConversionTest::TearDown();
+        BuiltInScene::TearDown();
     }
 
     // `source` carried into a new material of `type`, with a texture set of `files`.
@@ -261,7 +262,6 @@ protected:
     }
 
     zr::test::ScratchDir dir;
-    ks::Scene scene;
     ks::Node source;
 };
 

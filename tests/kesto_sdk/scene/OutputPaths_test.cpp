@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kesto_sdk/api/kesto_sdk.h"
-#include "kesto_sdk/nodes/Node.h"
+#include "tests/kesto_sdk/BuiltInScene.h"
 #include "tests/core/platform/LogCapture.h"
 #include "tests/core/platform/ScopedEnv.h"
 #include "tests/core/platform/ScratchDir.h"
@@ -19,19 +19,19 @@ namespace ks = zr::kesto_sdk;
 using zr::String;
 
 // A scene with the built-in types, its settings node, and a user directory of its own (the
-// standard output directory lies below it); every node is gone at the end.
-class OutputPathsTest : public testing::Test {
+// standard output directory lies below it).
+class OutputPathsTest : public ks::test::BuiltInScene {
 protected:
     void SetUp() override {
         env.set("KESTO_USER_DIR", user.path());
-        ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
+        BuiltInScene::SetUp();
+        if (HasFatalFailure()) return;
         settings = scene.settings(true);
         ASSERT_TRUE(settings);
     }
     void TearDown() override {
-        scene = ks::Scene(nullptr);
         settings = ks::Node();
-        EXPECT_EQ(ks::impl::Node::liveCount(), m_nodes);
+        BuiltInScene::TearDown();
     }
 
     // A pass of `type` listed in the settings: as the beauty pass or appended to the extras.
@@ -47,11 +47,9 @@ protected:
     String out(const std::string& file) const { return text(out_dir.path() + "/" + file); }
     static String text(const std::string& s) { return String(s.c_str()); }
 
-    int64_t m_nodes = ks::impl::Node::liveCount();
     zr::test::ScratchDir user;
     zr::test::ScratchDir out_dir;
     zr::test::ScopedEnv env;
-    ks::Scene scene;
     ks::Node settings;
 };
 

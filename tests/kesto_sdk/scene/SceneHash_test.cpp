@@ -5,6 +5,7 @@
 
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "tests/kesto_sdk/BuiltInScene.h"
 
 namespace {
 
@@ -14,27 +15,25 @@ using zr::StringVector;
 
 // A scene with a camera and a sphere under the world transform with a material; every node is
 // gone at the end of each test.
-class SceneHashTest : public testing::Test {
+class SceneHashTest : public ks::test::BuiltInScene {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
+        BuiltInScene::SetUp();
+        if (HasFatalFailure()) return;
         ks::Node world = scene.world(true);
         ks::Node settings = scene.settings(true);
-        camera = scene.createNode("camera", "camera", "");
-        ball = scene.createNode("sphere", "ball", "");
-        paint = scene.createNode("quickMaterial", "paint", "");
+        camera = create("camera", "camera");
+        ball = create("sphere", "ball");
+        paint = create("quickMaterial", "paint");
         ASSERT_TRUE(settings["camera"].setNode(camera));
         ASSERT_TRUE(world["children"].appendElement().setNode(ball));
         ASSERT_TRUE(world["material"].setNode(paint));
     }
     void TearDown() override {
-        scene = ks::Scene(nullptr);
         camera = ball = paint = ks::Node();
-        EXPECT_EQ(ks::impl::Node::liveCount(), m_nodes);
+        BuiltInScene::TearDown();
     }
 
-    int64_t m_nodes = ks::impl::Node::liveCount();
-    ks::Scene scene;
     ks::Node camera, ball, paint;
 };
 

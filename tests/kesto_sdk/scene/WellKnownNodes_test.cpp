@@ -15,6 +15,7 @@
 #include "kesto_sdk/scene/EulerRotation.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "tests/core/platform/LogCapture.h"
+#include "tests/kesto_sdk/BuiltInScene.h"
 
 namespace {
 
@@ -36,17 +37,8 @@ std::vector<std::string> names(const StringVector& list) {
     return out;
 }
 
-// Each test has a scene with the built-in node types; every node is gone at its end.
-class WellKnownNodesTest : public testing::Test {
+class WellKnownNodesTest : public ks::test::BuiltInScene {
 protected:
-    void SetUp() override { ASSERT_TRUE(scene.loadDefs("load-core-nodes-only")); }
-    void TearDown() override {
-        scene = ks::Scene(nullptr);
-        EXPECT_EQ(ks::impl::Node::liveCount(), m_nodes);
-    }
-
-    ks::Node create(const char* type, const char* name) { return scene.createNode(type, name, ""); }
-
     // `holder[input] = target`, checked.
     static void refer(const ks::Node& holder, const char* input, const ks::Node& target) {
         ASSERT_TRUE(holder[input].setNode(target)) << holder.name().buf() << "." << input;
@@ -56,9 +48,6 @@ protected:
     static void append(const ks::Node& holder, const char* input, const ks::Node& target) {
         ASSERT_TRUE(holder[input].appendElement().setNode(target)) << holder.name().buf() << "." << input;
     }
-
-    int64_t m_nodes = ks::impl::Node::liveCount();
-    ks::Scene scene;
 };
 
 TEST_F(WellKnownNodesTest, WorldCreatesTheChainOnceAndLinksIt) {
