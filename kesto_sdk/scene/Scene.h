@@ -93,6 +93,9 @@ public:
     /// The undo log, for the services that record on their own (cloning).
     UndoLog& undoLog() { return m_undo; }
 
+    /// The version of the file the scene was read from, as a read or an upgrade sets it.
+    void setFileVersion(uint64_t version) { m_fileVersion = version; }
+
     // ---- Well-known nodes ----
 
     /// The nodes held by the node elements of the settings' "extraPasses", in order; empty
