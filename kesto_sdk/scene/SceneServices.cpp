@@ -1,5 +1,5 @@
 // The scene's services that build on its node table and definition store: undo, colour
-// management, files, cloning, resources and help. Until each service is built, its operations
+// management, files, cloning and help. Until each service is built, its operations
 // answer here with the value a null scene handle gives.
 
 #include "kesto_sdk/scene/Scene.h"
@@ -54,15 +54,6 @@ bool Scene::write(String, SceneProgress*) { return false; }
 String Scene::ksiPath(INode*) const { return String(); }
 String Scene::ksiTempPath(INode*) const { return String(); }
 bool Scene::canResumeKsi(INode*) const { return false; }
-
-// ---- Resources ----
-
-String Scene::resolveInputPath(INode*, bool) { return String(); }
-bool Scene::resolveInputPaths(bool) { return false; }
-StringVector Scene::allResources(bool) { return StringVector(); }
-StringVector Scene::referencedResources(bool) { return StringVector(); }
-StringVector Scene::missingResources(bool) { return StringVector(); }
-bool Scene::gatherResources(bool) { return false; }
 
 // ---- Help ----
 
