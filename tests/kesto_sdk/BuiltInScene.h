@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/attrs/Input.h"
@@ -14,6 +16,13 @@
 #include "kesto_sdk/nodes/PathIterator.h"
 
 namespace zr::kesto_sdk::test {
+
+/// The texts of `list`, for comparisons that print readably.
+inline std::vector<std::string> texts(const StringVector& list) {
+    std::vector<std::string> out;
+    for (uint64_t i = 0; i < list.size(); ++i) out.emplace_back(list[i].buf());
+    return out;
+}
 
 class BuiltInScene : public testing::Test {
 protected:

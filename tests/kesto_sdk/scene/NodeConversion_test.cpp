@@ -23,12 +23,7 @@ namespace math = zr::math;
 using ks::AttrType;
 using zr::String;
 using zr::StringVector;
-
-std::vector<std::string> texts(const StringVector& list) {
-    std::vector<std::string> out;
-    for (uint64_t i = 0; i < list.size(); ++i) out.emplace_back(list[i].buf());
-    return out;
-}
+using zr::kesto_sdk::test::texts;
 
 // Writes down the scene events of a conversion.
 struct Recorder : ks::SceneObserver {

@@ -16,12 +16,7 @@ namespace {
 namespace ks = zr::kesto_sdk;
 using zr::String;
 using zr::StringVector;
-
-std::vector<std::string> texts(const StringVector& list) {
-    std::vector<std::string> out;
-    for (uint64_t i = 0; i < list.size(); ++i) out.emplace_back(list[i].buf());
-    return out;
-}
+using zr::kesto_sdk::test::texts;
 
 // A scene saved at <dir>/scenes/shot.ksx, with the state reaching what the world holds.
 class SceneResourcesTest : public ks::test::BuiltInScene {

@@ -31,12 +31,6 @@ std::vector<std::string> names(const ks::NodeVector& nodes) {
     return out;
 }
 
-std::vector<std::string> names(const StringVector& list) {
-    std::vector<std::string> out;
-    for (uint64_t i = 0; i < list.size(); ++i) out.emplace_back(list[i].buf());
-    return out;
-}
-
 class WellKnownNodesTest : public ks::test::BuiltInScene {
 protected:
     // `holder[input] = target`, checked.
@@ -57,7 +51,7 @@ TEST_F(WellKnownNodesTest, WorldCreatesTheChainOnceAndLinksIt) {
 
     ks::Node world = scene.world(true);
     ASSERT_TRUE(world);
-    EXPECT_EQ(names(scene.nodeNames(String())), (std::vector<std::string>{"global", "state", "world"}));
+    EXPECT_EQ(ks::test::texts(scene.nodeNames(String())), (std::vector<std::string>{"global", "state", "world"}));
     EXPECT_EQ(world.type(), "xform");
     ks::Node global = scene.global(false);
     ks::Node state = scene.state(false);
