@@ -39,10 +39,6 @@ String Scene::applyOcioConfig() { return "Cannot apply OCIO config."; }
 // ---- Cloning and conversion ----
 
 INode* Scene::convertNode(INode*, String) { return nullptr; }
-INode* Scene::cloneNode(INode*, bool, bool) { return nullptr; }
-INode* Scene::cloneNode(String, bool, bool) { return nullptr; }
-INodeIterator* Scene::cloneNodes(StringVector, bool, bool) { return nullptr; }
-interfaces::IScene* Scene::clone() const { return nullptr; }
 
 // ---- Reading, parsing and writing ----
 
