@@ -2,7 +2,7 @@
 // copies of a whole scene.
 //
 // Every copy of one operation is made before any of them is relinked, so references and
-// connections inside the copied group reach the copies even when the group holds a cycle. The
+// connections inside the copied group reach the copies whatever order they were made in. The
 // clone scope shares one event group, one undo group, the clone-name map and the display-name
 // numbers between the operations nested in it, so that an import or a list of names costs
 // time in proportion to what it copies, not to the size of the scene times that.
@@ -49,7 +49,8 @@ DisplaySplit splitDisplayName(const String& shown) {
 }
 
 // The nodes to copy for `node`: itself alone, or with what it depends on, every node after the
-// nodes it depends on. A cycle keeps every node, in the order they were met (`node` first).
+// nodes it depends on. Nodes that cannot be ordered (a cycle) all stay, in the order they were
+// met, `node` first.
 NodePtrs sourceList(INode* node, bool withDependencies) {
     NodePtrs gathered{node};
     if (withDependencies) {
@@ -172,7 +173,8 @@ INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNa
         m_cloneNames.set(name, planned.back());
     }
 
-    NodePtrs copies;
+    // The copies are held as well: observers told of them may remove them again.
+    std::vector<kesto_sdk::Node> copies;
     std::vector<INode*> copiedFrom;
     INode* result = nullptr;
     {
@@ -189,7 +191,7 @@ INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNa
             }
             m_nodeList.push_back(copy);  // the list takes the copy's one reference
             m_nodeMap.set(planned[i], copy);
-            copies.push_back(copy);
+            copies.emplace_back(copy);
             copiedFrom.push_back(source);
             if (numbered) numberDisplayName(copy, shown);
             if (source == node) result = copy;
@@ -198,21 +200,24 @@ INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNa
     }
 
     if (withDependencies)
-        for (uint64_t i = 0; i < copies.size; ++i) relinkCopy(copies[i], copiedFrom[i]);
+        for (size_t i = 0; i < copies.size(); ++i) relinkCopy(copies[i].impl(), copiedFrom[i]);
 
-    for (INode* copy : copies) notifyNodeAdded(copy);
+    for (const kesto_sdk::Node& copy : copies) notifyNodeAdded(copy.impl());
 
     // Undoing the additions cuts the copies' links without a record; these records, after the
     // additions, give them back when the step is redone.
     if (eventsPass() && undoEnabled() && hooks->forEachLink) {
-        for (INode* copy : copies) {
-            hooks->forEachLink(copy, copy, [this](IInput* input, INode* target, IOutput* connected) {
+        for (const kesto_sdk::Node& copy : copies) {
+            hooks->forEachLink(copy.impl(), copy.impl(), [this](IInput* input, INode* target, IOutput* connected) {
                 if (target) m_undo.recordAttrChange(input, AttrValue(static_cast<INode*>(nullptr)));
                 if (connected) m_undo.recordConnect(input, connected, nullptr);
             });
         }
     }
-    return result;
+    // A copy an observer took out again is no answer.
+    if (!result) return nullptr;
+    const auto* listed = m_nodeMap.findEntry(result->name());
+    return listed && listed->value == result ? result : nullptr;
 }
 
 void Scene::relinkCopy(INode* copy, INode* source) {

@@ -276,6 +276,27 @@ TEST_F(SceneCloneTest, NothingToCloneAnswersNullWithoutAGroup) {
     EXPECT_FALSE(gone.clone(true));
 }
 
+// The copy asked for is answered only while it is in the scene.
+TEST_F(SceneCloneTest, AnObserverMayRemoveACopyAsItIsAnnounced) {
+    buildMaterials(scene);
+    struct Remover : ks::SceneObserver {
+        ks::Scene* scene = nullptr;
+        void onNodeAdded(ks::Node node) override {
+            if (node.name() == "blend0" || node.name() == "tex0") scene->removeNode(node);
+        }
+    } remover;
+    remover.scene = &scene;
+    scene.subscribe(&remover);
+    EXPECT_FALSE(scene.cloneNode("blend", true));
+    scene.unsubscribe(&remover);
+    EXPECT_FALSE(scene.findNode("blend0"));
+    EXPECT_FALSE(scene.findNode("tex0"));
+    ks::Node mat0 = scene.findNode("mat0");
+    ASSERT_TRUE(mat0);
+    EXPECT_FALSE(mat0["transmittance"].connected());
+    EXPECT_EQ(scene.nodeCount(), 4u);
+}
+
 // ---- Display names ----
 
 TEST_F(SceneCloneTest, DisplayNamesAreNumberedPastThoseOfTheSameType) {
