@@ -1,8 +1,12 @@
 #include "kesto_sdk/nodes/NodeHookTable.h"
 
 #include <exception>
+#include <vector>
 
 #include "core/platform/Log.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/nodes/Node.h"
@@ -84,11 +88,56 @@ bool setInputValue(IInput* input, const AttrValue& value) {
     return in && in->setValue(value);
 }
 
+// One link of a node's input, held while the scene works on it.
+struct HeldLink {
+    kesto_sdk::Input input;
+    kesto_sdk::Node held;
+    kesto_sdk::Output connected;
+};
+
+// The input of `copy` at the place of `source`'s child `index`: the same position when the names
+// agree (the usual case, as a copy starts with the same inputs), else the same name.
+Input* samePlace(Input* copy, const Input* source, uint64_t index) {
+    if (!copy) return nullptr;
+    const String& name = source->child(index)->nameRef();
+    Input* at = index < copy->inputCount() ? copy->child(index) : nullptr;
+    return at && at->nameRef() == name ? at : copy->findChild(name);
+}
+
+void gatherLinks(Input* copy, const Input* source, std::vector<HeldLink>& out) {
+    if (source->isArray(AttrType::Null) || source->isObject()) {
+        for (uint64_t i = 0; i < source->inputCount(); ++i)
+            if (source->child(i)) gatherLinks(samePlace(copy, source, i), source->child(i), out);
+        return;
+    }
+    if (!copy) return;
+    INode* held = source->isNode() ? source->valueRef().node() : nullptr;
+    interfaces::IOutput* connected = source->output();
+    if (held || connected)
+        out.push_back({kesto_sdk::Input(copy), kesto_sdk::Node(held), kesto_sdk::Output(connected)});
+}
+
+void forEachLink(INode* copy, INode* source,
+                 const std::function<void(IInput*, INode*, interfaces::IOutput*)>& visit) {
+    Node* to = own(copy);
+    Node* from = own(source);
+    if (!to || !from) return;
+    std::vector<HeldLink> links;
+    for (uint64_t i = 0; i < from->inputCount(); ++i) {
+        const Input* input = from->inputAt(i);
+        if (!input) continue;
+        Input* place = to->inputAt(i);
+        if (!place || place->nameRef() != input->nameRef()) place = to->findInputNamed(input->nameRef());
+        if (place) gatherLinks(place, input, links);
+    }
+    for (const HeldLink& link : links) visit(link.input.impl(), link.held.impl(), link.connected.impl());
+}
+
 }  // namespace
 
 const NodeHooks kNodeImplementationHooks{
     newDefinition, createFromDefinition, detach, disconnect, dropReferencesTo, findInputByPath, nodeInputValue,
-    notifyRemoved, inputValue, setInputValue, notifyConverted,
+    notifyRemoved, inputValue, setInputValue, notifyConverted, forEachLink,
 };
 
 }  // namespace zr::kesto_sdk::impl

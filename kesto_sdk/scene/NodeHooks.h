@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/Api.h"
 #include "core/values/String.h"
 #include "kesto_sdk/api/Types.h"
@@ -46,6 +48,14 @@ struct NodeHooks {
     bool (*setInputValue)(interfaces::IInput* input, const AttrValue& value);
     /// Tells the node's own observers that `replacement` took its place.
     void (*notifyConverted)(interfaces::INode* node, interfaces::INode* replacement);
+    /// Calls `visit` for every input of `source` (elements and members included) that holds a
+    /// node or is connected, with the input at the same place in `copy` (places `copy` lacks are
+    /// skipped), the node `source`'s input holds and the output it is connected to (either may
+    /// be null). The places are gathered, and held, before the first call, so `visit` may change
+    /// the inputs. With `copy` = `source` it lists the node's own links.
+    void (*forEachLink)(interfaces::INode* copy, interfaces::INode* source,
+                        const std::function<void(interfaces::IInput* input, interfaces::INode* held,
+                                                 interfaces::IOutput* connected)>& visit);
 };
 
 /// The installed table: the node implementation's from the start; a test may install its own.

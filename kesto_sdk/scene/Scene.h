@@ -151,6 +151,21 @@ public:
     /// False when `def` is not in the store.
     bool retireDef(INode* def);
 
+private:
+    // ---- Cloning (SceneClone.cpp) ----
+    class CloneScope;
+    struct CloneBatch;
+    // Copies `node` and, with `withDependencies`, what it depends on into this scene inside the
+    // open clone scope; the copy of `node`, or null.
+    INode* cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNames);
+    // Points the references and connections of `copy` where those of `source`, which it was made
+    // from, lead: to the nodes of the same names here (clone names applied).
+    void relinkCopy(INode* copy, INode* source);
+    // Gives `copy` the display name `shown`, numbered past the display names of its type.
+    void numberDisplayName(INode* copy, const String& shown);
+    // What the outermost open clone scope shares with the operations nested in it; null when idle.
+    CloneBatch* m_cloneBatch = nullptr;
+
 protected:
     ~Scene() override;
 

@@ -1,6 +1,6 @@
 // The scene's services that build on its node table and definition store: undo, colour
-// management, files, cloning and help. Until each service is built, its operations
-// answer here with the value a null scene handle gives.
+// management, files and help. Until each service is built, its operations answer here with
+// the value a null scene handle gives.
 
 #include "kesto_sdk/scene/Scene.h"
 
@@ -34,13 +34,6 @@ void Scene::clearUndo() {
 // ---- Colour management ----
 
 String Scene::applyOcioConfig() { return "Cannot apply OCIO config."; }
-
-// ---- Cloning ----
-
-INode* Scene::cloneNode(INode*, bool, bool) { return nullptr; }
-INode* Scene::cloneNode(String, bool, bool) { return nullptr; }
-INodeIterator* Scene::cloneNodes(StringVector, bool, bool) { return nullptr; }
-interfaces::IScene* Scene::clone() const { return nullptr; }
 
 // ---- Reading, parsing and writing ----
 

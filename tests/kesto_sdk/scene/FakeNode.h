@@ -251,6 +251,8 @@ inline const impl::NodeHooks& fakeHooks() {
         [](IInput* input, const AttrValue& value) { return fake(input)->write(value); },
         // notifyConverted
         [](INode*, INode*) {},
+        // forEachLink: fake nodes have no links to copy
+        nullptr,
     };
     return hooks;
 }

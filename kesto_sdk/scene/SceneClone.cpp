@@ -1,0 +1,335 @@
+// Cloning: copies of nodes made in this scene, from its own nodes or from another scene's, and
+// copies of a whole scene.
+//
+// Every copy of one operation is made before any of them is relinked, so references and
+// connections inside the copied group reach the copies whatever order they were made in. The
+// clone scope shares one event group, one undo group, the clone-name map and the display-name
+// numbers between the operations nested in it, so that an import or a list of names costs
+// time in proportion to what it copies, not to the size of the scene times that.
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "core/platform/LogProgress.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/nodes/NodeIterator.h"
+#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/scene/NodeOrder.h"
+#include "kesto_sdk/scene/Scene.h"
+
+namespace zr::kesto_sdk::impl {
+
+using interfaces::IInput;
+using interfaces::INode;
+using interfaces::INodeIterator;
+using interfaces::IOutput;
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// A display name split into its text and trailing number; `number` is -1 without digits.
+struct DisplaySplit {
+    String base;
+    int64_t number = -1;
+};
+
+DisplaySplit splitDisplayName(const String& shown) {
+    DisplaySplit out;
+    uint64_t value = 0;
+    // Numbers past the signed range are taken as the largest one, so that one more stays exact.
+    if (shown.splitSeq(out.base, value))
+        out.number = int64_t(std::min<uint64_t>(value, uint64_t(std::numeric_limits<int64_t>::max() - 1)));
+    return out;
+}
+
+// The nodes to copy for `node`: itself alone, or with what it depends on, every node after the
+// nodes it depends on. Nodes that cannot be ordered (a cycle) all stay, in the order they were
+// met, `node` first.
+NodePtrs sourceList(INode* node, bool withDependencies) {
+    NodePtrs gathered{node};
+    if (withDependencies) {
+        if (INodeIterator* deps = node->dependencies(false, false)) {
+            for (INode* dep = deps->first(); dep; dep = deps->next())
+                if (dep != node) gathered.push_back(dep);
+            deps->decRef();
+        }
+    }
+    NodePtrs ordered = orderByDependencies(gathered, false);
+    return ordered.empty() ? NodePtrs{node} : ordered;
+}
+
+// True when a "path" node shows the name of its file: it keeps that display name as it is.
+bool showsFileName(INode* node) {
+    if (!node->isTypeOf(String("path"))) return false;
+    if (!node->hasInput(String("name"), AttrType::Null)) return true;
+    return kesto_sdk::Node(node)[String("name")].asString().isEmpty();
+}
+
+}  // namespace
+
+// ---- Clone scope ----
+
+struct Scene::CloneBatch {
+    // Per node type, per display-name base: one more than the highest trailing number a node of
+    // that type shows after that base (0 for the base shown bare). Filled per type on first use.
+    ds::HashMap<String, ds::HashMap<String, int64_t>> displayNumbers;
+};
+
+// Opens the scene's clone state, one event group and (while undo records) one undo group; a
+// scope opened inside another shares the outer one's and does nothing of its own.
+class Scene::CloneScope {
+public:
+    CloneScope(Scene& scene, String redoText, String undoText)
+        : m_scene(scene), m_wasCloning(scene.cloning), m_redoText(std::move(redoText)), m_undoText(std::move(undoText)) {
+        if (m_wasCloning) return;
+        m_scene.beginGroups();
+        m_scene.cloning = true;
+        m_scene.m_cloneNames = ds::HashMap<String, String>();
+        m_scene.m_cloneBatch = &m_batch;
+    }
+    ~CloneScope() {
+        if (m_wasCloning) return;
+        m_scene.cloning = false;
+        m_scene.m_cloneNames = ds::HashMap<String, String>();
+        m_scene.m_cloneBatch = nullptr;
+        m_scene.endGroups(m_redoText, m_undoText);
+    }
+    CloneScope(const CloneScope&) = delete;
+    CloneScope& operator=(const CloneScope&) = delete;
+
+private:
+    Scene& m_scene;
+    const bool m_wasCloning;
+    const String m_redoText;
+    const String m_undoText;
+    CloneBatch m_batch;
+};
+
+// ---- Cloning nodes ----
+
+INode* Scene::cloneNode(INode* node, bool withDependencies, bool uniqueDisplayNames) {
+    Lock defsLock(m_defsMutex);
+    Lock nodeLock(m_nodeMutex);
+    if (!node) return nullptr;
+    const String name = node->name();
+    CloneScope scope(*this, String::format("Clone %s.", name.buf()), String::format("Remove cloned %s.", name.buf()));
+    return cloneInto(node, withDependencies, uniqueDisplayNames);
+}
+
+INode* Scene::cloneNode(String name, bool withDependencies, bool uniqueDisplayNames) {
+    Lock defsLock(m_defsMutex);
+    Lock nodeLock(m_nodeMutex);
+    INode* node = findNode(name);
+    return node ? cloneNode(node, withDependencies, uniqueDisplayNames) : nullptr;
+}
+
+INodeIterator* Scene::cloneNodes(StringVector names, bool withDependencies, bool uniqueDisplayNames) {
+    Lock defsLock(m_defsMutex);
+    Lock nodeLock(m_nodeMutex);
+    if (names.size() == 0) return nullptr;
+    const auto count = static_cast<unsigned long long>(names.size());
+    const String noun = String::pluralize("node", names.size());
+    CloneScope scope(*this, String::format("Clone %llu %s.", count, noun.buf()),
+                     String::format("Remove %llu cloned %s.", count, noun.buf()));
+    // The sources are held: an observer told of one copy may remove a node named later.
+    std::vector<std::pair<kesto_sdk::Node, kesto_sdk::Node>> made;  // source, copy
+    NodePtrs copies;
+    for (uint64_t i = 0; i < names.size(); ++i) {
+        // A name cloned before resolves to its copy, which is then copied in turn.
+        kesto_sdk::Node source(findNode(names[i]));
+        if (!source) continue;
+        if (INode* copy = cloneInto(source.impl(), withDependencies, uniqueDisplayNames)) {
+            made.emplace_back(source, kesto_sdk::Node(copy));
+            copies.push_back(copy);
+        }
+    }
+    // Each copy with its dependencies is wired within itself already; without them, the named
+    // nodes are one group: links among them go to the copies, whatever the order of the names.
+    if (!withDependencies)
+        for (const auto& [source, copy] : made) relinkCopy(copy.impl(), source.impl());
+    return new NodeIterator(copies, true, false);
+}
+
+INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNames) {
+    const NodeHooks* hooks = nodeHooks();
+    if (!node || !hooks || !hooks->createFromDefinition) return nullptr;
+    const NodePtrs sources = sourceList(node, withDependencies);
+    std::vector<kesto_sdk::Node> held(sources.begin(), sources.end());  // kept while observers run
+
+    // Every name is planned before the first copy is made, so the copies' lookups by a source's
+    // name find the copy's name. Plans go by position: two sources may share a name.
+    std::vector<String> planned;
+    planned.reserve(sources.size);
+    for (INode* source : sources) {
+        const String name = source->name();
+        bool nameChanged = false;
+        planned.push_back(uniqueName(name, source->type(), &nameChanged));
+        m_cloneNames.set(name, planned.back());
+    }
+
+    // The copies are held as well: observers told of them may remove them again.
+    std::vector<kesto_sdk::Node> copies;
+    std::vector<INode*> copiedFrom;
+    INode* result = nullptr;
+    {
+        LogProgress progress("Merge nodes", sources.size, 0, true);
+        for (uint64_t i = 0; i < sources.size; ++i) {
+            progress.step(-1);
+            INode* source = sources[i];
+            const bool numbered = uniqueDisplayNames && !showsFileName(source);
+            const String shown = source->displayName();
+            INode* copy = hooks->createFromDefinition(source, this, planned[i]);
+            if (!copy) {
+                releaseName(planned[i]);
+                continue;
+            }
+            m_nodeList.push_back(copy);  // the list takes the copy's one reference
+            m_nodeMap.set(planned[i], copy);
+            copies.emplace_back(copy);
+            copiedFrom.push_back(source);
+            if (numbered) numberDisplayName(copy, shown);
+            if (source == node) result = copy;
+        }
+        progress.end();
+    }
+
+    if (withDependencies)
+        for (size_t i = 0; i < copies.size(); ++i) relinkCopy(copies[i].impl(), copiedFrom[i]);
+
+    for (const kesto_sdk::Node& copy : copies) notifyNodeAdded(copy.impl());
+
+    // Undoing the additions cuts the copies' links without a record; these records, after the
+    // additions, give them back when the step is redone.
+    if (eventsPass() && undoEnabled() && hooks->forEachLink) {
+        for (const kesto_sdk::Node& copy : copies) {
+            hooks->forEachLink(copy.impl(), copy.impl(), [this](IInput* input, INode* target, IOutput* connected) {
+                if (target) m_undo.recordAttrChange(input, AttrValue(static_cast<INode*>(nullptr)));
+                if (connected) m_undo.recordConnect(input, connected, nullptr);
+            });
+        }
+    }
+    // A copy an observer took out again is no answer.
+    if (!result) return nullptr;
+    const auto* listed = m_nodeMap.findEntry(result->name());
+    return listed && listed->value == result ? result : nullptr;
+}
+
+void Scene::relinkCopy(INode* copy, INode* source) {
+    const NodeHooks* hooks = nodeHooks();
+    if (!hooks || !hooks->forEachLink) return;
+    hooks->forEachLink(copy, source, [this](IInput* input, INode* target, IOutput* connected) {
+        if (target) {
+            INode* found = findNode(target->name());
+            INode* current = nullptr;
+            input->asNode(current, false, nullptr);
+            // Nothing of that name here clears the reference: it never leads into another scene.
+            if (found != current) kesto_sdk::Input(input).set(kesto_sdk::Node(found));
+        }
+        if (connected) {
+            INode* owner = connected->node();
+            INode* found = owner ? findNode(owner->name()) : nullptr;
+            const String outputName = connected->name();
+            IOutput* to = found && found->hasOutput(outputName, AttrType::Null) ? found->output(outputName) : nullptr;
+            if (to != input->output()) {
+                if (to)
+                    input->connect(to);
+                else
+                    input->disconnect();
+            }
+        }
+    });
+}
+
+void Scene::numberDisplayName(INode* copy, const String& shown) {
+    if (!m_cloneBatch) return;
+    if (!shown.isEmpty() && shown != copy->name()) copy->setDisplayName(shown);
+    const String type = copy->type();
+    auto* known = m_cloneBatch->displayNumbers.findEntry(type);
+    if (!known) {
+        ds::HashMap<String, int64_t> numbers;
+        for (INode* other : m_nodeList) {
+            if (other == copy || other->type() != type) continue;
+            const DisplaySplit split = splitDisplayName(other->displayName());
+            int64_t& next = numbers[split.base];  // 0 when new, as for a bare base
+            next = std::max(next, split.number + 1);
+        }
+        m_cloneBatch->displayNumbers.set(type, std::move(numbers));
+        known = m_cloneBatch->displayNumbers.findEntry(type);
+    }
+    ds::HashMap<String, int64_t>& numbers = known->value;
+    const DisplaySplit own = splitDisplayName(copy->displayName());
+    int64_t number = std::max<int64_t>(own.number, 0);
+    if (const auto* taken = numbers.findEntry(own.base)) {
+        number = std::max(number, taken->value);
+        copy->setDisplayName(own.base + String::format(number));
+    } else if (own.number < 0) {
+        number = -1;  // shown bare: the next copy of this base is numbered from 0
+    }
+    int64_t& next = numbers[own.base];
+    next = std::max(next, number + 1);
+}
+
+// ---- Cloning the scene ----
+
+interfaces::IScene* Scene::clone() const {
+    Lock defsLock(m_defsMutex);
+    Lock nodeLock(m_nodeMutex);
+    auto* copy = new Scene();
+    copy->incRef();  // released at once should anything below fail
+    struct Release {
+        Scene* scene;
+        ~Release() {
+            if (scene) scene->decRef();
+        }
+    } release{copy};
+
+    copy->m_location = m_location;
+    copy->m_fileVersion = m_fileVersion;
+    copy->m_fileTime = m_fileTime;
+    copy->m_fileComments = m_fileComments.dup();
+    copy->m_nameIndex = m_nameIndex;
+    copy->markDirty();
+    copy->m_libs = m_libs;  // the same libraries
+    copy->m_failedLibs = m_failedLibs;
+
+    const NodeHooks* hooks = nodeHooks();
+    if (hooks && hooks->createFromDefinition) {
+        for (INode* def : m_defList) {
+            INode* made = hooks->createFromDefinition(def, copy, def->name());
+            if (!made) continue;
+            copy->m_defList.push_back(made);
+            copy->m_defMap.set(made->type(), made);
+        }
+        // Dependencies first, so each copy finds what it refers to; a cycle is closed by the
+        // relinking once every copy exists.
+        const NodePtrs order = orderByDependencies(m_nodeList, false);
+        std::vector<std::pair<INode*, INode*>> made;  // source, copy
+        made.reserve(order.size);
+        for (INode* node : order) {
+            INode* twin = hooks->createFromDefinition(node, copy, node->name());
+            if (!twin) continue;
+            copy->m_nodeList.push_back(twin);
+            copy->m_nodeMap.set(twin->name(), twin);
+            made.emplace_back(node, twin);
+        }
+        for (const auto& [node, twin] : made) copy->relinkCopy(twin, node);
+        // Kept nodes come last, so what they still refer to is found among the copies.
+        for (const auto& entry : m_removed) {
+            for (INode* node : entry.value) {
+                INode* twin = hooks->createFromDefinition(node, copy, node->name());
+                if (twin) copy->m_removed[twin->name()].push_back(twin);
+            }
+        }
+    }
+    copy->m_refs.fetch_sub(1);  // the first handle takes the count from 0
+    release.scene = nullptr;
+    return copy;
+}
+
+}  // namespace zr::kesto_sdk::impl
