@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/values/DataType.h"
+#include "kesto_sdk/api/Sdk.h"
 #include "kesto_sdk/api/Types.h"
 
 namespace zr::kesto_sdk::impl {
@@ -22,7 +23,7 @@ WordMap wordMap(std::initializer_list<std::pair<const char*, E>> words) {
 }  // namespace
 
 const Version& sdkVersion() {
-    static const Version version(26, 4, 0, 0);
+    static const Version version = kestoSdkVersion();
     return version;
 }
 
