@@ -4,4 +4,3 @@
 
 extern "C" ZR_API zr::kesto_sdk::interfaces::ISvg* impl_createSvg() { return nullptr; }
 
-extern "C" ZR_API zr::kesto_sdk::interfaces::IPbrTextureSet* impl_createTextureSet() { return nullptr; }
