@@ -96,11 +96,13 @@ void dropSecondNormal(StringVector& members, const String& base, const StringVec
     members.erase_at(uint64_t(glAsked ? dx : gl));
 }
 
-// A per-archive directory: two archives of one name (other folders, or a newer copy) never
-// share their extracted files.
-String extractionDir(const String& archive) {
-    const String stem = FilePath::file(archive, false, false);
-    return FilePath::join(fs::tempDir(), stem + "_" + String::format(archive.hash(), String::Hex));
+// A directory per archive and version: two archives of one name (in other folders, or a newer
+// copy of the same one) never share their extracted files.
+String extractionDir(const FilePath& archive) {
+    const String key = String::format("%s|%llu|%llu", archive.canonical().buf(),
+                                      static_cast<unsigned long long>(archive.size()),
+                                      static_cast<unsigned long long>(archive.mtime()));
+    return FilePath::join(fs::tempDir(), archive.file(false) + "_" + String::format(key.hash(), String::Hex));
 }
 
 }  // namespace
@@ -121,7 +123,7 @@ String PbrTextureSet::prepareInput(const String& path) {
     if (!query.hasExt(".zip")) return m_inputPath;
 
     std::lock_guard<std::mutex> lock(textureSetCaches().extractionMutex);
-    const String dir = extractionDir(m_inputPath);
+    const String dir = extractionDir(query);
     if (!fs::mkDir(dir)) {
         logError("Failed to create texture set temp output dir: %s", dir.buf());
         return m_inputPath;

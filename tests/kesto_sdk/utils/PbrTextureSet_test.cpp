@@ -249,6 +249,11 @@ TEST_F(PbrTextureSetTest, AZipIsExtractedIntoItsOwnFolderAndResolvedThere) {
     ASSERT_TRUE(zr::fs::writeZip(String(other.c_str()), otherInputs, nullptr));
     ASSERT_EQ(set.resolve(String(other.c_str()), ks::Node()), 2u);
     EXPECT_EQ(resolvedNames(set), (Files{{"color", "wood_color.png"}, {"roughness", "wood_rough.png"}}));
+
+    // Nor does a newer archive in the place of the first.
+    ASSERT_TRUE(zr::fs::writeZip(String(archive.c_str()), otherInputs, nullptr));
+    ASSERT_EQ(set.resolve(String(archive.c_str()), ks::Node()), 2u);
+    EXPECT_EQ(resolvedNames(set), (Files{{"color", "wood_color.png"}, {"roughness", "wood_rough.png"}}));
 }
 
 TEST_F(PbrTextureSetTest, ArchiveEntriesNeverLandOutsideTheExtractionFolder) {
