@@ -37,6 +37,8 @@ ZR_API bool isDirectXNormal(const String& text);
 /// type without ".zip" and "*". Found once per process; each call answers an independent copy.
 ZR_API StringVector pbrTextureExtensions();
 
+/// A texture set: keyword lists per channel and the files the last resolve() chose. Not locked:
+/// one set must not be changed from two threads at once.
 class ZR_API PbrTextureSet final : public Counted<interfaces::IPbrTextureSet> {
 public:
     /// A set with the default keywords, nothing resolved.

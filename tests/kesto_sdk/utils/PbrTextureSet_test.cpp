@@ -268,7 +268,10 @@ TEST_F(PbrTextureSetTest, ArchiveEntriesNeverLandOutsideTheExtractionFolder) {
     EXPECT_EQ(resolvedNames(set), (Files{{"color", "set_color.png"}, {"normal", "set_normal.png"}}));
     EXPECT_FALSE(zr::fs::isFile(String((dir / "tmp/set_color_escaped.png").c_str())));
     EXPECT_FALSE(zr::fs::isFile(String("/abs_color.png")));
-    EXPECT_EQ(log.texts(zr::LogType::Warning).size(), 2u);
+    std::vector<std::string> refused;
+    for (const std::string& text : log.texts(zr::LogType::Warning))
+        if (text.find("Refused archive entry") != std::string::npos) refused.push_back(text);
+    EXPECT_EQ(refused.size(), 2u);
 }
 
 TEST_F(PbrTextureSetTest, ABrokenArchiveResolvesNothing) {
