@@ -87,7 +87,7 @@ bool readRig(const Path& path, Rig& rig) {
         refuse(rig.camera, "it has no transform to change");
         return false;
     }
-    // A singular L (or P) has no inverse: the parts above could not be told apart.
+    // Without an inverse of the local transform the parts above the camera cannot be found.
     if (!invertible(rig.local)) {
         refuse(rig.camera, "its transform cannot be inverted");
         return false;
@@ -110,23 +110,16 @@ bool writeLocal(const Rig& rig, const Mat4& local) {
     return true;
 }
 
-// The local transform for the new world transform `world`; false when the parts above the
-// camera cannot be inverted.
-bool localFromWorld(const Rig& rig, const Mat4& world, Mat4& local) {
+// Moves the camera to the world transform `world` and gives its new local transform; false,
+// after a warning, when the move is refused (the parts above the camera cannot be inverted, or
+// the result is not usable).
+bool moveTo(const Rig& rig, const Mat4& world, Mat4& local) {
     if (!invertible(rig.parent)) {
         refuse(rig.camera, "the transforms above it cannot be inverted");
         return false;
     }
     local = world * inverse4(rig.parent);
-    return true;
-}
-
-// Moves the camera to the world transform `world`; the new local transform, or the old one
-// when the move is refused.
-Mat4 moveTo(const Rig& rig, const Mat4& world) {
-    Mat4 local;
-    if (!localFromWorld(rig, world, local) || !writeLocal(rig, local)) return rig.local;
-    return local;
+    return writeLocal(rig, local);
 }
 
 // What the moves read of the camera.
@@ -144,8 +137,7 @@ Optics readOptics(const Node& camera) {
     return o;
 }
 
-// The film the camera shows of an image of `resolution` pixels, in metres; `film` overrides the
-// sensor's size.
+// What the moves read of the sensor; the film size in metres.
 struct Sensor {
     Vec2 film;
     double pixelAspect;
@@ -158,6 +150,7 @@ Sensor readSensor(const Node& camera) {
             filmFitFromString(impl::inputNamed(sensor, "filmFit").asString(false))};
 }
 
+// The part of `film` that shows an image of `resolution` pixels.
 Vec2 fittedFilm(const Sensor& sensor, Vec2 film, math::Vec2u resolution) {
     return fitFilmToResolution(sensor.fit, film, Vec2{double(resolution.x), double(resolution.y)}, sensor.pixelAspect);
 }
@@ -242,7 +235,8 @@ Mat4 orbitCamera(Path camera, Vec2 delta) {
     Mat4 world = rig.world;
     for (int i = 0; i < 3; ++i) setRow(world, i, row(rig.world, i) * turn);
     setRow(world, 3, pivot - rotate(pitch, toPivot));
-    return moveTo(rig, world);
+    Mat4 local;
+    return moveTo(rig, world, local) ? local : rig.local;
 }
 
 Mat4 panCamera(Path camera, Vec2 delta, bool full) {
@@ -288,7 +282,7 @@ Mat4 zoomCamera(Path camera, Vec2 delta, bool moveFocus) {
     Mat4 world = rig.world;
     setRow(world, 3, row(rig.world, 3) + math::normalized(row(rig.world, 2)) * (distance - next));
     Mat4 local;
-    if (!localFromWorld(rig, world, local) || !writeLocal(rig, local)) return rig.local;
+    if (!moveTo(rig, world, local)) return rig.local;
     if (moveFocus) optics.focus.setReal(optics.zoom * next);
     return local;
 }
@@ -309,7 +303,7 @@ Mat4 zoomExtents(Path camera, Vec3 centre, double radius) {
     Mat4 world = rig.world;
     setRow(world, 3, centre - math::normalized(row(rig.world, 2)) * distance);
     Mat4 local;
-    if (!localFromWorld(rig, world, local) || !writeLocal(rig, local)) return rig.local;
+    if (!moveTo(rig, world, local)) return rig.local;
     optics.focus.setReal(distance);
     return local;
 }
