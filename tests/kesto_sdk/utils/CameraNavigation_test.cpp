@@ -160,6 +160,27 @@ TEST_F(CameraMoves, OrbitTurnsAboutTheFocusPoint) {
     }
 }
 
+TEST_F(CameraMoves, OrbitKeepsTheFocusPointInViewBelowAScaledParent) {
+    place(parent, scaled(2.0, {1, 2, 3}));
+    place(rig, rows({0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 0}));
+    ASSERT_TRUE(camera["zoom"].setReal(2.0));
+    // The world is scaled by 2; the focus point lies 10 / 2 away along the camera's z axis.
+    const Vec3 pivot{6, 2, 3};
+    orbitCamera(path(), {30, 20});
+    const Mat4 world = path().transform();
+    const Vec3 position{world[3][0], world[3][1], world[3][2]};
+    const Vec3 forward{world[2][0], world[2][1], world[2][2]};
+    expectNear(position + math::normalized(forward) * 5.0, pivot);
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 a{world[i][0], world[i][1], world[i][2]};
+        EXPECT_NEAR(math::length(a), 2.0, 1e-9) << "row " << i;
+        const Vec3 b{world[(i + 1) % 3][0], world[(i + 1) % 3][1], world[(i + 1) % 3][2]};
+        EXPECT_NEAR(math::dot(a, b), 0.0, 1e-9) << "rows " << i << " and " << (i + 1) % 3;
+    }
+    // The yaw turned about the world's vertical axis: the height changed by the pitch alone.
+    EXPECT_NEAR(position.z, 3.0 - 5.0 * std::sin(20.0 * kPi / 180.0), 1e-9);
+}
+
 TEST_F(CameraMoves, EveryMoveWritesTheTransformMetas) {
     place(rig, rows({0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 0}));
     orbitCamera(path(), {90, 0});
