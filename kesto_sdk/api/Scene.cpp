@@ -1,5 +1,6 @@
 #include "kesto_sdk/api/Scene.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/platform/Processors.h"
@@ -7,6 +8,8 @@
 #include "kesto_sdk/api/internal/HandleForwarding.h"
 #include "kesto_sdk/api/internal/SceneScopes.h"
 #include "kesto_sdk/scene/CoreNodes.h"
+#include "kesto_sdk/scene/HandleInputs.h"
+#include "kesto_sdk/utils/FilmFit.h"
 
 namespace zr::kesto_sdk {
 
@@ -51,6 +54,32 @@ uint64_t Scene::computeNumThreads(int64_t n) {
     if (n >= 0) return n == 0 ? uint64_t(processors) : uint64_t(n);
     const int64_t left = processors + n;
     return left >= 0 ? uint64_t(left) : 1u;
+}
+
+math::VecT<2, unsigned int> Scene::resolution(Node camera, bool interactive, bool full) {
+    if (!camera) return {0, 0};
+    const double scale = iprScaleFactor(camera, interactive);
+    const math::Vec2 asked = impl::inputNamed(camera, "resolution").asVec2(true);
+    math::Vec2u pixels;
+    for (int i = 0; i < 2; ++i) {
+        // Below the smallest image the renderer makes, negative values included.
+        const int32_t side = roundToInt32(asked[i] * scale);
+        pixels[i] = side < 32 ? 32u : uint32_t(side);
+    }
+    return renderedResolution(pixels, full);
+}
+
+math::RegionT<int> Scene::region(Node camera, bool interactive, bool full, bool constrain) {
+    if (!camera) return {0, 0, 0, 0};
+    Node regionNode = impl::inputNamed(camera, "region").asNode(false);
+    if (!regionNode) return {0, 0, 0, 0};
+    const double scale = iprScaleFactor(camera, interactive);
+    const math::Vec2 offset = impl::inputNamed(regionNode, "offset").asVec2(true) * scale;
+    const math::Vec2 size = impl::inputNamed(regionNode, "size").asVec2(true) * scale;
+    const math::Vec2u image = resolution(camera, interactive, full);
+    if (constrain) return constrainRegion(size, offset, math::Vec2{double(image.x), double(image.y)});
+    return {roundToInt32(std::max(size.x, 0.0)), roundToInt32(std::max(size.y, 0.0)), roundToInt32(offset.x),
+            roundToInt32(offset.y)};
 }
 
 #define ZR_OP ZR_DEFINE_HANDLE_OP

@@ -52,6 +52,13 @@ public:
     /// a positive `n` is taken as it is, a negative `n` leaves that many processors free (at
     /// least 1 thread, except that leaving all of them free gives 0).
     static uint64_t computeNumThreads(int64_t n);
+    /// The pixel size of the image `camera` renders: its "resolution", scaled by the interactive
+    /// scale when `interactive` is set, each side at least 32, and reduced to about 1920 x 1080
+    /// pixels unless `full` is set. (0, 0) for a null camera.
+    static math::VecT<2, unsigned int> resolution(Node camera, bool interactive, bool full);
+    /// The region of the image `camera` renders, from its "region" node, scaled as the
+    /// resolution; with `constrain` clipped to the image. All zero without a region node.
+    static math::RegionT<int> region(Node camera, bool interactive, bool full, bool constrain);
 
 #define ZR_OP ZR_DECLARE_HANDLE_OP
 #include "kesto_sdk/api/ops/IScene.def"
