@@ -164,7 +164,9 @@ TEST_F(NodeConversionTest, LayeredMaterialToTextureSetTakesItsMaps) {
     ASSERT_TRUE(layered["normal"].connect(normals.output("outNormal")));
     ASSERT_TRUE(layered["base"]["color"].connect(colors.output("outColor")));
     ks::Output uv = coords.outputs().size() ? coords.outputs()[0] : ks::Output();
-    if (uv) ASSERT_TRUE(colors["uvCoord"].connect(uv));
+    if (uv) {
+        ASSERT_TRUE(colors["uvCoord"].connect(uv));
+    }
     ASSERT_TRUE(layered["specular"]["ior"].setReal(1.5));
 
     ks::Node set = scene.convertNode(layered, "pbr");
@@ -174,7 +176,9 @@ TEST_F(NodeConversionTest, LayeredMaterialToTextureSetTakesItsMaps) {
     EXPECT_FALSE(set["normal"].connected());
     EXPECT_DOUBLE_EQ(set["specularity"].asReal(), 0.5);
     EXPECT_EQ(set.asPath(), "/maps/wood_color.png");
-    if (uv) EXPECT_EQ(set["uvCoord"].output(), uv);
+    if (uv) {
+        EXPECT_EQ(set["uvCoord"].output(), uv);
+    }
 }
 
 TEST_F(NodeConversionTest, OneUndoRestoresTheOldNodeAndItsWiring) {
