@@ -4,6 +4,7 @@
 
 #include "core/platform/Path.h"
 #include "kesto_sdk/scene/HandleInputs.h"
+#include "kesto_sdk/scene/TextureNodes.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -11,32 +12,7 @@ namespace {
 
 using FilePath = ::zr::Path;  // kesto_sdk::Path is a scene path
 
-// The texture nodes a texture set can give, in the order they are made.
-enum Channel { Opacity, Color, Roughness, Metallic, MetallicInv, Specular, GlossinessInv, Aniso,
-               AnisoRotation, Bump, Normal, Displacement, Scattering, AO, kChannels };
-
-struct ChannelNode {
-    String (PbrTextureSet::*file)() const;
-    const char* suffix;
-    const char* type;
-};
-
-const ChannelNode kChannelNodes[kChannels] = {
-    {&PbrTextureSet::opacity, "_opacityTex", "fileTexture"},
-    {&PbrTextureSet::color, "_colorTex", "fileTexture"},
-    {&PbrTextureSet::roughness, "_roughnessTex", "fileTexture"},
-    {&PbrTextureSet::metallic, "_metallicTex", "fileTexture"},
-    {&PbrTextureSet::metallic, "_metallicInvTex", "fileTexture"},
-    {&PbrTextureSet::specular, "_specularTex", "fileTexture"},
-    {&PbrTextureSet::glossiness, "_glossinessInvTex", "fileTexture"},
-    {&PbrTextureSet::aniso, "_anisoTex", "fileTexture"},
-    {&PbrTextureSet::anisoRotation, "_anisoRotationTex", "fileTexture"},
-    {&PbrTextureSet::bump, "_bumpTex", "bumpMap"},
-    {&PbrTextureSet::normal, "_normalTex", "normalMap"},
-    {&PbrTextureSet::displacement, "_displacementTex", "bumpMap"},
-    {&PbrTextureSet::scattering, "_scatteringTex", "fileTexture"},
-    {&PbrTextureSet::ao, "_aoTex", "fileTexture"},
-};
+using namespace pbr;
 
 // What the texture-set material says beyond its files.
 struct Source {
@@ -70,20 +46,20 @@ Source readSource(const Node& material) {
 // The texture nodes made for one conversion; a null handle for a channel the set lacks.
 class TextureNodes {
 public:
-    Node& operator[](Channel c) { return m_nodes[c]; }
+    Node& operator[](TextureNode c) { return m_nodes[c]; }
 
     // The output `output` of the node of `c`: null when that node was not made, so that the
     // input it is wired to is disconnected.
-    Output out(Channel c, const char* output) const { return outputNamed(m_nodes[c], output); }
+    Output out(TextureNode c, const char* output) const { return outputNamed(m_nodes[c], output); }
 
     // Sets input `name` of the node of `c`, when that node was made and has the input.
     template <class T>
-    void set(Channel c, const char* name, const T& value) {
+    void set(TextureNode c, const char* name, const T& value) {
         if (Input input = inputNamed(m_nodes[c], name)) input = value;
     }
 
 private:
-    Node m_nodes[kChannels];
+    Node m_nodes[kTextureNodes];
 };
 
 // Member `name` of the object input `object` of `material` (or the input itself without a
@@ -121,21 +97,21 @@ void convertMaterial(const kesto_sdk::Node& oldNode, const kesto_sdk::Node& newN
     const kesto_sdk::Scene scene = newNode.scene();
 
     TextureNodes made;
-    for (int c = 0; c < kChannels; ++c) {
-        const ChannelNode& row = kChannelNodes[c];
-        const String file = (textures.*row.file)();
+    for (int c = 0; c < kTextureNodes; ++c) {
+        const TextureNodeKind& row = kTextureNodeKinds[c];
+        const String file = (textures.impl()->*row.file)();
         if (file.isEmpty()) continue;
         Node node = textureNode(scene, name + row.suffix, row.type);
         if (!node) continue;
         node.setPath(file);
         connectOrDisconnect(inputNamed(node, "uvCoord"), source.uvCoordOut);
         if (Input interpolation = inputNamed(node, "interpolation")) interpolation.setString(source.interpolation);
-        made[Channel(c)] = node;
+        made[TextureNode(c)] = node;
     }
 
     // The first of the normal, bump and displacement maps gives the surface its normals.
-    Channel normalSource = kChannels;
-    for (Channel c : {Normal, Bump, Displacement})
+    TextureNode normalSource = kTextureNodes;
+    for (TextureNode c : {Normal, Bump, Displacement})
         if (made[c]) {
             normalSource = c;
             break;
@@ -143,23 +119,23 @@ void convertMaterial(const kesto_sdk::Node& oldNode, const kesto_sdk::Node& newN
     if (normalSource == Normal) {
         made.set(Normal, "flipGreen", source.normalFlipGreen);
         made.set(Normal, "strength", source.normalStrength);
-    } else if (normalSource != kChannels) {
+    } else if (normalSource != kTextureNodes) {
         made.set(normalSource, "strength", source.normalStrength * 0.5);
     }
 
     const math::Rgba grey{0.5, 0.5, 0.5, 1.0};
-    for (Channel c : {Color, AO}) {
+    for (TextureNode c : {Color, AO}) {
         made.set(c, "borderColor", source.borderColor);
         if (made[c]) connectOrDisconnect(inputNamed(made[c], "borderColor"), source.borderColorOut);
     }
-    for (Channel c : {Opacity, Metallic, Roughness}) made.set(c, "borderColor", grey);
+    for (TextureNode c : {Opacity, Metallic, Roughness}) made.set(c, "borderColor", grey);
     made.set(MetallicInv, "invert", true);
     made.set(GlossinessInv, "invert", true);
 
     const auto wire = [&](const char* object, const char* member, const Output& output) {
         connectOrDisconnect(slot(newNode, object, member), output);
     };
-    wire("normal", nullptr, normalSource != kChannels ? made.out(normalSource, "outNormal") : Output());
+    wire("normal", nullptr, normalSource != kTextureNodes ? made.out(normalSource, "outNormal") : Output());
 
     if (Input opacity = slot(newNode, "opacity")) {
         opacity.setReal(source.opacity);

@@ -9,6 +9,7 @@
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/scene/TextureNodes.h"
 #include "kesto_sdk/utils/PbrTextureSet.h"
 
 namespace zr::kesto_sdk::impl {
@@ -17,32 +18,7 @@ namespace {
 
 using FilePath = ::zr::Path;  // kesto_sdk::Path is a scene path
 
-// The texture nodes of a network, in the order they are made.
-enum TexNode { Opacity, Color, Roughness, Metallic, MetallicInv, Specular, GlossinessInv, Aniso,
-               AnisoRotation, Bump, Normal, Displacement, Scattering, AO, kTexNodeCount };
-
-struct TexNodeRow {
-    PbrChannel channel;
-    const char* suffix;
-    const char* type;
-};
-
-const TexNodeRow kTexNodes[kTexNodeCount] = {
-    {PbrChannel::Opacity, "_opacityTex", "fileTexture"},
-    {PbrChannel::Color, "_colorTex", "fileTexture"},
-    {PbrChannel::Roughness, "_roughnessTex", "fileTexture"},
-    {PbrChannel::Metallic, "_metallicTex", "fileTexture"},
-    {PbrChannel::Metallic, "_metallicInvTex", "fileTexture"},
-    {PbrChannel::Specular, "_specularTex", "fileTexture"},
-    {PbrChannel::Glossiness, "_glossinessInvTex", "fileTexture"},
-    {PbrChannel::Aniso, "_anisoTex", "fileTexture"},
-    {PbrChannel::AnisoRotation, "_anisoRotationTex", "fileTexture"},
-    {PbrChannel::Bump, "_bumpTex", "bumpMap"},
-    {PbrChannel::Normal, "_normalTex", "normalMap"},
-    {PbrChannel::Displacement, "_displacementTex", "bumpMap"},
-    {PbrChannel::Scattering, "_scatteringTex", "fileTexture"},
-    {PbrChannel::AO, "_aoTex", "fileTexture"},
-};
+using namespace pbr;
 
 // Member `name` of the object input `object` of `node`; null when either is missing.
 Input member(const Node& node, const char* object, const char* name) {
@@ -90,16 +66,17 @@ bool PbrTextureSet::applyTo(interfaces::INode* materialPtr, bool updatePath) con
 
     const Node texform = findOrCreateNode(scene.impl(), id + "Texform", String("texform"));
     const Output uv = outputNamed(texform, String("outUV"));
-    Node nodes[kTexNodeCount];
-    for (int t = 0; t < kTexNodeCount; ++t) {
-        const String& file = path(kTexNodes[t].channel);
+    Node nodes[kTextureNodes];
+    for (int t = 0; t < kTextureNodes; ++t) {
+        const TextureNodeKind& kind = kTextureNodeKinds[t];
+        const String file = (this->*kind.file)();
         if (file.isEmpty()) continue;
-        nodes[t] = findOrCreateNode(scene.impl(), id + kTexNodes[t].suffix, String(kTexNodes[t].type));
+        nodes[t] = findOrCreateNode(scene.impl(), id + kind.suffix, String(kind.type));
         if (!nodes[t]) continue;
         nodes[t].setPath(file);
         connectOrDisconnect(inputNamed(nodes[t], "uvCoord"), uv);
     }
-    const auto out = [&](TexNode t, const char* name) { return outputNamed(nodes[t], String(name)); };
+    const auto out = [&](TextureNode t, const char* name) { return outputNamed(nodes[t], String(name)); };
 
     Node normalSource;
     if (nodes[Normal]) {
@@ -111,8 +88,8 @@ bool PbrTextureSet::applyTo(interfaces::INode* materialPtr, bool updatePath) con
     }
 
     const math::Rgba grey{0.5, 0.5, 0.5, 1.0};
-    for (TexNode t : {Opacity, Metallic, Roughness}) setIfPresent(inputNamed(nodes[t], "borderColor"), grey);
-    for (TexNode t : {MetallicInv, GlossinessInv}) setIfPresent(inputNamed(nodes[t], "invert"), true);
+    for (TextureNode t : {Opacity, Metallic, Roughness}) setIfPresent(inputNamed(nodes[t], "borderColor"), grey);
+    for (TextureNode t : {MetallicInv, GlossinessInv}) setIfPresent(inputNamed(nodes[t], "invert"), true);
 
     connectOrDisconnect(inputNamed(material, "normal"), outputNamed(normalSource, String("outNormal")));
     connectOrDisconnect(inputNamed(material, "opacity"), out(Opacity, "outAlpha"));
