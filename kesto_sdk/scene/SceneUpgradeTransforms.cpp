@@ -100,25 +100,14 @@ Mat3 inverseMat3(const Mat3& m) {
 }
 
 Mat4 composeXform(const math::Xform& t) {
-    double x = t.rotation.x, y = t.rotation.y, z = t.rotation.z, w = t.rotation.w;
-    const double length = std::sqrt(x * x + y * y + z * z + w * w);
-    if (length > 0.0) {
-        x /= length, y /= length, z /= length, w /= length;
-    } else {
-        x = y = z = 0.0, w = 1.0;
-    }
-    const double sx = t.scale.x, sy = t.scale.y, sz = t.scale.z;
-    Mat4 m = Mat4::identity();
-    const double rows[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
-                               {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
-                               {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)}};
-    const double scale[3] = {sx, sy, sz};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = scale[i] * rows[i][j];
-    m[3][0] = t.translation.x;
-    m[3][1] = t.translation.y;
-    m[3][2] = t.translation.z;
-    return m;
+    math::Xform unit = t;
+    math::Quat& q = unit.rotation;
+    const double length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length > 0.0)
+        q = {q.x / length, q.y / length, q.z / length, q.w / length};
+    else
+        q = math::Quat::identity();
+    return math::toMatrix(unit);
 }
 
 void upgradeDomeAngles(kesto_sdk::Scene& scene, const Node& dome) {
