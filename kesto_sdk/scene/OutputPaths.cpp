@@ -9,6 +9,7 @@
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
 #include "core/platform/StandardDirs.h"
+#include "core/values/HashMap.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/Node.h"
@@ -33,10 +34,6 @@ String passSuffix(const String& type) {
     const StringVector words = type.titleCased(true).split(' ', true);
     return words.size() > 0 ? words[0].toLower(true) : String();
 }
-
-struct StdHash {
-    size_t operator()(const String& s) const { return size_t(s.hash()); }
-};
 
 // `path` with the number `n` before its extension: "out/a.png", 2 -> "out/a2.png".
 String numbered(const String& path, uint64_t n) {
@@ -141,13 +138,13 @@ String Scene::outputPath(INode* passNode) const {
         all->decRef();
     }
     ds::Vector<String> paths;
-    std::unordered_set<String, StdHash> taken;
+    std::unordered_set<String, ds::KeyHash<String>> taken;
     for (INode* node : passes) {
         paths.push_back(applyMacros(outputPathOf(Node(node))));
         taken.insert(paths.back());
     }
-    std::unordered_map<String, uint64_t, StdHash> lastNumber;  // per shared path
-    std::unordered_set<String, StdHash> firstSeen;
+    std::unordered_map<String, uint64_t, ds::KeyHash<String>> lastNumber;  // per shared path
+    std::unordered_set<String, ds::KeyHash<String>> firstSeen;
     String answer;
     for (uint64_t i = 0; i < passes.size; ++i) {
         const String path = paths[i];

@@ -2,13 +2,13 @@
 // longer exists beside the scene or in its "res" folder, listing the scene's resources, and
 // gathering them into that folder.
 
-#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/platform/FileSystem.h"
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
+#include "core/values/HashMap.h"
 #include "kesto_sdk/api/EnumItem.h"
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/PbrTextureSet.h"
@@ -30,14 +30,14 @@ bool isFile(const String& path) { return !path.isEmpty() && FilePath::isFile(pat
 // Texts in the order first added, each once.
 class OrderedSet {
 public:
-    bool contains(const String& text) const { return m_seen.count(text.buf()) > 0; }
+    bool contains(const String& text) const { return m_seen.count(text) > 0; }
     void add(const String& text) {
-        if (m_seen.insert(text.buf()).second) m_list.push_back(text);
+        if (m_seen.insert(text).second) m_list.push_back(text);
     }
     const StringVector& list() const { return m_list; }
 
 private:
-    std::unordered_set<std::string> m_seen;
+    std::unordered_set<String, ds::KeyHash<String>> m_seen;
     StringVector m_list;
 };
 
