@@ -57,6 +57,7 @@ ZR_API std::mutex& sunMutex();
 struct TextureSetCaches {
     std::mutex extensionsMutex;
     StringVector extensions;
+    bool extensionsLooked = false;  // set once the definitions were asked, found or not
     std::mutex extractionMutex;
 };
 ZR_API TextureSetCaches& textureSetCaches();

@@ -22,7 +22,6 @@ using ull = unsigned long long;
 struct MeshCheck {
     String message;
     uint64_t vertexCount = 0;
-    ds::Vector<uint64_t> uvChannels;  // per step examined
 };
 
 /// 1 + the largest index of `polygons` (four 32-bit indices per unit); 0 for no polygons.
@@ -49,7 +48,6 @@ bool checkStep(MeshCheck& check, const String& id, const Input* step, uint64_t i
     const uint64_t uvs = unitCount(stepBuffer(step, "uvs"), kUvUnit);
     const uint64_t tangents = unitCount(stepBuffer(step, "tangents"), kTangentUnit);
     const uint64_t channels = uvs / v;
-    check.uvChannels.push_back(channels);
     if (channels > kMaxUvChannels) {
         check.message = String::format("Mesh '%s' has too many (%llu) UV channels on step %llu (only %llu allowed).",
                                        id.buf(), ull(channels), ull(i), ull(kMaxUvChannels));

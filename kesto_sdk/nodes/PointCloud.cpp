@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/platform/Log.h"
@@ -18,6 +17,7 @@
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/MeshBuffers.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/NodeHashSession.h"
 #include "kesto_sdk/nodes/Path.h"
 
 namespace zr::kesto_sdk::impl {
@@ -73,18 +73,15 @@ math::Mat4f placement(interfaces::IPath* path) {
 /// the hash of every node along them, so that an edit of a mesh or of an xform between makes a
 /// new cloud even though the top xform's own hash stays.
 uint64_t cloudKey(const Node& node, const std::vector<Source>& sources) {
+    // One session: a node reached along several paths, or upstream of several, is hashed once.
+    const NodeHashSession session{StringVector()};
     uint64_t key = node.hash(StringVector());
-    std::unordered_map<interfaces::INode*, uint64_t> hashes;
     for (const Source& source : sources) {
         if (!source.path) continue;
         key = combineHashes(key, source.path->hash());
         const Held<interfaces::INodeIterator> nodes{source.path->nodes()};
-        for (interfaces::INode* on = nodes.items ? nodes.items->first() : nullptr; on; on = nodes.items->next()) {
-            if (on == &node) continue;
-            auto [at, added] = hashes.try_emplace(on, 0);
-            if (added) at->second = on->hash(StringVector());
-            key = combineHashes(key, at->second);
-        }
+        for (interfaces::INode* on = nodes.items ? nodes.items->first() : nullptr; on; on = nodes.items->next())
+            if (on != &node) key = combineHashes(key, on->hash(StringVector()));
     }
     return key;
 }
@@ -109,11 +106,9 @@ uint64_t sample(const std::vector<Source>& sources, double stride, math::Pos3f* 
         for (uint64_t k = 0; emitted < room; ++k) {
             const double s = k == 0 ? 0.0 : static_cast<double>(k) * stride;  // 0 * inf is no number
             if (!(s < count)) break;
-            float p[3];
-            std::memcpy(p, data + static_cast<uint64_t>(s) * kPointUnit.bytes, sizeof p);
-            out[emitted++] = math::Pos3f{p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0],
-                                         p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1],
-                                         p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]};
+            math::Pos3f p;
+            std::memcpy(&p, data + static_cast<uint64_t>(s) * kPointUnit.bytes, sizeof p);
+            out[emitted++] = math::transformPoint(m, p);
         }
         if (emitted == room) break;
     }

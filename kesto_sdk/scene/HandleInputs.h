@@ -17,6 +17,14 @@ kesto_sdk::Input inputNamed(const Owner& owner, const char* name, AttrType type 
     return owner.hasInput(name, type) ? owner[name] : kesto_sdk::Input();
 }
 
+/// The "xform" member of the first motion step of the transform `node`; null when it has no
+/// step.
+inline kesto_sdk::Input firstStepXform(const kesto_sdk::Node& node) {
+    kesto_sdk::Input steps = inputNamed(node, "steps");
+    if (!steps.hasInput(uint64_t(0))) return kesto_sdk::Input();
+    return inputNamed(steps[uint64_t(0)], "xform");
+}
+
 /// The output `name` of `node` when it has one; a null handle otherwise, without asking
 /// output(), which reports a missing output.
 inline kesto_sdk::Output outputNamed(const kesto_sdk::Node& node, const String& name) {

@@ -84,17 +84,6 @@ void copyCommonInputs(const Scene& scene, const Node& oldNode, Node& newNode) {
     }
 }
 
-// Inputs connected to an output of `oldNode` move to `newNode`'s output of the same name.
-void moveOutputConnections(const Node& oldNode, const Node& newNode) {
-    for (const Output& old : oldNode.outputs()) {
-        Output replacement = outputNamed(newNode, old.name());
-        if (!replacement) continue;
-        InputVector connected;
-        for (uint64_t i = 0; i < old.inputCount(); ++i) connected.push_back(old.input(i));
-        for (Input& input : connected) input.connect(replacement);
-    }
-}
-
 // A reference to `oldNode` in `input` or below it becomes one to `newNode`; a connection to an
 // output of `oldNode` moves to `newNode`'s output of that name, or goes.
 void redirectInput(Input input, const Node& oldNode, const Node& newNode) {
@@ -192,7 +181,7 @@ INode* Scene::convertNode(INode* oldPtr, String type) {
     }
     const String oldType = oldNode.type();
     copyCommonInputs(*this, oldNode, newNode);
-    moveOutputConnections(oldNode, newNode);
+    // Every link into `oldNode` (references, and connections to its outputs) moves to `newNode`.
     for (const Node& node : nodesExcept(*this, oldPtr))
         for (uint64_t i = 0, n = node.inputCount(); i < n; ++i) redirectInput(node.input(i), oldNode, newNode);
 

@@ -220,7 +220,7 @@ private:
     UndoLog m_undo{this};
     // The cached scene hash and dirty state (SceneHash.cpp): kept by the queries, dropped by
     // markDirty.
-    const uint64_t m_noHash = ~uint64_t(0);
+    static constexpr uint64_t kNoHash = ~uint64_t(0);
     mutable std::atomic<uint64_t> m_hash{~uint64_t(0)};
     mutable std::atomic<uint64_t> m_ignoreHash{~uint64_t(0)};
     mutable std::atomic<bool> m_dirty{true};

@@ -28,7 +28,7 @@ const char* const kHashedSettings[] = {"camera", "environment", "defaultMaterial
 }  // namespace
 
 void Scene::markDirty() {
-    m_hash.store(m_noHash);
+    m_hash.store(kNoHash);
     m_dirty.store(true);
     m_dirtyValid.store(false);
 }
@@ -37,8 +37,8 @@ bool Scene::dirtyStateValid() const { return m_dirtyValid.load(); }
 
 uint64_t Scene::hash(StringVector ignore) const {
     const uint64_t listHash = ignore.hash();
-    if (listHash != m_ignoreHash.load()) m_hash.store(m_noHash);
-    if (const uint64_t cached = m_hash.load(); cached != m_noHash) return cached;
+    if (listHash != m_ignoreHash.load()) m_hash.store(kNoHash);
+    if (const uint64_t cached = m_hash.load(); cached != kNoHash) return cached;
     m_ignoreHash.store(listHash);
 
     // The caller's list is shared with us: the render-only names go into a copy.
@@ -75,7 +75,7 @@ bool Scene::isDirty() const {
     }
     m_dirty.store(dirty);
     // The cache then holds the hash of the state just examined.
-    m_hash.store(m_noHash);
+    m_hash.store(kNoHash);
     hash(StringVector());
     m_dirtyValid.store(true);
     return dirty;

@@ -82,10 +82,11 @@ String Scene::resolveInputPath(INode* pathNode, bool update) {
     if (full.isEmpty() || inputNamed(node, "file").asString(true).isEmpty()) return String();
     if (isFile(full)) return FilePath::canonical(full);
 
+    // The canonical path of an existing file, or empty.
     const String found = fs::resolvePath(full, searchDirs(*this), candidateExtensions(node));
-    if (!isFile(found)) return String();
+    if (found.isEmpty()) return String();
     if (update) node.setPath(FilePath::dir(found, false), FilePath::file(found, false, false), FilePath::ext(found, true));
-    return FilePath::canonical(found);
+    return found;
 }
 
 bool Scene::resolveInputPaths(bool update) {
@@ -95,10 +96,8 @@ bool Scene::resolveInputPaths(bool update) {
     for (const Node& node : pathNodes(*this, minimal)) {
         const String full = node.asPath();
         if (full.isEmpty() || inputNamed(node, "file").asString(true).isEmpty()) continue;
-        String found = resolveInputPath(node.impl(), update);
-        if (isFile(found)) continue;
-        if (found.isEmpty()) found = full;
-        missing.push_back(String::format("Path not found for %s: '%s'", node.name().buf(), found.buf()));
+        if (!resolveInputPath(node.impl(), update).isEmpty()) continue;
+        missing.push_back(String::format("Path not found for %s: '%s'", node.name().buf(), full.buf()));
     }
     for (const String& message : missing) logMessage(LogType::Error, message);  // plain text, not a format
     return missing.size() == 0;
@@ -115,14 +114,13 @@ StringVector collectResources(Scene& scene, bool referencedOnly, bool includeMis
     for (const Node& node : pathNodes(scene, referenced)) {
         const String stored = node.asPath();
         if (FilePath::file(stored, false, true).isEmpty()) continue;
-        const String found = scene.resolveInputPath(node.impl(), false);
-        if (!isFile(found)) {
+        // Canonical and existing, or empty.
+        const String canonical = scene.resolveInputPath(node.impl(), false);
+        if (canonical.isEmpty()) {
             if (includeMissing || missingOnly) result.add(FilePath::normalize(stored));
             continue;
         }
-        if (missingOnly) continue;
-        const String canonical = FilePath::canonical(found);
-        if (result.contains(canonical)) continue;
+        if (missingOnly || result.contains(canonical)) continue;
         if (node.isTypeOf("pbr") && !stored.endsWith(".zip")) {
             PbrTextureSet textures;
             if (textures.resolve(canonical, Node()) > 0)

@@ -80,10 +80,7 @@ void layersAndLens(kesto_sdk::Scene& scene, const NodeSet& pre) {
                      {"rotation", "rotation"}, {"ior", "ior"}, {"thinFilm", "coating"}});
         moveMembers(layer, "medium",
                     {{"mediumOpacity", "opacity"}, {"transmittance", "transmittance"}, {"scattering", "scattering"}});
-        if (layer.type() == "layer" && layer.hasInput("opacity", AttrType::Real)) {
-            layer["surfaceOpacity"].set(layer["opacity"]);
-            layer.removeInput("opacity");
-        }
+        if (layer.type() == "layer" && layer.hasInput("opacity", AttrType::Real)) rename(layer, "opacity", "surfaceOpacity");
     }
     for (Node surface : readNodes(scene, "surface", pre))
         if (surface.hasInput("coating", AttrType::Node)) rename(surface, "coating", "thinFilm");
@@ -242,9 +239,7 @@ void triplanarSpace(kesto_sdk::Scene& scene, const NodeSet& pre) {
 void textureSpaceAndScale(kesto_sdk::Scene& scene, const NodeSet& pre) {
     for (Node node : readNodes(scene, StringVector{"voronoi", "noise", "triplanar"}, pre)) {
         const String space = node["space"].asString(false);
-        if (space == "object")
-            node["space"].setString("object");
-        else if (space == "world")
+        if (space == "world")
             node["space"].setString("uniform");
         else if (space == "static")
             node["space"].setString("world");

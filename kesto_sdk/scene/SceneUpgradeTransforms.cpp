@@ -62,13 +62,6 @@ Mat3 normalisedByLongestRow(Mat3 m) {
     return m;
 }
 
-// The "xform" member of the first motion step of `node`; null when it has no step.
-Input firstStepXform(const Node& node) {
-    Input steps = inputNamed(node, "steps");
-    if (!steps.hasInput(uint64_t(0))) return Input();
-    return inputNamed(steps[uint64_t(0)], "xform");
-}
-
 // Reads the old angle input `name` (degrees, `offset` added) as radians and removes it; `fallback`
 // when there is none. An angle away from `still` turns the dome.
 double takeDegrees(Node dome, const char* name, double offset, double fallback, bool& turned, double still) {
@@ -202,16 +195,10 @@ void rebuildDomeRotation(const Node& dome) {
 
 void invertTextureScale(const Node& texture) {
     Input xform = inputNamed(texture, "xform");
-    const Mat4 m = xform.asMat4(false);
-    const math::Vec3 s = math::matrixScale(m);
+    math::Xform t = math::decompose(xform.asMat4(false));
+    const math::Vec3 s = t.scale;
     // A collapsed axis has no reciprocal: such a placement stays as it is.
     if (!(std::fabs(s.x) >= kTolerance && std::fabs(s.y) >= kTolerance && std::fabs(s.z) >= kTolerance)) return;
-    Mat3 rotation;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) rotation[i][j] = m[i][j] / s[i];
-    math::Xform t;
-    t.translation = {m[3][0], m[3][1], m[3][2]};
-    t.rotation = math::quatFromMatrix(rotation);
     t.scale = {1.0 / s.x, 1.0 / s.y, 1.0 / s.z};
     xform.setMat4(composeXform(t));
 }

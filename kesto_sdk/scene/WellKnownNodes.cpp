@@ -185,9 +185,7 @@ INodeIterator* Scene::beautyPasses() const {
 math::Mat4 Scene::axisSystem() const {
     Node w(const_cast<Scene*>(this)->world(false));
     if (!w) return math::Mat4::identity();
-    Input steps = inputNamed(w, "steps");
-    Input first = steps.hasInput(uint64_t(0)) ? steps[uint64_t(0)] : Input();
-    return inputNamed(first, "xform").asMat4(false);
+    return firstStepXform(w).asMat4(false);
 }
 
 math::Vec3 Scene::scale() const { return math::matrixScale(axisSystem()); }

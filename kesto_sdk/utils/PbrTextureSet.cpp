@@ -84,7 +84,11 @@ bool isDirectXNormal(const String& text) { return isDirectXNormalName(text) || !
 StringVector pbrTextureExtensions() {
     TextureSetCaches& caches = textureSetCaches();
     std::lock_guard<std::mutex> lock(caches.extensionsMutex);
-    if (caches.extensions.size() == 0) caches.extensions = extensionsFromDefinitions();
+    // Asked once: a scene that finds no list must not reload every definition per texture set.
+    if (!caches.extensionsLooked) {
+        caches.extensions = extensionsFromDefinitions();
+        caches.extensionsLooked = true;
+    }
     return caches.extensions.dup();
 }
 
