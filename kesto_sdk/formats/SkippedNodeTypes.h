@@ -1,0 +1,18 @@
+#pragma once
+
+// Node types that neither scene writer stores: their nodes are made by the renderer on demand,
+// so a file holds neither them nor connections from their outputs.
+
+#include "core/values/StringVector.h"
+
+namespace zr::kesto_sdk::impl {
+
+class Node;
+
+/// The skipped types {"defaultUVs", "namedUV", "impactInfo"}, made once per process.
+const StringVector& skippedNodeTypes();
+
+/// True when the node's type is a skipped type or derives from one.
+bool isSkippedNode(const Node& node);
+
+}  // namespace zr::kesto_sdk::impl
