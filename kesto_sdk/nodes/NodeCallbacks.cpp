@@ -4,7 +4,6 @@
 #include "kesto_sdk/nodes/NodeCallbacks.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/EvalCtx.h"
@@ -56,19 +55,7 @@ int32_t spaceModeOf(const String& text) {
     return 1;
 }
 
-namespace {
-std::atomic<TexformUVProc> g_texformUVProc{nullptr};
-}  // namespace
-
-bool computeTexformUV(EvalCtx* context, const ProjectionInputs& inputs, math::Vec2& uv) {
-    uv = {0.0, 0.0};
-    if (TexformUVProc proc = g_texformUVProc.load()) return proc(context, inputs, uv);
-    // The projection's own computation belongs to the host utilities; until they supply it,
-    // nothing is computed and the caller's coordinates stay in place.
-    return false;
-}
-
-TexformUVProc setTexformUVProc(TexformUVProc proc) { return g_texformUVProc.exchange(proc); }
+// computeTexformUV() and its override live with the projection itself (utils/TexformUV.cpp).
 
 // ---- Binding ----
 

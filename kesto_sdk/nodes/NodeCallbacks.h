@@ -57,8 +57,9 @@ ZR_API int32_t projectionModeOf(const String& text);
 /// The space mode of a space text (ignoring ASCII case).
 ZR_API int32_t spaceModeOf(const String& text);
 
-/// Computes the projected texture coordinate of the point `context` describes into `uv`. False
-/// when nothing is computed; the projection is then left out of the evaluation.
+/// Computes the projected texture coordinate of the point `context` describes into `uv` (mode
+/// "uv" without UV sets, and a spherical or cylindrical projection of the texform's origin, give
+/// (0, 0)). False when nothing is computed (no context); the projection is then left out.
 ZR_API bool computeTexformUV(EvalCtx* context, const ProjectionInputs& inputs, math::Vec2& uv);
 
 /// What computeTexformUV() answers instead while set (null: its own computation); returns the one set
