@@ -279,14 +279,16 @@ TEST_F(ProjectionTest, WithoutAProjectionEvalSeesTheCallersContextUntouched) {
     EXPECT_EQ(g_seen.uvs, callers);
     EXPECT_EQ(g_seen.scratch[0], (math::Vec2f{0, 0}));
 
-    // Nothing computed (no coordinate source): the same.
+    // The projection's own computation (no override): Eval sees the projected pairs, and the
+    // caller's coordinates are current again afterwards.
     prepare("screen");
     {
         const auto before = zr::kesto_sdk::impl::setTexformUVProc(nullptr);
         ASSERT_TRUE(result->asReal(d, &ctx));
         zr::kesto_sdk::impl::setTexformUVProc(before);
     }
-    EXPECT_EQ(g_seen.uvs, callers);
+    EXPECT_EQ(g_seen.uvs, ctx.scratchUVs());
+    EXPECT_EQ(ctx.uvs(), callers);
     EXPECT_FALSE(tex->nodeEval(&ctx, nullptr));
     EXPECT_FALSE(tex->nodeEval(nullptr, &d));
 }
