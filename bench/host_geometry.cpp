@@ -2,7 +2,7 @@
 //   SunAngles:     computeSunAngles from a Julian date (calendar conversion, the full solar
 //                  position with nutation, parallax and refraction); the date moves each call.
 //   ObbMinimum/N:  computeObb's minimum-volume box of N points spread in a turned, squashed ball
-//                  (hull, edge-pair search on four worker threads).
+//                  (hull, edge-pair search on four worker threads; CPU time of all threads).
 //   ObbPrincipal/N: computeObb's principal-axes box of N such points (limit 0).
 // The complexity fits report how the time grows with N.
 
@@ -59,7 +59,8 @@ void ObbMinimum(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(ObbMinimum)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+// The work runs on worker threads: CPU time is that of the whole process.
+BENCHMARK(ObbMinimum)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Complexity();
 
 void ObbPrincipal(benchmark::State& state) {
     std::vector<zr::math::Vec3f> points = cloud(state.range(0));

@@ -17,6 +17,7 @@
 #include <limits>
 #include <numbers>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kesto_sdk/utils/OrientedBox.h"
@@ -35,7 +36,23 @@ struct HullEdge {
 
 struct Hull {
     std::vector<Vec3> vertices;
+    std::vector<std::vector<int>> neighbours;  // per vertex, the vertices it shares an edge with
     std::vector<HullEdge> edges;
+
+    /// The vertex farthest along `direction`, climbing from `start`: on a convex polyhedron a
+    /// vertex no neighbour of which lies farther is the farthest of all.
+    int farthest(int start, Vec3 direction) const {
+        int at = start;
+        double reach = math::dot(vertices[at], direction);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (int next : neighbours[at]) {
+                const double r = math::dot(vertices[next], direction);
+                if (r > reach) reach = r, at = next, moved = true;
+            }
+        }
+        return at;
+    }
 };
 
 /// The convex hull's vertices and its edges between facets that are not coplanar; false when
@@ -59,27 +76,36 @@ bool convexHull(const std::vector<Vec3>& points, Hull& hull) {
     if (!failed) {
         facetT* facet;
         vertexT* vertex;
-        FORALLvertices hull.vertices.push_back({vertex->point[0], vertex->point[1], vertex->point[2]});
+        std::vector<int> indexOf(size_t(qh->vertex_id) + 1, -1);
+        FORALLvertices {
+            indexOf[vertex->id] = int(hull.vertices.size());
+            hull.vertices.push_back({vertex->point[0], vertex->point[1], vertex->point[2]});
+        }
+        hull.neighbours.resize(hull.vertices.size());
         FORALLfacets {
             facetT* neighbor;
             facetT** neighborp;
             FOREACHneighbor_(facet) {
                 if (neighbor->id < facet->id) continue;  // each edge once
                 // The two vertices the facets share.
-                pointT* shared[2] = {nullptr, nullptr};
+                vertexT* shared[2] = {nullptr, nullptr};
                 int found = 0;
                 vertexT** vertexp;
                 FOREACHvertex_(facet->vertices) {
                     vertexT* other;
                     vertexT** otherp;
                     FOREACHsetelement_(vertexT, neighbor->vertices, other) {
-                        if (other == vertex && found < 2) shared[found++] = vertex->point;
+                        if (other == vertex && found < 2) shared[found++] = vertex;
                     }
                 }
                 if (found != 2) continue;
+                const int i0 = indexOf[shared[0]->id], i1 = indexOf[shared[1]->id];
+                if (i0 < 0 || i1 < 0) continue;
+                hull.neighbours[size_t(i0)].push_back(i1);
+                hull.neighbours[size_t(i1)].push_back(i0);
                 const Vec3 n1{facet->normal[0], facet->normal[1], facet->normal[2]};
                 const Vec3 n2{neighbor->normal[0], neighbor->normal[1], neighbor->normal[2]};
-                const Vec3 d{shared[1][0] - shared[0][0], shared[1][1] - shared[0][1], shared[1][2] - shared[0][2]};
+                const Vec3 d = hull.vertices[size_t(i1)] - hull.vertices[size_t(i0)];
                 if (math::length(math::cross(n1, n2)) < 1e-12 || math::length(d) == 0.0) continue;  // flat
                 hull.edges.push_back({math::normalized(d), n1, n2});
             }
@@ -100,7 +126,8 @@ struct Candidate {
 /// Searches the orientations flush with edge `i` and every edge; keeps the best in `best`.
 class EdgePairSearch {
 public:
-    explicit EdgePairSearch(const Hull& hull) : m_hull(hull) {}
+    /// `bound`: the volume of a box known to fit (the principal-axes box).
+    EdgePairSearch(const Hull& hull, double bound) : m_hull(hull), m_bound(bound) {}
 
     void searchFrom(size_t i, Candidate& best) const {
         const HullEdge& ei = m_hull.edges[i];
@@ -121,11 +148,12 @@ public:
             const double c2a = math::dot(math::cross(ma, ej.normal2), d);
             const double c2b = math::dot(math::cross(mb, ej.normal2), d);
 
-            double cuts[6] = {0.0, arc};
+            double cuts[4] = {0.0, arc};
             int n = 2;
             addRoot(c1a, c1b, arc, cuts, n);
             addRoot(c2a, c2b, arc, cuts, n);
-            std::sort(cuts, cuts + n);
+            for (int x = 1; x < n; ++x)  // at most four cuts: insertion sort
+                for (int y = x; y > 0 && cuts[y - 1] > cuts[y]; --y) std::swap(cuts[y - 1], cuts[y]);
             for (int k = 0; k + 1 < n; ++k) {
                 const double lo = cuts[k], hi = cuts[k + 1];
                 if (hi - lo <= 1e-12) continue;
@@ -146,51 +174,66 @@ private:
         if (t > 0.0 && t < arc) cuts[n++] = t;
     }
 
+    /// The six vertices that last bounded the box: where the next, nearby orientation's search
+    /// starts.
+    using Supports = int[6];
+
     /// The volume of the box with n1 = n1(t) and n2 along d x n1; infinity where undefined.
-    double volumeAt(Vec3 a, Vec3 b, Vec3 d, double t, Vec3& n1, Vec3& n2) const {
+
+    double volumeAt(Vec3 a, Vec3 b, Vec3 d, double t, Supports& at, Vec3& n1, Vec3& n2) const {
         n1 = a * std::cos(t) + b * std::sin(t);
         const Vec3 m = math::cross(d, n1);
         const double len = math::length(m);
         if (len < 1e-12) return std::numeric_limits<double>::infinity();
         n2 = m / len;
         const Vec3 n3 = math::cross(n1, n2);
-        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
-        for (const Vec3& p : m_hull.vertices) {
-            const double x = math::dot(p, n1), y = math::dot(p, n2), z = math::dot(p, n3);
-            lo[0] = std::min(lo[0], x), hi[0] = std::max(hi[0], x);
-            lo[1] = std::min(lo[1], y), hi[1] = std::max(hi[1], y);
-            lo[2] = std::min(lo[2], z), hi[2] = std::max(hi[2], z);
+        const Vec3 axes[3] = {n1, n2, n3};
+        double v = 1.0;
+        for (int k = 0; k < 3; ++k) {
+            at[2 * k] = m_hull.farthest(at[2 * k], axes[k]);
+            at[2 * k + 1] = m_hull.farthest(at[2 * k + 1], -axes[k]);
+            v *= math::dot(m_hull.vertices[size_t(at[2 * k])] - m_hull.vertices[size_t(at[2 * k + 1])], axes[k]);
         }
-        return (hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]);
+        return v;
     }
 
     void minimise(Vec3 a, Vec3 b, Vec3 d, double lo, double hi, Candidate& best) const {
-        // Samples about every 0.02 radians, then golden-section search around the best one.
-        const int samples = std::max(2, int(std::ceil((hi - lo) / 0.02)));
+        // Samples about every 0.02 radians; each sampled valley that comes within 5% of the best
+        // box so far is then narrowed to its bottom by golden-section search. The margin is a
+        // judgement: a valley sampled that finely is taken not to hide a 5% deeper bottom.
+        constexpr int kMaxSamples = 160;  // the arc is below pi
+        const int samples = std::clamp(int(std::ceil((hi - lo) / 0.02)), 2, kMaxSamples - 1);
         const double step = (hi - lo) / samples;
-        int bestK = 0;
-        double bestV = std::numeric_limits<double>::infinity();
+        double values[kMaxSamples];
+        Supports at = {0, 0, 0, 0, 0, 0};
         Vec3 n1, n2;
         for (int k = 0; k <= samples; ++k) {
-            const double v = volumeAt(a, b, d, lo + k * step, n1, n2);
-            keep(v, n1, n2, best);
-            if (v < bestV) bestV = v, bestK = k;
+            values[k] = volumeAt(a, b, d, lo + k * step, at, n1, n2);
+            keep(values[k], n1, n2, best);
         }
-        if (!std::isfinite(bestV)) return;
-        double x0 = lo + std::max(0, bestK - 1) * step, x3 = lo + std::min(samples, bestK + 1) * step;
+        for (int k = 0; k <= samples; ++k) {
+            const bool valley = values[k] <= std::min(best.volume, m_bound) * 1.05 &&
+                                (k == 0 || values[k] <= values[k - 1]) && (k == samples || values[k] <= values[k + 1]);
+            if (valley)
+                refine(a, b, d, lo + std::max(0, k - 1) * step, lo + std::min(samples, k + 1) * step, at, best);
+        }
+    }
+
+    void refine(Vec3 a, Vec3 b, Vec3 d, double x0, double x3, Supports& at, Candidate& best) const {
         constexpr double kGolden = 0.6180339887498949;
+        Vec3 n1, n2;
         double x1 = x3 - kGolden * (x3 - x0), x2 = x0 + kGolden * (x3 - x0);
-        double v1 = volumeAt(a, b, d, x1, n1, n2), v2 = volumeAt(a, b, d, x2, n1, n2);
-        for (int iteration = 0; iteration < 40 && x3 - x0 > 1e-13; ++iteration) {
+        double v1 = volumeAt(a, b, d, x1, at, n1, n2), v2 = volumeAt(a, b, d, x2, at, n1, n2);
+        for (int iteration = 0; iteration < 60 && x3 - x0 > 1e-10; ++iteration) {
             if (v1 < v2) {
                 x3 = x2, x2 = x1, v2 = v1;
                 x1 = x3 - kGolden * (x3 - x0);
-                v1 = volumeAt(a, b, d, x1, n1, n2);
+                v1 = volumeAt(a, b, d, x1, at, n1, n2);
                 keep(v1, n1, n2, best);
             } else {
                 x0 = x1, x1 = x2, v1 = v2;
                 x2 = x0 + kGolden * (x3 - x0);
-                v2 = volumeAt(a, b, d, x2, n1, n2);
+                v2 = volumeAt(a, b, d, x2, at, n1, n2);
                 keep(v2, n1, n2, best);
             }
         }
@@ -201,6 +244,7 @@ private:
     }
 
     const Hull& m_hull;
+    double m_bound;
 };
 
 }  // namespace
@@ -216,7 +260,7 @@ bool minimumVolumeBox(const std::vector<Vec3>& points, BoxFit& out, int threads)
     if (thinnest <= widest * 1e-9 || !convexHull(points, hull)) return true;
 
     // Each worker takes every threads-th edge as the first of its pairs.
-    const EdgePairSearch search(hull);
+    const EdgePairSearch search(hull, principal.volume());
     const size_t workers = std::clamp<size_t>(size_t(std::max(threads, 1)), 1, std::max<size_t>(1, hull.edges.size() / 16));
     std::vector<Candidate> found(workers);
     auto work = [&](size_t w) {
