@@ -26,6 +26,7 @@
 #include "kesto_sdk/api/PbrTextureSet.h"
 #include "kesto_sdk/api/RefCounted.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/api/Preview.h"
 #include "kesto_sdk/api/Sdk.h"
 #include "kesto_sdk/api/Svg.h"
 #include "kesto_sdk/api/Types.h"
