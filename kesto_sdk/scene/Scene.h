@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "core/Api.h"
 #include "core/values/HashMap.h"
@@ -95,6 +96,12 @@ public:
 
     /// The version of the file the scene was read from, as a read or an upgrade sets it.
     void setFileVersion(uint64_t version) { m_fileVersion = version; }
+    /// The time text of the file the scene was read from (a read sets it).
+    void setFileTime(String time) { m_fileTime = std::move(time); }
+    /// Appends one header comment line of a read file to the scene's file comments.
+    void addFileComment(String line) { m_fileComments.push_back(std::move(line)); }
+    /// Empties the file comments.
+    void clearFileComments() { m_fileComments = StringVector(); }
 
     // ---- Well-known nodes ----
 
