@@ -125,12 +125,12 @@ KsaToken Lexer::readNumber() {
 
 KsaToken Lexer::readString() {
     m_text.push_back(char(next()));  // the opening quote
-    for (;;) {
+    // The closing quote is looked for before each character, so that "" is the empty text.
+    while (peek != '"') {
         if (peek == kEnd) return endInside("STRING");
         const char c = char(next());
         m_text.push_back(c);
         if (c == '\\' && (peek == '"' || peek == '\\')) m_text.push_back(char(next()));
-        if (peek == '"') break;
     }
     m_text.push_back(char(next()));  // the closing quote
     return make(KsaTokenKind::String, textOf(m_text));

@@ -65,6 +65,7 @@ TEST(KsaLexer, TokensOfEachKind) {
         {"\"a\\\"b\"", "9:\"a\\\"b\" 0:EOF "},
         {"\"a\\\\\" x", "9:\"a\\\\\" 2:x 0:EOF "},
         {"\"two\nlines\"", "9:\"two\nlines\" 0:EOF "},
+        {"\"\" x", "9:\"\" 2:x 0:EOF "},
         {"# note\nx", "5:# note 2:x 0:EOF "},
         {"# last line", "5:# last line 0:EOF "},
         {"a\xff b", "2:a 0:EOF "},
