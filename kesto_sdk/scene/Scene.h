@@ -95,6 +95,12 @@ public:
 
     /// The version of the file the scene was read from, as a read or an upgrade sets it.
     void setFileVersion(uint64_t version) { m_fileVersion = version; }
+    /// The time text of the file the scene was read from.
+    void setFileTime(String time) { m_fileTime = std::move(time); }
+    /// Appends one header comment line of the file the scene was read from.
+    void addFileComment(String line) { m_fileComments.push_back(std::move(line)); }
+    /// Empties the header comments.
+    void clearFileComments() { m_fileComments = StringVector(); }
 
     // ---- Well-known nodes ----
 
