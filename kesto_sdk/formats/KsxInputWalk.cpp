@@ -66,6 +66,8 @@ Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathEle
 
     if (parent->type() == AttrType::Null) {
         parent->setValue(element.isIndex() ? emptyContainer(AttrType::Array, type) : AttrValue(AttrType::Object));
+    } else if (parent->isArray(AttrType::Null) && parent->arrayType() == AttrType::Null && parent->inputCount() == 0) {
+        parent->value()->setArrayType(type);  // an array made by its own record learns its type here
     } else if (parent->isArray(AttrType::Null) && parent->arrayType() != type) {
         logError("Expected %s for %s, found %s.", attrTypeName(type), parent->path().buf(),
                  attrTypeName(parent->arrayType()));
@@ -138,8 +140,10 @@ bool storeKsxValue(File file, Input* input, AttrValue& value) {
         logError("Attempting to change %s from %s to %s.", input->path().buf(), attrTypeName(to), attrTypeName(from));
         return false;
     }
+    // Array and object records stand for the container itself: one that exists is kept as it is.
+    if ((from == AttrType::Array || from == AttrType::Object) && to == from) return true;
     bool stored;
-    if ((from == AttrType::Buffer || from == AttrType::String) && (to == from || to == AttrType::Null))
+    if (from == AttrType::Buffer && (to == from || to == AttrType::Null))
         stored = input->assignValue(std::move(value));  // large payloads are handed over, not copied
     else
         stored = input->setValue(value);

@@ -161,9 +161,18 @@ bool writeConnection(File& file, const Input* input) {
     return KsxConnectRecord(input).write(file);
 }
 
-}  // namespace
+/// The input of the node's definition that stands where `input` stands below `counterpart`'s
+/// parent: a member of the same name, or the template element of an array; null when the
+/// definition has none, so that `input` was added to this node alone.
+const Input* definedChild(const Input* definedParent, const Input* child) {
+    if (!definedParent) return nullptr;
+    if (definedParent->isArray(AttrType::Null)) return definedParent->child(0);
+    return definedParent->findChild(child->nameRef());
+}
 
-bool writeKsxInputs(File file, Input* input, bool force) {
+/// The records of `input`; `defined` is its counterpart in the node's definition (null for an
+/// input that only this node has).
+bool writeInputs(File& file, Input* input, bool force, const Input* defined) {
     if (!input) return true;
     // Every element of an object array exists when the file is read back, also by readers
     // that skip array records: the first plain member of each is written whatever its value.
@@ -171,19 +180,23 @@ bool writeKsxInputs(File file, Input* input, bool force) {
         for (uint64_t i = 0; i < input->inputCount(); ++i)
             if (Input* element = input->child(i))
                 if (Input* member = firstPlainMember(element))
-                    if (!writeKsxInputs(file, member, true)) return false;
+                    if (!writeInputs(file, member, true, definedChild(definedChild(defined, element), member)))
+                        return false;
     }
     const AttrType type = input->type();
     const bool element = input->parentImpl() && input->parentImpl()->isArray(AttrType::Null);
     // Arrays are stored whole: every element is written, a null node reference included (as
-    // the empty name), so that the array reads back with its length and order.
-    const bool write = force || element || differsFromDefault(input);
+    // the empty name), so that the array reads back with its length and order. An input that
+    // the definition does not have is written whatever its value: nothing else makes it.
+    const bool write = force || element || !defined || differsFromDefault(input);
     if (write) {
         if (!KsxAssignRecord(input).write(file)) return false;
         if (type != AttrType::Null && static_cast<uint32_t>(type) <= static_cast<uint32_t>(AttrType::Object)) {
             if (type == AttrType::Array || type == AttrType::Object) {
-                for (uint64_t i = 0; i < input->inputCount(); ++i)
-                    if (!writeKsxInputs(file, input->child(i), force)) return false;
+                for (uint64_t i = 0; i < input->inputCount(); ++i) {
+                    Input* child = input->child(i);
+                    if (child && !writeInputs(file, child, force, definedChild(defined, child))) return false;
+                }
             } else if (!writeValue(file, input)) {
                 return false;
             }
@@ -192,10 +205,32 @@ bool writeKsxInputs(File file, Input* input, bool force) {
     return writeConnection(file, input);
 }
 
+/// The node's definition in its scene; null when it has none.
+const Node* definitionOf(const Node* node) {
+    interfaces::IScene* scene = node->scene(false);
+    return scene ? Node::fromInterface(scene->findDef(node->type())) : nullptr;
+}
+
+}  // namespace
+
+bool writeKsxInputs(File file, Input* input, bool force) {
+    if (!input) return true;
+    const Node* node = input->nodeImpl();
+    const Node* definition = node ? definitionOf(node) : nullptr;
+    // The same path below the definition (written relative to it).
+    const String path = input->path().substring(node ? node->name().len() + 1 : 0);
+    const Input* defined = definition ? static_cast<const Input*>(definition->findInput(path)) : nullptr;
+    return writeInputs(file, input, force, defined);
+}
+
 bool writeKsxNode(File file, Node* node, bool writeDefaults) {
     if (!KsxCreateRecord(node).write(file)) return false;
-    for (uint64_t i = 0; i < node->inputCount(); ++i)
-        if (!writeKsxInputs(file, node->inputAt(i), writeDefaults)) return false;
+    const Node* definition = definitionOf(node);
+    for (uint64_t i = 0; i < node->inputCount(); ++i) {
+        Input* input = node->inputAt(i);
+        const Input* defined = definition ? definition->findInputNamed(input->nameRef()) : nullptr;
+        if (!writeInputs(file, input, writeDefaults, defined)) return false;
+    }
     return true;
 }
 
