@@ -106,6 +106,72 @@ inline std::string firstDifference(const Bytes& a, const Bytes& b) {
            "): [" + around(a) + "] vs [" + around(b) + "]";
 }
 
+/// The records of a ".ksx" file as short lines: "create type name", "assign type path",
+/// "connect in out"; values are skipped by the layout's sizes. Stops at the first record it
+/// cannot decode, with a "?" line.
+inline std::vector<std::string> recordLines(const Bytes& d) {
+    size_t p = 3 + 8;
+    auto u32 = [&] {
+        uint32_t v = 0;
+        std::memcpy(&v, &d[p], 4);
+        p += 4;
+        return v;
+    };
+    auto u64 = [&] {
+        uint64_t v = 0;
+        std::memcpy(&v, &d[p], 8);
+        p += 8;
+        return v;
+    };
+    auto str = [&] {
+        const uint64_t n = u64();
+        std::string v(d.begin() + long(p), d.begin() + long(p + n));
+        p += n;
+        return v;
+    };
+    std::vector<std::string> out;
+    str();
+    p += 256;
+    static const size_t sizes[] = {0, 1, 8, 8, 8, 16, 24, 32, 16, 24, 32, 32, 72, 128};
+    while (p + 4 <= d.size()) {
+        const uint32_t command = u32();
+        if (command == 1) {
+            const std::string type = str();
+            out.push_back("create " + type + " " + str());
+            p += 32;
+        } else if (command == 2) {
+            const uint32_t type = u32();
+            out.push_back("assign " + std::to_string(type) + " " + str());
+            p += 32;
+            if (type <= 13) {
+                p += sizes[type];
+            } else if (type == 14 || type == 15) {
+                str();
+            } else if (type == 16) {
+                const auto element = static_cast<DataType>(u32());
+                const uint64_t count = u64();
+                p += 8;
+                if (count == 0) continue;
+                if (dataTypeElemSize(element) == 1) {
+                    p += 3 + 8 + 1;
+                    const uint64_t stored = u64();
+                    p += 1 + stored;
+                } else {
+                    p += count * dataTypeSize(element);
+                }
+            }
+        } else if (command == 3) {
+            const std::string in = str();
+            out.push_back("connect " + in + " " + str());
+            p += 32;
+        } else {
+            out.push_back("?");
+            break;
+        }
+    }
+    return out;
+}
+
 /// A scratch directory of the test run (removed with the build tree).
 inline std::string scratchPath(const std::string& name) {
     const char* base = std::getenv("KESTO_TEST_TMP");
