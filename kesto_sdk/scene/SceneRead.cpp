@@ -74,14 +74,14 @@ private:
 
 // The text of `name` on the global node; empty when the node or input is missing.
 String globalText(Scene& scene, const char* name) {
-    const Node global(scene.global(false));
+    const kesto_sdk::Node global(scene.global(false));
     const kesto_sdk::Input input = global ? inputNamed(global, name) : kesto_sdk::Input();
     return input ? input.asString() : String();
 }
 
 void setGlobalText(Scene& scene, const char* name, const String& text) {
-    const Node global(scene.global(true));
-    if (kesto_sdk::Input input = global ? inputNamed(global, name) : Input()) input.set(text);
+    const kesto_sdk::Node global(scene.global(true));
+    if (kesto_sdk::Input input = global ? inputNamed(global, name) : kesto_sdk::Input()) input.set(text);
 }
 
 // Rounds halves away from zero; anything that is not a number becomes 0 (below any minimum).
@@ -242,8 +242,8 @@ bool Scene::parse(String text) {
 // ---- Camera minimums ----
 
 void Scene::clampCameraMinimums() {
-    for (const Node& camera : nodeHandles(nodes(String("camera"), false))) {
-        Input resolution = inputNamed(camera, "resolution");
+    for (const kesto_sdk::Node& camera : nodeHandles(nodes(String("camera"), false))) {
+        kesto_sdk::Input resolution = inputNamed(camera, "resolution");
         if (!resolution) continue;
         const math::Vec2 value = resolution.asVec2();
         const int64_t w = roundedPixels(value.x), h = roundedPixels(value.y);
@@ -252,8 +252,8 @@ void Scene::clampCameraMinimums() {
                    int(h));
         resolution.set(math::Vec2(double(w < 32 ? 32 : w), double(h < 32 ? 32 : h)));
     }
-    for (const Node& sensor : nodeHandles(nodes(String("sensor"), false))) {
-        Input size = inputNamed(sensor, "size");
+    for (const kesto_sdk::Node& sensor : nodeHandles(nodes(String("sensor"), false))) {
+        kesto_sdk::Input size = inputNamed(sensor, "size");
         if (!size) continue;
         const math::Vec2 value = size.asVec2();
         const auto atLeast = [](double v) { return v >= 0.001; };  // false for NaN

@@ -165,11 +165,15 @@ void Scene::recordNodeLibs() {
     kesto_sdk::Input list = global ? inputNamed(global, "nodeLibs") : kesto_sdk::Input();
     if (!list) return;
     NodeEventsOff quiet(global);
+    // Emptying an object array keeps its first element, reset, as the pattern of new ones.
     list.clearInputs();
-    for (const kesto_sdk::LibInfo& library : libraries) {
-        kesto_sdk::Input entry = list.appendElement();
+    for (uint64_t i = 0; i < libraries.size(); ++i) {
+        const kesto_sdk::LibInfo& library = libraries[i];
+        kesto_sdk::Input entry = i < list.inputCount() ? list[i] : list.appendElement();
         const auto member = [&entry](const char* name, const String& text) {
-            if (kesto_sdk::Input input = inputNamed(entry, name)) input.set(text);
+            kesto_sdk::Input input = inputNamed(entry, name);
+            if (!input) input = entry.createInput(name, AttrType::String);
+            input.set(text);
         };
         member("name", library.name());
         member("author", library.author());
