@@ -1,4 +1,5 @@
 #include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
 #include <charconv>
@@ -120,7 +121,7 @@ void* allocate(uint64_t bytes) {
 // ---- Construction and ownership ----
 
 void AttrValue::countLive(int delta) { g_live.fetch_add(delta, std::memory_order_relaxed); }
-int64_t AttrValue::liveCount() { return g_live.load(std::memory_order_relaxed); }
+int64_t AttrValue::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::AttrValue); }
 
 AttrValue::AttrValue(bool value) : m_type(AttrType::Bool) {
     countLive(1);

@@ -129,6 +129,9 @@ public:
     /// with `text`; the entry stays even when loading fails. `out` is the entry's library
     /// (borrowed; a LibInfo of the node implementation), null for an empty path.
     bool createLibInfo(String text, String path, interfaces::ILibInfo*& out);
+    /// Gives the scene copies of the built-in definitions of `source`, bound to the same
+    /// library; false (nothing copied) when `source` has none.
+    bool copyBuiltInDefs(const Scene& source);
     /// Runs the definition reader on `text` for `library` (may be null) with `defining` set.
     bool parseDefsInternal(String text, interfaces::ILibInfo* library);
 
