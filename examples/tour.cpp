@@ -10,7 +10,9 @@
 //   3. writes typed values and reads them back;
 //   4. watches the scene's events while it edits inside an undo group, then undoes and redoes;
 //   5. walks the scene paths of the shapes and prints a node hash before and after an edit;
-//   6. shows how the library refuses an operation and says why;
+//   6. shows how the library refuses an operation and says why, saves the scene in each of its
+//      file forms and reads every file back into a new scene, and imports a text fragment as
+//      one undo step;
 //   7. releases everything and checks that no library object is left alive.
 //
 // The library never throws across its interface. A call that cannot be carried out answers a
@@ -22,8 +24,12 @@
 
 #include <kesto_sdk/api/kesto_sdk.h>
 
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 // The SDK lives in zr::kesto_sdk; texts, math values and logging come from the core, in zr.
 using namespace zr::kesto_sdk;
@@ -360,6 +366,54 @@ void refusedOperations(Scene& scene, const RenderScene& s) {
     }
 }
 
+// ---- 6b. Saving and reading back ---------------------------------------------------------------
+
+// write() chooses the form by the name: ".ksa" is text (the form people read, diff and write by
+// hand), ".ksz" a zip of the binary form with the files the scene uses, anything else binary.
+// read() tells the forms apart by their content. Every form keeps every value, so each file
+// reads back into the same scene.
+void saveAndReadBack(Scene& scene) {
+    std::printf("\n== 6b. Saving and reading back\n");
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kesto_tour_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* ext : {".ksa", ".ksx", ".ksz"}) {
+        const String path = (dir / (std::string("tour") + ext)).string().c_str();
+        if (!scene.write(path)) {
+            skipped(String("the scene could not be written to ") + path);
+            continue;
+        }
+        Scene copy;
+        copy.loadDefs("load-core-nodes-only");
+        // read() answers the world node even when a file fails part-way; lastReadSucceeded()
+        // tells whether all of it was read.
+        if (!copy.read(path) || !copy.lastReadSucceeded()) {
+            skipped(String("the saved scene did not read back from ") + path);
+            continue;
+        }
+        const bool same = copy.hash() == scene.hash();
+        std::printf("  %s: %" PRIu64 " nodes saved, read back into a new scene: hashes %s\n", ext,
+                    scene.nodeCount(), same ? "agree" : "differ");
+        if (!same) fail("a scene read back from its file differs");
+    }
+    std::filesystem::remove_all(dir);
+
+    // A text fragment comes in as one undo step, with names of its own where they are taken.
+    const uint64_t before = scene.nodeCount();
+    const Node imported = scene.import("global global:\n.states[0] = state;\nstate state:\n.world = world;\n"
+                                       "xform world:\n.children[0] = ball;\nsphere ball:\n.radius = 0.25;\n");
+    if (!imported) {
+        skipped("the fragment was not imported");
+        return;
+    }
+    const StringVector undo = scene.undoList();
+    std::printf("  imported a fragment: %" PRIu64 " nodes added, undo list: [%s]\n", scene.nodeCount() - before,
+                undo.size() ? undo[0].buf() : "");
+    scene.undo();
+    std::printf("  after undo: %" PRIu64 " nodes, as before the import\n", scene.nodeCount());
+    if (scene.nodeCount() != before) fail("undoing the import left nodes behind");
+}
+
 // ---- The tour ---------------------------------------------------------------------------------
 
 void tour() {
@@ -377,6 +431,7 @@ void tour() {
     eventsAndUndo(scene, s);
     pathsAndHashes(scene, s);
     refusedOperations(scene, s);
+    saveAndReadBack(scene);
     // Leaving this function releases every handle: the scene goes with its last handle, and its
     // nodes with it.
 }

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,15 @@ bool getTempDir(String& out) {
 }
 
 String tempDir() { return dirOrCurrent(getTempDir); }
+
+String makePrivateTempDir(const char* prefix) {
+    std::string pattern = Path::join(tempDir(), String::format("%sXXXXXX", prefix)).buf();
+    if (!mkdtemp(pattern.data())) {
+        logError("Cannot create a temporary directory in %s: %s", tempDir().buf(), std::strerror(errno));
+        return String();
+    }
+    return String(pattern.c_str());
+}
 
 // ---- The user tree ----
 

@@ -40,6 +40,9 @@ ZR_API String homeDir();
 ZR_API bool getTempDir(String& out);
 /// The temporary directory, or currentDir().
 ZR_API String tempDir();
+/// A new directory below tempDir() that no other caller gets, named `prefix` and six random
+/// characters, readable by its owner only; empty (an error logged) when none could be made.
+ZR_API String makePrivateTempDir(const char* prefix);
 
 /// True with KESTO_USER_DIR (exactly as set) when it is an existing directory, else with
 /// $HOME/kesto when it exists or `create` made it; false with a warning otherwise.

@@ -142,6 +142,36 @@ size_t fixedText(double x, int precision, char* out) {
     return len;
 }
 
+namespace {
+
+/// True when `text` reads back to exactly `x` (the same bits).
+template <class Real>
+bool readsBackAs(const char* text, size_t len, Real x) {
+    Real back = 0;
+    const auto result = std::from_chars(text, text + len, back);
+    if (result.ec != std::errc() || result.ptr != text + len) return false;
+    return std::memcmp(&back, &x, sizeof(Real)) == 0;
+}
+
+size_t nonFiniteText(bool negative, bool nan, char* out) {
+    out[0] = negative ? '-' : '+';
+    std::memcpy(out + 1, nan ? "nan" : "inf", 3);
+    return 4;
+}
+
+template <class Real>
+size_t exactText(Real x, int precision, char* out) {
+    if (!std::isfinite(x)) return nonFiniteText(std::signbit(x), std::isnan(x), out);
+    size_t len = fixedText(double(x), precision, out);
+    if (!readsBackAs(out, len, x)) len = static_cast<size_t>(std::to_chars(out, out + kFixedTextMax, x).ptr - out);
+    return len;
+}
+
+}  // namespace
+
+size_t exactRealText(double x, int precision, char* out) { return exactText(x, precision, out); }
+size_t exactRealText(float x, int precision, char* out) { return exactText(x, precision, out); }
+
 }  // namespace impl
 
 String String::format(float x) { return format(double(x), 6); }

@@ -9,6 +9,7 @@
 #include "kesto_sdk/api/internal/SceneScopes.h"
 #include "kesto_sdk/scene/CoreNodes.h"
 #include "kesto_sdk/scene/HandleInputs.h"
+#include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/utils/FilmFit.h"
 
 namespace zr::kesto_sdk {
@@ -110,6 +111,11 @@ StringVector Scene::removeNodes(NodeVector nodes) {
         detail::logCaught("removeNodes");
         return StringVector();
     }
+}
+
+bool Scene::lastReadSucceeded() const {
+    const auto* scene = dynamic_cast<const impl::Scene*>(m_ptr);
+    return scene && scene->lastReadSucceeded();
 }
 
 Scene::UndoScope::UndoScope(Scene scene, String redoText, String undoText)

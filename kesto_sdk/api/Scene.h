@@ -70,6 +70,11 @@ public:
     Path sunPath() const;
     /// Removes the nodes of the list (a null element stands for an empty name); the names removed.
     StringVector removeNodes(NodeVector nodes);
+    /// True when the latest read(), import() or parse() of this scene took in all of its input;
+    /// false after a file or text that failed part-way (its messages are logged, and what was
+    /// read up to the failure stays in the scene: read() answers the world node all the same).
+    /// False for a null handle.
+    bool lastReadSucceeded() const;
 };
 
 // The three scopes are handles of one holder each: copies (and moves, which copy) share the

@@ -27,6 +27,7 @@
 #include "kesto_sdk/api/PbrTextureSet.h"
 #include "kesto_sdk/api/RefCounted.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/api/Preview.h"
 #include "kesto_sdk/api/Sdk.h"
 #include "kesto_sdk/api/SunPosition.h"
 #include "kesto_sdk/api/Svg.h"

@@ -1,4 +1,5 @@
 #include "kesto_sdk/attrs/AttrInfo.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
 #include <cmath>
@@ -61,7 +62,7 @@ AttrInfo::~AttrInfo() {
     g_live.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int64_t AttrInfo::liveCount() { return g_live.load(std::memory_order_relaxed); }
+int64_t AttrInfo::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::AttrInfo); }
 
 // ---- Type ----
 

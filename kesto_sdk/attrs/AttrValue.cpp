@@ -1,4 +1,5 @@
 #include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
 #include <charconv>
@@ -22,12 +23,13 @@ namespace {
 constexpr size_t kComponentTextMax = 16 * (impl::kFixedTextMax + 1);
 
 /// Writes the component text of `count` doubles into `out`, `separator` between components;
-/// NUL-terminated; returns its length.
-size_t componentText(const double* c, int count, char separator, char* out) {
+/// NUL-terminated; returns its length. Display texts and hashes take 12 decimals; scene text
+/// (`exact`) takes them only when they read back to the same double.
+size_t componentText(const double* c, int count, char separator, char* out, bool exact = false) {
     size_t len = 0;
     for (int i = 0; i < count; ++i) {
         if (i > 0) out[len++] = separator;
-        len += impl::fixedText(c[i], 12, out + len);
+        len += exact ? impl::exactRealText(c[i], 12, out + len) : impl::fixedText(c[i], 12, out + len);
     }
     out[len] = '\0';
     return len;
@@ -97,23 +99,13 @@ uint64_t realHash(double x) {
     return String::hash(text);
 }
 
-/// True when `text` parses back to exactly `x` (the same bits; any NaN for a NaN).
-bool readsBackAs(const char* text, size_t len, double x) {
-    double back = 0.0;
-    const auto result = std::from_chars(text, text + len, back);
-    if (result.ec != std::errc() || result.ptr != text + len) return false;
-    if (std::isnan(x)) return std::isnan(back);
-    return std::memcmp(&back, &x, sizeof(double)) == 0;
-}
-
 /// The scene-text form of a real: 12 decimals when they read back exactly, else the shortest
-/// text that does; then 'f' unless the text already ends in one ("inf").
+/// text that does; then 'f' for finite values. Non-finite values stand signed and bare
+/// ("+inf", "-nan"): "nanf" would read as no number.
 String realLiteral(double x) {
     char text[zr::impl::kFixedTextMax + 2];
-    size_t len = zr::impl::fixedText(x, 12, text);
-    if (!readsBackAs(text, len, x))
-        len = size_t(std::to_chars(text, text + zr::impl::kFixedTextMax, x).ptr - text);
-    if (text[len - 1] != 'f') text[len++] = 'f';
+    size_t len = zr::impl::exactRealText(x, 12, text);
+    if (std::isfinite(x)) text[len++] = 'f';
     return String(text, len);
 }
 
@@ -129,7 +121,7 @@ void* allocate(uint64_t bytes) {
 // ---- Construction and ownership ----
 
 void AttrValue::countLive(int delta) { g_live.fetch_add(delta, std::memory_order_relaxed); }
-int64_t AttrValue::liveCount() { return g_live.load(std::memory_order_relaxed); }
+int64_t AttrValue::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::AttrValue); }
 
 AttrValue::AttrValue(bool value) : m_type(AttrType::Bool) {
     countLive(1);
@@ -459,7 +451,7 @@ String AttrValue::toLiteral() const {
         case AttrType::Mat3:
         case AttrType::Mat4: {
             char components[math::kComponentTextMax];
-            math::componentText(m_p.d, componentCount(m_type), ' ', components);
+            math::componentText(m_p.d, componentCount(m_type), ' ', components, true);
             out << String(attrTypeName(m_type)).toLower(true) << '(' << components << ')';
             break;
         }

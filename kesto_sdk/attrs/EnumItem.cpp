@@ -1,4 +1,5 @@
 #include "kesto_sdk/attrs/EnumItem.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
 #include <utility>
@@ -27,7 +28,7 @@ EnumItem::EnumItem(int64_t index, int64_t intValue, double realValue, String str
 
 EnumItem::~EnumItem() { g_live.fetch_sub(1, std::memory_order_relaxed); }
 
-int64_t EnumItem::liveCount() { return g_live.load(std::memory_order_relaxed); }
+int64_t EnumItem::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::EnumItem); }
 
 String EnumItem::label(String language) const {
     return os::localizedItem(m_labels, std::move(language)).sentenceCased(true);

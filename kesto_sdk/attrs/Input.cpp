@@ -1,4 +1,5 @@
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -240,7 +241,7 @@ Input::~Input() {
     g_liveInputs.fetch_sub(1);
 }
 
-int64_t Input::liveCount() { return g_liveInputs.load(); }
+int64_t Input::liveCount() { return g_liveInputs.load() - pinnedCount(PinnedKind::Input); }
 
 // Releases the element or member list. A child that outlives it (held by a handle or an output)
 // is detached first, so it never reaches this input or its node again.

@@ -1,4 +1,5 @@
 #include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
 
@@ -53,7 +54,7 @@ Output::~Output() {
     g_liveOutputs.fetch_sub(1);
 }
 
-int64_t Output::liveCount() { return g_liveOutputs.load(); }
+int64_t Output::liveCount() { return g_liveOutputs.load() - pinnedCount(PinnedKind::Output); }
 
 void Output::updatePath() { m_path = m_node ? m_node->id() + "." + m_name : m_name; }
 

@@ -1,4 +1,5 @@
 #include "kesto_sdk/nodes/Layout.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
 #include <utility>
@@ -30,7 +31,7 @@ Layout::~Layout() {
     g_live.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int64_t Layout::liveCount() { return g_live.load(std::memory_order_relaxed); }
+int64_t Layout::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::Layout); }
 
 Layout* Layout::createRoot() {
     return new Layout(LayoutType::Layout, String("layout"), String(), LayoutLabels(), AttrType::Null, AttrType::Null);

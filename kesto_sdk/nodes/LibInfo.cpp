@@ -1,4 +1,5 @@
 #include "kesto_sdk/nodes/LibInfo.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
 #include <exception>
@@ -102,7 +103,7 @@ LibInfo::~LibInfo() {
     g_live.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int64_t LibInfo::liveCount() { return g_live.load(std::memory_order_relaxed); }
+int64_t LibInfo::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::LibInfo); }
 
 int64_t LibInfo::loadCount(const String& libPath) {
     LoadCounts& registry = libInitCounts();

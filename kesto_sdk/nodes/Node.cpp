@@ -1,4 +1,5 @@
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -159,7 +160,7 @@ Node::~Node() {
     g_liveNodes.fetch_sub(1);
 }
 
-int64_t Node::liveCount() { return g_liveNodes.load(); }
+int64_t Node::liveCount() { return g_liveNodes.load() - pinnedCount(PinnedKind::Node); }
 
 // ---- Identity and type ----
 

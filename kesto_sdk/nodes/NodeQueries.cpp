@@ -18,6 +18,7 @@
 #include "kesto_sdk/api/internal/FallbackNodeSvg.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
+#include "kesto_sdk/formats/KsaWriter.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeHashSession.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
@@ -41,8 +42,6 @@ String findSvg(const String& name) { return icons::findSvgIcon(name); }
 /// The help page of `node`'s type, a whole page with `page`, else a fragment.
 String nodeHtmlHelp(const INode*, bool) { return String(); }
 
-/// Writes `node` in the text scene format into `out`; false when nothing could be written.
-bool nodeToKsa(const INode*, StringIO&, bool, bool) { return false; }
 
 namespace {
 

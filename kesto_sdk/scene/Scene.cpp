@@ -2,6 +2,7 @@
 // getters, and the two exported factories.
 
 #include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include "core/platform/Environment.h"
 #include "kesto_sdk/scene/NodeHooks.h"
@@ -53,7 +54,7 @@ void Scene::decRef() {
     if (m_refs.fetch_sub(1) == 1) delete this;
 }
 
-int64_t Scene::liveCount() { return liveScenes.load(); }
+int64_t Scene::liveCount() { return liveScenes.load() - pinnedCount(PinnedKind::Scene); }
 
 bool Scene::isDevMode() {
     static const bool on = os::getEnv("KESTO_DEV") == "1";

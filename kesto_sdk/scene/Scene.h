@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "core/Api.h"
 #include "core/values/HashMap.h"
@@ -95,6 +96,21 @@ public:
 
     /// The version of the file the scene was read from, as a read or an upgrade sets it.
     void setFileVersion(uint64_t version) { m_fileVersion = version; }
+    /// The time text of the file the scene was read from (a read sets it).
+    void setFileTime(String time) { m_fileTime = std::move(time); }
+    /// Appends one header comment line of a read file to the scene's file comments.
+    void addFileComment(String line) { m_fileComments.push_back(std::move(line)); }
+    /// Empties the file comments.
+    void clearFileComments() { m_fileComments = StringVector(); }
+
+    // ---- Reading and writing files ----
+
+    /// True when the latest read or parse read its whole input; false after a read that
+    /// failed, whose content up to the failure stays in the scene.
+    bool lastReadSucceeded() const { return m_lastReadOk; }
+    /// Raises the resolution of cameras below 32 x 32 pixels and the size of sensors below
+    /// 0.001 x 0.001 to those minimums, with a warning each.
+    void clampCameraMinimums();
 
     // ---- Well-known nodes ----
 
@@ -113,6 +129,9 @@ public:
     /// with `text`; the entry stays even when loading fails. `out` is the entry's library
     /// (borrowed; a LibInfo of the node implementation), null for an empty path.
     bool createLibInfo(String text, String path, interfaces::ILibInfo*& out);
+    /// Gives the scene copies of the built-in definitions of `source`, bound to the same
+    /// library; false (nothing copied) when `source` has none.
+    bool copyBuiltInDefs(const Scene& source);
     /// Runs the definition reader on `text` for `library` (may be null) with `defining` set.
     bool parseDefsInternal(String text, interfaces::ILibInfo* library);
 
@@ -152,6 +171,13 @@ public:
     bool retireDef(INode* def);
 
 private:
+    // ---- Reading and writing files (SceneRead.cpp, SceneWrite.cpp) ----
+    // Reads a USD stage or model file through the import dispatcher; the imported root or null.
+    INode* readForeign(const String& path, bool merge, SceneProgress* progress);
+    // Lists the node libraries of the scene's nodes in the global node's "nodeLibs".
+    void recordNodeLibs();
+    std::atomic<bool> m_lastReadOk{true};
+
     // ---- Cloning (SceneClone.cpp) ----
     class CloneScope;
     struct CloneBatch;

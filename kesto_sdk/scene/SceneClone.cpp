@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/platform/LogProgress.h"
+#include "core/platform/Path.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/attrs/AttrValue.h"
@@ -276,6 +277,78 @@ void Scene::numberDisplayName(INode* copy, const String& shown) {
 }
 
 // ---- Cloning the scene ----
+
+// ---- Importing ----
+
+namespace {
+
+// An empty scene with the definitions an import reads with: the built-in ones and the node
+// libraries of the nodes directory.
+kesto_sdk::Scene importScratchScene() {
+    kesto_sdk::Scene scratch(new Scene());
+    scratch.loadDefs(String());
+    return scratch;
+}
+
+void copyUsdzTempDir(INode* fromGlobal, INode* toGlobal) {
+    const kesto_sdk::Node from(fromGlobal), to(toGlobal);
+    if (from && to && from.hasInput("usdzTempDir") && to.hasInput("usdzTempDir"))
+        to["usdzTempDir"].set(from["usdzTempDir"].asString());
+}
+
+}  // namespace
+
+INode* Scene::import(String source, SceneProgress* progress, bool uniqueDisplayNames) {
+    Lock defsLock(m_defsMutex);
+    Lock nodeLock(m_nodeMutex);
+    if (source.isEmpty()) return nullptr;
+    const bool isFile = ::zr::Path::isFile(source, true);
+
+    // The content is read into a scene of its own with the same definitions, then cloned in.
+    const kesto_sdk::Scene temp = importScratchScene();
+    auto* scratch = static_cast<Scene*>(temp.impl());
+    if (!scratch) return nullptr;
+    const String text = String::format("Import %s.", isFile ? "file" : "fragment");
+    kesto_sdk::Node result;
+    {
+        CloneScope scope(*this, text, text);
+        copyUsdzTempDir(global(true), scratch->global(true));
+        INode* root = nullptr;
+        if (isFile) {
+            root = scratch->read(source, false, progress);
+        } else if (scratch->parse(source)) {
+            root = scratch->world(false);
+        } else {
+            m_lastReadOk = false;
+            return nullptr;
+        }
+        m_lastReadOk = scratch->lastReadSucceeded();
+
+        const NodePtrs order = orderByDependencies(scratch->m_nodeList, false);
+        const uint64_t count = order.size;
+        const uint64_t step = count / 100;
+        const String merging("Merging nodes");
+        if (progress) progress->onProgress(merging, step ? 0.0 : -1.0);
+        const StringVector skipped{"global", "state"};
+        std::vector<std::pair<INode*, kesto_sdk::Node>> made;  // source, copy
+        for (uint64_t i = 0; i < count; ++i) {
+            INode* node = order[i];
+            if (node->isTypeOf(skipped)) continue;
+            if (progress && step && i % step == 0) progress->onProgress(merging, double(i) / double(count));
+            INode* copy = cloneNode(node, false, uniqueDisplayNames);
+            if (!copy) continue;
+            made.emplace_back(node, kesto_sdk::Node(copy));
+            if (node == root) result = made.back().second;
+        }
+        // Links to nodes copied later (cycles) reach their copies once every copy exists.
+        for (const auto& [node, copy] : made) relinkCopy(copy.impl(), node);
+        if (isFile && result) result.setDisplayName(::zr::Path::file(source, false, true));
+    }
+    // Observers hear of the copies as the scope closes; one may have taken the result out.
+    if (!result) return nullptr;
+    const auto* listed = m_nodeMap.findEntry(result.name());
+    return listed && listed->value == result.impl() ? result.impl() : nullptr;
+}
 
 interfaces::IScene* Scene::clone() const {
     Lock defsLock(m_defsMutex);

@@ -26,6 +26,8 @@
 #include "kesto_sdk/nodes/LibInfo.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/defs/KndReader.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
+#include "kesto_sdk/scene/NodeHooks.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -118,6 +120,31 @@ String readNativeKndText(const String& path) {
     return text;
 }
 
+// Set while this thread builds the process's copy of the built-in definitions, whose own load
+// parses the text.
+thread_local bool t_buildingBuiltInDefs = false;
+
+// The built-in definitions, parsed once per process into a scene that new scenes copy them from
+// instead of parsing the text again. It lives as long as the process and is left out of the
+// live counts. Null when the built-in text does not load (every scene then reports it itself).
+const Scene* builtInDefs() {
+    static const Scene* const defs = []() -> const Scene* {
+        PinScope pins;
+        auto* scene = new Scene();
+        scene->incRef();
+        t_buildingBuiltInDefs = true;
+        const bool ok = scene->loadDefsInternal(String());
+        t_buildingBuiltInDefs = false;
+        if (!ok) {
+            scene->decRef();
+            return nullptr;
+        }
+        pins.pin();
+        return scene;
+    }();
+    return defs;
+}
+
 // The icon registered for a type name. The icon registry is not part of the library yet, so
 // no type has a registered icon.
 String registeredIcon(const String&) { return String(); }
@@ -201,6 +228,8 @@ bool Scene::loadDefsInternal(String path) {
     }
 
     String text;
+    if (path.isEmpty() && !t_buildingBuiltInDefs && defCount() == 0)
+        if (const Scene* source = builtInDefs(); source && copyBuiltInDefs(*source)) return true;
     if (path.isEmpty()) {
         path = kBuiltInLibName;
         text = builtInText();
@@ -238,6 +267,34 @@ bool Scene::loadDefsInternal(String path) {
     }
     bindUnboundDefs(library);
     if (library->libPath() == kBuiltInLibName) fillMissingIcons();
+    return true;
+}
+
+bool Scene::copyBuiltInDefs(const Scene& source) {
+    const NodeHooks* hooks = nodeHooks();
+    const auto* library = source.m_libs.findEntry(String(kBuiltInLibName));
+    if (!hooks || !hooks->createFromDefinition || !library) return false;
+    NodePtrs withInit;
+    {
+        Lock lock(m_defsMutex);
+        Lock sourceLock(source.m_defsMutex);
+        m_libs.set(String(kBuiltInLibName), library->value);  // one library object for all scenes
+        for (INode* def : source.m_defList) {
+            INode* made = hooks->createFromDefinition(def, this, def->name());
+            if (!made) continue;
+            m_defList.push_back(made);
+            m_defMap.set(made->type(), made);
+            if (Node* node = Node::fromInterface(made); node && node->hasNodeInit()) {
+                node->incRef();
+                withInit.push_back(node);
+            }
+        }
+    }
+    // Each scene's types run their Init, as after a parse; with no lock of the scene held.
+    for (INode* def : withInit) {
+        def->nodeInit();
+        def->decRef();
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/PbrTextureSet.h"
 #include "kesto_sdk/scene/HandleInputs.h"
+#include "kesto_sdk/scene/NodeHandles.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
@@ -50,14 +51,6 @@ StringVector candidateExtensions(const Node& node) {
     return exts;
 }
 
-std::vector<Node> handles(interfaces::INodeIterator* list) {
-    std::vector<Node> out;
-    if (!list) return out;
-    for (INode* node = list->first(); node; node = list->next()) out.emplace_back(node);
-    list->decRef();
-    return out;
-}
-
 // The directory of the scene file and its "res" folder: where a file missing from its stored
 // place is looked for. None for a scene that has no location yet.
 StringVector searchDirs(const Scene& scene) {
@@ -69,8 +62,8 @@ StringVector searchDirs(const Scene& scene) {
 // The path nodes a resource query looks at: those the state depends on when `referencedOnly`,
 // else every path node.
 std::vector<Node> pathNodes(const Scene& scene, bool referencedOnly) {
-    if (referencedOnly) return handles(scene.stateDependencies(StringVector{"inputPath"}, false));
-    return handles(scene.nodes(String("inputPath"), false));
+    if (referencedOnly) return nodeHandles(scene.stateDependencies(StringVector{"inputPath"}, false));
+    return nodeHandles(scene.nodes(String("inputPath"), false));
 }
 
 }  // namespace

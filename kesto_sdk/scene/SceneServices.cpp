@@ -1,5 +1,5 @@
 // The scene's services that build on its node table and definition store: undo, colour
-// management, files and help. Until each service is built, its operations answer here with
+// management and help. Until each service is built, its operations answer here with
 // the value a null scene handle gives.
 
 #include "kesto_sdk/scene/Scene.h"
@@ -34,19 +34,6 @@ void Scene::clearUndo() {
 // ---- Colour management ----
 
 String Scene::applyOcioConfig() { return "Cannot apply OCIO config."; }
-
-// ---- Reading, parsing and writing ----
-
-bool Scene::parse(String) { return false; }
-String Scene::serialize(bool, SceneProgress*) const { return String(); }
-StringVector Scene::supportedFileTypes() const { return StringVector(); }
-bool Scene::canRead(String) const { return false; }
-INode* Scene::read(String, bool, SceneProgress*) { return nullptr; }
-INode* Scene::import(String, SceneProgress*, bool) { return nullptr; }
-bool Scene::write(String, SceneProgress*) { return false; }
-String Scene::ksiPath(INode*) const { return String(); }
-String Scene::ksiTempPath(INode*) const { return String(); }
-bool Scene::canResumeKsi(INode*) const { return false; }
 
 // ---- Help ----
 

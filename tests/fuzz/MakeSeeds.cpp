@@ -18,6 +18,13 @@
 #include "core/values/StringIO.h"
 #include "core/values/Version.h"
 #include "kesto_sdk/defs/BuiltInKnd.h"
+#include "KsxScenes.h"
+#include "kesto_sdk/api/Input.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/api/Output.h"
+#include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/formats/KsxWriter.h"
+#include "kesto_sdk/scene/Scene.h"
 
 namespace {
 
@@ -227,6 +234,115 @@ void libInfoSeeds() {
     seed("libinfo", "broken", R"({"libInfo": {"prefix": "fx", )");
 }
 
+// Scenes written by the binary writer, with and without defaults, one with the header of files
+// that keep only changed elements, and one with remove and end records appended.
+void ksxSeeds() {
+    using namespace kesto_sdk;
+    Scene scene;
+    scene.parseDefs(String(fuzz::kKsxFuzzDefs));
+    auto write = [&](bool writeDefaults) {
+        const std::string path = g_work + "/scene.ksx";
+        File f;
+        f.open(path.c_str(), File::Write, File::Binary);
+        kesto_sdk::impl::writeKsx(static_cast<kesto_sdk::impl::Scene*>(scene.impl()), f, writeDefaults, nullptr);
+        return readFile(path);
+    };
+    seed("ksx", "empty", write(false));
+    Node a = scene.createNode("thing", "a", "");
+    Node b = scene.createNode("thing", "b", "");
+    a["b"] = false;
+    a["i"] = int64_t(-3);
+    a["u"] = uint64_t(7);
+    a["r"] = 0.25;
+    a["v2"] = math::Vec2{1, 2};
+    a["v3"] = math::Vec3{1, 2, 3};
+    a["v4"] = math::Vec4{1, 2, 3, 4};
+    a["p2"] = math::Pos2{1, 2};
+    a["p3"] = math::Pos3{1, 2, 3};
+    a["q"] = math::Quat{0, 0, 0.6, 0.8};
+    a["c"] = math::Rgba{1, 0.5, 0.25, 1};
+    a["m3"] = math::Mat3::identity();
+    math::Mat4 m = math::Mat4::identity();
+    m[3][0] = 5;
+    a["m4"] = m;
+    a["s"] = "text";
+    a["n"] = b;
+    a["pts"].setBuffer(view(kPoints, DataType::Vec3f, 2, 0));
+    a.createInput("colors", AttrType::Buffer).setBuffer(view(kColors, DataType::Rgba8, 2, 0));
+    a["reals"].appendElement() = 1.0;
+    a["reals"].appendElement();
+    a["refs"].appendElement() = b;
+    a["refs"].appendElement();
+    a["items"].appendElement();
+    a["items"][uint64_t(1)]["label"] = "second";
+    a["obj"]["w"] = 2.0;
+    a.createInput("extra", AttrType::Real) = 0.0;
+    a["r"].meta("note", AttrType::String) = "meta";
+    a["v3"] |= b.output("outColor");
+    a["reals"].appendElement() |= b.output("outReal");
+    seed("ksx", "values", write(false));
+    const std::string all = write(true);
+    seed("ksx", "defaults", all);
+    // The same file marked as one that keeps only changed elements (reserved byte 0xFF).
+    std::string old = all;
+    uint64_t n = 0;
+    std::memcpy(&n, old.data() + 11, 8);
+    old[19 + n] = '\xff';
+    seed("ksx", "old-layout", old);
+    // A remove record, then an end record with a record after it.
+    std::string more = write(false);
+    auto u32 = [&](uint32_t v) { more.append(reinterpret_cast<const char*>(&v), 4); };
+    auto text = [&](const std::string& t) {
+        const uint64_t len = t.size();
+        more.append(reinterpret_cast<const char*>(&len), 8);
+        more += t;
+    };
+    u32(4);
+    text("b");
+    more.append(32, '\xff');
+    u32(255);
+    u32(1);
+    text("thing");
+    text("c");
+    more.append(32, '\xff');
+    seed("ksx", "commands", more);
+}
+
+// Resume-state headers in the engine's layout (the library reads them and writes none): with a
+// preview, of versions 5 and 4, and without a preview.
+void ksiSeeds() {
+    auto header = [](uint64_t version, uint32_t px, uint32_t py) {
+        std::string out = "KSI";
+        auto put = [&](const auto& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+        put(version);
+        put(uint64_t(0x1234));
+        put(uint64_t(64));
+        put(px);
+        put(py);
+        if (px && py) {
+            std::vector<unsigned char> pixels(size_t(px) * py * 4, 0x40);
+            ds::Vector<unsigned char> packed = compress(pixels.data(), pixels.size(), false, Compression::Zlib);
+            out += ".1.";
+            put(uint64_t(pixels.size()));
+            out += '.';
+            put(uint64_t(packed.size));
+            out += '.';
+            out.append(reinterpret_cast<const char*>(packed.data), packed.size);
+        }
+        put(uint32_t(1920));
+        put(uint32_t(1080));
+        put(1.0f);
+        put(0.5f);
+        put(uint32_t(0));
+        if (version >= 5) put(uint32_t(1));
+        if (version >= 6) put(uint64_t(String("atlas").hash()));
+        return out;
+    };
+    seed("ksi", "v7-preview", header(7, 4, 3));
+    seed("ksi", "v5", header(5, 0, 480));
+    seed("ksi", "v4", header(4, 0, 0));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -241,5 +357,7 @@ int main(int argc, char** argv) {
     textSeeds();
     kndSeeds();
     libInfoSeeds();
+    ksxSeeds();
+    ksiSeeds();
     return 0;
 }

@@ -47,6 +47,11 @@ set(tour_lines
     "\n  connect camera\\.projection to checker\\.outColor: refused\n"
     "Cannot remove node lens\\.\n"
     "\n  remove the active camera's lens: refused\n"
+    "\n  \\.ksa: [0-9]+ nodes saved, read back into a new scene: hashes agree\n"
+    "\n  \\.ksx: [0-9]+ nodes saved, read back into a new scene: hashes agree\n"
+    "\n  \\.ksz: [0-9]+ nodes saved, read back into a new scene: hashes agree\n"
+    "\n  imported a fragment: [1-9][0-9]* nodes added, undo list: \\[Import fragment\\.\n"
+    "\n  after undo: [0-9]+ nodes, as before the import\n"
     "\n  live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
     "\ntour done\n")
 foreach(line IN LISTS tour_lines)

@@ -15,6 +15,15 @@ constexpr int kMaxPrecision = 24;
 /// Locale-independent: always '.', never grouping.
 size_t fixedText(double x, int precision, char* out);
 
+/// Writes `x` as fixedText with `precision` decimals when that text reads back to exactly `x`,
+/// else the shortest text that does (std::to_chars), into `out` (kFixedTextMax bytes); returns
+/// its length. Non-finite values always carry their sign: "+inf", "-inf", "+nan", "-nan" (a NaN
+/// keeps its sign bit), so that a reader of number texts that start with a sign or a digit
+/// takes them. Scene text writes every real this way: it never loses a value.
+size_t exactRealText(double x, int precision, char* out);
+/// The same for a float: the text reads back (rounded to float) to exactly `x`.
+size_t exactRealText(float x, int precision, char* out);
+
 /// Room for any decimal text of a 64-bit integer, sign included.
 constexpr size_t kIntegerTextMax = 24;
 

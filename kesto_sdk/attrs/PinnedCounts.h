@@ -1,0 +1,33 @@
+#pragma once
+
+// Objects the library keeps for the whole life of the process (the parsed built-in node
+// definitions that new scenes copy) are no host's objects: the live counts that tests and hosts
+// read leave them out.
+
+#include <cstdint>
+
+#include "core/Api.h"
+
+namespace zr::kesto_sdk::impl {
+
+/// The classes whose live counts may hold process-lifetime objects.
+enum class PinnedKind : int { Scene, Node, Input, Output, AttrInfo, AttrValue, EnumItem, LibInfo, Layout, Count };
+
+/// How many live objects of `kind` the library keeps for the life of the process.
+ZR_API int64_t pinnedCount(PinnedKind kind);
+/// Adds `count` objects of `kind` to those kept for the life of the process.
+void pinObjects(PinnedKind kind, int64_t count);
+
+/// Counts the objects that the code run between its construction and pin() leaves alive, and
+/// pins them. Meant for one thread building a process-wide object: what other threads make
+/// meanwhile is counted with it.
+class PinScope {
+public:
+    PinScope();
+    void pin();
+
+private:
+    int64_t m_before[static_cast<int>(PinnedKind::Count)];
+};
+
+}  // namespace zr::kesto_sdk::impl

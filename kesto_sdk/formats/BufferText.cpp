@@ -1,0 +1,212 @@
+#include "kesto_sdk/formats/BufferText.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "core/platform/Compression.h"
+#include "core/values/internal/NumberText.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+// zlib never inflates by more than about 1032 to 1; a compressed text of n characters holds
+// n / 2 bytes of stream.
+constexpr uint64_t kMaxInflateRatio = 1100;
+
+bool hasWord(DataType type) { return type != DataType::Null && type != DataType::Ptr && dataTypeSize(type) != 0; }
+
+template <class T>
+T load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+template <class Int>
+void appendInteger(StringIO& out, Int value) {
+    char text[zr::impl::kIntegerTextMax];
+    *std::to_chars(text, text + sizeof(text) - 1, value).ptr = '\0';
+    out << text;
+}
+
+template <class Real>
+void appendReal(StringIO& out, Real value, int precision) {
+    char text[zr::impl::kFixedTextMax + 1];
+    text[zr::impl::exactRealText(value, precision, text)] = '\0';
+    out << text;
+}
+
+void appendComponent(StringIO& out, DataType type, const unsigned char* p) {
+    switch (type) {
+        case DataType::Bool: appendInteger(out, int(p[0] != 0)); break;
+        case DataType::Char: appendInteger(out, int(load<signed char>(p))); break;
+        case DataType::Byte: appendInteger(out, int(p[0])); break;
+        case DataType::Int16: appendInteger(out, load<int16_t>(p)); break;
+        case DataType::Int32: appendInteger(out, load<int32_t>(p)); break;
+        case DataType::Int64: appendInteger(out, load<int64_t>(p)); break;
+        case DataType::UInt16: appendInteger(out, load<uint16_t>(p)); break;
+        case DataType::UInt32: appendInteger(out, load<uint32_t>(p)); break;
+        case DataType::UInt64: appendInteger(out, load<uint64_t>(p)); break;
+        case DataType::Float: appendReal(out, load<float>(p), 6); break;
+        case DataType::Double: appendReal(out, load<double>(p), 12); break;
+        default: break;
+    }
+}
+
+// One piece into `out`, as the component type: a plain number through from_chars, anything
+// else (a trailing "f" or "u", "+inf", a narrowing value) through the String parsers.
+template <class T>
+bool parseAs(const char* text, uint64_t n, unsigned char* out) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text, text + n, value);
+    if (ec != std::errc() || end != text + n) {
+        if (!String::parse(String(text, n), value)) return false;
+    }
+    std::memcpy(out, &value, sizeof(T));
+    return true;
+}
+
+bool parseComponent(DataType type, const char* text, uint64_t n, unsigned char* out) {
+    switch (type) {
+        case DataType::Bool: {
+            unsigned char value = 0;
+            if (!parseAs<unsigned char>(text, n, &value)) return false;
+            out[0] = value != 0;
+            return true;
+        }
+        case DataType::Char: return parseAs<signed char>(text, n, out);
+        case DataType::Byte: return parseAs<unsigned char>(text, n, out);
+        case DataType::Int16: return parseAs<int16_t>(text, n, out);
+        case DataType::Int32: return parseAs<int32_t>(text, n, out);
+        case DataType::Int64: return parseAs<int64_t>(text, n, out);
+        case DataType::UInt16: return parseAs<uint16_t>(text, n, out);
+        case DataType::UInt32: return parseAs<uint32_t>(text, n, out);
+        case DataType::UInt64: return parseAs<uint64_t>(text, n, out);
+        case DataType::Float: return parseAs<float>(text, n, out);
+        case DataType::Double: return parseAs<double>(text, n, out);
+        default: return false;
+    }
+}
+
+// The pieces between single spaces of [first, last), empty ones skipped.
+template <class Visit>
+void forEachPiece(const char* first, const char* last, Visit&& visit) {
+    const char* p = first;
+    while (p < last) {
+        while (p < last && *p == ' ') ++p;
+        const char* start = p;
+        while (p < last && *p != ' ') ++p;
+        if (p > start && !visit(start, uint64_t(p - start))) return;
+    }
+}
+
+}  // namespace
+
+DataType bufferElementType(const String& word) {
+    if (word.len() > 8) return DataType::Null;
+    char lower[9];
+    for (uint64_t i = 0; i < word.len(); ++i) {
+        char c = word.buf()[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    lower[word.len()] = '\0';
+    for (uint32_t i = 0; i < kDataTypeCount; ++i) {
+        const auto type = static_cast<DataType>(i);
+        if (!hasWord(type)) continue;
+        const char* name = dataTypeName(type);
+        uint64_t k = 0;
+        for (; name[k] && lower[k]; ++k) {
+            char c = name[k];
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            if (c != lower[k]) break;
+        }
+        if (!name[k] && !lower[k]) return type;
+    }
+    return DataType::Null;
+}
+
+String bufferElementWord(DataType type) {
+    return hasWord(type) ? String(dataTypeName(type)).toLower(true) : String();
+}
+
+void appendBufferText(StringIO& out, const BufRef& view) {
+    if (!view.isValid()) return;
+    if (view.typeElemSize() == 1) {
+        out.write(StringIO(view, true));
+        return;
+    }
+    const DataType component = view.typeElemType();
+    const uint64_t components = view.typeElemCount();
+    const uint64_t step = view.typeElemSize();
+    for (uint64_t i = 0; i < view.count; ++i) {
+        const auto* element = static_cast<const unsigned char*>(view.element(i));
+        for (uint64_t c = 0; c < components; ++c) {
+            if (i || c) out << ' ';
+            appendComponent(out, component, element + c * step);
+        }
+    }
+}
+
+BufferTextRead readBufferText(const String& elements, DataType type, uint64_t count) {
+    BufferTextRead result;
+    const uint64_t elementSize = dataTypeSize(type);
+    const uint64_t componentSize = dataTypeElemSize(type);
+    if (elementSize == 0 || componentSize == 0 || count > std::numeric_limits<uint64_t>::max() / elementSize) {
+        result.status = BufferTextRead::TooLarge;
+        return result;
+    }
+    const uint64_t bytes = count * elementSize;
+    if (bytes == 0) return result;
+
+    // The text between the braces.
+    const char* first = elements.buf() + (elements.len() > 0 ? 1 : 0);
+    const char* last = elements.buf() + (elements.len() > 1 ? elements.len() - 1 : elements.len());
+    const uint64_t inner = uint64_t(last - first);
+
+    if (componentSize == 1 && elements.len() > 2 && elements.buf()[1] == '.') {
+        if (bytes / kMaxInflateRatio > inner / 2 + 1) {
+            result.status = BufferTextRead::TooLarge;
+            return result;
+        }
+        result.bytes = zr::decompress(reinterpret_cast<const unsigned char*>(first), inner, result.error, bytes);
+        if (result.bytes.empty()) {
+            result.status = BufferTextRead::BadBlock;
+            return result;
+        }
+        result.filledBytes = bytes;
+        result.filledElements = count;
+        return result;
+    }
+
+    // Every piece is at least one character and one blank apart: the text holds at most this
+    // many components.
+    const uint64_t maxPieces = inner / 2 + 1;
+    const uint64_t fillable = maxPieces > bytes / componentSize ? bytes : maxPieces * componentSize;
+    if (bytes - fillable > kMaxBufferZeroFill) {
+        result.status = BufferTextRead::TooLarge;
+        return result;
+    }
+    result.bytes.resize(bytes, true, 0);
+    const DataType component = dataTypeElemType(type);
+    uint64_t filled = 0;
+    bool failed = false;
+    forEachPiece(first, last, [&](const char* piece, uint64_t n) {
+        if (filled + componentSize > bytes) {
+            result.status = BufferTextRead::TooMany;
+            result.piece = String(piece, n);
+            result.index = filled / componentSize;
+            return false;
+        }
+        if (!parseComponent(component, piece, n, result.bytes.data + filled)) failed = true;
+        filled += componentSize;
+        return true;
+    });
+    result.filledBytes = filled;
+    result.filledElements = filled / elementSize;
+    if (result.status == BufferTextRead::Ok && failed) result.status = BufferTextRead::BadPiece;
+    return result;
+}
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,462 @@
+// The assignment and connection statements of the text scene reader: the input path, the value
+// literal, and the walk that finds or creates the input and stores the value.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/platform/Log.h"
+#include "kesto_sdk/api/AttrInfo.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/formats/BufferText.h"
+#include "kesto_sdk/formats/KsaReader.h"
+#include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/scene/Scene.h"
+
+namespace zr::kesto_sdk::impl {
+
+using interfaces::INode;
+
+namespace {
+
+struct ConstructorWord {
+    const char* word;
+    AttrType type;
+    int components;
+};
+
+constexpr ConstructorWord kConstructors[] = {
+    {"vec2", AttrType::Vec2, 2}, {"vec3", AttrType::Vec3, 3}, {"vec4", AttrType::Vec4, 4},
+    {"pos2", AttrType::Pos2, 2}, {"pos3", AttrType::Pos3, 3}, {"quat", AttrType::Quat, 4},
+    {"rgba", AttrType::Rgba, 4}, {"mat3", AttrType::Mat3, 9}, {"mat4", AttrType::Mat4, 16},
+};
+
+const ConstructorWord* constructorWord(const String& text) {
+    for (const ConstructorWord& c : kConstructors)
+        if (text.compareNoCase(String(c.word)) == 0) return &c;
+    return nullptr;
+}
+
+bool isIndexToken(const KsaToken* token) { return token->kind == KsaTokenKind::BracketList; }
+
+template <class M>
+AttrValue fromComponents(const double* components) {
+    M value{};
+    std::memcpy(math::components(value), components, sizeof(double) * M::kComponents);
+    return AttrValue(value);
+}
+
+AttrValue mathValue(AttrType type, const double* components) {
+    switch (type) {
+        case AttrType::Vec2: return fromComponents<math::Vec2>(components);
+        case AttrType::Vec3: return fromComponents<math::Vec3>(components);
+        case AttrType::Vec4: return fromComponents<math::Vec4>(components);
+        case AttrType::Pos2: return fromComponents<math::Pos2>(components);
+        case AttrType::Pos3: return fromComponents<math::Pos3>(components);
+        case AttrType::Quat: return fromComponents<math::Quat>(components);
+        case AttrType::Rgba: return fromComponents<math::Rgba>(components);
+        case AttrType::Mat3: return fromComponents<math::Mat3>(components);
+        default: return fromComponents<math::Mat4>(components);
+    }
+}
+
+// Takes the malloc storage out of `bytes` for a value to adopt.
+void* takeStorage(ds::Vector<unsigned char>& bytes) {
+    void* data = bytes.data;
+    bytes.data = nullptr;
+    bytes.size = bytes.capacity = 0;
+    return data;
+}
+
+}  // namespace
+
+// ---- Parsing the statement ----
+
+bool KsaParser::parseStatement() {
+    KsaStatement statement;
+    if (!parsePath(statement.pathTokens)) return false;
+    if (!parseConnection(statement) && !parseAssignment(statement)) return false;
+    store(statement);
+    return true;
+}
+
+bool KsaParser::parsePath(std::vector<KsaToken>& tokens) {
+    if (peekKind(1) == KsaTokenKind::Identifier && peekKind(2) == KsaTokenKind::Dot &&
+        peekKind(3) == KsaTokenKind::Identifier) {
+        for (int i = 0; i < 3; ++i) tokens.push_back(advance());
+    } else if (peekKind(1) == KsaTokenKind::Dot && peekKind(2) == KsaTokenKind::Identifier) {
+        for (int i = 0; i < 2; ++i) tokens.push_back(advance());
+    } else {
+        return false;
+    }
+    for (;;) {
+        if (peekKind(1) == KsaTokenKind::BracketList) {
+            tokens.push_back(advance());
+        } else if (peekKind(1) == KsaTokenKind::Dot && peekKind(2) == KsaTokenKind::Identifier) {
+            tokens.push_back(advance());
+            tokens.push_back(advance());
+        } else {
+            return true;
+        }
+    }
+}
+
+bool KsaParser::parseConnection(KsaStatement& statement) {
+    if (!accept(KsaTokenKind::Pipe)) return false;
+    expect(KsaTokenKind::Equals, "=");
+    KsaToken null;
+    if (accept(KsaTokenKind::Null, null)) {
+        statement.valueToken = null;
+        statement.sourceTokens.push_back(null);
+    } else if (!parsePath(statement.sourceTokens)) {
+        raiseBadToken("(null|path)");
+    }
+    expect(KsaTokenKind::Semicolon, ";");
+    statement.isConnection = true;
+    return true;
+}
+
+bool KsaParser::parseAssignment(KsaStatement& statement) {
+    if (!accept(KsaTokenKind::Equals)) return false;
+    if (parseLiteral(statement)) {
+        statement.isScalar = true;
+    } else if (parseBufferLiteral(statement)) {
+        statement.isBuffer = true;
+    } else if (!parseReference(statement)) {
+        raiseBadToken("(scalar|buffer|reference)");
+    }
+    expect(KsaTokenKind::Semicolon, ";");
+    return true;
+}
+
+bool KsaParser::parseLiteral(KsaStatement& statement) {
+    // A literal whose text does not convert ends the statement at the token after it.
+    const auto unreadable = [this]() -> bool { raiseBadToken("(scalar|buffer|reference)"); };
+    const KsaTokenKind kind = peekKind(1);
+    switch (kind) {
+        case KsaTokenKind::True:
+        case KsaTokenKind::False:
+            statement.valueToken = advance();
+            statement.value = AttrValue(kind == KsaTokenKind::True);
+            return true;
+        case KsaTokenKind::Integer: {
+            statement.valueToken = advance();
+            const String& text = statement.valueToken.text;
+            if (text.endsWith(String("u"))) {
+                uint64_t value = 0;
+                if (!String::parse(text, value, String::Dec)) return unreadable();
+                statement.value = AttrValue(value);
+            } else {
+                int64_t value = 0;
+                if (!String::parse(text, value, String::Dec)) return unreadable();
+                statement.value = AttrValue(value);
+            }
+            return true;
+        }
+        case KsaTokenKind::Real: {
+            statement.valueToken = advance();
+            double value = 0.0;
+            if (!String::parse(statement.valueToken.text, value)) return unreadable();
+            statement.value = AttrValue(value);
+            return true;
+        }
+        case KsaTokenKind::Plus: {
+            // "+inf" and "+nan": the writer's form of the positive non-finite reals, which no
+            // number token can start with.
+            if (peekKind(2) != KsaTokenKind::Identifier) return false;
+            const String word = peek(2).text;
+            if (word.compareNoCase(String("inf")) != 0 && word.compareNoCase(String("nan")) != 0) return false;
+            statement.valueToken = advance();
+            advance();
+            statement.valueToken.text = String("+") + word;
+            double value = 0.0;
+            String::parse(statement.valueToken.text, value);
+            statement.value = AttrValue(value);
+            return true;
+        }
+        case KsaTokenKind::String: {
+            statement.valueToken = advance();
+            const String& text = statement.valueToken.text;
+            statement.value = AttrValue(text.substring(1, text.len() - 2).unescape());
+            return true;
+        }
+        case KsaTokenKind::BraceList:
+            statement.valueToken = advance();
+            statement.value = AttrValue(AttrType::Object);
+            return true;
+        case KsaTokenKind::BracketList:
+            statement.valueToken = advance();
+            statement.value = AttrValue(AttrType::Array);
+            return true;
+        case KsaTokenKind::Identifier: {
+            const ConstructorWord* word = constructorWord(peek(1).text);
+            if (!word || peekKind(2) != KsaTokenKind::ParenList) return false;
+            statement.valueToken = advance();
+            statement.listToken = advance();
+            const StringVector pieces = statement.listToken.text.trimChars(String("()")).split(' ', true);
+            double components[16] = {};
+            const auto readPieces = [&](int count) {
+                if (int64_t(pieces.size()) < count) return false;
+                for (int i = 0; i < count; ++i)
+                    if (!String::parse(pieces[i], components[i])) return false;
+                return true;
+            };
+            bool ok = readPieces(word->components);
+            if (!ok && word->type == AttrType::Rgba && readPieces(3)) {
+                components[3] = 1.0;
+                ok = true;
+            }
+            if (!ok) return unreadable();
+            statement.value = mathValue(word->type, components);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool KsaParser::parseBufferLiteral(KsaStatement& statement) {
+    if (peekKind(1) != KsaTokenKind::Identifier || peekKind(2) != KsaTokenKind::BracketList ||
+        peekKind(3) != KsaTokenKind::BraceList)
+        return false;
+    const DataType type = bufferElementType(peek(1).text);
+    if (type == DataType::Null) return false;
+    statement.valueToken = advance();
+    statement.countToken = advance();
+    statement.elementsToken = advance();
+    const String& word = statement.valueToken.text;
+
+    uint64_t count = 0;
+    if (!String::parse(statement.countToken.text.trimChars(String("[]")), count, String::Dec))
+        raise("PARSE ERROR", String::format("invalid buffer element count: %s", statement.countToken.text.buf()));
+    BufferTextRead read = readBufferText(statement.elementsToken.text, type, count);
+    switch (read.status) {
+        case BufferTextRead::TooLarge:
+            raise("PARSE ERROR", String::format("invalid buffer element count: %s", statement.countToken.text.buf()));
+        case BufferTextRead::BadBlock: raise("PARSE ERROR", read.error);
+        case BufferTextRead::TooMany:
+            raise("BUFFER ERROR", String::format("Cannot add %s @ index %d of %s[%d].", read.piece.buf(),
+                                                 int(read.index), word.buf(), int(count)));
+        default: break;
+    }
+    const uint64_t bytes = count * dataTypeSize(type);
+    if (read.filledBytes < bytes)
+        logWarning("Too few elements (%d) for %s[%d] buffer, remainder set to zero.", int(read.filledElements),
+                   word.buf(), int(count));
+    if (read.status == BufferTextRead::BadPiece)
+        raise("PARSE ERROR", String::format("Failed to read '%s' buffer.", word.buf()));
+    statement.value = AttrValue(AttrType::Buffer);
+    if (count > 0) {
+        if (!statement.value.adoptBuffer(takeStorage(read.bytes), count, type)) std::abort();
+    } else {
+        statement.value.setBuffer(BufRef{nullptr, type, 0});
+    }
+    return true;
+}
+
+bool KsaParser::parseReference(KsaStatement& statement) {
+    if (peekKind(1) != KsaTokenKind::Identifier && peekKind(1) != KsaTokenKind::Null) return false;
+    statement.valueToken = advance();
+    statement.referenceToken = statement.valueToken;
+    statement.isReference = true;
+    return true;
+}
+
+// ---- Messages ----
+
+void KsaParser::raiseTypeError(const String& typeName, const char* brackets, Input* input) const {
+    raise("TYPE ERROR", String::format("cannot assign %s%s to %s @ %s", typeName.buf(), brackets,
+                                       input->typeString().buf(), input->path().buf()));
+}
+
+void KsaParser::logTypeMismatch(const String& expected, Input* input, const String& found) const {
+    logError("TYPE ERROR (%d,%d): %s.", m_current.line, m_current.column,
+             String::format("expected %s @ %s but found %s", expected.buf(), input->path().buf(), found.buf()).buf());
+}
+
+String KsaParser::valueDescription(const KsaStatement& statement) const {
+    String text = statement.valueToken.text;
+    if (statement.isBuffer) text = text + "[]";
+    if (text.len() > 20) text = text.substring(0, 20) + "...";
+    return text;
+}
+
+// ---- Walking the path and storing ----
+
+void KsaParser::store(KsaStatement& statement) {
+    String pathText;
+    for (const KsaToken& token : statement.pathTokens) pathText = pathText + token.text;
+
+    const KsaToken& first = statement.pathTokens.front();
+    INode* nodeHandle = nullptr;
+    if (first.kind == KsaTokenKind::Identifier) {
+        nodeHandle = m_scene->findNode(first.text);
+        if (!nodeHandle) raise("PARSE ERROR", String::format("node '%s' not found ", pathText.buf()));
+    } else {
+        nodeHandle = m_withNode;
+        if (!nodeHandle) raise("PARSE ERROR", String::format("'with' node not set (input: %s)", pathText.buf()));
+        pathText = nodeHandle->name() + pathText;
+    }
+    Node* node = Node::fromInterface(nodeHandle);
+    if (!node) raise("PARSE ERROR", String::format("input '%s' not found.", pathText.buf()));
+
+    // The names and indices after the node, dots dropped.
+    std::vector<const KsaToken*> elements;
+    for (size_t i = 1; i < statement.pathTokens.size(); ++i)
+        if (statement.pathTokens[i].kind != KsaTokenKind::Dot) elements.push_back(&statement.pathTokens[i]);
+
+    const AttrType valueType = statement.value.type();
+    Input* container = nullptr;  // null: the node itself
+    Input* target = nullptr;
+    bool targetIsNew = false;
+    uint64_t appendBudget = Node::kMaxAppendPerLookup;
+    for (size_t k = 0; k < elements.size(); ++k) {
+        const KsaToken* element = elements[k];
+        const bool last = k + 1 == elements.size();
+        AttrType expected = valueType;
+        AttrType elementType = AttrType::Null;
+        if (!last) {
+            if (isIndexToken(elements[k + 1])) {
+                expected = AttrType::Array;
+                elementType = k + 2 < elements.size()
+                                  ? (isIndexToken(elements[k + 2]) ? AttrType::Array : AttrType::Object)
+                                  : valueType;
+            } else {
+                expected = AttrType::Object;
+            }
+        }
+
+        Input* found = nullptr;
+        bool isNew = false;
+        if (container && container->type() == AttrType::Null) {
+            // An untyped input becomes the container the path needs.
+            AttrValue kind(isIndexToken(element) ? AttrType::Array : AttrType::Object);
+            if (kind.type() == AttrType::Array) kind.setArrayType(expected);
+            container->setValue(kind);
+        }
+        if (!container) {
+            found = node->findInputNamed(element->text);
+            if (!found) {
+                isNew = true;
+                found = static_cast<Input*>(expected == AttrType::Array ? node->createArray(element->text, elementType)
+                                                                        : node->createInput(element->text, expected));
+            }
+        } else if (container->type() == AttrType::Array) {
+            if (container->arrayType() == AttrType::Null) container->value()->setArrayType(expected);
+            if (expected != AttrType::Null && expected != container->arrayType())
+                raiseTypeError(String(attrTypeName(expected)), "", container);
+            const String inner = element->text.trimChars(String("[]"));
+            const uint64_t count = container->inputCount();
+            uint64_t index = 0;
+            if (inner == "*") {
+                index = count;
+            } else if (!String::parse(inner, index, String::Dec)) {
+                raise("PARSE ERROR", String::format("invalid input array index: %s", element->text.buf()));
+            }
+            // A far index would append elements without end: each lookup appends a bounded number.
+            if (index >= count && index - count >= appendBudget)
+                raise("PARSE ERROR", String::format("invalid input array index: %s", element->text.buf()));
+            isNew = index >= count;
+            if (isNew) appendBudget -= index - count + 1;
+            while (container->inputCount() <= index)
+                if (!container->appendElement()) break;
+            found = container->child(index);
+        } else if (!isIndexToken(element)) {
+            found = container->findChild(element->text);
+            if (!found) {
+                isNew = true;
+                found = static_cast<Input*>(expected == AttrType::Array ? container->createArray(element->text, elementType)
+                                                                        : container->createInput(element->text, expected));
+            }
+        }
+        if (!found) raise("PARSE ERROR", String::format("input '%s' not found.", pathText.buf()));
+
+        if (!last && !isNew && found->type() != AttrType::Null) {
+            if (found->type() == AttrType::Buffer) {
+                raiseTypeError(String(attrTypeName(expected)), "", found);
+            } else if (found->type() == AttrType::Array) {
+                if (expected != AttrType::Array) raiseTypeError(String(attrTypeName(expected)), "", found);
+                if (elementType != AttrType::Null && elementType != found->arrayType())
+                    raiseTypeError(String(attrTypeName(elementType)), "[]", found);
+            } else if (expected != AttrType::Null && expected != found->type()) {
+                raiseTypeError(String(attrTypeName(expected)), "", found);
+            }
+        }
+        container = found;
+        target = found;
+        targetIsNew = isNew;
+    }
+    if (!target) raise("PARSE ERROR", String::format("input '%s' not found.", pathText.buf()));
+
+    if (statement.isConnection) return addPending(true, target, std::move(statement));
+    if (statement.isReference) return addPending(false, target, std::move(statement));
+
+    AttrValue& value = statement.value;
+    if (target->isArray(AttrType::Null) || target->isObject()) {
+        // An empty array or object literal that made its input has nothing more to store.
+        if (targetIsNew && target->type() == value.type()) return;
+        return logTypeMismatch(target->typeString(), target, valueDescription(statement));
+    }
+    if (target->type() == AttrType::Buffer) {
+        if (value.type() != AttrType::Buffer)
+            return logTypeMismatch(target->typeString(), target, String(attrTypeName(value.type())));
+        const DataType want = target->bufferType();
+        const DataType have = value.bufferType();
+        if (want != DataType::Null && want != have) {
+            const String expected = String::format("expected %s @ %s but found %s", target->typeString().buf(),
+                                                   target->path().buf(), dataTypeName(have));
+            const bool positions = (want == DataType::Vec3f && have == DataType::Pos3f) ||
+                                   (want == DataType::Pos3f && have == DataType::Vec3f);
+            if (positions) {
+                logInfo("TYPE INFO (%d,%d): %s.", m_current.line, m_current.column, expected.buf());
+                AttrValue::Buffer data = value.releaseBuffer();
+                value.adoptBuffer(data.data, data.count, want);
+            } else if (dataTypeSize(want) == dataTypeSize(have) && dataTypeElemSize(want) == dataTypeElemSize(have)) {
+                logWarning("TYPE WARNING (%d,%d): %s.", m_current.line, m_current.column, expected.buf());
+            } else {
+                return logTypeMismatch(target->typeString(), target, String(dataTypeName(have)));
+            }
+        }
+    } else if (target->type() != AttrType::Null && target->type() != value.type()) {
+        AttrValue converted(target->type());
+        bool narrowing = false;
+        if (!value.convertTo(converted, &narrowing))
+            return logTypeMismatch(target->typeString(), target, String(attrTypeName(value.type())));
+        if (narrowing) {
+            logWarning("TYPE WARNING (%d,%d): %s.", m_current.line, m_current.column,
+                       String::format("narrowing %s to %s @ %s", attrTypeName(value.type()),
+                                      target->typeString().buf(), target->path().buf())
+                           .buf());
+        }
+        value = std::move(converted);
+    }
+
+    // Elements appended on the way get the element type the value shows.
+    if (Input* array = target->parentImpl(); array && array->isArray(AttrType::Null)) {
+        for (uint64_t i = 0; i < array->inputCount(); ++i) {
+            Input* sibling = array->child(i);
+            if (!sibling) continue;
+            if (array->arrayType() == AttrType::Buffer && sibling->type() == AttrType::Buffer &&
+                sibling->bufferType() == DataType::Null) {
+                AttrValue typed(AttrType::Buffer);
+                typed.setBuffer(BufRef{nullptr, value.bufferType(), 0});
+                sibling->setValue(typed);
+            } else if (array->arrayType() == AttrType::Array && sibling->isArray(AttrType::Null) &&
+                       sibling->arrayType() == AttrType::Null) {
+                sibling->value()->setArrayType(value.arrayType());
+            }
+        }
+    }
+
+    const bool isText = value.type() == AttrType::String;
+    const String text = isText ? String(value.text()) : String();
+    target->assignValue(std::move(value));
+
+    if (!isText) return;
+    interfaces::IAttrInfo* info = target->attrInfo();
+    if (!info || !info->isEnum() || info->findEnumItem(text)) return;
+    if (target->name() == "colorSpace") return;
+    if (text.isEmpty() && target->type() == AttrType::String && target->name() == "ext") return;
+    logWarning("ENUM WARNING (%d,%d): %s.", m_current.line, m_current.column,
+               String::format("setting non-existent enum value '%s' @ %s", text.buf(), target->path().buf()).buf());
+}
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,228 @@
+#include "kesto_sdk/formats/KsaLexer.h"
+
+#include <algorithm>
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+// Only ASCII 0x21-0x7E is visible; everything else (tab, line breaks, bytes from 0x7F up) is a
+// blank that separates tokens.
+bool isBlank(uint8_t c) { return c == ' ' || c < 0x20 || c > 0x7E; }
+bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Signs, fractions, hex digits, "inf", "nan" and the suffix "u" stay inside one number.
+bool isNumberChar(uint8_t c) {
+    if (isDigit(c) || c == '+' || c == '-' || c == '.') return true;
+    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) return true;
+    switch (c) {
+        case 'I': case 'N': case 'U': case 'i': case 'n': case 'u': return true;
+        default: return false;
+    }
+}
+
+bool isListPunctuation(uint8_t c) {
+    switch (c) {
+        case '(': case ')': case ',': case '[': case ']': case '{': case '}': return true;
+        default: return false;
+    }
+}
+
+KsaTokenKind singleCharKind(uint8_t c) {
+    switch (c) {
+        case '\'': return KsaTokenKind::Quote;
+        case '*': return KsaTokenKind::Star;
+        case '+': return KsaTokenKind::Plus;
+        case ',': return KsaTokenKind::Comma;
+        case '.': return KsaTokenKind::Dot;
+        case '/': return KsaTokenKind::Slash;
+        case ':': return KsaTokenKind::Colon;
+        case ';': return KsaTokenKind::Semicolon;
+        case '=': return KsaTokenKind::Equals;
+        case '\\': return KsaTokenKind::Backslash;
+        case '|': return KsaTokenKind::Pipe;
+        default: return KsaTokenKind::Error;
+    }
+}
+
+bool equalsNoCase(const ds::Vector<char>& text, const char* word) {
+    uint64_t i = 0;
+    for (; word[i]; ++i) {
+        if (i >= text.size) return false;
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != word[i]) return false;
+    }
+    return i == text.size;
+}
+
+String textOf(const ds::Vector<char>& text) { return String(text.data, text.size); }
+
+}  // namespace
+
+KsaToken Lexer::endInside(const char* what) const {
+    return make(KsaTokenKind::End, String::format("UNEXPECTED EOF while parsing %s", what));
+}
+
+KsaToken Lexer::listError(const char* list) const {
+    return make(KsaTokenKind::Error, String::format("INVALID %s LIST TOKEN (%d,%d): '%c'", list, line, column, peek));
+}
+
+KsaToken Lexer::nextToken() {
+    while (peek != kEnd && isBlank(peek)) next();
+    if (peek == kEnd) return make(KsaTokenKind::End, String("EOF"));
+    m_text.size = 0;  // keeps the storage for the next token
+    const uint8_t c = peek;
+    switch (c) {
+        case '"': return readString();
+        case '#': return readComment();
+        case '(': return readList('(', ')', "PAREN", "PARENS");
+        case '{': return readList('{', '}', "BRACE", "BRACES");
+        case '[': return readBrackets();
+        default: break;
+    }
+    const KsaTokenKind single = singleCharKind(c);
+    if (single != KsaTokenKind::Error) {
+        // The token keeps the position recorded before its character is consumed.
+        KsaToken token{single, String(reinterpret_cast<const char*>(&c), 1), line, column};
+        next();
+        return token;
+    }
+    if (isLetter(c) || c == '_') return readIdentifier();
+    if (c == '-' || isDigit(c)) return readNumber();
+    return make(KsaTokenKind::Error, String::format("INVALID TOKEN (%d,%d): '%c'", line, column, c));
+}
+
+KsaToken Lexer::readComment() {
+    while (peek != '\r' && peek != '\n' && peek != kEnd) m_text.push_back(char(next()));
+    return make(KsaTokenKind::Comment, textOf(m_text));
+}
+
+KsaToken Lexer::readIdentifier() {
+    while (isLetter(peek) || isDigit(peek) || peek == '_') m_text.push_back(char(next()));
+    if (equalsNoCase(m_text, "true")) return make(KsaTokenKind::True, String("true"));
+    if (equalsNoCase(m_text, "false")) return make(KsaTokenKind::False, String("false"));
+    if (equalsNoCase(m_text, "null")) return make(KsaTokenKind::Null, String("null"));
+    return make(KsaTokenKind::Identifier, textOf(m_text));
+}
+
+KsaToken Lexer::readNumber() {
+    m_text.push_back(char(next()));
+    bool real = false;
+    while (isNumberChar(peek)) {
+        const char c = char(next());
+        m_text.push_back(c);
+        switch (c) {
+            case '.': case 'f': case 'F': case 'n': case 'N': case 'a': case 'A': case 'i': case 'I':
+                real = true;
+                break;
+            default: break;
+        }
+    }
+    return make(real ? KsaTokenKind::Real : KsaTokenKind::Integer, textOf(m_text));
+}
+
+KsaToken Lexer::readString() {
+    m_text.push_back(char(next()));  // the opening quote
+    // The closing quote is looked for before each character, so that "" is the empty text.
+    while (peek != '"') {
+        if (peek == kEnd) return endInside("STRING");
+        const char c = char(next());
+        m_text.push_back(c);
+        if (c == '\\' && (peek == '"' || peek == '\\')) m_text.push_back(char(next()));
+    }
+    m_text.push_back(char(next()));  // the closing quote
+    return make(KsaTokenKind::String, textOf(m_text));
+}
+
+// Brace and paren lists: the items separated by single spaces between the outer brackets;
+// inner lists lose their brackets.
+KsaToken Lexer::readList(char open, char close, const char* listName, const char* endName) {
+    int64_t depth = 0;
+    do {
+        if (peek == kEnd) return endInside(endName);
+        const bool separator = isBlank(peek) || isListPunctuation(peek);
+        if (!separator && !isNumberChar(peek)) return listError(listName);
+        if (!m_text.empty() && peek == uint8_t(open)) {
+            next();
+            ++depth;
+        } else if (depth > 0 && peek == uint8_t(close)) {
+            next();
+            --depth;
+        } else if (peek == uint8_t(open) || peek == uint8_t(close)) {
+            m_text.push_back(char(next()));
+        } else if (separator) {
+            if (isBlank(peek)) {
+                while (peek != kEnd && isBlank(peek)) next();
+            } else {
+                next();
+            }
+            const char last = m_text.empty() ? '\0' : m_text.back();
+            const bool lastBlank = isBlank(uint8_t(last)) || last == open;
+            if (!lastBlank && peek != uint8_t(close)) m_text.push_back(' ');
+        } else {
+            m_text.push_back(char(next()));
+        }
+    } while (depth > 0 || peek != uint8_t(close));
+    m_text.push_back(char(next()));
+    return make(open == '{' ? KsaTokenKind::BraceList : KsaTokenKind::ParenList, textOf(m_text));
+}
+
+KsaToken Lexer::readBrackets() {
+    do {
+        if (peek == kEnd) return endInside("BRACKETS");
+        if (!isBlank(peek) && peek != '[' && peek != ']' && peek != '*' && !isDigit(peek)) return listError("BRACKET");
+        m_text.push_back(char(next()));
+    } while (peek != ']');
+    m_text.push_back(char(next()));
+    return make(KsaTokenKind::BracketList, textOf(m_text));
+}
+
+// ---- Sources ----
+
+namespace {
+constexpr uint64_t kFileBlock = 64 * 1024;
+}
+
+FileLexer::FileLexer(File file) : m_file(std::move(file)) {
+    m_size = m_file.len();
+    m_start = m_file.pos();
+    peek = fetch();
+}
+
+uint8_t FileLexer::fetch() {
+    if (m_at == m_filled) {
+        const uint64_t at = m_file.pos();
+        const uint64_t left = m_size > at ? m_size - at : 0;
+        if (left == 0) return kEnd;
+        m_block.resize(std::min(left, kFileBlock), false, 0);
+        if (!m_file.read(m_block, Compression::None)) return kEnd;
+        m_at = 0;
+        m_filled = m_block.size;
+    }
+    return m_block[m_at++];
+}
+
+uint64_t FileLexer::pos() const { return m_start + uint64_t(count); }
+
+uint8_t FileLexer::next() {
+    advancePosition();
+    peek = cur == kEnd ? kEnd : fetch();
+    return cur;
+}
+
+StringLexer::StringLexer(String text) : m_text(std::move(text)) {
+    // The empty text gives its terminating NUL, which is a blank.
+    peek = uint8_t(m_text.buf()[0]);
+    if (m_text.isEmpty()) peek = 0;
+}
+
+uint8_t StringLexer::next() {
+    advancePosition();
+    const uint64_t i = uint64_t(count);
+    peek = i < m_text.len() ? uint8_t(m_text.buf()[i]) : kEnd;
+    return cur;
+}
+
+}  // namespace zr::kesto_sdk::impl

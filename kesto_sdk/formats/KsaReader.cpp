@@ -1,0 +1,346 @@
+#include "kesto_sdk/formats/KsaReader.h"
+
+#include <algorithm>
+
+#include "core/platform/Log.h"
+#include "core/values/Time.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/scene/SceneUpgrade.h"
+
+namespace zr::kesto_sdk::impl {
+
+using interfaces::INode;
+
+namespace {
+
+/// The first error of a read: it ends the statement loop, which logs it.
+struct KsaParseError {
+    String message;
+};
+
+// The file versions the header rules give: the oldest stored form, the first dated legacy
+// header, and the current form.
+constexpr uint64_t kOldestVersion = 20181004;
+constexpr uint64_t kFirstDatedVersion = 20191122;
+
+// Progress is reported once per `size / kProgressBytes` statements, so files below this size
+// report no fractions.
+constexpr uint64_t kProgressBytes = 20000000;
+
+bool parseDecimal(const String& text, uint64_t& value) { return String::parse(text, value, String::Dec); }
+
+}  // namespace
+
+// ---- Entry points ----
+
+bool readKsa(Scene* scene, File file, SceneProgress* progress) {
+    if (!scene) return false;
+    KsaParser parser;
+    const bool ok = parser.parseFile(scene, std::move(file), progress);
+    parser.finish(scene);
+    return ok;
+}
+
+bool parseKsa(Scene* scene, String text) {
+    if (!scene) return false;
+    KsaParser parser;
+    StringLexer lexer(std::move(text));
+    const bool ok = parser.parse(scene, lexer, nullptr);
+    parser.finish(scene);
+    return ok;
+}
+
+KsaParser::~KsaParser() { releasePending(); }
+
+bool KsaParser::parseFile(Scene* scene, File file, SceneProgress* progress) {
+    FileLexer lexer(std::move(file));
+    return parse(scene, lexer, progress);
+}
+
+// ---- Token stream ----
+
+KsaToken KsaParser::advance() {
+    m_current = m_ring[m_head];
+    KsaToken token = m_lexer->nextToken();
+    if (token.kind == KsaTokenKind::Error) throw KsaParseError{token.text};
+    m_ring[m_head] = std::move(token);
+    m_head = (m_head + 1) % 3;
+    ++m_tokensRead;
+    return m_current;
+}
+
+bool KsaParser::accept(KsaTokenKind kind, KsaToken& out) {
+    if (peekKind(1) != kind) return false;
+    out = advance();
+    return true;
+}
+
+bool KsaParser::accept(KsaTokenKind kind) {
+    if (peekKind(1) != kind) return false;
+    advance();
+    return true;
+}
+
+void KsaParser::expect(KsaTokenKind kind, const char* expected) {
+    if (!accept(kind)) raiseBadToken(expected);
+}
+
+void KsaParser::raise(const char* prefix, const String& message) const {
+    throw KsaParseError{String::format("%s (%d,%d): %s.", prefix, m_current.line, m_current.column, message.buf())};
+}
+
+void KsaParser::raiseBadToken(const char* expected) const {
+    const KsaToken& found = peek(1);
+    throw KsaParseError{String::format("BAD TOKEN (%d,%d): expected '%s', found '%s'.", found.line, found.column,
+                                       expected, found.text.buf())};
+}
+
+// ---- The statement loop ----
+
+bool KsaParser::parse(Scene* scene, Lexer& lexer, SceneProgress* progress) {
+    m_scene = scene;
+    m_lexer = &lexer;
+    m_progress = progress;
+    try {
+        for (int i = 0; i < 3; ++i) advance();
+        const uint64_t size = lexer.size();
+        const uint64_t step = size / kProgressBytes;
+        if (progress) progress->onProgress(String("Reading KSA"), step ? 0.0 : -1.0);
+        uint64_t statements = 0;
+        while (peekKind(1) != KsaTokenKind::End && peekKind(1) != KsaTokenKind::Error) {
+            if (progress && size && step) {
+                if (statements % step == 0)
+                    progress->onProgress(String("Reading KSA"), double(lexer.pos()) / double(size));
+                ++statements;
+            }
+            // Keyword statements come before declarations: "with a;" is never a node of type "with".
+            const bool recognised = parseHeaderComment() || parseRemove() || parseDefine() || parseWith() ||
+                                    parseDeclaration() || parseStatement();
+            if (!recognised) raise("PARSE ERROR", String::format("unrecognized token '%s'.", peek(1).text.buf()));
+            m_firstLineSeen = true;
+        }
+        if (progress) progress->onProgress(String("Resolving connections"), -1.0);
+        resolveConnections();
+        if (progress) progress->onProgress(String("Resolving references"), -1.0);
+        resolveReferences();
+        m_lexer = nullptr;
+        return true;
+    } catch (const KsaParseError& error) {
+        logError("%s", error.message.buf());
+    } catch (const std::exception& error) {
+        logError("Failed to read scene text: %s", error.what());
+    } catch (...) {
+        logError("Failed to read scene text.");
+    }
+    releasePending();
+    m_lexer = nullptr;
+    return false;
+}
+
+// ---- Header comments ----
+
+bool KsaParser::parseHeaderComment() {
+    KsaToken token;
+    if (!accept(KsaTokenKind::Comment, token)) return false;
+    const String text = token.text.trim(true, true);
+    if (text.startsWith(String("# version:"), true)) {
+        uint64_t value = 0;
+        if (parseDecimal(text.fromFirst(':').trim(true, true), value)) {
+            m_version = int64_t(value);
+            m_scene->setFileVersion(value);
+        } else {
+            logWarning("Failed to parse KSA version comment: %s", text.buf());
+        }
+    } else if (text.startsWith(String("# time:"), true)) {
+        const String value = text.fromFirst(':').trim(true, true);
+        if (!value.isEmpty()) {
+            m_timeText = value;
+            m_scene->setFileTime(value);
+        }
+    } else if (text.startsWith(String("# kesto scene - "), true)) {
+        m_headerText = text.toFirst('-').trim(true, true);
+        const StringVector date = text.fromFirst('-').toFirst('T').trim(true, true).split('-', true);
+        if (date.size() == 3) parseLegacyDate(date[2] + "-" + date[1] + "-" + date[0]);
+    } else if (text.startsWith(String("# kesto scene"), true)) {
+        m_headerText = text;
+    } else if (text.startsWith(String("# sketchup 2017"), true)) {
+        m_sketchupText = text;
+    } else if (text.startsWith(String("# "), true) && !m_firstLineSeen) {
+        // A date as the first of two words dates a file, on its first line only: later
+        // comments of two words are the user's own.
+        const StringVector words = text.fromFirst('#').trim(true, true).split(' ', true);
+        if (words.size() == 2) parseLegacyDate(words[0]);
+    }
+    m_scene->addFileComment(text);
+    return true;
+}
+
+// "D-M-Y" to yyyymmdd, month and day zero-padded.
+void KsaParser::parseLegacyDate(const String& text) {
+    const StringVector pieces = text.split('-', true);
+    if (pieces.size() != 3) return;
+    uint64_t day = 0, month = 0, year = 0;
+    if (!parseDecimal(pieces[0], day) || !parseDecimal(pieces[1], month) || !parseDecimal(pieces[2], year)) return;
+    if (day > 99 || month > 99 || year > 99999999) return;
+    m_legacyDate = year * 10000 + month * 100 + day;
+}
+
+// ---- Node statements ----
+
+bool KsaParser::isKeywordStatement(const char* keyword) const {
+    return peekKind(1) == KsaTokenKind::Identifier && peek(1).text.compareNoCase(String(keyword)) == 0 &&
+           peekKind(2) == KsaTokenKind::Identifier && peekKind(3) == KsaTokenKind::Semicolon;
+}
+
+bool KsaParser::parseRemove() {
+    if (!isKeywordStatement("remove")) return false;
+    advance();
+    const String name = advance().text;
+    advance();
+    if (INode* node = m_scene->findNode(name)) {
+        // Nothing of the read may reach the node once it has gone.
+        dropPendingOf(Node::fromInterface(node));
+        if (m_withNode == node) m_withNode = nullptr;
+    }
+    m_scene->removeNode(name);
+    return true;
+}
+
+bool KsaParser::parseDefine() {
+    if (!isKeywordStatement("define")) return false;
+    advance();
+    const String name = advance().text;
+    advance();
+    INode* node = m_scene->findNode(name);
+    if (!node) node = m_scene->defineNode(name);
+    if (node) m_definedNodes.push_back(node);
+    return true;
+}
+
+bool KsaParser::parseDeclaration() {
+    if (peekKind(1) != KsaTokenKind::Identifier || peekKind(2) != KsaTokenKind::Identifier) return false;
+    const KsaTokenKind end = peekKind(3);
+    if (end != KsaTokenKind::Semicolon && end != KsaTokenKind::Colon) return false;
+    const String type = advance().text;
+    const String name = advance().text;
+    advance();
+    INode* node = m_scene->findNode(name);
+    if (!node) node = m_scene->createNode(type, name, String());
+    if (end == KsaTokenKind::Colon) m_withNode = node;
+    return true;
+}
+
+bool KsaParser::parseWith() {
+    if (!isKeywordStatement("with")) return false;
+    advance();
+    const String name = advance().text;
+    advance();
+    m_withNode = m_scene->findNode(name);
+    if (!m_withNode) {
+        for (auto it = m_definedNodes.rbegin(); it != m_definedNodes.rend(); ++it) {
+            if ((*it)->type() == name) {
+                m_withNode = *it;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- Deferred connections and references ----
+
+void KsaParser::addPending(bool connection, Input* input, KsaStatement&& statement) {
+    PendingList& list = connection ? m_connections : m_references;
+    auto found = list.index.find(input);
+    if (found != list.index.end()) {
+        list.entries[found->second].statement = std::move(statement);
+        return;
+    }
+    input->incRef();
+    list.index.emplace(input, list.entries.size());
+    list.entries.push_back(Pending{input, std::move(statement)});
+}
+
+void KsaParser::dropPendingOf(Node* node) {
+    if (!node) return;
+    for (PendingList* list : {&m_connections, &m_references}) {
+        for (Pending& entry : list->entries) {
+            if (!entry.input || entry.input->nodeImpl() != node) continue;
+            list->index.erase(entry.input);
+            entry.input->decRef();
+            entry.input = nullptr;
+        }
+    }
+}
+
+void KsaParser::releasePending() {
+    for (PendingList* list : {&m_connections, &m_references}) {
+        for (Pending& entry : list->entries)
+            if (entry.input) entry.input->decRef();
+        list->entries.clear();
+        list->index.clear();
+    }
+}
+
+void KsaParser::resolveConnections() {
+    for (Pending& entry : m_connections.entries) {
+        Input* input = entry.input;
+        if (!input) continue;
+        String source;
+        for (const KsaToken& token : entry.statement.sourceTokens) source = source + token.text;
+        if (source.trim(true, true).toLower(true) == "null") {
+            input->disconnect();
+        } else {
+            const StringVector pieces = source.split('.', true);
+            if (pieces.size() != 2) {
+                logWarning("Invalid output: %s.", source.buf());
+            } else if (INode* node = m_scene->findNode(pieces[0]); !node) {
+                logWarning("Cannot connect nonexistent node %s to %s.", pieces[0].buf(), input->path().buf());
+            } else if (interfaces::IOutput* output = node->output(pieces[1]); !output) {
+                logWarning("Cannot connect nonexistent output %s to %s.", source.buf(), input->path().buf());
+            } else {
+                input->connect(output);
+            }
+        }
+        entry.input = nullptr;
+        input->decRef();
+    }
+    m_connections.entries.clear();
+    m_connections.index.clear();
+}
+
+void KsaParser::resolveReferences() {
+    for (Pending& entry : m_references.entries) {
+        Input* input = entry.input;
+        if (!input) continue;
+        const KsaToken& token = entry.statement.referenceToken;
+        if (token.kind == KsaTokenKind::Null) {
+            input->set(static_cast<INode*>(nullptr));
+        } else if (INode* node = m_scene->findNode(token.text)) {
+            input->set(node);
+        } else {
+            logWarning("Cannot assign nonexistent node %s to %s.", token.text.buf(), input->path().buf());
+        }
+        entry.input = nullptr;
+        input->decRef();
+    }
+    m_references.entries.clear();
+    m_references.index.clear();
+}
+
+// ---- After the read ----
+
+void KsaParser::finish(Scene* scene) {
+    if (m_timeText.isEmpty()) scene->setFileTime(::zr::sys::Time::strftime("%FT%T%z", true));
+    if (m_version != -1) return;
+    if (m_legacyDate != ~uint64_t(0))
+        scene->setFileVersion(m_legacyDate >= kFirstDatedVersion ? m_legacyDate : kOldestVersion);
+    else if (!m_sketchupText.isEmpty())
+        scene->setFileVersion(kOldestVersion);
+    else
+        scene->setFileVersion(kCurrentFileVersion);
+}
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,143 @@
+#pragma once
+
+// The text scene reader: statements of a ".ksa" text build nodes, values and connections in a
+// scene through the same operations a host uses. Reading adds to the scene; it never clears it.
+// Connections and node references wait until every statement has been read, so a statement
+// may name a node that a later one declares.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Api.h"
+#include "core/platform/File.h"
+#include "core/values/String.h"
+#include "kesto_sdk/api/Observers.h"
+#include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/formats/KsaLexer.h"
+
+namespace zr::kesto_sdk::impl {
+
+class Input;
+class Node;
+class Scene;
+
+/// Reads the open `file` (either format; the lexer takes raw bytes) into `scene`, reporting to
+/// `progress` (may be null). True when every statement was read; false when an error, which is
+/// logged, ended the read (what was built until then stays). The file stays open. The scene's
+/// file time and version are set in both cases. False at once for a null scene.
+ZR_API bool readKsa(Scene* scene, File file, SceneProgress* progress);
+/// The same over a text; no progress.
+ZR_API bool parseKsa(Scene* scene, String text);
+
+/// One assignment or connection statement as parsed.
+struct KsaStatement {
+    std::vector<KsaToken> pathTokens;
+    std::vector<KsaToken> sourceTokens;
+    KsaToken valueToken;
+    KsaToken countToken;
+    KsaToken elementsToken;
+    KsaToken listToken;
+    KsaToken referenceToken;
+    bool isScalar = false;
+    bool isBuffer = false;
+    bool isConnection = false;
+    bool isReference = false;
+    AttrValue value;
+};
+
+/// The state of one read: the token stream (three tokens of look-ahead), the current "with"
+/// node, the defined node types and the pending connections and references.
+class ZR_API KsaParser {
+public:
+    KsaParser() = default;
+    KsaParser(const KsaParser&) = delete;
+    KsaParser& operator=(const KsaParser&) = delete;
+    /// Releases what is still pending.
+    ~KsaParser();
+
+    /// The statement loop over `lexer`; true when every statement was read.
+    bool parse(Scene* scene, Lexer& lexer, SceneProgress* progress);
+    /// parse() over a FileLexer of `file`.
+    bool parseFile(Scene* scene, File file, SceneProgress* progress);
+    /// Sets the scene's file time and version from the header lines read (or now and the
+    /// current version).
+    void finish(Scene* scene);
+
+private:
+    friend struct KsaPathWalk;
+
+    // ---- Token stream ----
+    KsaTokenKind peekKind(int offset) const { return m_ring[(m_head + offset - 1) % 3].kind; }
+    const KsaToken& peek(int offset) const { return m_ring[(m_head + offset - 1) % 3]; }
+    KsaToken advance();
+    bool accept(KsaTokenKind kind, KsaToken& out);
+    bool accept(KsaTokenKind kind);
+    /// Consumes a token of `kind`, or raises BAD TOKEN naming `expected`.
+    void expect(KsaTokenKind kind, const char* expected);
+
+    // ---- Raising errors (the first one ends the read) ----
+    [[noreturn]] void raise(const char* prefix, const String& message) const;
+    [[noreturn]] void raiseBadToken(const char* expected) const;
+    [[noreturn]] void raiseTypeError(const String& typeName, const char* brackets, Input* input) const;
+    /// Logs the TYPE ERROR "expected ... but found ..." without ending the read.
+    void logTypeMismatch(const String& expected, Input* input, const String& found) const;
+
+    // ---- Statements (KsaReader.cpp) ----
+    bool parseHeaderComment();
+    void parseLegacyDate(const String& text);
+    bool parseRemove();
+    bool parseDefine();
+    bool parseDeclaration();
+    bool parseWith();
+    bool isKeywordStatement(const char* keyword) const;
+
+    // ---- Assignments and connections (KsaAssignments.cpp) ----
+    bool parseStatement();
+    bool parsePath(std::vector<KsaToken>& tokens);
+    bool parseConnection(KsaStatement& statement);
+    bool parseAssignment(KsaStatement& statement);
+    bool parseLiteral(KsaStatement& statement);
+    bool parseBufferLiteral(KsaStatement& statement);
+    bool parseReference(KsaStatement& statement);
+    void store(KsaStatement& statement);
+    String valueDescription(const KsaStatement& statement) const;
+
+    // ---- Deferred work ----
+    void addPending(bool connection, Input* input, KsaStatement&& statement);
+    /// Drops the pending entries of the inputs of `node`, which is about to be removed.
+    void dropPendingOf(Node* node);
+    void resolveConnections();
+    void resolveReferences();
+    void releasePending();
+
+    struct Pending {
+        Input* input = nullptr;  // holds one reference; null once dropped
+        KsaStatement statement;
+    };
+    struct PendingList {
+        std::vector<Pending> entries;
+        std::unordered_map<const Input*, size_t> index;
+    };
+
+    Lexer* m_lexer = nullptr;
+    KsaToken m_ring[3];
+    int m_head = 0;
+    KsaToken m_current;
+    Scene* m_scene = nullptr;
+    SceneProgress* m_progress = nullptr;
+    interfaces::INode* m_withNode = nullptr;
+    std::vector<interfaces::INode*> m_definedNodes;
+    PendingList m_connections;
+    PendingList m_references;
+    String m_timeText;
+    int64_t m_version = -1;
+    uint64_t m_legacyDate = ~uint64_t(0);
+    String m_headerText;
+    String m_sketchupText;
+    // The header rules that look at the first line only need to know whether one came before.
+    uint64_t m_tokensRead = 0;
+    bool m_firstLineSeen = false;
+};
+
+}  // namespace zr::kesto_sdk::impl

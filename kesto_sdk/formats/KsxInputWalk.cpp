@@ -1,0 +1,158 @@
+#include "kesto_sdk/formats/KsxInputWalk.h"
+
+#include "core/platform/Log.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/nodes/Node.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+// One walk never grows arrays by more than this many elements in all.
+constexpr uint64_t kMaxAppendPerWalk = 65536;
+
+/// The type the input at element `k` must have, from the elements behind it; `elementType` is
+/// the element type when that is an array.
+AttrType typeAt(const InputPathElements& elements, uint64_t k, AttrType valueType, AttrType& elementType) {
+    elementType = AttrType::Null;
+    if (k + 1 >= elements.size) return valueType;
+    if (!elements[k + 1].isIndex()) return AttrType::Object;
+    if (k + 2 >= elements.size)
+        elementType = valueType;
+    else
+        elementType = elements[k + 2].isIndex() ? AttrType::Array : AttrType::Object;
+    return AttrType::Array;
+}
+
+bool isScalar(AttrType t) { return t == AttrType::Bool || t == AttrType::Int || t == AttrType::UInt; }
+
+bool isVector(AttrType t) {
+    return (t >= AttrType::Vec2 && t <= AttrType::Rgba);
+}
+
+bool isMatrix(AttrType t) { return t == AttrType::Mat3 || t == AttrType::Mat4; }
+
+/// The pairs (value type -> input type) a file may store into an input of another type.
+bool storable(AttrType from, AttrType to) {
+    if (isScalar(from)) return isScalar(to) || to == AttrType::Real;
+    if (from == AttrType::Real) return to == AttrType::Int || to == AttrType::UInt || to == AttrType::Real || isVector(to);
+    if (isVector(from)) return isVector(to);
+    if (isMatrix(from)) return isMatrix(to);
+    return false;
+}
+
+AttrValue emptyContainer(AttrType type, AttrType elementType) {
+    AttrValue value(type);
+    if (type == AttrType::Array) value.setArrayType(elementType);
+    return value;
+}
+
+Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathElements& elements, uint64_t k,
+                 uint64_t& appendBudget);
+
+/// The walk from element `k` on under `input`, or the store when `k` was the last element.
+Input* finishAt(File& file, Input* input, AttrValue& value, const InputPathElements& elements, uint64_t k,
+                uint64_t& appendBudget) {
+    if (elements.isLast(k)) return storeKsxValue(file, input, value) ? input : nullptr;
+    return walkBelow(file, input, value, elements, k + 1, appendBudget);
+}
+
+Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathElements& elements, uint64_t k,
+                 uint64_t& appendBudget) {
+    if (!parent) return nullptr;
+    const InputPathElement& element = elements[k];
+    AttrType elementType;
+    const AttrType type = typeAt(elements, k, value.type(), elementType);
+
+    if (parent->type() == AttrType::Null) {
+        parent->setValue(element.isIndex() ? emptyContainer(AttrType::Array, type) : AttrValue(AttrType::Object));
+    } else if (parent->isArray(AttrType::Null) && parent->arrayType() == AttrType::Null && parent->inputCount() == 0) {
+        parent->value()->setArrayType(type);  // an array made by its own record learns its type here
+    } else if (parent->isArray(AttrType::Null) && parent->arrayType() != type) {
+        logError("Expected %s for %s, found %s.", attrTypeName(type), parent->path().buf(),
+                 attrTypeName(parent->arrayType()));
+        return nullptr;
+    }
+
+    Input* child = nullptr;
+    if (parent->isArray(AttrType::Null)) {
+        const uint64_t count = parent->inputCount();
+        // "[*]" and an index that did not parse stand for the next element.
+        const uint64_t at = element.index < 0 ? count : static_cast<uint64_t>(element.index);
+        if (at >= count) {
+            // Indices come from files: one walk never grows an array without bound.
+            if (at - count >= appendBudget) {
+                parent->input(at);  // reports the index as out of range
+                return nullptr;
+            }
+            appendBudget -= at - count + 1;
+            while (parent->inputCount() <= at)
+                if (!parent->appendElement()) return nullptr;
+        }
+        child = parent->child(at);
+    } else {
+        child = parent->findChild(element.text);
+        if (!child) {
+            interfaces::IInput* made = type == AttrType::Array ? parent->createArray(element.text, elementType)
+                                                               : parent->createInput(element.text, type);
+            child = static_cast<Input*>(made);
+        }
+    }
+    if (!child) return nullptr;
+    return finishAt(file, child, value, elements, k, appendBudget);
+}
+
+}  // namespace
+
+Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPathElements& elements) {
+    if (!node || elements.size == 0) return nullptr;
+    const InputPathElement& first = elements[0];
+    AttrType elementType;
+    const AttrType type = typeAt(elements, 0, value.type(), elementType);
+    // An existing input is taken whatever its type: the store decides whether the value fits.
+    Input* input = node->findInputNamed(first.text);
+    if (!input) {
+        interfaces::IInput* made = type == AttrType::Array ? node->createArray(first.text, elementType)
+                                                           : node->createInput(first.text, type);
+        input = static_cast<Input*>(made);
+    }
+    if (!input) return nullptr;
+    uint64_t appendBudget = kMaxAppendPerWalk;
+    return finishAt(file, input, value, elements, 0, appendBudget);
+}
+
+Input* findOrCreateChildInput(File file, Input* parent, AttrValue& value, const InputPathElements& elements,
+                              uint64_t k) {
+    if (k >= elements.size) return nullptr;
+    uint64_t appendBudget = kMaxAppendPerWalk;
+    return walkBelow(file, parent, value, elements, k, appendBudget);
+}
+
+bool storeKsxValue(File file, Input* input, AttrValue& value) {
+    if (!input) {
+        logError("Cannot set %s on null input (near file offset %llu).", value.toLiteral().buf(),
+                 (unsigned long long)file.pos());
+        return false;
+    }
+    const AttrType to = input->type();
+    const AttrType from = value.type();
+    if (to != AttrType::Null && to != from && !storable(from, to)) {
+        logError("Attempting to change %s from %s to %s.", input->path().buf(), attrTypeName(to), attrTypeName(from));
+        return false;
+    }
+    // Array and object records stand for the container itself: one that exists is kept as it is.
+    if ((from == AttrType::Array || from == AttrType::Object) && to == from) return true;
+    bool stored;
+    if (from == AttrType::Buffer && (to == from || to == AttrType::Null))
+        stored = input->assignValue(std::move(value));  // large payloads are handed over, not copied
+    else
+        stored = input->setValue(value);
+    if (!stored) {
+        logError("Failed to set data of type %s on %s (near file offset %llu).", attrTypeName(from),
+                 input->path().buf(), (unsigned long long)file.pos());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,34 @@
+#pragma once
+
+// The input-path walk of the binary scene reader: an assign record names its target by a path
+// such as cam.resolution, list.items[4] or pass.layers[2].name, and the inputs, members and
+// elements on the way are found or created; the value is then stored with the file's type rules.
+
+#include "core/Api.h"
+#include "core/platform/File.h"
+#include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/scene/InputPath.h"
+
+namespace zr::kesto_sdk::impl {
+
+class Node;
+class Input;
+
+/// The input that `elements` (the path without its node name) names below `node`, created where
+/// missing, with `value` stored on it; null after the walk's or the store's message when a step
+/// or the store fails (what was created before stays). An element index past the array's end
+/// appends elements up to it, at most 65,536 in one walk.
+ZR_API Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPathElements& elements);
+
+/// One step of the walk below `parent` at element `k`, continuing to the path's end; null on
+/// failure (and for a null parent).
+ZR_API Input* findOrCreateChildInput(File file, Input* parent, AttrValue& value, const InputPathElements& elements,
+                                     uint64_t k);
+
+/// Stores `value` on `input` when the file's type rules allow the pair; false after "Cannot set
+/// %s on null input (near file offset %llu).", "Attempting to change %s from %s to %s." or
+/// "Failed to set data of type %s on %s (near file offset %llu).". A buffer or text value may be
+/// taken over (left empty) instead of copied.
+ZR_API bool storeKsxValue(File file, Input* input, AttrValue& value);
+
+}  // namespace zr::kesto_sdk::impl

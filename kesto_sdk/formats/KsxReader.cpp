@@ -1,0 +1,520 @@
+#include "kesto_sdk/formats/KsxReader.h"
+
+#include <cstdlib>
+#include <new>
+#include <unordered_map>
+
+#include "core/platform/Log.h"
+#include "core/values/HashMap.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/formats/KsxFormat.h"
+#include "kesto_sdk/formats/KsxInputWalk.h"
+#include "kesto_sdk/formats/KsxRecords.h"
+#include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/scene/Scene.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+// Files larger than this many bytes report progress while their records are read.
+constexpr uint64_t kProgressBytes = 20000000;
+
+/// The deflate format never inflates more than this many bytes from one stored byte, so a
+/// compressed run that claims more is damage.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+/// An input whose node reference is set at the end of the stream. The reference it holds keeps
+/// the input alive even when a later record removes its node (the input is then detached).
+struct PendingReference {
+    Input* input = nullptr;
+    String name;
+
+    PendingReference() = default;
+    PendingReference(Input* in, String n) : input(in), name(std::move(n)) {
+        if (input) input->incRef();
+    }
+    PendingReference(const PendingReference& other) : PendingReference(other.input, other.name) {}
+    PendingReference& operator=(const PendingReference& other) {
+        if (this != &other) {
+            PendingReference copy(other);
+            std::swap(input, copy.input);
+            std::swap(name, copy.name);
+        }
+        return *this;
+    }
+    ~PendingReference() {
+        if (input) input->decRef();
+    }
+};
+
+/// A connection made at the end of the stream, by paths.
+struct PendingConnection {
+    String input;
+    String output;
+};
+
+/// An array read whole: after the stream it keeps exactly the elements that records reached.
+struct WholeArray {
+    Input* input;
+    uint64_t reached;
+};
+
+const char* valueLabel(AttrType type) {
+    switch (type) {
+        case AttrType::Bool: return " (Bool)";
+        case AttrType::Int: return " (Int)";
+        case AttrType::UInt: return " (UInt)";
+        case AttrType::Real: return " (Real)";
+        case AttrType::Vec2: return " (Vec2)";
+        case AttrType::Vec3: return " (Vec3)";
+        case AttrType::Vec4: return " (Vec4)";
+        case AttrType::Pos2: return " (Pos2)";
+        case AttrType::Pos3: return " (Pos3)";
+        case AttrType::Quat: return " (Quat)";
+        case AttrType::Rgba: return " (Rgba)";
+        case AttrType::Mat3: return " (Mat3)";
+        case AttrType::Mat4: return " (Mat4)";
+        case AttrType::String: return " (String)";
+        case AttrType::Node: return " (Node)";
+        default: return "";
+    }
+}
+
+/// Logs a field of the record at `path` that the file holds but that cannot be used, at the
+/// field's offset.
+void logCorrupt(const String& label, uint64_t offset, const String& why) {
+    logError("Failed to read value: %s (pos: %llu, err: %s).", label.buf(), (unsigned long long)offset, why.buf());
+}
+
+class KsxReader {
+public:
+    KsxReader(Scene* scene, File file, SceneProgress* progress, bool wholeArrays)
+        : m_scene(scene), m_file(std::move(file)), m_progress(progress), m_wholeArrays(wholeArrays) {}
+    ~KsxReader() {
+        for (WholeArray& array : m_arrays) array.input->decRef();
+    }
+
+    bool readCommands();
+
+private:
+    bool applyCreate();
+    bool applyAssign();
+    bool applyConnect();
+    bool applyRemove();
+    void finishWholeArrays();
+    void resolveReferences();
+    void resolveConnections();
+
+    bool readValue(const String& path, AttrType type, AttrValue& value, String& nodeName);
+    bool readBuffer(const String& path, AttrValue& value);
+    /// The node a name of the file stands for: the node this read created for it under another
+    /// name, else the scene's node of that name; null when there is none.
+    Node* nodeNamed(const String& name) const;
+    /// `path` with its node name replaced by the name `node` has in the scene.
+    static String inScene(const String& path, const Node* node);
+    /// Counts the elements that the records reached in the arrays read whole.
+    void noteReached(Input* input);
+    void report(const char* message, double fraction) {
+        if (m_progress) m_progress->onProgress(String(message), fraction);
+    }
+
+    Scene* m_scene;
+    File m_file;
+    SceneProgress* m_progress;
+    bool m_wholeArrays;
+    ds::Vector<PendingReference> m_references;
+    ds::Vector<PendingConnection> m_connections;
+    // File names of the nodes this read created under another name (the scene's name rules).
+    ds::HashMap<String, Node*> m_renamed;
+    ds::Vector<WholeArray> m_arrays;
+    std::unordered_map<const Input*, uint64_t> m_arrayIndex;
+};
+
+Node* KsxReader::nodeNamed(const String& name) const {
+    if (!m_renamed.empty())
+        if (const auto* entry = m_renamed.findEntry(name)) return entry->value;
+    return Node::fromInterface(m_scene->findNode(name));
+}
+
+String KsxReader::inScene(const String& path, const Node* node) {
+    const int dot = path.find('.');
+    const String name = node->name();
+    if (dot < 0 || path.left(static_cast<uint64_t>(dot)) == name) return path;
+    return name + path.substring(static_cast<uint64_t>(dot));
+}
+
+bool KsxReader::readCommands() {
+    const uint64_t length = m_file.len();
+    const uint64_t step = length / kProgressBytes;
+    report("Reading KSX", step ? 0.0 : -1.0);
+    uint64_t count = 0;
+    while (m_file.pos() < length) {
+        if (m_progress && step && count % step == 0)
+            report("Reading KSX", static_cast<double>(m_file.pos()) / static_cast<double>(length));
+        ++count;
+        uint32_t command = 0;
+        if (!readKsxField(m_file, command, "KSX command")) return false;
+        switch (static_cast<KsxCommand>(command)) {
+            case KsxCommand::Create:
+                if (!applyCreate()) {
+                    logError("Failed to parse KSX create node command.");
+                    return false;
+                }
+                break;
+            case KsxCommand::Assign:
+                if (!applyAssign()) {
+                    logError("Failed to parse KSX assign command.");
+                    return false;
+                }
+                break;
+            case KsxCommand::Connect:
+                if (!applyConnect()) {
+                    logError("Failed to parse KSX connect command.");
+                    return false;
+                }
+                break;
+            case KsxCommand::Remove:
+                if (!applyRemove()) {
+                    logError("Failed to parse KSX remove node command.");
+                    return false;
+                }
+                break;
+            case KsxCommand::End:
+                break;  // the stream ends with the file, not here
+            default:
+                logError("Unrecognized KSX command '%llu' near file offset %llu.", (unsigned long long)command,
+                         (unsigned long long)m_file.pos());
+                return false;
+        }
+    }
+    finishWholeArrays();
+    report("Resolving references", -1.0);
+    resolveReferences();
+    report("Resolving connections", -1.0);
+    resolveConnections();
+    return true;
+}
+
+bool KsxReader::applyCreate() {
+    KsxCreateRecord record;
+    if (!record.read(m_file)) return false;
+    Node* node = nodeNamed(record.name);
+    if (!node) {
+        if (!m_scene->findDef(record.type))
+            logWarning("Node type missing for '%s': an ad hoc '%s' type will be created.", record.name.buf(),
+                       record.type.buf());
+        node = Node::fromInterface(m_scene->createNode(record.type, record.name, String()));
+        if (!node) {
+            logError("Failed to create node '%s' of type '%s'.", record.name.buf(), record.type.buf());
+            return false;
+        }
+        // Later records name the node as the file does.
+        if (node->name() != record.name) m_renamed.set(record.name, node);
+    }
+    if (node->type() != record.type)
+        logWarning("Node type mismatch for '%s': expected '%s', found '%s'.", record.name.buf(), record.type.buf(),
+                   node->type().buf());
+    return true;
+}
+
+bool KsxReader::applyAssign() {
+    const uint64_t typeOffset = m_file.pos();
+    KsxAssignRecord record;
+    if (!record.read(m_file)) return false;
+    const AttrType type = static_cast<AttrType>(record.type);
+    // An unknown type would leave the stream at an unknown place: the file is damaged.
+    if (record.type > static_cast<uint32_t>(AttrType::Object)) {
+        logCorrupt(String("assign.type"), typeOffset, String::format("unknown value type %u", record.type));
+        return false;
+    }
+    const bool container = type == AttrType::Array || type == AttrType::Object;
+    // Null values carry nothing; containers come into being through their elements' paths,
+    // unless the file stores whole arrays.
+    if (type == AttrType::Null || (container && !m_wholeArrays)) return true;
+
+    InputPathElements elements = splitInputPath(record.path);
+    const String name = elements.size ? elements.extract(0).text : String();
+    Node* node = nodeNamed(name);
+    if (!node) {
+        logError("Failed to find node '%s'.", name.buf());
+        return false;
+    }
+    AttrValue value(type);
+    String nodeName;
+    if (!container && !readValue(record.path, type, value, nodeName)) return false;
+
+    Input* input = elements.size && !elements[0].isIndex() ? findOrCreateInput(m_file, node, value, elements) : nullptr;
+    if (!input) {
+        logError("Failed to find or create '%s' as %s (this likely means the type has been changed in the node "
+                 "definition).",
+                 record.path.buf(), attrTypeName(type));
+        return true;
+    }
+    if (m_wholeArrays) {
+        if (type == AttrType::Array && input->isArray(AttrType::Null) && !m_arrayIndex.count(input)) {
+            // Node-reference elements are appended by "[*]": they start from an empty array.
+            if (input->arrayType() == AttrType::Node) input->clearInputs();
+            input->incRef();
+            m_arrayIndex.emplace(input, m_arrays.size);
+            m_arrays.push_back(WholeArray{input, 0});
+        }
+        noteReached(input);
+    }
+    if (input->isNode()) m_references.push_back(PendingReference(input, nodeName));
+    return true;
+}
+
+void KsxReader::noteReached(Input* input) {
+    if (m_arrays.empty()) return;
+    for (Input* at = input; at && at->parentImpl(); at = at->parentImpl()) {
+        Input* parent = at->parentImpl();
+        if (!parent->isArray(AttrType::Null)) continue;
+        const auto found = m_arrayIndex.find(parent);
+        if (found == m_arrayIndex.end()) continue;
+        uint64_t& reached = m_arrays[found->second].reached;
+        const uint64_t index = at->index();
+        if (index + 1 > reached) reached = index + 1;
+    }
+}
+
+void KsxReader::finishWholeArrays() {
+    // Deepest arrays were registered after their parents; trimming in reverse order never
+    // touches an input that an earlier trim released.
+    for (uint64_t i = m_arrays.size; i-- > 0;) {
+        WholeArray& array = m_arrays[i];
+        if (!array.input->nodeImpl() && !array.input->parentImpl()) continue;  // removed meanwhile
+        while (array.input->inputCount() > array.reached)
+            if (!array.input->removeLastInput()) break;
+    }
+}
+
+bool KsxReader::readValue(const String& path, AttrType type, AttrValue& value, String& nodeName) {
+    bool ok = true;
+    switch (type) {
+        case AttrType::Bool: {
+            unsigned char b = 0;
+            ok = m_file.read(b);
+            if (ok) value = AttrValue(b != 0);
+            break;
+        }
+        case AttrType::Int: {
+            int64_t i = 0;
+            ok = m_file.read(i);
+            if (ok) value = AttrValue(i);
+            break;
+        }
+        case AttrType::UInt: {
+            uint64_t u = 0;
+            ok = m_file.read(u);
+            if (ok) value = AttrValue(u);
+            break;
+        }
+        case AttrType::Real: {
+            double d = 0;
+            ok = m_file.read(d);
+            if (ok) value = AttrValue(d);
+            break;
+        }
+#define ZR_KSX_READ_MATH(Name)          \
+    case AttrType::Name: {              \
+        math::Name v;                   \
+        ok = m_file.read(v);            \
+        if (ok) value = AttrValue(v);   \
+        break;                          \
+    }
+            ZR_KSX_READ_MATH(Vec2)
+            ZR_KSX_READ_MATH(Vec3)
+            ZR_KSX_READ_MATH(Vec4)
+            ZR_KSX_READ_MATH(Pos2)
+            ZR_KSX_READ_MATH(Pos3)
+            ZR_KSX_READ_MATH(Quat)
+            ZR_KSX_READ_MATH(Rgba)
+            ZR_KSX_READ_MATH(Mat3)
+            ZR_KSX_READ_MATH(Mat4)
+#undef ZR_KSX_READ_MATH
+        case AttrType::String: {
+            String text;
+            ok = m_file.read(text);
+            if (ok) value.setString(text);
+            break;
+        }
+        case AttrType::Node:
+            ok = m_file.read(nodeName);  // the value stays a null reference until the end
+            break;
+        case AttrType::Buffer:
+            return readBuffer(path, value);
+        default:
+            break;
+    }
+    if (!ok) logKsxReadFailure(m_file, (path + valueLabel(type)).buf());
+    return ok;
+}
+
+bool KsxReader::readBuffer(const String& path, AttrValue& value) {
+    uint32_t elementType = 0, stride = 0, offset = 0;
+    uint64_t count = 0;
+    const uint64_t typeOffset = m_file.pos();
+    if (!readKsxField(m_file, elementType, (path + ".type").buf())) return false;
+    const uint64_t countOffset = m_file.pos();
+    if (!readKsxField(m_file, count, (path + ".count").buf()) ||
+        !readKsxField(m_file, stride, (path + ".stride").buf()) ||
+        !readKsxField(m_file, offset, (path + ".offset").buf()))
+        return false;
+    const DataType type = static_cast<DataType>(elementType);
+    const uint64_t size = dataTypeSize(type);
+    // An element type without components can neither be stored nor skipped.
+    if (elementType >= kDataTypeCount || (count && dataTypeElemSize(type) == 0)) {
+        logCorrupt(path + ".type", typeOffset, String::format("unknown buffer element type %u", elementType));
+        return false;
+    }
+    if (count == 0) {
+        value.adoptBuffer(nullptr, 0, type);
+        return true;
+    }
+    // Every element must be in the file (compressed one-byte runs at the deflate ratio at most)
+    // before the memory for them is taken.
+    const uint64_t left = m_file.len() - std::min(m_file.len(), m_file.pos());
+    const uint64_t limit = dataTypeElemSize(type) == 1 ? left * kMaxInflateRatio : left;
+    if (count > limit / size) {
+        logCorrupt(path + ".count", countOffset,
+                   String::format("%llu elements of %s do not fit in the %llu bytes left", (unsigned long long)count,
+                                  dataTypeName(type), (unsigned long long)left));
+        return false;
+    }
+    void* data = std::malloc(count * size);
+    if (!data) {
+        logCorrupt(path + ".count", countOffset, String("out of memory"));
+        return false;
+    }
+    BufRef view;
+    view.ptr = data;
+    view.type = type;
+    view.count = count;
+    view.stride = size;
+    if (!m_file.read(view)) {
+        std::free(data);
+        logKsxReadFailure(m_file, (path + ".buf").buf());
+        return false;
+    }
+    value.adoptBuffer(data, count, type);
+    return true;
+}
+
+bool KsxReader::applyConnect() {
+    KsxConnectRecord record;
+    if (!record.read(m_file)) return false;
+    m_connections.push_back(PendingConnection{record.input, record.output});
+    return true;
+}
+
+bool KsxReader::applyRemove() {
+    KsxRemoveRecord record;
+    if (!record.read(m_file)) return false;
+    Node* node = nodeNamed(record.name);
+    if (!node) {
+        logError("Failed to find node '%s' for removal from scene.", record.name.buf());
+        return m_scene->removeNode(record.name);
+    }
+    m_renamed.erase(record.name);
+    return m_scene->removeNode(node);
+}
+
+void KsxReader::resolveReferences() {
+    for (const PendingReference& pending : m_references) {
+        Input* input = pending.input;
+        Node* owner = input->nodeImpl();
+        // A later record removed the input or its node.
+        if (!owner || m_scene->findNode(owner->name()) != owner) continue;
+        if (pending.name.isEmpty()) {
+            input->set(static_cast<interfaces::INode*>(nullptr));
+            continue;
+        }
+        Node* node = nodeNamed(pending.name);
+        if (!node) {
+            logWarning("Failed to find node '%s', referenced by '%s'.", pending.name.buf(), input->path().buf());
+        } else if (!input->set(static_cast<interfaces::INode*>(node))) {
+            logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), pending.name.buf());
+        }
+    }
+}
+
+/// The name that an input path read at connection time stands for: '_' becomes '.', and '_'
+/// followed by digits becomes the bracketed index, dropping the one character after the digits.
+String rewriteProbe(const String& probe) {
+    std::string out;
+    const char* s = probe.buf();
+    const uint64_t n = probe.len();
+    for (uint64_t i = 0; i < n; ++i) {
+        if (s[i] != '_') {
+            out += s[i];
+            continue;
+        }
+        if (i + 1 < n && String::isDigit(s[i + 1])) {
+            out += '[';
+            uint64_t j = i + 1;
+            while (j < n && String::isDigit(s[j])) out += s[j++];
+            out += ']';
+            i = j;  // the character after the digits is dropped
+            continue;
+        }
+        out += '.';
+    }
+    return String(out.c_str(), out.size());
+}
+
+void KsxReader::resolveConnections() {
+    for (const PendingConnection& pending : m_connections) {
+        const String& in = pending.input;
+        const String& out = pending.output;
+        Node* inNode = nodeNamed(in.toFirst('.', false));
+        Node* outNode = nodeNamed(out.toFirst('.', false));
+        if (!inNode || !outNode) {
+            if (!inNode)
+                logWarning("Failed to find '%s' for connecting '%s'.", in.buf(), out.buf());
+            else
+                logWarning("Failed to find '%s' for connecting '%s'.", out.buf(), in.buf());
+            continue;
+        }
+        auto* output = static_cast<Output*>(outNode->findOutput(inScene(out, outNode)));
+        if (!output) {
+            logWarning("Failed to find '%s' for connecting '%s'.", out.buf(), in.buf());
+            continue;
+        }
+        auto* input = static_cast<Input*>(inNode->findInput(inScene(in, inNode)));
+        if (!input) {
+            AttrValue value(output->type());
+            InputPathElements elements = splitInputPath(in);
+            if (elements.size) elements.extract(0);
+            const uint64_t probeAt = in.contains(String("._meta")) ? 1 : 0;
+            if (probeAt < elements.size) {
+                const String probe = elements[probeAt].text;
+                interfaces::IInput* found = inNode->findInput(probe);
+                if (!found) found = inNode->findInput(rewriteProbe(probe));
+                if (found && found->type() != value.type()) value = AttrValue(found->type());
+            }
+            input = findOrCreateInput(m_file, inNode, value, elements);
+            if (!input) {
+                logWarning("Failed to find '%s' for connecting '%s'.", in.buf(), out.buf());
+                continue;
+            }
+        }
+        if (!input->connect(output)) logWarning("Failed to connect '%s' to '%s'.", in.buf(), out.buf());
+    }
+}
+
+}  // namespace
+
+bool readKsx(Scene* scene, File file, SceneProgress* progress) {
+    if (!scene) return false;
+    KsxFileHeader header;
+    if (!header.read(file)) return false;
+    scene->setFileVersion(header.version);
+    scene->setFileTime(header.time);
+    scene->clearFileComments();
+    KsxReader reader(scene, file, progress, header.wholeArrays());
+    return reader.readCommands();
+}
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestText.h"
+#include "core/platform/File.h"
+#include "core/platform/ScratchDir.h"
+#include "kesto_sdk/formats/KsaLexer.h"
+
+namespace zr::kesto_sdk::impl {
+namespace {
+
+using K = KsaTokenKind;
+
+struct Tok {
+    K kind;
+    std::string text;
+    int line;
+    int column;
+};
+
+std::vector<Tok> lex(Lexer& lexer) {
+    std::vector<Tok> out;
+    for (;;) {
+        KsaToken t = lexer.nextToken();
+        out.push_back({t.kind, test::bytesOf(t.text), t.line, t.column});
+        if (t.kind == K::End || t.kind == K::Error) return out;
+    }
+}
+
+std::vector<Tok> lex(const std::string& text) {
+    StringLexer lexer(String(text.data(), text.size()));
+    return lex(lexer);
+}
+
+std::string describe(const std::vector<Tok>& tokens) {
+    std::string out;
+    for (const Tok& t : tokens) out += std::to_string(int(t.kind)) + ":" + t.text + " ";
+    return out;
+}
+
+// Kind and text of every token, the end token included.
+TEST(KsaLexer, TokensOfEachKind) {
+    struct Row {
+        std::string input;
+        std::string tokens;
+    };
+    const Row rows[] = {
+        {"", "0:EOF "},
+        {" \t\r\n ", "0:EOF "},
+        {"TRUE False NULL", "35:true 36:false 37:null 0:EOF "},
+        {"1e5 1.5e5 1.5f 0.5 -nan -inf 5u 12ab", "3:1e5 4:1.5e5 4:1.5f 4:0.5 4:-nan 4:-inf 3:5u 4:12ab 0:EOF "},
+        {"x-y", "2:x 3:- 2:y 0:EOF "},
+        {"_a1 b_2", "2:_a1 2:b_2 0:EOF "},
+        {"{1,2, 3}", "6:{1 2 3} 0:EOF "},
+        {"( 1 ,2 )", "7:(1 2) 0:EOF "},
+        {"{{1,2},{3,4}}", "6:{1 2 3 4} 0:EOF "},
+        {"((1,2),(3,4))", "7:(1 2 3 4) 0:EOF "},
+        {"{{1}{2}}", "6:{12} 0:EOF "},
+        {"{1, }", "6:{1 } 0:EOF "},
+        {"{1,a}", "6:{1 a} 0:EOF "},
+        {"[3] [*] [ 3 ] []", "8:[3] 8:[*] 8:[ 3 ] 8:[] 0:EOF "},
+        {"' * + , . / : ; = \\ |", "19:' 32:* 30:+ 16:, 15:. 21:/ 17:: 18:; 29:= 22:\\ 33:| 0:EOF "},
+        {"\"a\\\"b\"", "9:\"a\\\"b\" 0:EOF "},
+        {"\"a\\\\\" x", "9:\"a\\\\\" 2:x 0:EOF "},
+        {"\"two\nlines\"", "9:\"two\nlines\" 0:EOF "},
+        {"\"\" x", "9:\"\" 2:x 0:EOF "},
+        {"# note\nx", "5:# note 2:x 0:EOF "},
+        {"# last line", "5:# last line 0:EOF "},
+        {"a\xff b", "2:a 0:EOF "},
+        {"a\x7f\x80 b", "2:a 2:b 0:EOF "},
+    };
+    for (const Row& row : rows) EXPECT_EQ(describe(lex(row.input)), row.tokens) << row.input;
+}
+
+// Messages of the tokens that end or break the input, with their positions.
+TEST(KsaLexer, ErrorAndEndMessages) {
+    struct Row {
+        std::string input;
+        std::string last;
+    };
+    const Row rows[] = {
+        {"{1,x}", "INVALID BRACE LIST TOKEN (1,3): 'x'"},
+        {"(1 q)", "INVALID PAREN LIST TOKEN (1,3): 'q'"},
+        {"[3a]", "INVALID BRACKET LIST TOKEN (1,2): 'a'"},
+        {"a $", "INVALID TOKEN (1,2): '$'"},
+        {"$", "INVALID TOKEN (1,0): '$'"},
+        {"a ]", "INVALID TOKEN (1,2): ']'"},
+        {"\"open", "UNEXPECTED EOF while parsing STRING"},
+        {"{1 2", "UNEXPECTED EOF while parsing BRACES"},
+        {"(1 2", "UNEXPECTED EOF while parsing PARENS"},
+        {"[1 2", "UNEXPECTED EOF while parsing BRACKETS"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(lex(row.input).back().text, row.last) << row.input;
+}
+
+// One-character tokens carry the position before their character; the others the position of
+// their last character. Lines change on LF only.
+TEST(KsaLexer, Positions) {
+    const auto tokens = lex(";ab\n  = 12\n{1 2}");
+    ASSERT_EQ(tokens.size(), 6u);  // the end token last
+    EXPECT_EQ(tokens[0].line, 1);  // ';' at the very start: column 0
+    EXPECT_EQ(tokens[0].column, 0);
+    EXPECT_EQ(tokens[1].column, 3);  // "ab" ends at column 3
+    EXPECT_EQ(tokens[2].line, 2);    // '=' after two blanks: the position of the second blank
+    EXPECT_EQ(tokens[2].column, 2);
+    EXPECT_EQ(tokens[3].line, 2);
+    EXPECT_EQ(tokens[3].column, 6);
+    EXPECT_EQ(tokens[4].line, 3);
+    EXPECT_EQ(tokens[4].column, 5);
+
+    // CR LF gives the positions of LF; CR alone never ends a line.
+    const auto crlf = lex("a\r\nbb");
+    const auto lf = lex("a\nbb");
+    EXPECT_EQ(crlf[1].line, lf[1].line);
+    EXPECT_EQ(crlf[1].column, lf[1].column);
+    const auto cr = lex("a\rbb\rccc");
+    EXPECT_EQ(cr[2].line, 1);
+}
+
+TEST(KsaLexer, FileSourceReadsRawBytesAndStopsAtFF) {
+    test::ScratchDir dir;
+    const std::string path = dir.write("in.ksa", std::string("xform a;\r\n# c\r\nb\xff" "after"));
+    File in;
+    ASSERT_TRUE(in.openReadBinary(String(path.c_str())));
+    FileLexer lexer(in);
+    EXPECT_EQ(lexer.size(), 22u);
+    EXPECT_EQ(describe(lex(lexer)), "2:xform 2:a 18:; 5:# c 2:b 0:EOF ");
+    EXPECT_GT(lexer.pos(), 0u);
+}
+
+TEST(KsaLexer, FileThatCannotBeReadIsEmpty) {
+    File closed;
+    FileLexer lexer(closed);
+    EXPECT_EQ(describe(lex(lexer)), "0:EOF ");
+}
+
+}  // namespace
+}  // namespace zr::kesto_sdk::impl

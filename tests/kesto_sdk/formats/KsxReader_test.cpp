@@ -1,0 +1,426 @@
+// The binary reader over files built by hand: deferred references and connections, the records
+// that fail and the ones that are skipped, damaged files, old-layout files and progress.
+
+#include <filesystem>
+
+#include "kesto_sdk/formats/KsxInputWalk.h"
+#include "kesto_sdk/formats/KsxTestSupport.h"
+
+namespace zr::kesto_sdk::ksxtest {
+namespace {
+
+using ReaderTest = KsxSceneTest;
+
+KsxBytes fileWith(unsigned char layout = 0xFF) {
+    KsxBytes b;
+    b.header("t", layout);
+    return b;
+}
+
+// A file that ends right after its header is an empty stream; progress says so in three steps.
+TEST_F(ReaderTest, HeaderOnlyFileIsAnEmptyStream) {
+    struct Progress : SceneProgress {
+        std::vector<std::pair<std::string, double>> seen;
+        void onProgress(String message, double fraction) override { seen.emplace_back(message.buf(), fraction); }
+    } progress;
+    const std::string path = scratchPath("empty_stream.ksx");
+    writeBytes(path, fileWith().bytes);
+    ASSERT_TRUE(readScene(scene, path, &progress));
+    EXPECT_EQ(progress.seen, (std::vector<std::pair<std::string, double>>{
+                                 {"Reading KSX", -1.0}, {"Resolving references", -1.0}, {"Resolving connections", -1.0}}));
+    EXPECT_TRUE(log.messages().empty());
+}
+
+// References and connections wait for the end of the stream: they may name later nodes, and
+// "[*]" elements are appended in record order.
+TEST_F(ReaderTest, ReferencesAndConnectionsResolveAfterTheStream) {
+    KsxBytes b = fileWith();
+    b.create("ksxAll", "a");
+    b.assign(15, "a.n").str("c");
+    b.assign(15, "a.refs[*]").str("c");
+    b.assign(15, "a.refs[*]").str("b");
+    b.connect("a.r", "b.outReal");
+    b.connect("a.adhoc", "b.outColor");  // an input made at connection time
+    b.create("ksxAll", "b");
+    b.create("ksxAll", "c");
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(log.messages().empty()) << log.texts().front();
+    Node a = scene.findNode("a");
+    EXPECT_EQ(a["n"].asNode(), scene.findNode("c"));
+    ASSERT_EQ(a["refs"].inputCount(), 2u);
+    EXPECT_EQ(a["refs"][uint64_t(0)].asNode(), scene.findNode("c"));
+    EXPECT_EQ(a["refs"][uint64_t(1)].asNode(), scene.findNode("b"));
+    EXPECT_EQ(std::string(a["r"].output().path().buf()), "b.outReal");
+    EXPECT_EQ(a["adhoc"].type(), AttrType::Rgba);
+    EXPECT_TRUE(a["adhoc"].connected());
+}
+
+// A connection to a missing meta input finds its type from the input the meta key names
+// ("_" for ".", "_3_" for "[3]").
+TEST_F(ReaderTest, ConnectionTimeInputsTakeTheProbedType) {
+    KsxBytes b = fileWith();
+    b.create("ksxAll", "a");
+    b.create("ksxAll", "b");
+    b.connect("a._meta.obj_w", "b.outColor");
+    ASSERT_TRUE(readBytesIntoScene(b));
+    Input made = scene.findNode("a").input("_meta")["obj_w"];
+    EXPECT_EQ(made.type(), AttrType::Real);  // the type of a.obj.w, not of the output
+}
+
+// A node that the scene's name rules rename keeps receiving the records that name it as the
+// file does: assignments, references, connections and removal.
+TEST_F(ReaderTest, RenamedNodesKeepTheirRecords) {
+    KsxBytes b = fileWith();
+    b.create("ksxAll", "1st");
+    b.assign(2, "1st.i").i64(42);
+    b.create("ksxAll", "b");
+    b.assign(15, "b.n").str("1st");
+    b.connect("b.r", "1st.outReal");
+    b.assign(2, "1st.i").i64(43);
+    const std::string path = scratchPath("renamed.ksx");
+    writeBytes(path, b.bytes);
+    // Outside a scene's read the scene replaces names that are not identifiers.
+    File file;
+    ASSERT_TRUE(file.open(String(path.c_str()), File::Read, File::Binary));
+    ASSERT_TRUE(impl::readKsxMagic(file));
+    ASSERT_TRUE(impl::readKsx(implOf(scene), file, nullptr));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    Node renamed = scene.findNode("b")["n"].asNode();
+    ASSERT_TRUE(renamed);
+    EXPECT_NE(std::string(renamed.name().buf()), "1st");
+    EXPECT_EQ(renamed["i"].asInt(), 43);
+    EXPECT_EQ(scene.findNode("b")["r"].output().node(), renamed);
+}
+
+// A remove record after a pending reference: the input of the removed node is skipped, and a
+// reference to a removed node is reported (no access to freed inputs).
+TEST_F(ReaderTest, RemovedNodesDropTheirPendingEntries) {
+    KsxBytes b = fileWith();
+    b.create("ksxAll", "a");
+    b.create("ksxAll", "b");
+    b.assign(15, "a.n").str("b");
+    b.assign(15, "b.n").str("a");
+    b.assign(15, "a.refs[*]").str("b");
+    b.connect("a.r", "b.outReal");
+    b.remove("a");
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_FALSE(scene.findNode("a"));
+    EXPECT_EQ(warnings(), (std::vector<std::string>{"Failed to find node 'a', referenced by 'b.n'.",
+                                                    "Failed to find 'a.r' for connecting 'b.outReal'."}));
+}
+
+// Records after an end record are read; an unknown code stops the read where it stands.
+TEST_F(ReaderTest, CommandCodes) {
+    KsxBytes b = fileWith();
+    b.end().end();
+    b.create("ksxAll", "a");
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(scene.findNode("a"));
+
+    log.clear();
+    KsxBytes bad = fileWith();
+    bad.u32(7);
+    EXPECT_FALSE(readBytesIntoScene(bad));
+    EXPECT_EQ(errors(), std::vector<std::string>{"Unrecognized KSX command '7' near file offset 280."});
+}
+
+TEST_F(ReaderTest, RecordFailuresAndTheirMessages) {
+    struct Row {
+        const char* what;
+        KsxBytes bytes;
+        bool result;
+        std::vector<std::string> errors;
+        std::vector<std::string> warnings;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"create with an illegal type", fileWith().create("1bad", "x"), false,
+                    {"Cannot define node with illegal (not valid C identifier) type name: '1bad'.",
+                     "Failed to create node 'x' of type '1bad'.", "Failed to parse KSX create node command."},
+                    {"Node type missing for 'x': an ad hoc '1bad' type will be created."}});
+    rows.push_back({"create of an unknown type", fileWith().create("brandNew", "x"), true, {},
+                    {"Node type missing for 'x': an ad hoc 'brandNew' type will be created."}});
+    rows.push_back({"create of an existing node of another type",
+                    fileWith().create("ksxAll", "x").create("camera", "x"), true, {},
+                    {"Node type mismatch for 'x': expected 'camera', found 'ksxAll'."}});
+    rows.push_back({"assign to a missing node", fileWith().assign(4, "nobody.r").f64(1), false,
+                    {"Failed to find node 'nobody'.", "Failed to parse KSX assign command."}, {}});
+    rows.push_back({"assign that changes a type", [] {
+                        KsxBytes b = fileWith().create("ksxAll", "a");
+                        b.assign(14, "a.r").str("text");
+                        b.assign(2, "a.i").i64(5);  // the read goes on
+                        return b;
+                    }(),
+                    true,
+                    {"Attempting to change a.r from Real to String.",
+                     "Failed to find or create 'a.r' as String (this likely means the type has been changed in the "
+                     "node definition)."},
+                    {}});
+    rows.push_back({"element of another type", [] {
+                        KsxBytes b = fileWith().create("ksxAll", "a");
+                        b.assign(6, "a.reals[0]").f64(1).f64(2).f64(3);
+                        return b;
+                    }(),
+                    true,
+                    {"Expected Vec3 for a.reals, found Real.",
+                     "Failed to find or create 'a.reals[0]' as Vec3 (this likely means the type has been changed in "
+                     "the node definition)."},
+                    {}});
+    rows.push_back({"index past the append bound", [] {
+                        KsxBytes b = fileWith().create("ksxAll", "a");
+                        b.assign(4, "a.reals[70000]").f64(1);
+                        return b;
+                    }(),
+                    true,
+                    {"Index 70000 out of range for Array 'reals' (count=0).",
+                     "Failed to find or create 'a.reals[70000]' as Real (this likely means the type has been changed "
+                     "in the node definition)."},
+                    {}});
+    rows.push_back({"reference that is refused", [] {
+                        KsxBytes b = fileWith().create("ksxAll", "a");
+                        b.assign(15, "a.n").str("a");
+                        return b;
+                    }(),
+                    true, {"Cannot assign 'a' to itself at 'a.n'."}, {"Failed to set node reference on 'a.n' to 'a'."}});
+    rows.push_back({"reference to a missing node", [] {
+                        KsxBytes b = fileWith().create("ksxAll", "a");
+                        b.assign(15, "a.n").str("ghost");
+                        return b;
+                    }(),
+                    true, {}, {"Failed to find node 'ghost', referenced by 'a.n'."}});
+    rows.push_back({"connections that cannot be made", [] {
+                        KsxBytes b = fileWith().create("ksxAll", "a").create("ksxAll", "b");
+                        b.connect("ghost.r", "b.outReal");
+                        b.connect("a.r", "ghost.outReal");
+                        b.connect("a.r", "b.noSuchOutput");
+                        b.connect("a.s", "b.outReal");  // a string input takes no real output
+                        return b;
+                    }(),
+                    true, {"Cannot connect String 'a.s' to Real 'b.outReal', they have incompatible types."},
+                    {"Failed to find 'ghost.r' for connecting 'b.outReal'.",
+                     "Failed to find 'ghost.outReal' for connecting 'a.r'.",
+                     "Failed to find 'b.noSuchOutput' for connecting 'a.r'.",
+                     "Failed to connect 'a.s' to 'b.outReal'."}});
+    rows.push_back({"remove of a missing node", fileWith().remove("ghost"), false,
+                    {"Failed to find node 'ghost' for removal from scene.", "Failed to parse KSX remove node command."},
+                    {}});
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Scene fresh = newScene();
+        scene = fresh;
+        log.clear();
+        EXPECT_EQ(readBytesIntoScene(row.bytes), row.result);
+        EXPECT_EQ(errors(), row.errors);
+        EXPECT_EQ(warnings(), row.warnings);
+    }
+}
+
+// Every value field names the record's path and kind, and the offset where it stands.
+TEST_F(ReaderTest, ShortValuesReportTheirLabelAndOffset) {
+    // After create a and the assign record.
+    const uint64_t value = fileWith().create("ksxAll", "a").assign(1, "a.x").size();
+    struct Row {
+        uint32_t type;
+        const char* label;
+    };
+    const Row rows[] = {{1, "a.x (Bool)"},  {2, "a.x (Int)"},   {3, "a.x (UInt)"},   {4, "a.x (Real)"},
+                        {5, "a.x (Vec2)"},  {6, "a.x (Vec3)"},  {7, "a.x (Vec4)"},   {8, "a.x (Pos2)"},
+                        {9, "a.x (Pos3)"},  {10, "a.x (Quat)"}, {11, "a.x (Rgba)"},  {12, "a.x (Mat3)"},
+                        {13, "a.x (Mat4)"}, {14, "a.x (String)"}, {15, "a.x (Node)"}, {16, "a.x.type"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        log.clear();
+        KsxBytes b = fileWith().create("ksxAll", "a");
+        b.assign(row.type, "a.x");
+        ASSERT_EQ(b.size(), value);
+        EXPECT_FALSE(readBytesIntoScene(b));
+        EXPECT_EQ(errors(), (std::vector<std::string>{
+                                "Failed to read value: " + std::string(row.label) + " (pos: " + std::to_string(value) +
+                                    ", err: Attempted to read beyond file size.).",
+                                "Failed to parse KSX assign command."}));
+    }
+    // The buffer's fields one by one, and its data.
+    const std::vector<std::pair<KsxBytes, std::string>> buffers = {
+        {KsxBytes().u32(10), "a.x.count (pos: " + std::to_string(value + 4)},
+        {KsxBytes().u32(10).u64(1), "a.x.stride (pos: " + std::to_string(value + 12)},
+        {KsxBytes().u32(10).u64(1).u32(4), "a.x.offset (pos: " + std::to_string(value + 16)},
+        {KsxBytes().u32(3).u64(8).u32(1).u32(0).u8('.').u8('1').u8('.').u64(8).u8('.').u64(4).u8('.').u32(0xDEADBEEF),
+         "a.x.buf (pos: " + std::to_string(value + 20)},
+    };
+    for (const auto& [tail, label] : buffers) {
+        SCOPED_TRACE(label);
+        log.clear();
+        KsxBytes b = fileWith().create("ksxAll", "a");
+        b.assign(16, "a.x").raw(tail.bytes.data(), tail.bytes.size());
+        EXPECT_FALSE(readBytesIntoScene(b));
+        ASSERT_FALSE(errors().empty());
+        EXPECT_EQ(errors().front().substr(0, 22 + label.size()), "Failed to read value: " + label);
+    }
+}
+
+// Damaged files fail before anything is allocated for them, and an unknown type never leaves
+// the stream misaligned.
+TEST_F(ReaderTest, DamagedFilesFailAtTheDamagedField) {
+    const uint64_t record = fileWith().create("ksxAll", "a").size() + 4;  // the assign record's type field
+    struct Row {
+        const char* what;
+        KsxBytes tail;  // after create a
+        std::string error;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"value type 40", KsxBytes().assign(40, "a.x"),
+                    "Failed to read value: assign.type (pos: " + std::to_string(record) + ", err: unknown value type 40)."});
+    rows.push_back({"element type 99", KsxBytes().assign(16, "a.x").u32(99).u64(1).u32(0).u32(0),
+                    "Failed to read value: a.x.type (pos: " + std::to_string(record + 4 + 11 + 32) +
+                        ", err: unknown buffer element type 99)."});
+    rows.push_back({"element type Null with elements", KsxBytes().assign(16, "a.x").u32(0).u64(1).u32(8).u32(0),
+                    "Failed to read value: a.x.type (pos: " + std::to_string(record + 4 + 11 + 32) +
+                        ", err: unknown buffer element type 0)."});
+    rows.push_back({"huge element count", KsxBytes().assign(16, "a.x").u32(17).u64(uint64_t(1) << 62).u32(12).u32(0),
+                    "Failed to read value: a.x.count (pos: " + std::to_string(record + 4 + 11 + 32 + 4) +
+                        ", err: 4611686018427387904 elements of Vec3f do not fit in the 63 bytes left)."});
+    rows.push_back({"huge text length", KsxBytes().assign(14, "a.x").u64(uint64_t(1) << 60),
+                    "Failed to read value: a.x (String) (pos: " + std::to_string(record + 4 + 11 + 32) +
+                        ", err: Attempted to read beyond file size.)."});
+    rows.push_back({"huge path length", KsxBytes().u32(2).u32(4).u64(~uint64_t(0)),
+                    "Failed to read value: assign.path (pos: " + std::to_string(record + 4) +
+                        ", err: Attempted to read beyond file size.)."});
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Scene fresh = newScene();
+        scene = fresh;
+        log.clear();
+        KsxBytes b = fileWith().create("ksxAll", "a");
+        b.raw(row.tail.bytes.data(), row.tail.bytes.size());
+        b.create("ksxAll", "never");  // not reached
+        EXPECT_FALSE(readBytesIntoScene(b));
+        ASSERT_FALSE(errors().empty());
+        EXPECT_EQ(errors().front(), row.error);
+        EXPECT_FALSE(scene.findNode("never"));
+    }
+}
+
+// The path walk creates what a path names: elements up to an index, "[*]" one more, arrays of
+// objects with their members, and containers from null inputs; values convert between related
+// types only.
+TEST_F(ReaderTest, PathWalkCreatesWhatThePathNames) {
+    Node existing = scene.createNode("ksxAll", "a", "");
+    existing["reals"].appendElement() = 1.0;
+    existing["reals"].appendElement() = 2.0;
+    existing.createInput("loose", AttrType::Null);
+    existing.createInput("looseObject", AttrType::Null);
+    KsxBytes b = fileWith();
+    b.assign(4, "a.reals[4]").f64(5);
+    b.assign(4, "a.reals[*]").f64(6);
+    b.assign(4, "a.reals[1]").f64(20);
+    b.assign(14, "a.layers[2].name").str("third");
+    b.assign(4, "a.loose[1]").f64(7);
+    b.assign(2, "a.looseObject.member").i64(8);
+    b.assign(4, "a.i").f64(2.7);        // real into int: converted
+    b.assign(1, "a.v3").u8(1);          // bool into vec3: refused
+    b.assign(11, "a.v4").f64(1).f64(2).f64(3).f64(4);  // colour into vec4: converted
+    ASSERT_TRUE(readBytesIntoScene(b));
+    Node a = scene.findNode("a");
+    Input reals = a["reals"];
+    ASSERT_EQ(reals.inputCount(), 6u);
+    EXPECT_EQ(reals[uint64_t(1)].asReal(), 20.0);
+    EXPECT_EQ(reals[uint64_t(4)].asReal(), 5.0);
+    EXPECT_EQ(reals[uint64_t(5)].asReal(), 6.0);
+    Input layers = a["layers"];
+    ASSERT_TRUE(layers.isArray(AttrType::Object));
+    ASSERT_EQ(layers.inputCount(), 3u);
+    EXPECT_EQ(std::string(layers[uint64_t(2)]["name"].asString().buf()), "third");
+    EXPECT_TRUE(a["loose"].isArray(AttrType::Real));
+    EXPECT_EQ(a["loose"].inputCount(), 2u);
+    EXPECT_TRUE(a["looseObject"].isObject());
+    EXPECT_EQ(a["looseObject"]["member"].asInt(), 8);
+    EXPECT_EQ(a["i"].asInt(), 2);  // toward zero, as the attribute model converts
+    EXPECT_EQ(a["v3"].asVec3(), (math::Vec3{1, 2, 3}));
+    EXPECT_EQ(a["v4"].asVec4(), (math::Vec4{1, 2, 3, 4}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{
+                            "Attempting to change a.v3 from Vec3 to Bool.",
+                            "Failed to find or create 'a.v3' as Bool (this likely means the type has been changed in "
+                            "the node definition)."}));
+}
+
+// The store on its own: a null input, and a value that no input takes.
+TEST_F(ReaderTest, StoreMessagesNameTheOffset) {
+    const std::string path = scratchPath("store.ksx");
+    writeBytes(path, KsxBytes().u64(1).u64(2).bytes);
+    File file;
+    ASSERT_TRUE(file.open(String(path.c_str()), File::Read, File::Binary));
+    uint64_t skip = 0;
+    ASSERT_TRUE(file.read(skip));
+    impl::AttrValue value(2.5);
+    EXPECT_FALSE(impl::storeKsxValue(file, nullptr, value));
+    Node a = scene.createNode("ksxAll", "a", "");
+    Input loose = a.createInput("loose", AttrType::Null);
+    impl::AttrValue nothing;
+    EXPECT_FALSE(impl::storeKsxValue(file, static_cast<impl::Input*>(loose.impl()), nothing));
+    EXPECT_EQ(errors(), (std::vector<std::string>{"Cannot set 2.5f on null input (near file offset 8).",
+                                                  "Failed to set data of type Null on a.loose (near file offset 8)."}));
+}
+
+// Files whose header block holds only 0xFF keep what a new node starts with: array records are
+// skipped and only the elements in the file change. Files marked for whole arrays get exactly
+// the elements written.
+TEST_F(ReaderTest, OldLayoutFilesKeepWhatNodesStartWith) {
+    for (unsigned char layout : {static_cast<unsigned char>(0xFF), impl::kKsxWholeArrays}) {
+        SCOPED_TRACE(int(layout));
+        Scene fresh = newScene();
+        scene = fresh;
+        KsxBytes b = fileWith(layout);
+        b.create("ksxAll", "a");
+        b.assign(17, "a.items");  // no elements follow: the array was emptied
+        b.assign(17, "a.refs");
+        b.assign(15, "a.refs[*]").str("a2");
+        b.assign(15, "a.refs[*]").str("");
+        b.create("ksxAll", "a2");
+        ASSERT_TRUE(readBytesIntoScene(b));
+        Node a = scene.findNode("a");
+        EXPECT_EQ(a["items"].inputCount(), layout == 0xFF ? 1u : 0u);
+        ASSERT_EQ(a["refs"].inputCount(), 2u);
+        EXPECT_FALSE(a["refs"][uint64_t(1)].asNode());
+    }
+}
+
+// Files of more than 20,000,000 bytes report a fraction before every (length / 20,000,000)-th
+// command. The file is sparse: its buffers are holes of zero bytes.
+TEST_F(ReaderTest, LargeFilesReportProgressByCommands) {
+    struct Progress : SceneProgress {
+        std::vector<double> fractions;
+        void onProgress(String message, double fraction) override {
+            if (std::string(message.buf()) == "Reading KSX") fractions.push_back(fraction);
+        }
+    } progress;
+    const std::string path = scratchPath("large.ksx");
+    const uint64_t bytes = 20000000;
+    {
+        KsxBytes head = fileWith().create("ksxAll", "a");
+        writeBytes(path, head.bytes);
+        for (int k = 0; k < 5; ++k) {
+            KsxBytes record;
+            record.assign(16, "a.big").u32(3).u64(bytes).u32(1).u32(0);
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            out.write(reinterpret_cast<const char*>(record.bytes.data()), std::streamsize(record.size()));
+            out.close();
+            std::filesystem::resize_file(path, std::filesystem::file_size(path) + bytes);
+        }
+        KsxBytes tail;
+        for (int k = 0; k < 5; ++k) tail.end();
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(tail.bytes.data()), std::streamsize(tail.size()));
+    }
+    const uint64_t length = std::filesystem::file_size(path);
+    ASSERT_EQ(length / 20000000, 5u);  // a fraction before commands 0, 5 and 10
+    ASSERT_TRUE(readScene(scene, path, &progress));
+    std::filesystem::remove(path);
+    ASSERT_EQ(progress.fractions.size(), 4u);
+    EXPECT_EQ(progress.fractions[0], 0.0);
+    EXPECT_LT(progress.fractions[1], 0.001);  // before command 0, at the first record
+    EXPECT_GT(progress.fractions[2], 0.5);  // before command 5: four buffers read
+    EXPECT_GT(progress.fractions[3], 0.99);
+    EXPECT_EQ(scene.findNode("a")["big"].asBuffer().count, bytes);
+}
+
+}  // namespace
+}  // namespace zr::kesto_sdk::ksxtest

@@ -1,0 +1,75 @@
+// Round trips through the binary form: file -> scene -> file gives the same bytes and the same
+// hashes, for every case of the shared table, with and without writeDefaults.
+
+#include "kesto_sdk/formats/KsxTestSupport.h"
+#include "kesto_sdk/formats/SceneRoundTrip.h"
+
+namespace zr::kesto_sdk::ksxtest {
+namespace {
+
+using RoundTripTest = KsxSceneTest;
+
+/// The binary form: the time text stands at byte 19 after its 8-byte length at byte 11.
+SceneForm binaryForm() {
+    SceneForm form;
+    form.name = "ksx";
+    form.write = [](const Scene& s, const std::string& path, bool writeDefaults) {
+        File file;
+        return file.open(String(path.c_str()), File::Write, File::Binary) &&
+               impl::writeKsx(static_cast<impl::Scene*>(s.impl()), file, writeDefaults, nullptr);
+    };
+    form.read = [](const Scene& s, const std::string& path) {
+        File file;
+        if (!file.open(String(path.c_str()), File::Read, File::Binary) || !impl::readKsxMagic(file)) return false;
+        return impl::readKsx(static_cast<impl::Scene*>(s.impl()), file, nullptr);
+    };
+    form.maskTime = [](Bytes& bytes) {
+        if (bytes.size() < 19) return;
+        uint64_t n = 0;
+        std::memcpy(&n, &bytes[11], 8);
+        for (uint64_t k = 19; k < 19 + n && k < bytes.size(); ++k) bytes[k] = '#';
+    };
+    return form;
+}
+
+/// What a scene holds, node by node: name, type, display name and content hash, then the scene
+/// hash. Equal summaries mean nothing was lost.
+std::vector<std::string> summary(const Scene& s) {
+    std::vector<std::string> out;
+    for (const Node& node : s.nodes(String(), false))
+        out.push_back(std::string(node.name().buf()) + " " + node.type().buf() + " '" + node.displayName().buf() +
+                      "' " + std::to_string(node.hash()));
+    out.push_back("scene " + std::to_string(s.hash()));
+    return out;
+}
+
+TEST_F(RoundTripTest, EveryCaseThroughTheBinaryForm) {
+    const SceneForm form = binaryForm();
+    for (const RoundTripCase& c : roundTripCases()) {
+        for (bool writeDefaults : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (writeDefaults ? ", writeDefaults" : ""));
+            Scene original = newScene();
+            Scene copy = newScene();
+            log.clear();
+            c.build(original);
+            const std::string first = scratchPath("roundtrip1.ksx");
+            const std::string second = scratchPath("roundtrip2.ksx");
+            ASSERT_TRUE(form.write(original, first, writeDefaults));
+
+            ASSERT_TRUE(form.read(copy, first));
+            ASSERT_TRUE(form.write(copy, second, writeDefaults));
+            EXPECT_TRUE(errors().empty()) << errors().front();
+            EXPECT_TRUE(warnings().empty()) << warnings().front();
+
+            Bytes a = readBytes(first);
+            Bytes b = readBytes(second);
+            form.maskTime(a);
+            form.maskTime(b);
+            EXPECT_EQ(firstDifference(a, b), std::string());
+            EXPECT_EQ(summary(copy), summary(original));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zr::kesto_sdk::ksxtest
