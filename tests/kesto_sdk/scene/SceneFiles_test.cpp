@@ -269,7 +269,8 @@ TEST_F(SceneFilesTest, OlderFilesAreUpgradedOnRead) {
     }
     ks::Node mine = scene.createNode("bumpMap", "mine", "");
     mine["strength"] = 40.0;
-    EXPECT_FALSE(scene.read(text(dir / "old20181004.ksa"), true));
+    scene.read(text(dir / "old20181004.ksa"), true);
+    EXPECT_TRUE(scene.lastReadSucceeded());
     EXPECT_EQ(scene.findNode("mine")["strength"].asReal(), 40.0);
     EXPECT_NEAR(scene.findNode("bump")["strength"].asReal(), 0.4, 1e-12);
 }
