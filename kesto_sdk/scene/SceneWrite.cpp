@@ -247,6 +247,7 @@ bool Scene::write(String path, SceneProgress*) {
     }
 
     setLocation(target);
+    if (resume.empty()) return true;
     const uint64_t hash = this->hash(StringVector());
     for (ResumeFiles& files : resume) {
         files.newKsi = ksiPath(files.pass.impl());

@@ -242,10 +242,37 @@ TEST_F(SceneFilesTest, CamerasAndSensorsAreRaisedToTheirMinimums) {
 }
 
 TEST_F(SceneFilesTest, OlderFilesAreUpgradedOnRead) {
-    // The upgrade runs from the version the header names; the scene reports the current one.
-    const std::string path = dir.write("old.ksa", "# kesto scene\n# version: 20181004\nsphere ball;\n");
-    ASSERT_TRUE(scene.read(text(path)));
-    EXPECT_EQ(scene.fileVersion(), 20260424u);
+    // The upgrade runs the steps for the version the header names (here the bump strength in
+    // percent before 20200520 and the old dome projection names before 20241015); the scene
+    // then reports the current version. A merging read leaves the nodes it found alone.
+    const struct {
+        const char* version;
+        double strength;
+        const char* projection;
+    } rows[] = {
+        {"20181004", 0.4, "screenFit"},
+        {"20191122", 0.4, "screenFit"},
+        {"20241014", 40.0, "screenFit"},
+        {"20260424", 40.0, "cameraFit"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.version);
+        const std::string path = dir.write(std::string("old") + row.version + ".ksa",
+                                           std::string("# kesto scene\n# version: ") + row.version +
+                                               "\nbumpMap bump:\n.strength = 40.0;\n"
+                                               "imageDome dome:\n.projection = \"cameraFit\";\n");
+        ks::Scene fresh = newScene();
+        ASSERT_TRUE(fresh.read(text(path)));
+        EXPECT_NEAR(fresh.findNode("bump")["strength"].asReal(), row.strength, 1e-12);
+        EXPECT_EQ(fresh.findNode("dome")["projection"].asString(), row.projection);
+        EXPECT_EQ(fresh.fileVersion(), 20260424u);
+    }
+    ks::Node mine = scene.createNode("bumpMap", "mine", "");
+    mine["strength"] = 40.0;
+    scene.read(text(dir / "old20181004.ksa"), true);
+    EXPECT_TRUE(scene.lastReadSucceeded());
+    EXPECT_EQ(scene.findNode("mine")["strength"].asReal(), 40.0);
+    EXPECT_NEAR(scene.findNode("bump")["strength"].asReal(), 0.4, 1e-12);
 }
 
 // ---- Parsing ----
