@@ -10,7 +10,8 @@
 //   3. writes typed values and reads them back;
 //   4. watches the scene's events while it edits inside an undo group, then undoes and redoes;
 //   5. walks the scene paths of the shapes and prints a node hash before and after an edit;
-//   6. shows how the library refuses an operation and says why;
+//   6. shows how the library refuses an operation and says why, then saves the scene as text
+//      and reads it back into a new scene;
 //   7. releases everything and checks that no library object is left alive.
 //
 // The library never throws across its interface. A call that cannot be carried out answers a
@@ -21,6 +22,12 @@
 // still alive at the end).
 
 #include <kesto_sdk/api/kesto_sdk.h>
+
+#include <core/platform/File.h>
+#include <core/platform/StandardDirs.h>
+#include <kesto_sdk/formats/KsaReader.h>
+#include <kesto_sdk/formats/KsaWriter.h>
+#include <kesto_sdk/scene/Scene.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -360,6 +367,36 @@ void refusedOperations(Scene& scene, const RenderScene& s) {
     }
 }
 
+// ---- 6b. Saving as text ------------------------------------------------------------------------
+
+// The text form (".ksa") is the one people read, diff and write by hand: it keeps every value
+// exactly, so a scene saved as text and read into a new scene is the same scene.
+void saveAsText(Scene& scene) {
+    std::printf("\n== 6b. Saving as text\n");
+    auto* own = static_cast<impl::Scene*>(scene.impl());
+    const String path = zr::fs::tempDir() + "/kesto_tour.ksa";
+    zr::File out;
+    if (!out.openReplaceText(path) || !impl::writeKsa(own, out, false)) {
+        skipped(String("the scene could not be written to ") + path);
+        return;
+    }
+    Scene copy;
+    copy.loadDefs("load-core-nodes-only");
+    zr::File in;
+    const bool read = in.openReadText(path) && impl::readKsa(static_cast<impl::Scene*>(copy.impl()), in, nullptr);
+    const uint64_t bytes = in.len();
+    in.close();
+    std::remove(path.buf());
+    if (!read) {
+        skipped("the saved text did not read back");
+        return;
+    }
+    const bool same = scene.hash() == copy.hash() && copy.nodeCount() == scene.nodeCount();
+    std::printf("  saved %" PRIu64 " nodes as %" PRIu64 " bytes of text, read back: hashes %s\n", scene.nodeCount(),
+                bytes, same ? "agree" : "differ");
+    if (!same) fail("the scene read back from its text differs");
+}
+
 // ---- The tour ---------------------------------------------------------------------------------
 
 void tour() {
@@ -377,6 +414,7 @@ void tour() {
     eventsAndUndo(scene, s);
     pathsAndHashes(scene, s);
     refusedOperations(scene, s);
+    saveAsText(scene);
     // Leaving this function releases every handle: the scene goes with its last handle, and its
     // nodes with it.
 }

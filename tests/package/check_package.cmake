@@ -47,6 +47,7 @@ set(tour_lines
     "\n  connect camera\\.projection to checker\\.outColor: refused\n"
     "Cannot remove node lens\\.\n"
     "\n  remove the active camera's lens: refused\n"
+    "\n  saved [1-9][0-9]* nodes as [1-9][0-9]* bytes of text, read back: hashes agree\n"
     "\n  live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
     "\ntour done\n")
 foreach(line IN LISTS tour_lines)
