@@ -30,22 +30,12 @@ struct LineRules {
     bool writeDefaults = false;
     /// "|= null;" lines are written for unconnected inputs.
     bool nullConnections = false;
+    /// The input is not one its node type describes: a reload can only make it from its lines,
+    /// so it is written whole (values, empty containers, untyped inputs).
+    bool adHoc = false;
 };
 
 bool isContainer(const Input* input) { return input->isArray(AttrType::Null) || input->isObject(); }
-
-// Arrays of these are written element by element in full: an element left out because it holds
-// its default would shorten the array on reload.
-bool isPlainValueType(AttrType type) {
-    switch (type) {
-        case AttrType::Bool: case AttrType::Int: case AttrType::UInt: case AttrType::Real:
-        case AttrType::Vec2: case AttrType::Vec3: case AttrType::Vec4: case AttrType::Pos2:
-        case AttrType::Pos3: case AttrType::Quat: case AttrType::Rgba: case AttrType::Mat3:
-        case AttrType::Mat4: case AttrType::String:
-            return true;
-        default: return false;
-    }
-}
 
 template <class T>
 T defaultOf(const Input* input) {
@@ -116,26 +106,64 @@ class InputLines {
 public:
     explicit InputLines(StringIO& out) : m_out(out) {}
 
-    void write(const Input* input, LineRules rules) {
-        if (isContainer(input)) {
-            if (!rules.writeDefaults && input->isObjectArray() && input->inputCount() > 1) rules = {true, false};
-            if (!rules.writeDefaults && input->isArray(AttrType::Null) && isPlainValueType(input->arrayType()))
-                rules = {true, false};
-            for (uint64_t i = 0; i < input->inputCount(); ++i)
-                if (const Input* child = input->child(i)) write(child, rules);
-            return;
-        }
-        const String path = input->path();
-        const int64_t dot = path.find('.');
-        const String name = String("  ") + (dot >= 0 ? path.substring(uint64_t(dot)) : path);
-        writeValue(input, name, rules);
-        writeConnection(input, name, rules);
+    /// The lines of `input`; `described` is the input of the node type's prototype at the same
+    /// place, or null (then `rules.adHoc` tells whether the type knows the input at all).
+    void write(const Input* input, LineRules rules, const Input* described) {
+        if (isContainer(input)) return writeContainer(input, rules, described);
+        const String name = nameColumn(input);
+        const bool valueWritten = writeValue(input, name, rules);
+        const bool connected = writeConnection(input, name, rules);
+        // An untyped input of its own exists only through a line: "|= null" makes it again.
+        if (!valueWritten && !connected && rules.adHoc && input->type() == AttrType::Null)
+            m_out.print("%-25s |= null;\n", name.buf());
     }
 
 private:
-    void writeValue(const Input* input, const String& name, const LineRules& rules) {
-        if (input->type() == AttrType::Null) return;
-        const bool written = rules.writeDefaults || differsFromDefault(input);
+    static String nameColumn(const Input* input) {
+        const String path = input->path();
+        const int64_t dot = path.find('.');
+        return String("  ") + (dot >= 0 ? path.substring(uint64_t(dot)) : path);
+    }
+
+    void writeContainer(const Input* input, LineRules rules, const Input* described) {
+        const uint64_t count = input->inputCount();
+        // An empty container of its own, or an empty element of an array, is made by its literal.
+        if (count == 0) {
+            if (rules.adHoc || input->isArrayElement(AttrType::Null))
+                m_out.print("%-26s = %s;\n", nameColumn(input).buf(), input->isObject() ? "{}" : "[]");
+            return;
+        }
+        const bool array = input->isArray(AttrType::Null);
+        if (!rules.writeDefaults && input->isObjectArray() && count > 1) {
+            rules.writeDefaults = true;
+            rules.nullConnections = false;
+        }
+        // Elements at their default are written too: left out, the array would come back shorter.
+        if (!rules.writeDefaults && array && !input->isArray(AttrType::Node) && !input->isObjectArray()) {
+            rules.writeDefaults = true;
+            rules.nullConnections = false;
+        }
+        for (uint64_t i = 0; i < count; ++i) {
+            const Input* child = input->child(i);
+            if (!child) continue;
+            LineRules childRules = rules;
+            const Input* childDescribed = nullptr;
+            if (!rules.adHoc && described) {
+                if (array) {
+                    childDescribed = described->child(0);
+                } else {
+                    childDescribed = described->findChild(child->nameRef());
+                    childRules.adHoc = childDescribed == nullptr;
+                }
+            }
+            if (childRules.adHoc) childRules.writeDefaults = true;
+            write(child, childRules, childDescribed);
+        }
+    }
+
+    /// True when a line was written.
+    bool writeValue(const Input* input, const String& name, const LineRules& rules) {
+        if (input->type() == AttrType::Null) return false;
         if (input->isArrayElement(AttrType::Node)) {
             // Elements of node arrays are appended in order on reload, so an empty one is written
             // too: leaving it out would move every element after it.
@@ -143,71 +171,79 @@ private:
             const String appendName = (open >= 0 ? name.substring(0, uint64_t(open) + 1) : name) + "*]";
             const INode* node = input->valueRef().node();
             m_out.print("%-26s = %s;\n", appendName.buf(), node ? node->name().buf() : "null");
-            return;
+            return true;
         }
-        if (!written) return;
+        if (!rules.writeDefaults && !differsFromDefault(input)) return false;
         if (input->type() == AttrType::Buffer) return writeBuffer(input, name, rules);
         m_out.print("%-26s = %s;\n", name.buf(), input->valueToString().buf());
+        return true;
     }
 
-    void writeBuffer(const Input* input, const String& name, const LineRules& rules) {
+    bool writeBuffer(const Input* input, const String& name, const LineRules& rules) {
         const BufRef view = input->valueRef().bufferView();
         if (view.count > 0) {
             const String word = bufferElementWord(view.type);
             if (word.isEmpty()) {
                 logError("Cannot write %s buffer of %s: its elements are not file data.", dataTypeName(view.type),
                          input->path().buf());
-                return;
+                return false;
             }
             m_out.print("%-26s = %s[%llu]{", name.buf(), word.buf(), static_cast<unsigned long long>(view.count));
             appendBufferText(m_out, view);
             m_out << "};\n";
-            return;
+            return true;
         }
-        if (!rules.writeDefaults) return;
+        if (!rules.writeDefaults) return false;
         DataType type = defaultBufferType(input);
         if (type == DataType::Null) type = input->bufferType();
         const String word = bufferElementWord(type);
         if (word.isEmpty()) {
             logError("Cannot write default for %s buffer.", input->path().buf());
-            return;
+            return false;
         }
         m_out.print("%-26s = %s[0]{};\n", name.buf(), word.buf());
+        return true;
     }
 
-    void writeConnection(const Input* input, const String& name, const LineRules& rules) {
+    /// True when a connection line was written.
+    bool writeConnection(const Input* input, const String& name, const LineRules& rules) {
         const Output* output = input->outputImpl();
         const INode* source = output ? output->node() : nullptr;
         if (source && !isSkippedNode(*static_cast<const Node*>(source))) {
             m_out.print("%-25s |= %s;\n", name.buf(), output->path().buf());
-            return;
+            return true;
         }
-        if (rules.nullConnections) m_out.print("%-25s |= null;\n", name.buf());
+        if (!rules.nullConnections) return false;
+        m_out.print("%-25s |= null;\n", name.buf());
+        return true;
     }
 
     StringIO& m_out;
 };
 
-/// Whether `input`, a top-level input of `node`, is one its type's definition does not have:
-/// an input made by a statement or a host, which a reload can only bring back from its lines.
-bool isAdHoc(const Node* node, const Input* input) {
+/// The prototype of `node`'s type, or null when its type is one the scene made up (a type
+/// without a library: a file brings back none of its inputs but those it writes).
+const Node* libraryPrototype(const Node* node) {
     interfaces::IScene* scene = node->scene(false);
     INode* def = scene ? scene->findDef(node->type()) : nullptr;
     const Node* prototype = def ? Node::fromInterface(def) : nullptr;
-    return prototype && prototype != node && !prototype->findInputNamed(input->nameRef());
+    if (!prototype || prototype == node || !prototype->libInfo()) return nullptr;
+    return prototype;
 }
 
 void writeNodeBlock(const Node* node, StringIO& out, bool writeDefaults) {
     out.print("%s %s:\n", node->type().buf(), node->name().buf());
     const uint64_t start = out.len();
     InputLines lines(out);
+    const Node* prototype = libraryPrototype(node);
     for (uint64_t i = 0; i < node->inputCount(); ++i) {
         const Input* input = node->inputAt(i);
         if (!input) continue;
-        LineRules rules{writeDefaults, writeDefaults};
+        const Input* described = prototype ? prototype->findInputNamed(input->nameRef()) : nullptr;
+        LineRules rules{writeDefaults, writeDefaults, described == nullptr};
         // An input of its own is written whole: left out, it would not exist after a reload.
-        if (!writeDefaults && isAdHoc(node, input)) rules.writeDefaults = true;
-        lines.write(input, rules);
+        if (rules.adHoc) rules.writeDefaults = true;
+        lines.write(input, rules, described);
     }
     if (out.len() == start) {
         out.seek(start - 2);

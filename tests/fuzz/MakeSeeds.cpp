@@ -17,13 +17,16 @@
 #include "core/values/String.h"
 #include "core/values/StringIO.h"
 #include "core/values/Version.h"
+#include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/defs/BuiltInKnd.h"
 #include "KsxScenes.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
-#include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/formats/KsxWriter.h"
+#include "kesto_sdk/formats/BufferText.h"
+#include "kesto_sdk/formats/KsaReader.h"
+#include "kesto_sdk/formats/KsaWriter.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace {
@@ -341,6 +344,36 @@ void ksiSeeds() {
     seed("ksi", "v7-preview", header(7, 4, 3));
     seed("ksi", "v5", header(5, 0, 480));
     seed("ksi", "v4", header(4, 0, 0));
+// The text scene writer's own output for a scene of every kind of content, with and without
+// defaults, and texts that end in each kind of error.
+void ksaSeeds() {
+    kesto_sdk::Scene scene;
+    scene.loadDefs("load-core-nodes-only");
+    auto* raw = static_cast<kesto_sdk::impl::Scene*>(scene.impl());
+    std::string text =
+        "number n;\nnumber n2;\nn2.value |= n.outValue;\nn.value = 2.5f;\nxform x;\nxform y;\n"
+        "x.children[*] = y;\nx.children[*] = null;\nx.steps[1].time = 0.5f;\nx.extra = 3;\n"
+        "x.visibility = \"hidden\";\nmesh m;\nm.steps[0].points = pos3f[2]{0 0 0 1 0.1 1e-20};\n"
+        "holder h;\nh.b = true;\nh.u = 7u;\nh.r = 0.30000000000000004f;\nh.ninf = -inf;\nh.pinf = +inf;\n"
+        "h.nan = +nan;\nh.v = vec3(1 2 3);\nh.c = rgba(1 0 0);\nh.m = mat3(1 0 0 0 1 0 0 0 1);\n"
+        "h.s = \"q \\\" b \\\\\";\nh.o.m = 5;\nh.o.e = {};\nh.l[1] = 2;\nh.g[1][0] = 1;\nh.q |= nowhere.out;\n";
+    for (uint32_t t = 1; t < kDataTypeCount; ++t) {
+        const String word = kesto_sdk::impl::bufferElementWord(static_cast<DataType>(t));
+        if (word.isEmpty()) continue;
+        std::string values;
+        for (uint64_t i = 0; i < 2 * dataTypeElemCount(static_cast<DataType>(t)); ++i) values += std::to_string(i % 2) + " ";
+        text += std::string("h.b") + word.buf() + " = " + word.buf() + "[2]{" + values + "};\n";
+    }
+    kesto_sdk::impl::parseKsa(raw, String(text.c_str()));
+    for (bool defaults : {false, true}) {
+        StringIO io;
+        kesto_sdk::impl::serializeKsa(raw, io, defaults);
+        seed("ksa", defaults ? "scene-defaults" : "scene", std::string(io.buf(), io.len()));
+    }
+    seed("ksa", "headers", "# kesto scene - 2019-11-22T10:00:00\n# 22-11-2019 10:00\n# sketchup 2017\n# time:\n");
+    seed("ksa", "statements", "define T;\nwith T;\n.x = 1;\nT t:\n.y[2].z = 1.5f;\nREMOVE t;\nremove c:\n");
+    seed("ksa", "errors", "xform a;\na.b = vec3f[1]{1,2,3,4};\n");
+    seed("ksa", "sizes", "xform a;\na.l[70000] = 1;\na.b = vec3f[99999999999]{};\n");
 }
 
 int main(int argc, char** argv) {
@@ -359,5 +392,6 @@ int main(int argc, char** argv) {
     libInfoSeeds();
     ksxSeeds();
     ksiSeeds();
+    ksaSeeds();
     return 0;
 }

@@ -284,10 +284,12 @@ TEST_F(AttrValueTest, DisplayTextAndLiteral) {
         {real(1e-20), "0", "1e-20f"},
         {real(0.1 + 0.2), "0.3", "0.30000000000000004f"},
         {real(1.0 / 3.0), "0.333333333333", "0.3333333333333333f"},
-        {real(kInf), "inf", "inf"},
+        // Non-finite reals carry their sign in scene text: a number there starts with a sign or a digit.
+        {real(kInf), "inf", "+inf"},
         {vec2(0.5, 1), "0.5,1", "vec2(0.5 1)"},
         {vec3(1, 2.5, 3), "1,2.5,3", "vec3(1 2.5 3)"},
-        {pos3(-1, 0, 1e-13), "-1,0,0", "pos3(-1 0 0)"},
+        // Components, like scalars, keep their exact value in the literal.
+        {pos3(-1, 0, 1e-13), "-1,0,0", "pos3(-1 0 1e-13)"},
         {quat(0, 0, 0, 1), "0,0,0,1", "quat(0 0 0 1)"},
         {rgba(1, 0, 0, 1), "255,0,0", "rgba(1 0 0 1)"},
         // 127.5 rounds to 128; 510 and -128 print their low 8 bits.

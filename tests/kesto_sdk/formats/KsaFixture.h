@@ -12,6 +12,7 @@
 #include "core/platform/LogCapture.h"
 #include "core/values/StringIO.h"
 #include "kesto_sdk/BuiltInScene.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/formats/KsaReader.h"
 #include "kesto_sdk/formats/KsaWriter.h"
 #include "kesto_sdk/scene/Scene.h"
@@ -26,6 +27,16 @@ inline std::string withoutTime(const std::string& text) {
     if (at == std::string::npos) return text;
     const size_t end = text.find('\n', at);
     return text.substr(0, at) + text.substr(end == std::string::npos ? text.size() : end + 1);
+}
+
+/// The scene's hash with every node's own hash, name and type: two scenes of the same content
+/// give the same number, whatever their nodes take part in.
+inline uint64_t contentHash(const Scene& scene) {
+    uint64_t h = scene.hash();
+    for (const Node& node : scene.nodes(String(), false))
+        h = impl::combineHashes(impl::combineHashes(h, node.name().hash()),
+                              impl::combineHashes(node.type().hash(), node.hash()));
+    return h;
 }
 
 inline std::string serialize(const Scene& scene, bool writeDefaults = false) {

@@ -130,7 +130,7 @@ TEST_P(KsaRoundTrip, WriteReadWriteGivesTheSameTextAndScene) {
     EXPECT_TRUE(warnings().empty()) << testing::PrintToString(warnings());
     const std::string second = serialize(copy, writeDefaults);
     EXPECT_EQ(withoutTime(first), withoutTime(second));
-    EXPECT_EQ(scene.hash(), copy.hash());
+    EXPECT_EQ(contentHash(scene), contentHash(copy));
 
     // Spot checks that the values themselves came back.
     Node h = copy.findNode("h");
@@ -157,7 +157,7 @@ TEST_F(KsaTest, CyclicReferencesInATextAreRefusedByTheScene) {
     ASSERT_TRUE(copy.loadDefs("load-core-nodes-only"));
     EXPECT_TRUE(parse(copy, first));
     EXPECT_EQ(withoutTime(serialize(copy)), withoutTime(first));
-    EXPECT_EQ(copy.hash(), scene.hash());
+    EXPECT_EQ(contentHash(copy), contentHash(scene));
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutDefaults, KsaRoundTrip, testing::Bool());

@@ -102,6 +102,12 @@ TEST_F(KsaValues, ConversionsAndLoggedTypeErrors) {
     EXPECT_STREQ(literalOf("a.v").c_str(), "vec3(1 2 3)");
 }
 
+TEST_F(KsaValues, NarrowingWarning) {
+    EXPECT_TRUE(parse("a.i = 5;\na.i = 2.75f;\n"));
+    EXPECT_THAT(warnings(), ElementsAre("TYPE WARNING (2,10): narrowing Real to Int @ a.i."));
+    EXPECT_EQ(scene.findNode("a")["i"].asInt(), 3);
+}
+
 TEST_F(KsaValues, EnumerationWarning) {
     EXPECT_TRUE(parse("x.visibility = \"bogus\";\nx.visibility = \"hidden\";\n"));
     EXPECT_THAT(warnings(), ElementsAre("ENUM WARNING (1,22): setting non-existent enum value 'bogus' @ x.visibility."));

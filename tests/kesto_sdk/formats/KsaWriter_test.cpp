@@ -125,6 +125,14 @@ TEST_F(KsaWriter, Buffers) {
     EXPECT_THAT(written(true), HasSubstr("  .empty                   = vec3f[0]{};\n"));
 }
 
+TEST_F(KsaWriter, UntypedEmptyBufferHasNoDefaultToWrite) {
+    Node a = create("xform", "a");
+    a.createInput("nb", AttrType::Buffer);
+    log.clear();
+    EXPECT_THAT(written(true), Not(HasSubstr(".nb ")));
+    EXPECT_THAT(errors(), testing::ElementsAre("Cannot write default for a.nb buffer."));
+}
+
 TEST_F(KsaWriter, PointerBuffersAreRefused) {
     Node a = create("xform", "a");
     int* pointers[2] = {nullptr, nullptr};
