@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BenchScratch.h"
 #include "core/platform/File.h"
 #include "core/values/Digest.h"
 
@@ -27,30 +28,7 @@ namespace {
 
 constexpr uint64_t kSize = uint64_t(64) << 20;
 
-// A scratch directory removed at exit. The text is never destroyed, so the exit handler can
-// still read it.
-const std::string& scratch() {
-    static const std::string* dir = [] {
-        struct stat st {};
-        std::string pattern =
-            (::stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + std::string("/kesto-bench-XXXXXX");
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return new std::string(pattern);
-    }();
-    static const bool registered = [] {
-        return std::atexit([] {
-                   ::nftw(
-                       dir->c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p); },
-                       8, FTW_DEPTH | FTW_PHYS);
-               }) == 0;
-    }();
-    (void)registered;
-    return *dir;
-}
-
-std::string path(const char* name) {
-    return scratch() + "/" + name;
-}
+using kesto_bench::path;
 
 // Scene-like bytes that compress about 3:1: small numbers with some noise.
 const std::vector<unsigned char>& payload() {

@@ -105,7 +105,8 @@ Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathEle
 }  // namespace
 
 Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPathElements& elements) {
-    if (!node || elements.size == 0) return nullptr;
+    // A node's inputs have names: a path whose first element is an index names nothing.
+    if (!node || elements.size == 0 || elements[0].isIndex()) return nullptr;
     const InputPathElement& first = elements[0];
     AttrType elementType;
     const AttrType type = typeAt(elements, 0, value.type(), elementType);
@@ -143,8 +144,8 @@ bool storeKsxValue(File file, Input* input, AttrValue& value) {
     // Array and object records stand for the container itself: one that exists is kept as it is.
     if ((from == AttrType::Array || from == AttrType::Object) && to == from) return true;
     bool stored;
-    if (from == AttrType::Buffer && (to == from || to == AttrType::Null))
-        stored = input->assignValue(std::move(value));  // large payloads are handed over, not copied
+    if (from == AttrType::Buffer && to == from)
+        stored = input->assignValue(std::move(value));  // the elements are handed over, not copied
     else
         stored = input->setValue(value);
     if (!stored) {

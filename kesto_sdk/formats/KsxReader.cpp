@@ -25,6 +25,9 @@ constexpr uint64_t kProgressBytes = 20000000;
 /// compressed run that claims more is damage.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
+/// Spare bytes after a buffer's elements, as the inputs' typed writes leave them.
+constexpr uint64_t kBufferSlack = 32;
+
 /// An input whose node reference is set at the end of the stream. The reference it holds keeps
 /// the input alive even when a later record removes its node (the input is then detached).
 struct PendingReference {
@@ -99,6 +102,8 @@ public:
     bool readCommands();
 
 private:
+    struct Command;
+    static const Command* commandFor(uint32_t code);
     bool applyCreate();
     bool applyAssign();
     bool applyConnect();
@@ -145,6 +150,25 @@ String KsxReader::inScene(const String& path, const Node* node) {
     return name + path.substring(static_cast<uint64_t>(dot));
 }
 
+/// What a record's command code does, and the message when it fails.
+struct KsxReader::Command {
+    KsxCommand code;
+    bool (KsxReader::*apply)();
+    const char* failure;
+};
+
+const KsxReader::Command* KsxReader::commandFor(uint32_t code) {
+    static const Command commands[] = {
+        {KsxCommand::Create, &KsxReader::applyCreate, "Failed to parse KSX create node command."},
+        {KsxCommand::Assign, &KsxReader::applyAssign, "Failed to parse KSX assign command."},
+        {KsxCommand::Connect, &KsxReader::applyConnect, "Failed to parse KSX connect command."},
+        {KsxCommand::Remove, &KsxReader::applyRemove, "Failed to parse KSX remove node command."},
+    };
+    for (const Command& command : commands)
+        if (static_cast<uint32_t>(command.code) == code) return &command;
+    return nullptr;
+}
+
 bool KsxReader::readCommands() {
     const uint64_t length = m_file.len();
     const uint64_t step = length / kProgressBytes;
@@ -156,37 +180,16 @@ bool KsxReader::readCommands() {
         ++count;
         uint32_t command = 0;
         if (!readKsxField(m_file, command, "KSX command")) return false;
-        switch (static_cast<KsxCommand>(command)) {
-            case KsxCommand::Create:
-                if (!applyCreate()) {
-                    logError("Failed to parse KSX create node command.");
-                    return false;
-                }
-                break;
-            case KsxCommand::Assign:
-                if (!applyAssign()) {
-                    logError("Failed to parse KSX assign command.");
-                    return false;
-                }
-                break;
-            case KsxCommand::Connect:
-                if (!applyConnect()) {
-                    logError("Failed to parse KSX connect command.");
-                    return false;
-                }
-                break;
-            case KsxCommand::Remove:
-                if (!applyRemove()) {
-                    logError("Failed to parse KSX remove node command.");
-                    return false;
-                }
-                break;
-            case KsxCommand::End:
-                break;  // the stream ends with the file, not here
-            default:
-                logError("Unrecognized KSX command '%llu' near file offset %llu.", (unsigned long long)command,
-                         (unsigned long long)m_file.pos());
-                return false;
+        if (command == static_cast<uint32_t>(KsxCommand::End)) continue;  // the stream ends with the file
+        const Command* handler = commandFor(command);
+        if (!handler) {
+            logError("Unrecognized KSX command '%llu' near file offset %llu.", (unsigned long long)command,
+                     (unsigned long long)m_file.pos());
+            return false;
+        }
+        if (!(this->*handler->apply)()) {
+            logError("%s", handler->failure);
+            return false;
         }
     }
     finishWholeArrays();
@@ -245,7 +248,7 @@ bool KsxReader::applyAssign() {
     String nodeName;
     if (!container && !readValue(record.path, type, value, nodeName)) return false;
 
-    Input* input = elements.size && !elements[0].isIndex() ? findOrCreateInput(m_file, node, value, elements) : nullptr;
+    Input* input = findOrCreateInput(m_file, node, value, elements);
     if (!input) {
         logError("Failed to find or create '%s' as %s (this likely means the type has been changed in the node "
                  "definition).",
@@ -284,7 +287,7 @@ void KsxReader::finishWholeArrays() {
     // touches an input that an earlier trim released.
     for (uint64_t i = m_arrays.size; i-- > 0;) {
         WholeArray& array = m_arrays[i];
-        if (!array.input->nodeImpl() && !array.input->parentImpl()) continue;  // removed meanwhile
+        if (!array.input->nodeImpl()) continue;  // removed meanwhile
         while (array.input->inputCount() > array.reached)
             if (!array.input->removeLastInput()) break;
     }
@@ -383,7 +386,8 @@ bool KsxReader::readBuffer(const String& path, AttrValue& value) {
                                   dataTypeName(type), (unsigned long long)left));
         return false;
     }
-    void* data = std::malloc(count * size);
+    // With the same spare bytes after the elements as the inputs' own buffers have.
+    void* data = std::calloc(1, count * size + kBufferSlack);
     if (!data) {
         logCorrupt(path + ".count", countOffset, String("out of memory"));
         return false;

@@ -226,6 +226,18 @@ TEST_F(FormatTest, ShortFilesReportTheFieldAndItsOffset) {
         EXPECT_FALSE(readBytesIntoScene(row.bytes));
         ASSERT_FALSE(errors().empty());
         EXPECT_EQ(errors().front(), row.message);
+        // A record's field failure is followed by the record's own message.
+        const std::string what = row.what;
+        const std::string kind = what.substr(0, what.find('.'));
+        const char* then = kind == "create"    ? "Failed to parse KSX create node command."
+                           : kind == "assign"  ? "Failed to parse KSX assign command."
+                           : kind == "connect" ? "Failed to parse KSX connect command."
+                           : kind == "remove"  ? "Failed to parse KSX remove node command."
+                                               : nullptr;
+        EXPECT_EQ(errors().size(), then ? 2u : 1u);
+        if (then && errors().size() == 2) {
+            EXPECT_EQ(errors()[1], then);
+        }
     }
 }
 
