@@ -47,6 +47,7 @@ set(tour_lines
     "\n  connect camera\\.projection to checker\\.outColor: refused\n"
     "Cannot remove node lens\\.\n"
     "\n  remove the active camera's lens: refused\n"
+    "\n  lamp icon 64 x 64 written to [^\n]*kesto_tour_light\\.png\n"
     "\n  live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
     "\ntour done\n")
 foreach(line IN LISTS tour_lines)
