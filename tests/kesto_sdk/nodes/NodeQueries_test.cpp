@@ -575,8 +575,9 @@ TEST_F(NodeQueriesSceneTest, HierarchyAndPathNodesThroughHandles) {
     setText(inputOf(image, "ext"), "png");
     EXPECT_EQ(image.asPath(), "/textures/wood.png");
     EXPECT_EQ(image.displayName(), "wood.png");
-    // No icon of its own: the registered icon of its type, "path".
-    EXPECT_EQ(image.svgIcon(), zr::kesto_sdk::impl::findSvg(String("path")));
+    // No icon of its own: the registered icon of its first base, "node" (a type defined on the
+    // way has that one base).
+    EXPECT_EQ(image.svgIcon(), zr::kesto_sdk::impl::findSvg(String("node")));
     EXPECT_FALSE(image.svgIcon().isEmpty());
     EXPECT_TRUE(image.svgIcon(true).isEmpty());
     inputOf(root, "children")->clearInputs();
