@@ -10,9 +10,10 @@
 //   3. writes typed values and reads them back;
 //   4. watches the scene's events while it edits inside an undo group, then undoes and redoes;
 //   5. walks the scene paths of the shapes and prints a node hash before and after an edit;
-//   6. shows how the library refuses an operation and says why, saves the scene in each of its
-//      file forms and reads every file back into a new scene, and imports a text fragment as
-//      one undo step;
+//   6. shows how the library refuses an operation and says why;
+//   6a. draws the icon of a node it built and writes it to a PNG file;
+//   6b. saves the scene in each of its file forms and reads every file back into a new scene,
+//      and imports a text fragment as one undo step;
 //   7. releases everything and checks that no library object is left alive.
 //
 // The library never throws across its interface. A call that cannot be carried out answers a
@@ -412,6 +413,22 @@ void saveAndReadBack(Scene& scene) {
     scene.undo();
     std::printf("  after undo: %" PRIu64 " nodes, as before the import\n", scene.nodeCount());
     if (scene.nodeCount() != before) fail("undoing the import left nodes behind");
+// ---- 6a. A node's icon -------------------------------------------------------------------------
+
+// Every node type has an SVG icon (its own, or one of its bases'); a node draws it into an 8-bit
+// raster of any size, which can be written to a PNG file.
+void nodeIcon(const RenderScene& s) {
+    std::printf("\n== 6a. A node's icon\n");
+    if (!s.light) return skipped("the scene has no light");
+    // bgr = true keeps the pixels in R, G, B, A order; 0 leaves the background transparent.
+    Svg icon = s.light.renderSvg(64, 64, 0u, true);
+    if (!icon.ok()) return skipped(String("the light's icon did not render: ") + icon.status());
+    std::error_code error;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(error);
+    const String path((dir / "kesto_tour_light.png").string().c_str());
+    const bool written = icon.write(path);
+    std::printf("  %s icon %d x %d %s %s\n", s.light.name().buf(), icon.xres(), icon.yres(),
+                written ? "written to" : "could not be written to", path.buf());
 }
 
 // ---- The tour ---------------------------------------------------------------------------------
@@ -431,6 +448,7 @@ void tour() {
     eventsAndUndo(scene, s);
     pathsAndHashes(scene, s);
     refusedOperations(scene, s);
+    nodeIcon(s);
     saveAndReadBack(scene);
     // Leaving this function releases every handle: the scene goes with its last handle, and its
     // nodes with it.

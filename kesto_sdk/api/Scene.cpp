@@ -7,6 +7,8 @@
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/internal/HandleForwarding.h"
 #include "kesto_sdk/api/internal/SceneScopes.h"
+#include "kesto_sdk/icons/NodeIcons.h"
+#include "kesto_sdk/icons/Svg.h"
 #include "kesto_sdk/scene/CoreNodes.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/scene/Scene.h"
@@ -49,6 +51,34 @@ Scene::Scene() : RefersTo(createScene()) {
 }
 
 int64_t Scene::instanceCount() { return impl_sceneInstanceCount(); }
+
+String Scene::findSvg(String name) {
+    try {
+        return impl::findSvg(name);
+    } catch (...) {
+        detail::logCaught("Scene::findSvg");
+        return String();
+    }
+}
+
+StringVector Scene::svgIconNames() {
+    try {
+        return impl::svgIconNames();
+    } catch (...) {
+        detail::logCaught("Scene::svgIconNames");
+        return StringVector();
+    }
+}
+
+Svg Scene::renderSvg(String name, int width, int height, unsigned int background, bool bgr) {
+    try {
+        // The raster comes without references: the handle takes the first.
+        return Svg(impl::renderSvg(name, width, height, background, bgr));
+    } catch (...) {
+        detail::logCaught("Scene::renderSvg");
+        return Svg(nullptr);
+    }
+}
 
 uint64_t Scene::computeNumThreads(int64_t n) {
     const int64_t processors = os::numLogicalProcessors(-1);

@@ -59,6 +59,14 @@ public:
     /// The region of the image `camera` renders, from its "region" node, scaled as the
     /// resolution; with `constrain` clipped to the image. All zero without a region node.
     static math::RegionT<int> region(Node camera, bool interactive, bool full, bool constrain);
+    /// The SVG text of the icon `name` (a core icon of exactly that name, else the node icon
+    /// whose name matches ignoring case and a "_svg" or ".svg" suffix); empty when none.
+    static String findSvg(String name);
+    /// The names of every icon: the node icons in byte order, then the core icons.
+    static StringVector svgIconNames();
+    /// A new raster of the icon `name` at `width` by `height` (at least 10 by 10) over
+    /// `background` (0xRRGGBBAA); not ok, with an empty status, when there is no such icon.
+    static Svg renderSvg(String name, int width, int height, unsigned int background = 0u, bool bgr = false);
 
 #define ZR_OP ZR_DECLARE_HANDLE_OP
 #include "kesto_sdk/api/ops/IScene.def"

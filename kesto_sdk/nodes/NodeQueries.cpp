@@ -9,7 +9,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/platform/CoreIcons.h"
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
 #include "core/values/StringIO.h"
@@ -25,6 +24,7 @@
 #include "kesto_sdk/nodes/Path.h"
 #include "kesto_sdk/nodes/PathIterator.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
+#include "kesto_sdk/icons/NodeIcons.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -34,10 +34,7 @@ using interfaces::IOutput;
 
 // ---- Services of the definition store and the scene files ----
 // The node hands itself to these; until those subsystems provide them they answer their
-// failure values: no registered icon, no help page, nothing written.
-
-/// The icon registered under `name`: a core icon of that exact name, else none yet.
-String findSvg(const String& name) { return icons::findSvgIcon(name); }
+// failure values: no help page, nothing written.
 
 /// The help page of `node`'s type, a whole page with `page`, else a fragment.
 String nodeHtmlHelp(const INode*, bool) { return String(); }

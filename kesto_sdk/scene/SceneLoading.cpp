@@ -28,6 +28,7 @@
 #include "kesto_sdk/defs/KndReader.h"
 #include "kesto_sdk/attrs/PinnedCounts.h"
 #include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/icons/NodeIcons.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -145,9 +146,8 @@ const Scene* builtInDefs() {
     return defs;
 }
 
-// The icon registered for a type name. The icon registry is not part of the library yet, so
-// no type has a registered icon.
-String registeredIcon(const String&) { return String(); }
+// The icon registered for a type name, without byte-order mark; empty when there is none.
+String registeredIcon(const String& name) { return findSvg(name).removeUtf8Bom(); }
 
 // The icon text without byte-order mark and surrounding blanks.
 String bareIcon(const String& svg) { return svg.removeUtf8Bom().trim(); }

@@ -52,6 +52,7 @@ set(tour_lines
     "\n  \\.ksz: [0-9]+ nodes saved, read back into a new scene: hashes agree\n"
     "\n  imported a fragment: [1-9][0-9]* nodes added, undo list: \\[Import fragment\\.\n"
     "\n  after undo: [0-9]+ nodes, as before the import\n"
+    "\n  lamp icon 64 x 64 written to [^\n]*kesto_tour_light\\.png\n"
     "\n  live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
     "\ntour done\n")
 foreach(line IN LISTS tour_lines)

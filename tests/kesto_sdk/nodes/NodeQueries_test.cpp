@@ -6,6 +6,7 @@
 #include "core/platform/CoreIcons.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/api/internal/FallbackNodeSvg.h"
+#include "kesto_sdk/icons/NodeIcons.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeFixtures.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
@@ -574,7 +575,10 @@ TEST_F(NodeQueriesSceneTest, HierarchyAndPathNodesThroughHandles) {
     setText(inputOf(image, "ext"), "png");
     EXPECT_EQ(image.asPath(), "/textures/wood.png");
     EXPECT_EQ(image.displayName(), "wood.png");
-    EXPECT_EQ(image.svgIcon(), zr::kesto_sdk::impl::fallbackNodeSvg().removeUtf8Bom());
+    // No icon of its own: the registered icon of its first base, "node" (a type defined on the
+    // way has that one base).
+    EXPECT_EQ(image.svgIcon(), zr::kesto_sdk::impl::findSvg(String("node")));
+    EXPECT_FALSE(image.svgIcon().isEmpty());
     EXPECT_TRUE(image.svgIcon(true).isEmpty());
     inputOf(root, "children")->clearInputs();
 }
