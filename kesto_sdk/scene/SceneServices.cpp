@@ -1,6 +1,6 @@
-// The scene's services that build on its node table and definition store: undo, colour
-// management, files and help. Until each service is built, its operations answer here with
-// the value a null scene handle gives.
+// The scene's services that build on its node table and definition store: undo, files and
+// help (colour management is in SceneColor.cpp). Until each service is built, its operations
+// answer here with the value a null scene handle gives.
 
 #include "kesto_sdk/scene/Scene.h"
 
@@ -30,10 +30,6 @@ void Scene::clearUndo() {
     m_undo.clear();
     releaseKeptNodes();
 }
-
-// ---- Colour management ----
-
-String Scene::applyOcioConfig() { return "Cannot apply OCIO config."; }
 
 // ---- Reading, parsing and writing ----
 
