@@ -94,7 +94,12 @@ bool resetColorConfig(const String& path, bool takeBuiltIns, String& error) {
     ColorConfigCaches& caches = colorConfigCaches();
     std::lock_guard<std::mutex> lock(caches.mutex);
     if (loaded && (ok || takeBuiltIns)) g_config = std::move(loaded);
+    // Every name list made from the configuration is made again from the one now in use.
     caches.colorSpaces.clear();
+    caches.displays.clear();
+    caches.views.clear();
+    caches.looks.clear();
+    caches.aliases = {};
     fillColorSpacesLocked(caches.colorSpaces);
     return ok;
 }

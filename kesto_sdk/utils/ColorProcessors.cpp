@@ -45,36 +45,42 @@ void applyExact(float* data, const Layout& l) {
 // The sRGB curves on four lanes at once, with OpenImageIO's approximate power. Both branches are
 // computed and the threshold test picks one per lane (the power's base is clamped to positive
 // normal floats, so a lane that takes the linear branch cannot poison the other).
-vfloat4 srgbToLinear4(const vfloat4& x) {
+OIIO_FORCEINLINE vfloat4 srgbToLinear4(const vfloat4& x) {
     const vfloat4 power = OIIO::fast_pow_pos(x * (1.0f / 1.055f) + vfloat4(0.055f / 1.055f), 2.4f);
     return OIIO::simd::select(x > vfloat4(0.04045f), power, x * (1.0f / 12.92f));
 }
 
-vfloat4 linearToSrgb4(const vfloat4& x) {
+OIIO_FORCEINLINE vfloat4 linearToSrgb4(const vfloat4& x) {
     const vfloat4 power = OIIO::fast_pow_pos(x, 1.0f / 2.4f) * 1.055f - vfloat4(0.055f);
     return OIIO::simd::select(x > vfloat4(0.0031308f), power, x * 12.92f);
 }
 
-// The vector form for packed pixels: red, green and blue as the first three lanes. When the
-// pixel has a fourth channel the whole pixel is loaded and that lane put back as it was;
-// otherwise only three floats are read and written.
+// The vector form for packed pixels: red, green and blue of a pixel as the first three lanes of
+// one vector. Rows of four-channel pixels side by side go four pixels at a time, turned so that
+// one vector holds the reds, one the greens and one the blues: the same arithmetic per value,
+// with no lane spent on alpha, which is put back untouched.
 template <vfloat4 (*Curve4)(const vfloat4&)>
 void applyPacked(float* data, const Layout& l) {
-    const OIIO::simd::vbool4 keepFourth(false, false, false, true);
+    const bool fourAcross = l.channels == 4 && l.x == OIIO::stride_t(4 * sizeof(float));
     for (int py = 0; py < l.height; ++py) {
-        if (l.channels >= 4) {
-            for (int px = 0; px < l.width; ++px) {
-                float* p = reinterpret_cast<float*>(l.pixel(data, px, py));
-                const vfloat4 v(p);
-                OIIO::simd::select(keepFourth, v, Curve4(v)).store(p);
+        int px = 0;
+        if (fourAcross) {
+            for (float* p = reinterpret_cast<float*>(l.pixel(data, 0, py)); px + 4 <= l.width; px += 4, p += 16) {
+                vfloat4 r, g, b, a;
+                OIIO::simd::transpose(vfloat4(p), vfloat4(p + 4), vfloat4(p + 8), vfloat4(p + 12), r, g, b, a);
+                vfloat4 p0, p1, p2, p3;
+                OIIO::simd::transpose(Curve4(r), Curve4(g), Curve4(b), a, p0, p1, p2, p3);
+                p0.store(p);
+                p1.store(p + 4);
+                p2.store(p + 8);
+                p3.store(p + 12);
             }
-        } else {
-            for (int px = 0; px < l.width; ++px) {
-                float* p = reinterpret_cast<float*>(l.pixel(data, px, py));
-                vfloat4 v;
-                v.load(p, 3);
-                Curve4(v).store(p, 3);
-            }
+        }
+        for (; px < l.width; ++px) {
+            float* p = reinterpret_cast<float*>(l.pixel(data, px, py));
+            vfloat4 v;
+            v.load(p, 3);
+            Curve4(v).store(p, 3);
         }
     }
 }

@@ -119,9 +119,14 @@ TEST(ColorProcessors, ConvertRedGreenAndBlueOfEveryLayoutAndLeaveTheRestAlone) {
             std::vector<float> row = codeRow(channels);
             const std::vector<float> before = row;
             const OIIO::stride_t x = OIIO::stride_t(sizeof(float)) * channels;
-            // Two rows of 128 pixels, so that the row stride counts too.
-            pc.processor->apply(row.data(), 128, 2, channels, sizeof(float), x, 128 * x);
+            // Three rows of 85 pixels (the row stride counts, and a row is no multiple of four
+            // pixels); the 256th pixel lies outside and must stay as it was.
+            pc.processor->apply(row.data(), 85, 3, channels, sizeof(float), x, 85 * x);
             for (size_t i = 0; i < row.size(); ++i) {
+                if (i >= size_t(255) * channels) {
+                    ASSERT_EQ(row[i], before[i]) << pc.name << ": past the last pixel";
+                    continue;
+                }
                 const size_t c = i % size_t(channels);
                 if (c >= 3) {
                     ASSERT_EQ(row[i], before[i]) << pc.name << ", channel " << c << " of " << channels;
