@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kesto_sdk/api/kesto_sdk.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/nodes/Node.h"
 #include "tests/core/platform/LogCapture.h"
 #include "tests/kesto_sdk/utils/ColorTestSupport.h"
 
@@ -66,9 +68,15 @@ protected:
     }
     void TearDown() override {
         scene = Scene(nullptr);
+        EXPECT_EQ(impl::Node::liveCount(), m_nodes);
+        EXPECT_EQ(impl::Input::liveCount(), m_inputs);
         ColorTest::TearDown();
     }
     Scene scene;
+
+private:
+    const int64_t m_nodes = impl::Node::liveCount();
+    const int64_t m_inputs = impl::Input::liveCount();
 };
 
 TEST_F(SceneColorManagement, WithoutSettingsTheOcioVariableNamesTheConfiguration) {
