@@ -168,16 +168,32 @@ String makePrivateTempDir(const char* prefix) {
 
 // ---- The user tree ----
 
-bool getKestoUserDir(String& out, bool create) {
+namespace {
+// The user directory whether or not it exists: true with KESTO_USER_DIR when it names an
+// existing directory (the variable's directory is the user's to make: used when it exists,
+// never created), else with $HOME/kesto; false when there is no home directory either.
+bool userDirCandidate(String& out, bool& fromVariable) {
     String fromEnv = os::getEnv("KESTO_USER_DIR");
-    // The variable's directory is the user's to make: it is used when it exists, never created.
-    if (!fromEnv.isEmpty() && Path::isDir(fromEnv, true)) {
+    fromVariable = !fromEnv.isEmpty() && Path::isDir(fromEnv, true);
+    if (fromVariable) {
         out = fromEnv;
         return true;
     }
     if (!getHomeDir(out)) return false;
     out = Path(Path::join(out, "kesto"), false).normalized();
-    if (Path::isDir(out, true) || (create && mkDir(out))) return true;
+    return true;
+}
+}  // namespace
+
+bool findKestoUserDir(String& out) {
+    bool fromVariable = false;
+    return userDirCandidate(out, fromVariable) && (fromVariable || Path::isDir(out, true));
+}
+
+bool getKestoUserDir(String& out, bool create) {
+    bool fromVariable = false;
+    if (!userDirCandidate(out, fromVariable)) return false;
+    if (fromVariable || Path::isDir(out, true) || (create && mkDir(out))) return true;
     logWarning("Failed to %s kesto user dir: %s (%s).", verb(create), out.buf(), os::currentErrorMessage().buf());
     return false;
 }

@@ -49,6 +49,9 @@ ZR_API String makePrivateTempDir(const char* prefix);
 ZR_API bool getKestoUserDir(String& out, bool create);
 /// The user directory, or currentDir().
 ZR_API String kestoUserDir(bool create);
+/// True with the user directory when it exists (as getKestoUserDir finds it); never creates
+/// it and logs nothing when it is missing.
+ZR_API bool findKestoUserDir(String& out);
 /// True with the user directory's "config" subdirectory when it exists or `create` made it
 /// (the user directory too); false with a warning otherwise.
 ZR_API bool getKestoConfigDir(String& out, bool create);

@@ -6,6 +6,7 @@
 #include "kesto_sdk/api/Attr.h"
 #include "kesto_sdk/api/AttrInfo.h"
 #include "kesto_sdk/api/CameraNavigation.h"
+#include "kesto_sdk/api/ColorConfig.h"
 #include "kesto_sdk/api/Engine.h"
 #include "kesto_sdk/api/EnumItem.h"
 #include "kesto_sdk/api/EvalCtx.h"

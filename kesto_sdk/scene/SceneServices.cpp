@@ -1,6 +1,6 @@
-// The scene's services that build on its node table and definition store: undo, colour
-// management and help. Until each service is built, its operations answer here with
-// the value a null scene handle gives.
+// The scene's services that build on its node table and definition store: undo and help
+// (colour management is in SceneColor.cpp, files in SceneRead.cpp and SceneWrite.cpp). Until
+// each service is built, its operations answer here with the value a null scene handle gives.
 
 #include "kesto_sdk/scene/Scene.h"
 
@@ -31,9 +31,6 @@ void Scene::clearUndo() {
     releaseKeptNodes();
 }
 
-// ---- Colour management ----
-
-String Scene::applyOcioConfig() { return "Cannot apply OCIO config."; }
 
 // ---- Help ----
 

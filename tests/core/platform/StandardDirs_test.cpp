@@ -205,6 +205,22 @@ TEST_F(StandardDirsTest, UserDirVariableThatIsNotADirectoryIsIgnoredAndNeverCrea
     EXPECT_FALSE(present(other / "missing"));
 }
 
+TEST_F(StandardDirsTest, FindingTheUserDirNeverCreatesItAndStaysQuiet) {
+    String out;
+    set("KESTO_USER_DIR", other / "missing");
+    EXPECT_FALSE(fs::findKestoUserDir(out));
+    EXPECT_FALSE(present(home / "kesto"));
+    EXPECT_FALSE(present(other / "missing"));
+    EXPECT_THAT(log.messages(), IsEmpty());
+    const std::string made = home.mkdir("kesto");
+    EXPECT_TRUE(fs::findKestoUserDir(out));
+    EXPECT_EQ(bytesOf(out), made);
+    const std::string user = other.mkdir("user");
+    set("KESTO_USER_DIR", user);
+    EXPECT_TRUE(fs::findKestoUserDir(out));
+    EXPECT_EQ(bytesOf(out), user);
+}
+
 TEST_F(StandardDirsTest, ConfigDirOnAFreshProfile) {
     String out;
     EXPECT_EQ(bytesOf(fs::kestoConfigDir(false)), cwd());
