@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -154,7 +155,8 @@ public:
     std::vector<SubLayer> subLayers;
 
     /// Every prim spec; index 0 is the pseudo-root. Variant prim specs ("/A{v=x}") are here too.
-    const std::vector<PrimSpec>& prims() const { return prims_; }
+    /// Specs never move once added (a deque: growing never copies the specs read so far).
+    const std::deque<PrimSpec>& prims() const { return prims_; }
     PrimSpec& prim(uint32_t index) { return prims_[index]; }
     /// The index of the spec at `path`; -1 when there is none.
     int64_t find(const Path& path) const;
@@ -186,7 +188,7 @@ public:
 
 private:
     String identifier_;
-    std::vector<PrimSpec> prims_;
+    std::deque<PrimSpec> prims_;
     std::unordered_map<Path, uint32_t> index_;
 };
 

@@ -6,43 +6,45 @@ namespace zr::usd::text {
 
 void TextCursor::fail(size_t pos, std::string message) const { throw TextFailure{pos, std::move(message)}; }
 
-void TextCursor::skipSpace() {
+bool TextCursor::skipComment(bool& brokeLine) {
     const size_t n = text_.size();
-    while (pos_ < n) {
-        char c = text_[pos_];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+    char c = peek();
+    if (c == '#' || (c == '/' && peekAt(1) == '/')) {
+        while (pos_ < n && text_[pos_] != '\n') ++pos_;
+        return true;
+    }
+    if (c == '/' && peekAt(1) == '*') {
+        size_t end = text_.find("*/", pos_ + 2);
+        if (end == std::string_view::npos) fail("Unterminated comment");
+        brokeLine = brokeLine || text_.substr(pos_, end - pos_).find('\n') != std::string_view::npos;
+        pos_ = end + 2;
+        return true;
+    }
+    return false;
+}
+
+void TextCursor::skipSpace() {
+    bool brokeLine = false;
+    for (;;) {
+        char c = peek();
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
             ++pos_;
-        } else if (c == '#' || (c == '/' && pos_ + 1 < n && text_[pos_ + 1] == '/')) {
-            while (pos_ < n && text_[pos_] != '\n') ++pos_;
-        } else if (c == '/' && pos_ + 1 < n && text_[pos_ + 1] == '*') {
-            size_t end = text_.find("*/", pos_ + 2);
-            if (end == std::string_view::npos) fail("Unterminated comment");
-            pos_ = end + 2;
-        } else {
+        else if (!skipComment(brokeLine))
             return;
-        }
     }
 }
 
 bool TextCursor::skipSpaceOnLine() {
-    const size_t n = text_.size();
-    while (pos_ < n) {
-        char c = text_[pos_];
-        if (c == ' ' || c == '\t' || c == '\r') {
+    bool brokeLine = false;
+    for (;;) {
+        char c = peek();
+        if (c == ' ' || c == '\t' || c == '\r')
             ++pos_;
-        } else if (c == '#' || (c == '/' && pos_ + 1 < n && text_[pos_ + 1] == '/')) {
-            while (pos_ < n && text_[pos_] != '\n') ++pos_;
-        } else if (c == '/' && pos_ + 1 < n && text_[pos_ + 1] == '*') {
-            size_t end = text_.find("*/", pos_ + 2);
-            if (end == std::string_view::npos) fail("Unterminated comment");
-            bool broke = text_.substr(pos_, end - pos_).find('\n') != std::string_view::npos;
-            pos_ = end + 2;
-            if (broke) return true;
-        } else {
-            return c == '\n' || c == ';';
-        }
+        else if (!skipComment(brokeLine))
+            return brokeLine || atEnd() || c == '\n' || c == ';';
+        else if (brokeLine)
+            return true;
     }
-    return true;
 }
 
 bool TextCursor::accept(char c) {

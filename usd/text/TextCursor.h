@@ -76,6 +76,10 @@ public:
     static void lineAndColumn(std::string_view text, size_t pos, int& line, int& column);
 
 private:
+    // Skips one comment at the cursor; false when none starts there. Sets `brokeLine` when
+    // the comment spans a line break.
+    bool skipComment(bool& brokeLine);
+
     std::string_view text_;
     size_t pos_ = 0;
 };

@@ -154,34 +154,50 @@ private:
         c_.setPos(eol == std::string_view::npos ? text.size() : eol);
     }
 
-    void layerMetadata() {
+    // `( ... )`: a bare string is the doc; each `[list edit] key = value` goes to `onField`
+    // with the cursor on its value. `listEditsRefused` (when set) is the error a list edit gets.
+    template <class OnField>
+    void metadataBlock(Dictionary& metadata, const char* listEditsRefused, OnField onField) {
         c_.expect('(', "'('");
         for (;;) {
             c_.skipSpace();
             if (c_.accept(')')) return;
             if (c_.accept(';')) continue;
             if (c_.atString()) {
-                layer_.metadata.set("doc", Value(toString(c_.string())));
+                metadata.set("doc", Value(toString(c_.string())));
                 continue;
             }
             size_t keyPos = c_.pos();
             std::string_view key = c_.identifier();
             if (key.empty()) c_.fail("Expected a metadata field or ')'");
-            ListOpKind op;
-            if (isListOpWord(key, op)) c_.fail(keyPos, "List edits are not allowed in layer metadata");
+            ListOpKind op = ListOpKind::Explicit;
+            if (isListOpWord(key, op)) {
+                if (listEditsRefused) c_.fail(keyPos, listEditsRefused);
+                c_.skipSpace();
+                keyPos = c_.pos();
+                key = c_.identifier();
+                if (key.empty()) c_.fail("Expected a metadata field");
+            }
             c_.skipSpace();
             c_.expect('=', "'='");
             c_.skipSpace();
-            if (key == "subLayers") {
-                subLayers();
-            } else if (key == "relocates") {
-                relocates(nullptr);
-            } else if (const FieldInfo* info = findField(kLayerFields, key)) {
-                layer_.metadata.set(std::string(key), field(info->rule));
-            } else {
-                layer_.unregistered.push_back({toString(key), toString(skipValue())});
-            }
+            onField(key, keyPos, op);
         }
+    }
+
+    void layerMetadata() {
+        metadataBlock(layer_.metadata, "List edits are not allowed in layer metadata",
+                      [&](std::string_view key, size_t, ListOpKind) {
+                          if (key == "subLayers") {
+                              subLayers();
+                          } else if (key == "relocates") {
+                              relocates(nullptr);
+                          } else if (const FieldInfo* info = findField(kLayerFields, key)) {
+                              layer_.metadata.set(std::string(key), field(info->rule));
+                          } else {
+                              layer_.unregistered.push_back({toString(key), toString(skipValue())});
+                          }
+                      });
     }
 
     void subLayers() {
@@ -306,30 +322,9 @@ private:
     }
 
     void primMetadata(uint32_t prim) {
-        c_.expect('(', "'('");
-        for (;;) {
-            c_.skipSpace();
-            if (c_.accept(')')) return;
-            if (c_.accept(';')) continue;
-            if (c_.atString()) {
-                layer_.prim(prim).metadata.set("doc", Value(toString(c_.string())));
-                continue;
-            }
-            size_t keyPos = c_.pos();
-            std::string_view key = c_.identifier();
-            if (key.empty()) c_.fail("Expected a metadata field or ')'");
-            ListOpKind op = ListOpKind::Explicit;
-            if (isListOpWord(key, op)) {
-                c_.skipSpace();
-                keyPos = c_.pos();
-                key = c_.identifier();
-                if (key.empty()) c_.fail("Expected a metadata field");
-            }
-            c_.skipSpace();
-            c_.expect('=', "'='");
-            c_.skipSpace();
+        metadataBlock(layer_.prim(prim).metadata, nullptr, [&](std::string_view key, size_t keyPos, ListOpKind op) {
             primField(prim, key, keyPos, op);
-        }
+        });
     }
 
     void primField(uint32_t prim, std::string_view key, size_t keyPos, ListOpKind op) {
@@ -542,23 +537,30 @@ private:
     // ---- Properties --------------------------------------------------------------------
 
     // The properties of the prim being read, by name: a property may be stated more than once
-    // (a default, then time samples, then connections).
+    // (a default, then time samples, then connections). Small prims are searched in place; a
+    // map is built once a prim has many properties.
     struct PropertyIndex {
+        static constexpr size_t kLinear = 16;
         std::unordered_map<std::string_view, size_t> byName;
     };
 
     PropertySpec& propertyNamed(uint32_t prim, std::string_view name, PropertyIndex& index, bool& isNew) {
         std::vector<PropertySpec>& properties = layer_.prim(prim).properties;
-        auto found = index.byName.find(name);
-        if (found != index.byName.end()) {
-            isNew = false;
-            return properties[found->second];
+        isNew = false;
+        if (properties.size() <= PropertyIndex::kLinear) {
+            for (PropertySpec& property : properties)
+                if (view(property.name) == name) return property;
+        } else {
+            if (index.byName.empty())
+                for (size_t i = 0; i < properties.size(); ++i) index.byName.emplace(view(properties[i].name), i);
+            auto found = index.byName.find(name);
+            if (found != index.byName.end()) return properties[found->second];
         }
         isNew = true;
-        index.byName.emplace(name, properties.size());
         PropertySpec spec;
         spec.name = toString(name);
         properties.push_back(std::move(spec));
+        if (!index.byName.empty()) index.byName.emplace(view(properties.back().name), properties.size() - 1);
         return properties.back();
     }
 
@@ -705,28 +707,14 @@ private:
         size_t save = c_.pos();
         // Metadata must open on the statement's own line.
         if (!c_.skipSpaceOnLine() && c_.peek() == '(') {
-            c_.expect('(', "'('");
-            for (;;) {
-                c_.skipSpace();
-                if (c_.accept(')')) return;
-                if (c_.accept(';')) continue;
-                if (c_.atString()) {
-                    spec.metadata.set("doc", Value(toString(c_.string())));
-                    continue;
-                }
-                size_t keyPos = c_.pos();
-                std::string_view key = c_.identifier();
-                if (key.empty()) c_.fail("Expected a metadata field or ')'");
-                ListOpKind op;
-                if (isListOpWord(key, op)) c_.fail(keyPos, "List edits are not allowed in property metadata");
-                c_.skipSpace();
-                c_.expect('=', "'='");
-                c_.skipSpace();
-                if (const FieldInfo* info = findField(kPropertyFields, key))
-                    spec.metadata.set(std::string(key), field(info->rule));
-                else
-                    spec.unregistered.push_back({toString(key), toString(skipValue())});
-            }
+            metadataBlock(spec.metadata, "List edits are not allowed in property metadata",
+                          [&](std::string_view key, size_t, ListOpKind) {
+                              if (const FieldInfo* info = findField(kPropertyFields, key))
+                                  spec.metadata.set(std::string(key), field(info->rule));
+                              else
+                                  spec.unregistered.push_back({toString(key), toString(skipValue())});
+                          });
+            return;
         }
         c_.setPos(save);
     }

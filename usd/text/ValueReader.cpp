@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 #include "usd/Text.h"
@@ -168,12 +169,36 @@ Value ValueReader::scalar(Role role) {
     return Value(std::move(out), role);
 }
 
+// The number of elements of the array of numbers or tuples whose '[' is at `open`: its commas
+// outside parentheses, plus one. Only a hint for reserving (comments may hold commas), and never
+// more than the bytes the array spans can hold.
+size_t estimateElements(std::string_view text, size_t open) {
+    size_t commas = 0;
+    int depth = 0;
+    size_t at = open + 1;
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '(') ++depth;
+        else if (c == ')') --depth;
+        else if (c == ',' && depth == 0) ++commas;
+        else if (c == ']' && depth <= 0) break;
+        else if (c == '#' || c == '"' || c == '\'' || c == '@' || c == '/') return 0;  // not plain numbers
+    }
+    return std::min(commas + 1, (at - open) / 2 + 1);
+}
+
 template <class T>
 Value ValueReader::array(Role role) {
     // Elements are stored as they are read: an array can never hold more elements than its
-    // text has bytes, so memory stays proportional to the text.
+    // text has bytes, so memory stays proportional to the text. Arrays of numbers and tuples
+    // are sized once from a look at their text, so that reading a large layer does not leave
+    // the heap full of the buffers that growth would drop.
+    size_t open = c_.pos();
     c_.expect('[', "'['");
     std::vector<T> items;
+    if constexpr (std::is_arithmetic_v<T> || math::MathValue<T> || std::is_same_v<T, Half> ||
+                  std::is_same_v<T, Matrix2d>)
+        items.reserve(estimateElements(c_.text(), open));
     c_.skipSpace();
     while (!c_.accept(']')) {
         T item{};
