@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 
 namespace zr::impl {
 
@@ -30,8 +32,10 @@ uint64_t le(const unsigned char* p, int bytes) {
 
 uint64_t saturatedAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
-// All `n` bytes at `offset`, or false.
-bool readAt(int fd, uint64_t offset, unsigned char* out, uint64_t n) {
+// All `n` bytes at `offset` of the archive, or false: from a file or from memory.
+using ByteSource = std::function<bool(uint64_t offset, unsigned char* out, uint64_t n)>;
+
+bool readFd(int fd, uint64_t offset, unsigned char* out, uint64_t n) {
     while (n) {
         ssize_t got = ::pread(fd, out, n, off_t(offset));
         if (got < 0 && errno == EINTR) continue;
@@ -51,16 +55,16 @@ struct DirectoryPlace {
 
 // The directory an end record at `at` names; its zip64 record replaces it when a locator
 // stands right before it.
-bool placeOf(int fd, const unsigned char* end, uint64_t at, DirectoryPlace& place) {
+bool placeOf(const ByteSource& readAt, const unsigned char* end, uint64_t at, DirectoryPlace& place) {
     place.count = le(end + 10, 2);
     place.size = le(end + 12, 4);
     place.offset = le(end + 16, 4);
     unsigned char locator[kLocator64Size];
-    if (at < kLocator64Size || !readAt(fd, at - kLocator64Size, locator, kLocator64Size) ||
+    if (at < kLocator64Size || !readAt(at - kLocator64Size, locator, kLocator64Size) ||
         le(locator, 4) != kLocator64Signature)
         return true;
     unsigned char end64[kEnd64Size];
-    if (!readAt(fd, le(locator + 8, 8), end64, kEnd64Size) || le(end64, 4) != kEnd64Signature) return false;
+    if (!readAt(le(locator + 8, 8), end64, kEnd64Size) || le(end64, 4) != kEnd64Signature) return false;
     place.count = le(end64 + 32, 8);
     place.size = le(end64 + 40, 8);
     place.offset = le(end64 + 48, 8);
@@ -93,13 +97,13 @@ void applyZip64(const unsigned char* extra, uint64_t extraLength, ZipDirEntry& e
     }
 }
 
-bool readDirectory(int fd, uint64_t fileSize, const DirectoryPlace& place, std::vector<ZipDirEntry>& entries) {
+bool readDirectory(const ByteSource& readAt, uint64_t fileSize, const DirectoryPlace& place, std::vector<ZipDirEntry>& entries) {
     // Each entry takes at least 46 bytes: a count the directory cannot hold is damage, and
     // never drives an allocation.
     if (place.offset > fileSize || place.size > fileSize - place.offset || place.count > place.size / kCentralSize)
         return false;
     std::vector<unsigned char> bytes(place.size);
-    if (!readAt(fd, place.offset, bytes.data(), place.size)) return false;
+    if (!readAt(place.offset, bytes.data(), place.size)) return false;
     entries.reserve(place.count);
     uint64_t at = 0;
     for (uint64_t i = 0; i < place.count; ++i) {
@@ -120,7 +124,7 @@ bool readDirectory(int fd, uint64_t fileSize, const DirectoryPlace& place, std::
         // differ from the central ones; an unreadable header still claims its fixed part.
         unsigned char local[kLocalSize];
         uint64_t header = kLocalSize;
-        if (readAt(fd, entry.begin, local, kLocalSize) && le(local, 4) == kLocalSignature)
+        if (readAt(entry.begin, local, kLocalSize) && le(local, 4) == kLocalSignature)
             header += le(local + 26, 2) + le(local + 28, 2);
         entry.end = saturatedAdd(saturatedAdd(entry.begin, header), entry.compSize);
         entries.push_back(std::move(entry));
@@ -129,14 +133,12 @@ bool readDirectory(int fd, uint64_t fileSize, const DirectoryPlace& place, std::
     return true;
 }
 
-}  // namespace
-
-std::vector<std::vector<ZipDirEntry>> readZipDirectories(int fd, uint64_t fileSize) {
+std::vector<std::vector<ZipDirEntry>> readDirectories(const ByteSource& readAt, uint64_t fileSize) {
     std::vector<std::vector<ZipDirEntry>> found;
     if (fileSize < kEndSize) return found;
     uint64_t tailStart = fileSize > kEndSize + kMaxComment ? fileSize - kEndSize - kMaxComment : 0;
     std::vector<unsigned char> tail(fileSize - tailStart);
-    if (!readAt(fd, tailStart, tail.data(), tail.size())) return found;
+    if (!readAt(tailStart, tail.data(), tail.size())) return found;
     for (uint64_t i = tail.size() - kEndSize + 1; i-- > 0;) {
         const unsigned char* end = tail.data() + i;
         if (le(end, 4) != kEndSignature) continue;
@@ -144,10 +146,37 @@ std::vector<std::vector<ZipDirEntry>> readZipDirectories(int fd, uint64_t fileSi
         if (i + kEndSize + le(end + 20, 2) > tail.size()) continue;
         DirectoryPlace place;
         std::vector<ZipDirEntry> entries;
-        if (placeOf(fd, end, tailStart + i, place) && readDirectory(fd, fileSize, place, entries))
+        if (placeOf(readAt, end, tailStart + i, place) && readDirectory(readAt, fileSize, place, entries))
             found.push_back(std::move(entries));
     }
     return found;
+}
+
+}  // namespace
+
+std::vector<std::vector<ZipDirEntry>> readZipDirectories(int fd, uint64_t fileSize) {
+    return readDirectories([fd](uint64_t offset, unsigned char* out, uint64_t n) { return readFd(fd, offset, out, n); },
+                           fileSize);
+}
+
+std::vector<std::vector<ZipDirEntry>> readZipDirectories(const unsigned char* data, uint64_t size) {
+    return readDirectories(
+        [data, size](uint64_t offset, unsigned char* out, uint64_t n) {
+            if (offset > size || n > size - offset) return false;
+            if (n) std::memcpy(out, data + offset, n);
+            return true;
+        },
+        size);
+}
+
+uint64_t zipLocalHeaderSize(const unsigned char* data, uint64_t size, uint64_t begin) {
+    if (begin > size || size - begin < kLocalSize || le(data + begin, 4) != kLocalSignature) return 0;
+    return kLocalSize + le(data + begin + 26, 2) + le(data + begin + 28, 2);
+}
+
+uint64_t zipLocalMethod(const unsigned char* data, uint64_t size, uint64_t begin) {
+    if (begin > size || size - begin < kLocalSize) return UINT64_MAX;
+    return le(data + begin + 8, 2);
 }
 
 bool zipEntriesOverlap(std::vector<ZipDirEntry> entries) {

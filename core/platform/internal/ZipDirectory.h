@@ -24,6 +24,16 @@ struct ZipDirEntry {
 /// whose directory cannot be read whole are left out, so a broken archive gives none.
 std::vector<std::vector<ZipDirEntry>> readZipDirectories(int fd, uint64_t fileSize);
 
+/// readZipDirectories() of an archive held in memory.
+std::vector<std::vector<ZipDirEntry>> readZipDirectories(const unsigned char* data, uint64_t size);
+
+/// The length of the local header (its name and extra field included) at `begin` of the
+/// archive in memory; 0 when no local header lies there whole.
+uint64_t zipLocalHeaderSize(const unsigned char* data, uint64_t size, uint64_t begin);
+
+/// The compression method the local header at `begin` names; UINT64_MAX when there is none.
+uint64_t zipLocalMethod(const unsigned char* data, uint64_t size, uint64_t begin);
+
 /// True when two entries share bytes of the archive (their local headers and data).
 bool zipEntriesOverlap(std::vector<ZipDirEntry> entries);
 

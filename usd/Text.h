@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/values/String.h"
+
+namespace zr::usd {
+
+/// `text` as a String (empty for an empty view; the text ends at a NUL byte, as Strings do).
+inline String toString(std::string_view text) { return text.empty() ? String() : String(text.data(), text.size()); }
+
+/// The String's bytes as a view.
+inline std::string_view view(const String& text) { return std::string_view(text.buf(), size_t(text.len())); }
+
+inline bool isIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+inline bool isIdentChar(char c) { return isIdentStart(c) || (c >= '0' && c <= '9'); }
+
+}  // namespace zr::usd

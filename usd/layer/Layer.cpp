@@ -1,0 +1,94 @@
+#include "usd/layer/Layer.h"
+
+#include <new>
+
+#include "usd/Diagnostics.h"
+#include "usd/Text.h"
+#include "usd/text/TextReader.h"
+
+namespace zr::usd {
+
+const PropertySpec* PrimSpec::property(std::string_view name) const {
+    for (const PropertySpec& property : properties)
+        if (view(property.name) == name) return &property;
+    return nullptr;
+}
+
+Layer::Layer(String identifier) : identifier_(std::move(identifier)) {
+    PrimSpec root;
+    root.path = Path::root();
+    root.specifier = Specifier::Def;
+    prims_.push_back(std::move(root));
+    index_.emplace(Path::root(), 0);
+}
+
+int64_t Layer::find(const Path& path) const {
+    auto it = index_.find(path);
+    return it == index_.end() ? -1 : int64_t(it->second);
+}
+
+const PrimSpec* Layer::primAt(const Path& path) const {
+    int64_t index = find(path);
+    return index < 0 ? nullptr : &prims_[size_t(index)];
+}
+
+int64_t Layer::addPrim(uint32_t parent, const String& name, Specifier specifier) {
+    Path path = prims_[parent].path.child(name);
+    if (!index_.emplace(path, uint32_t(prims_.size())).second) return -1;
+    PrimSpec spec;
+    spec.path = std::move(path);
+    spec.name = name;
+    spec.specifier = specifier;
+    spec.parent = parent;
+    uint32_t index = uint32_t(prims_.size());
+    prims_.push_back(std::move(spec));
+    prims_[parent].children.push_back(index);
+    return index;
+}
+
+uint32_t Layer::addVariantPrim(uint32_t owner, const String& set, const String& variant) {
+    Path path = prims_[owner].path.variantSelection(set, variant);
+    auto found = index_.find(path);
+    if (found != index_.end()) return found->second;
+    uint32_t index = uint32_t(prims_.size());
+    index_.emplace(path, index);
+    PrimSpec spec;
+    spec.path = std::move(path);
+    spec.name = variant;
+    spec.specifier = Specifier::Over;
+    spec.parent = owner;
+    prims_.push_back(std::move(spec));
+    return index;
+}
+
+String Layer::defaultPrim() const {
+    const Value* value = metadata.find("defaultPrim");
+    const Token* token = value ? value->get<Token>() : nullptr;
+    return token ? token->text : String();
+}
+
+// ---- Reading text -----------------------------------------------------------------------
+
+std::shared_ptr<Layer> Layer::readText(std::string_view text, const String& identifier, Diagnostics& diagnostics,
+                                       TextError* error) {
+    auto layer = std::make_shared<Layer>(identifier);
+    try {
+        text::readLayerText(text, *layer);
+    } catch (const text::TextFailure& failure) {
+        TextError found;
+        text::TextCursor::lineAndColumn(text, failure.pos, found.line, found.column);
+        found.message = toString(failure.message);
+        diagnostics.error(String::format("%s, line %d, column %d: %s", identifier.buf(), found.line, found.column,
+                                         failure.message.c_str()));
+        if (error) *error = found;
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        diagnostics.error(String::format("%s: out of memory while reading the layer", identifier.buf()));
+        if (error) *error = TextError{1, 1, String("Out of memory")};
+        return nullptr;
+    }
+    if (error) *error = TextError{};
+    return layer;
+}
+
+}  // namespace zr::usd

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "usd/Path.h"
+#include "usd/layer/ListOp.h"
+#include "usd/value/Value.h"
+
+// A layer: the opinions one file (or one package member) holds, as specs by path. The text
+// reader fills it; composition reads it. Nothing here resolves or composes.
+
+namespace zr::usd {
+
+class Diagnostics;
+
+enum class Specifier : uint8_t { Def, Over, Class };
+enum class Variability : uint8_t { Varying, Uniform };
+
+/// How times of a layer map to the layer that uses it: outer = inner * scale + offset.
+struct LayerOffset {
+    double offset = 0.0;
+    double scale = 1.0;
+
+    bool isIdentity() const { return offset == 0.0 && scale == 1.0; }
+    /// The time in the using layer of `inner`.
+    double apply(double inner) const { return inner * scale + offset; }
+    /// The time in this layer of `outer` (the inverse of apply; `outer` when scale is 0).
+    double applyInverse(double outer) const { return scale == 0.0 ? outer : (outer - offset) / scale; }
+    /// This offset seen through `outer` (apply inner first, then outer).
+    LayerOffset then(const LayerOffset& outer) const { return {offset * outer.scale + outer.offset, scale * outer.scale}; }
+    bool operator==(const LayerOffset& o) const { return offset == o.offset && scale == o.scale; }
+};
+
+/// A reference or payload: an asset (empty for an internal arc), a prim path (empty for the
+/// default prim), a layer offset and custom data.
+struct Reference {
+    String assetPath;
+    Path primPath;
+    LayerOffset layerOffset;
+    Dictionary customData;
+    bool operator==(const Reference& o) const {
+        return assetPath == o.assetPath && primPath == o.primPath && layerOffset == o.layerOffset &&
+               customData == o.customData;
+    }
+};
+
+/// One value of an attribute's time samples.
+struct TimeSample {
+    double time = 0.0;
+    Value value;  ///< a block for `None`
+};
+
+/// A metadata field the layer does not know, kept as its text.
+struct UnregisteredField {
+    String key;
+    String text;
+};
+
+/// An attribute or a relationship.
+struct PropertySpec {
+    String name;
+    bool isRelationship = false;
+    bool custom = false;
+    Variability variability = Variability::Varying;
+    ValueType type;                       ///< attributes: the declared type
+    String typeName;                      ///< attributes: the type as written ("color3f[]")
+    bool hasDefault = false;
+    Value defaultValue;                   ///< a block when authored `None`
+    bool hasTimeSamples = false;
+    std::vector<TimeSample> timeSamples;  ///< sorted by time, one per time
+    ListOp<Path> connections;             ///< attributes: `.connect`
+    bool hasTargets = false;              ///< relationships: targets authored (None included)
+    ListOp<Path> targets;                 ///< relationships
+    Dictionary metadata;                  ///< interpolation, elementSize, customData, doc ...
+    std::vector<UnregisteredField> unregistered;
+};
+
+/// A variant of a variant set: its name and the prim spec that holds its opinions
+/// ("/Prim{set=name}").
+struct VariantSpec {
+    String name;
+    uint32_t prim = 0;
+};
+
+struct VariantSetSpec {
+    String name;
+    std::vector<VariantSpec> variants;
+};
+
+/// The composition arcs and variant data of a prim spec; most prims have none, so they live
+/// apart from the spec.
+struct PrimArcs {
+    ListOp<Reference> references;
+    ListOp<Reference> payloads;
+    ListOp<Path> inherits;
+    ListOp<Path> specializes;
+    ListOp<String> variantSetNames;
+    std::vector<std::pair<String, String>> variantSelections;  ///< `variants`, in key order
+    std::vector<VariantSetSpec> variantSets;
+    std::vector<std::pair<Path, Path>> relocates;  ///< parsed, not applied
+};
+
+struct PrimSpec {
+    Path path;
+    String name;
+    Specifier specifier = Specifier::Over;
+    String typeName;
+    uint32_t parent = 0;
+    std::vector<uint32_t> children;  ///< in authored order
+    std::vector<PropertySpec> properties;
+    ListOp<String> apiSchemas;
+    bool hasNameChildrenOrder = false;
+    std::vector<String> nameChildrenOrder;  ///< `reorder nameChildren`
+    bool hasPropertyOrder = false;
+    std::vector<String> propertyOrder;  ///< `reorder properties`
+    Dictionary metadata;  ///< active, instanceable, kind, hidden, customData, assetInfo, doc ...
+    std::vector<UnregisteredField> unregistered;
+    std::unique_ptr<PrimArcs> arcs;  ///< null when nothing of it was authored
+
+    PrimArcs& editArcs() {
+        if (!arcs) arcs = std::make_unique<PrimArcs>();
+        return *arcs;
+    }
+    /// The property named `name`; null when there is none.
+    const PropertySpec* property(std::string_view name) const;
+};
+
+struct SubLayer {
+    String assetPath;
+    LayerOffset offset;
+};
+
+/// What a text read answers besides the layer: where the first error lies.
+struct TextError {
+    int line = 0;    ///< 1-based; 0 when there was no error
+    int column = 0;  ///< 1-based, in bytes
+    String message;
+};
+
+class Layer {
+public:
+    /// An empty layer named `identifier` holding only the pseudo-root "/".
+    explicit Layer(String identifier);
+
+    const String& identifier() const { return identifier_; }
+
+    /// Layer metadata: defaultPrim, upAxis, metersPerUnit, time codes, customLayerData, doc ...
+    Dictionary metadata;
+    std::vector<UnregisteredField> unregistered;
+    std::vector<SubLayer> subLayers;
+
+    /// Every prim spec; index 0 is the pseudo-root. Variant prim specs ("/A{v=x}") are here too.
+    /// Specs never move once added (a deque: growing never copies the specs read so far).
+    const std::deque<PrimSpec>& prims() const { return prims_; }
+    PrimSpec& prim(uint32_t index) { return prims_[index]; }
+    /// The index of the spec at `path`; -1 when there is none.
+    int64_t find(const Path& path) const;
+    /// The spec at `path`; null when there is none.
+    const PrimSpec* primAt(const Path& path) const;
+    /// The index of a new spec named `name` below spec `parent` (appended to its children);
+    /// -1 when a spec of that path exists already.
+    int64_t addPrim(uint32_t parent, const String& name, Specifier specifier);
+    /// The index of the variant spec {set=variant} of spec `owner` (made when missing).
+    uint32_t addVariantPrim(uint32_t owner, const String& set, const String& variant);
+
+    /// The layer's default prim (metadata defaultPrim); empty when not authored.
+    String defaultPrim() const;
+
+    /// The layer read from USDA text; null, with one error posted to `diagnostics` (and its
+    /// place in `error`), when the text does not read. The first error ends the read.
+    static std::shared_ptr<Layer> readText(std::string_view text, const String& identifier, Diagnostics& diagnostics,
+                                           TextError* error = nullptr);
+
+    /// The layer in the bytes of a file or package member named `identifier`: USDA text is
+    /// read; a binary crate layer is refused with a diagnostic (not supported yet).
+    static std::shared_ptr<Layer> readBytes(std::string_view bytes, const String& identifier, Diagnostics& diagnostics,
+                                            TextError* error = nullptr);
+
+    /// The layer at `path`: a ".usda"/".usd" file, a ".usdz" package (its root layer), or a
+    /// package member "/dir/pkg.usdz[inner.usda]". Null, with a diagnostic, when it cannot be
+    /// read; other formats (".abc", ".mtlx" ...) are refused as unsupported.
+    static std::shared_ptr<Layer> open(const String& path, Diagnostics& diagnostics);
+
+private:
+    String identifier_;
+    std::deque<PrimSpec> prims_;
+    std::unordered_map<Path, uint32_t> index_;
+};
+
+}  // namespace zr::usd

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "usd/layer/Layer.h"
+#include "usd/package/AssetResolver.h"
+#include "usd/value/Resolve.h"
+
+// A stage: the prims and values a reader sees. Until composition lands a stage is its root
+// layer alone (no sublayers, arcs or variants are applied); prims, attributes and relationships
+// are light handles that answer invalid objects, false or empty values when used on nothing,
+// without a diagnostic.
+
+namespace zr::usd {
+
+class Stage;
+class Attr;
+class Rel;
+
+class Prim {
+public:
+    Prim() = default;
+    bool valid() const { return stage_ != nullptr; }
+    bool isPseudoRoot() const { return valid() && index_ == 0; }
+    /// def (or class) specs define a prim; an over alone does not.
+    bool defined() const;
+    /// A class.
+    bool abstract() const;
+    /// The `active` metadata (true when not authored).
+    bool active() const;
+    /// False after the stage unloaded everything (the pseudo-root stays loaded).
+    bool loaded() const;
+    String name() const;
+    Path path() const;
+    String typeName() const;
+    Prim parent() const;
+    /// The children that are active, loaded, defined and not abstract, in authored order with
+    /// `reorder nameChildren` applied.
+    std::vector<Prim> children() const;
+    /// Every child spec in that order, whatever its state.
+    std::vector<Prim> allChildren() const;
+    /// The attributes in dictionary order of their names, then `reorder properties`.
+    std::vector<Attr> attributes() const;
+    /// The attribute `name`; invalid when there is none (or it is a relationship).
+    Attr attr(std::string_view name) const;
+    /// The relationship `name`; invalid when there is none.
+    Rel rel(std::string_view name) const;
+    /// The custom data at `keyPath` (nested keys joined by ':'); empty when absent.
+    Value customData(std::string_view keyPath) const;
+    /// Prim metadata `key`; empty when not authored.
+    Value metadata(std::string_view key) const;
+    const PrimSpec* spec() const;
+
+    bool operator==(const Prim& o) const { return stage_ == o.stage_ && index_ == o.index_; }
+
+private:
+    friend class Stage;
+    friend class Attr;
+    friend class Rel;
+    Prim(const Stage* stage, uint32_t index) : stage_(stage), index_(index) {}
+    const Stage* stage_ = nullptr;
+    uint32_t index_ = 0;
+};
+
+class Attr {
+public:
+    Attr() = default;
+    bool valid() const { return prim_.valid() && property_ != nullptr; }
+    String name() const;
+    Prim prim() const { return prim_; }
+    /// A default, time samples or a block is authored.
+    bool authored() const;
+    /// Resolution at the earliest time finds a value.
+    bool hasValue() const;
+    /// "color3f[]"; empty for an invalid attribute.
+    String typeName() const;
+    /// The `interpolation` metadata; empty when not authored.
+    String interpolation() const;
+    /// The value at `time`; the empty value when there is none. Asset paths come resolved.
+    Value value(Time time = Time::earliest()) const;
+    /// True, storing the value, when the attribute has a value of exactly type T at `time`.
+    template <class T>
+    bool get(T& out, Time time = Time::earliest()) const {
+        return value(time).as(out);
+    }
+    /// The connection targets, list edits applied.
+    std::vector<Path> connections() const;
+    const PropertySpec* spec() const { return property_; }
+
+private:
+    friend class Prim;
+    Attr(Prim prim, const PropertySpec* property) : prim_(prim), property_(property) {}
+    Prim prim_;
+    const PropertySpec* property_ = nullptr;
+};
+
+class Rel {
+public:
+    Rel() = default;
+    bool valid() const { return prim_.valid() && property_ != nullptr; }
+    String name() const;
+    /// True, filling `out`, when the relationship is valid: its targets, list edits applied.
+    bool targets(std::vector<Path>& out) const;
+    /// Targets with every target that is itself a relationship replaced by its own forwarded
+    /// targets (each relationship followed once, so cycles end).
+    bool forwardedTargets(std::vector<Path>& out) const;
+
+private:
+    friend class Prim;
+    Rel(Prim prim, const PropertySpec* property) : prim_(prim), property_(property) {}
+    Prim prim_;
+    const PropertySpec* property_ = nullptr;
+};
+
+class Stage {
+public:
+    /// The stage of the layer at `path` (see Layer::open); null, with diagnostics, when it
+    /// cannot be opened.
+    static std::shared_ptr<Stage> open(const String& path, Diagnostics& diagnostics);
+    /// The stage of a layer already read.
+    static std::shared_ptr<Stage> fromLayer(std::shared_ptr<Layer> root);
+
+    const Layer& rootLayer() const { return *root_; }
+    Prim pseudoRoot() const { return Prim(this, 0); }
+    /// The prim at `path`; invalid when there is none.
+    Prim primAt(const Path& path) const;
+    /// The prim the root layer's defaultPrim names; invalid when not authored or absent.
+    Prim defaultPrim() const;
+    /// Layer metadata `key` of the root layer; empty when not authored.
+    Value layerMetadata(std::string_view key) const;
+    /// upAxis, "Y" when not authored.
+    String upAxis() const;
+    /// metersPerUnit, 0.01 when not authored.
+    double metersPerUnit() const;
+    /// Unloads every prim: loaded() answers false from then on.
+    void unloadAll() { loaded_ = false; }
+    bool loadedAll() const { return loaded_; }
+    AssetResolver& resolver() const { return resolver_; }
+
+private:
+    std::shared_ptr<Layer> root_;
+    mutable AssetResolver resolver_;
+    bool loaded_ = true;
+};
+
+/// The resolved path of an asset value ("" when unresolved or not an asset).
+String resolvedAssetPath(const Value& asset);
+
+}  // namespace zr::usd
