@@ -141,8 +141,7 @@ int AssimpImporter::run() {
     Assimp::Importer importer;
     const String canonical = m_path.canonical();
     const unsigned int flags = modelReadFlags(canonical);
-    auto failed = [&]() {
-        const char* error = importer.GetErrorString();
+    auto failed = [&](const char* error) {
         logError("Assimp failed to read '%s': %s", canonical.buf(), error && *error ? error : "<no error specified>");
         return kImportFailed;
     };
@@ -154,7 +153,9 @@ int AssimpImporter::run() {
     } catch (...) {
         return kImportRaised;
     }
-    if (!ai) return failed();
+    if (!ai) return failed(importer.GetErrorString());
+    // Assimp may answer a scene without nodes (a file holding only a camera, say).
+    if (!ai->mRootNode) return failed("the file holds no node hierarchy");
     if (hasNonTriQuadFaces(ai, ai->mRootNode)) {
         // A failing step makes Assimp drop its scene: the old pointer is not touched again.
         try {
@@ -162,7 +163,7 @@ int AssimpImporter::run() {
         } catch (...) {
             return kImportRaised;
         }
-        if (!ai) return failed();
+        if (!ai) return failed(importer.GetErrorString());
     }
     return translate(ai);
 }
