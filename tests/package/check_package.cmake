@@ -47,6 +47,10 @@ set(tour_lines
     "\n  connect camera\\.projection to checker\\.outColor: refused\n"
     "Cannot remove node lens\\.\n"
     "\n  remove the active camera's lens: refused\n"
+    "\n  imported crate\\.obj: code 0, root crate\\.obj\n"
+    "\n  mesh crate: [1-9][0-9]* points, 6 polygons\n"
+    "\n  material wood: plastic\n"
+    "\n  camera camera, environment skyDome\n"
     "\n  live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
     "\ntour done\n")
 foreach(line IN LISTS tour_lines)
