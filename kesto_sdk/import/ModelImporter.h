@@ -101,10 +101,12 @@ public:
 
 private:
     // Passes over the Assimp node tree (ModelImporterMeshes.cpp).
-    void analyze(const aiNode* node);
-    void importMeshes(const aiNode* node);
+    // The tree walks visit nodes in pre-order without recursion.
+    void analyze(const aiNode* root);
+    void importMeshes(const aiNode* root);
     void importMesh(const aiMesh* mesh, uint32_t& made);
-    void importInstances(const aiNode* node, const Node& parent, int& counter);
+    void importInstances(const aiNode* root, int& counter);
+    Node importInstance(const aiNode* node, const Node& parent, int& counter);
     const aiMesh* meshAt(const aiNode* node, unsigned int k) const;
     String meshContentHash(const aiMesh* mesh) const;
     String nodeContentHash(const aiNode* node) const;

@@ -204,7 +204,7 @@ int AssimpImporter::translate(const aiScene* ai) {
 
     reportProgress("Import instances...", 0.0);
     int counter = 0;
-    importInstances(ai->mRootNode, Node(), counter);
+    importInstances(ai->mRootNode, counter);
 
     if (!m_merge) place();
     m_ai = nullptr;

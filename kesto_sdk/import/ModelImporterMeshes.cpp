@@ -5,6 +5,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/platform/Log.h"
@@ -25,6 +26,24 @@ using math::Mat4;
 bool hasMeshesOrChildren(const aiNode* node) { return node && (node->mNumMeshes > 0 || node->mNumChildren > 0); }
 
 const aiNode* childAt(const aiNode* node, unsigned int i) { return node->mChildren ? node->mChildren[i] : nullptr; }
+
+// Visits `root` and every node below it in pre-order, children in their order, without
+// recursion: a hostile file may nest nodes deeper than the stack reaches. `visit(node, value)`
+// gets the value its parent's visit returned (`rootValue` for the root) and returns the value
+// for the node's children. Nodes with neither meshes nor children are not visited.
+template <class T, class Visit>
+void walkTree(const aiNode* root, T rootValue, Visit visit) {
+    std::vector<std::pair<const aiNode*, T>> stack;
+    stack.emplace_back(root, std::move(rootValue));
+    while (!stack.empty()) {
+        std::pair<const aiNode*, T> top = std::move(stack.back());
+        stack.pop_back();
+        const aiNode* node = top.first;
+        if (!hasMeshesOrChildren(node)) continue;
+        T forChildren = visit(node, top.second);
+        for (unsigned int i = node->mNumChildren; i-- > 0;) stack.emplace_back(childAt(node, i), forChildren);
+    }
+}
 
 bool isUsable(const aiMesh* mesh) {
     return mesh && mesh->mFaces && mesh->mNumFaces > 0 && mesh->mVertices && mesh->mNumVertices > 0 &&
@@ -82,17 +101,18 @@ String AssimpImporter::describeMeshProblem(const aiMesh* mesh, const String& lab
 }
 
 bool AssimpImporter::hasNonTriQuadFaces(const aiScene* scene, const aiNode* node) {
-    if (!scene || !node) return false;
-    for (unsigned int k = 0; node->mMeshes && k < node->mNumMeshes; ++k) {
-        const unsigned int index = node->mMeshes[k];
-        const aiMesh* mesh = scene->mMeshes && index < scene->mNumMeshes ? scene->mMeshes[index] : nullptr;
-        if (!isUsable(mesh)) continue;
-        for (unsigned int f = 0; f < mesh->mNumFaces; ++f)
-            if (!isTriOrQuad(mesh->mFaces[f])) return true;
-    }
-    for (unsigned int i = 0; i < node->mNumChildren; ++i)
-        if (hasNonTriQuadFaces(scene, childAt(node, i))) return true;
-    return false;
+    if (!scene) return false;
+    bool found = false;
+    walkTree(node, 0, [&](const aiNode* n, int) {
+        for (unsigned int k = 0; n->mMeshes && k < n->mNumMeshes && !found; ++k) {
+            const unsigned int index = n->mMeshes[k];
+            const aiMesh* mesh = scene->mMeshes && index < scene->mNumMeshes ? scene->mMeshes[index] : nullptr;
+            if (!isUsable(mesh)) continue;
+            for (unsigned int f = 0; f < mesh->mNumFaces && !found; ++f) found = !isTriOrQuad(mesh->mFaces[f]);
+        }
+        return 0;
+    });
+    return found;
 }
 
 // The mesh that the node's k-th mesh reference names; null for an index outside the scene's
@@ -108,20 +128,21 @@ bool AssimpImporter::isPlaced(const aiMesh* mesh) const {
 }
 
 // Counts and warnings go per reference: a mesh that three nodes use counts three times.
-void AssimpImporter::analyze(const aiNode* node) {
-    if (!hasMeshesOrChildren(node)) return;
-    ++m_nodeCount;
-    for (unsigned int k = 0; k < node->mNumMeshes; ++k) {
-        const aiMesh* mesh = meshAt(node, k);
-        const String problem = describeMeshProblem(mesh, mesh ? simpleName(mesh->mName, "aiMesh") : String());
-        if (problem.isEmpty()) {
-            ++m_meshCount;
-        } else {
-            logWarning("%s, skipping it.", problem.buf());
-            m_skippedMeshes.insert(mesh);
+void AssimpImporter::analyze(const aiNode* root) {
+    walkTree(root, 0, [&](const aiNode* node, int) {
+        ++m_nodeCount;
+        for (unsigned int k = 0; k < node->mNumMeshes; ++k) {
+            const aiMesh* mesh = meshAt(node, k);
+            const String problem = describeMeshProblem(mesh, mesh ? simpleName(mesh->mName, "aiMesh") : String());
+            if (problem.isEmpty()) {
+                ++m_meshCount;
+            } else {
+                logWarning("%s, skipping it.", problem.buf());
+                m_skippedMeshes.insert(mesh);
+            }
         }
-    }
-    for (unsigned int i = 0; i < node->mNumChildren; ++i) analyze(childAt(node, i));
+        return 0;
+    });
 }
 
 // ---- Meshes ----
@@ -134,15 +155,16 @@ String AssimpImporter::meshContentHash(const aiMesh* mesh) const {
     return hashText(h);
 }
 
-void AssimpImporter::importMeshes(const aiNode* node) {
-    if (!hasMeshesOrChildren(node)) return;
+void AssimpImporter::importMeshes(const aiNode* root) {
     uint32_t made = 0;
-    for (unsigned int k = 0; k < node->mNumMeshes; ++k) {
-        const aiMesh* mesh = meshAt(node, k);
-        if (!isUsable(mesh) || m_skippedMeshes.count(mesh) || m_meshNodes.count(mesh)) continue;
-        importMesh(mesh, made);
-    }
-    for (unsigned int i = 0; i < node->mNumChildren; ++i) importMeshes(childAt(node, i));
+    walkTree(root, 0, [&](const aiNode* node, int) {
+        for (unsigned int k = 0; k < node->mNumMeshes; ++k) {
+            const aiMesh* mesh = meshAt(node, k);
+            if (!isUsable(mesh) || m_skippedMeshes.count(mesh) || m_meshNodes.count(mesh)) continue;
+            importMesh(mesh, made);
+        }
+        return 0;
+    });
 }
 
 void AssimpImporter::importMesh(const aiMesh* mesh, uint32_t& made) {
@@ -214,8 +236,13 @@ String AssimpImporter::nodeContentHash(const aiNode* node) const {
     return hashText(h);
 }
 
-void AssimpImporter::importInstances(const aiNode* node, const Node& parent, int& counter) {
-    if (!hasMeshesOrChildren(node)) return;
+void AssimpImporter::importInstances(const aiNode* root, int& counter) {
+    walkTree(root, Node(), [&](const aiNode* node, const Node& parent) { return importInstance(node, parent, counter); });
+}
+
+// The group of one Assimp node under `parent` (the model group for the root's children): its
+// transform, its meshes and their materials. The group its children go under.
+Node AssimpImporter::importInstance(const aiNode* node, const Node& parent, int& counter) {
     const String label = nameOr(node->mName, "aiNode");
     const String base = nodeName(m_shortId, nodeContentHash(node), "aiNode");
     Node current = m_model;
@@ -227,9 +254,7 @@ void AssimpImporter::importInstances(const aiNode* node, const Node& parent, int
     if (e % 10 == 0)
         reportProgress(String::format("Instance: %s of %u", current.displayName().buf(), m_nodeCount),
                        double(e + 1) / double(std::max<uint32_t>(m_nodeCount, 1)));
-    if (node != m_ai->mRootNode) {
-        firstStepXform(current) = transposeMat4(toMat4(node->mTransformation));
-    }
+    if (node != m_ai->mRootNode) firstStepXform(current) = transposeMat4(toMat4(node->mTransformation));
 
     for (unsigned int k = 0; k < node->mNumMeshes; ++k) {
         const aiMesh* mesh = meshAt(node, k);
@@ -241,14 +266,13 @@ void AssimpImporter::importInstances(const aiNode* node, const Node& parent, int
             meshNode.parentTo(current);
         } else {
             bool found = false;
-            const Node sub = findOrCreateNode(m_scene, found, "xform", base + String::format(k),
-                                              label + String::format(k));
+            Node sub = findOrCreateNode(m_scene, found, "xform", base + String::format(k), label + String::format(k));
             if (material) inputNamed(sub, "material") = material;
-            Node(sub).parentTo(current);
+            sub.parentTo(current);
             meshNode.parentTo(sub);
         }
     }
-    for (unsigned int i = 0; i < node->mNumChildren; ++i) importInstances(childAt(node, i), current, counter);
+    return current;
 }
 
 }  // namespace zr::kesto_sdk::impl

@@ -246,6 +246,22 @@ TEST_F(InMemoryScenes, BadMeshesAndFacesAreSkippedWithAWarning) {
     EXPECT_EQ(member(mesh, "polygons").asBuffer(false).count, 2u);
 }
 
+TEST_F(InMemoryScenes, DeepHierarchiesNeedNoDeepStack) {
+    constexpr int kDepth = 20000;
+    aiScene ai;
+    setMeshes(ai, {makeMesh("leaf", 3, {{0, 1, 2}})});
+    ai.mRootNode = makeNode("root");
+    aiNode* tip = ai.mRootNode;
+    for (int i = 0; i < kDepth; ++i) {
+        aiNode* child = makeNode(("n" + std::to_string(i)).c_str(), i + 1 == kDepth ? std::vector<unsigned int>{0} : std::vector<unsigned int>{});
+        addChild(tip, child);
+        tip = child;
+    }
+    ASSERT_EQ(translate(ai, "/models/deep.fbx", true), 0);
+    EXPECT_EQ(count("xform"), uint64_t(kDepth) + 3);  // the chain, the root group, cameras, model
+    EXPECT_TRUE(labelled("xform", "n19999").children(0).contains(labelled("mesh", "leaf")));
+}
+
 TEST_F(InMemoryScenes, ANullRootIsAFailure) {
     aiScene ai;
     EXPECT_EQ(translate(ai), impl::kImportFailed);
