@@ -77,6 +77,19 @@ TEST_F(ModelFiles, RootGroupsAndPlacementInTheScene) {
     EXPECT_GT(step(lens, "focusDist").asReal(false), 0.0);
 }
 
+TEST_F(ModelFiles, TheModelKeepsItsPlacementWhateverTheWorldCarries) {
+    math::Mat4 shift = math::Mat4::identity();
+    shift[3][0] = 4.0;
+    impl::firstStepXform(scene.world(true)) = shift;
+    ASSERT_EQ(import(write("shifted.obj", kQuadAndTriangle)), 0);
+    // The root's transform undoes the world's, so the model's world placement is its own.
+    const math::Mat4 root = impl::firstStepXform(result).asMat4(false);
+    EXPECT_DOUBLE_EQ(root[3][0], -4.0);
+    const math::Mat4 placed = root * shift;
+    EXPECT_NEAR(placed[3][0], 0.0, 1e-12);
+    EXPECT_NEAR(placed[1][2], 1.0, 1e-12);
+}
+
 TEST_F(ModelFiles, MergeLeavesTheWorldAlone) {
     ASSERT_EQ(import(write("merged.obj", kQuadAndTriangle), true), 0);
     ASSERT_TRUE(result);
