@@ -14,6 +14,7 @@
 //   6a. draws the icon of a node it built and writes it to a PNG file;
 //   6b. saves the scene in each of its file forms and reads every file back into a new scene,
 //      and imports a text fragment as one undo step;
+//   6c. reads a model file of its own making into a new scene;
 //   7. releases everything and checks that no library object is left alive.
 //
 // The library never throws across its interface. A call that cannot be carried out answers a
@@ -30,6 +31,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 // The SDK lives in zr::kesto_sdk; texts, math values and logging come from the core, in zr.
@@ -433,6 +435,47 @@ void nodeIcon(const RenderScene& s) {
 
 // ---- The tour ---------------------------------------------------------------------------------
 
+// ---- Importing a model file -------------------------------------------------------------------
+
+// A model file of our own: a unit crate of six quads with one material.
+const char* kCrateObj =
+    "mtllib crate.mtl\n"
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+    "o crate\nusemtl wood\n"
+    "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+const char* kCrateMtl = "newmtl wood\nKd 0.6 0.4 0.2\n";
+
+// Model files (".obj", ".fbx", ".dae", ".3ds", ".stl", ".blend") are read like scene files: the
+// scene's read hands them to the model importer. The import makes a root
+// transform named after the file, with "cameras" and "model" below it, a "mesh" node per mesh
+// and a "quickMaterial" per material, and gives the scene a camera, a sky and a beauty pass.
+void importModel() {
+    std::printf("\n== 6c. Importing a model file\n");
+    Scene scene;
+    if (!scene || !scene.loadDefs("load-core-nodes-only")) {
+        skipped("no scene with the built-in node types");
+        return;
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kesto_tour_model";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "crate.obj") << kCrateObj;
+    std::ofstream(dir / "crate.mtl") << kCrateMtl;
+
+    const Node root = scene.read(String((dir / "crate.obj").c_str()));
+    const bool read = root && scene.lastReadSucceeded();
+    std::printf("  imported crate.obj: %s, root %s\n", read ? "read" : "failed", root ? root.displayName().buf() : "(none)");
+    for (const Node& mesh : scene.nodes(String("mesh"), false)) {
+        const uint64_t points = mesh["steps"][uint64_t(0)]["points"].asBuffer().count;
+        const uint64_t polygons = mesh["polygons"].asBuffer().count;
+        std::printf("  mesh %s: %" PRIu64 " points, %" PRIu64 " polygons\n", mesh.displayName().buf(), points, polygons);
+    }
+    for (const Node& material : scene.nodes(String("quickMaterial"), false))
+        std::printf("  material %s: %s\n", material.displayName().buf(), material["type"].asString().buf());
+    std::printf("  camera %s, environment %s\n", scene.camera().name().buf(), scene.environment().type().buf());
+    if (!read) skipped("the model file was not imported");
+    std::filesystem::remove_all(dir);
+}
+
 void tour() {
     std::printf("\n== 1. A scene and its node types\n");
     // Scene() makes a new empty scene (Scene(nullptr) is a null handle).
@@ -450,6 +493,7 @@ void tour() {
     refusedOperations(scene, s);
     nodeIcon(s);
     saveAndReadBack(scene);
+    importModel();
     // Leaving this function releases every handle: the scene goes with its last handle, and its
     // nodes with it.
 }

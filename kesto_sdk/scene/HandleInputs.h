@@ -17,13 +17,17 @@ kesto_sdk::Input inputNamed(const Owner& owner, const char* name, AttrType type 
     return owner.hasInput(name, type) ? owner[name] : kesto_sdk::Input();
 }
 
-/// The "xform" member of the first motion step of the transform `node`; null when it has no
-/// step.
-inline kesto_sdk::Input firstStepXform(const kesto_sdk::Node& node) {
+/// The member `name` of the first motion step of `node` (a transform, mesh or lens); null when
+/// it has no step or the step no such member.
+inline kesto_sdk::Input firstStepInput(const kesto_sdk::Node& node, const char* name) {
     kesto_sdk::Input steps = inputNamed(node, "steps");
     if (!steps.hasInput(uint64_t(0))) return kesto_sdk::Input();
-    return inputNamed(steps[uint64_t(0)], "xform");
+    return inputNamed(steps[uint64_t(0)], name);
 }
+
+/// The "xform" member of the first motion step of the transform `node`; null when it has no
+/// step.
+inline kesto_sdk::Input firstStepXform(const kesto_sdk::Node& node) { return firstStepInput(node, "xform"); }
 
 /// The output `name` of `node` when it has one; a null handle otherwise, without asking
 /// output(), which reports a missing output.

@@ -53,6 +53,10 @@ set(tour_lines
     "\n  imported a fragment: [1-9][0-9]* nodes added, undo list: \\[Import fragment\\.\n"
     "\n  after undo: [0-9]+ nodes, as before the import\n"
     "\n  lamp icon 64 x 64 written to [^\n]*kesto_tour_light\\.png\n"
+    "\n  imported crate\\.obj: read, root crate\\.obj\n"
+    "\n  mesh crate: [1-9][0-9]* points, 6 polygons\n"
+    "\n  material wood: plastic\n"
+    "\n  camera camera, environment skyDome\n"
     "\n  live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
     "\ntour done\n")
 foreach(line IN LISTS tour_lines)

@@ -1,0 +1,52 @@
+#pragma once
+
+// What the importers of foreign scenes share: matrix utilities in the scene's row-vector
+// convention, the bounds of what was imported, and the defaults an imported scene gets (a sky
+// when nothing lights it, a camera framed on the model when it has none).
+
+#include "core/Api.h"
+#include "core/values/MathMat.h"
+#include "core/values/MathVec.h"
+#include "kesto_sdk/api/HandleVectors.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/api/Scene.h"
+
+namespace zr::kesto_sdk::impl {
+
+/// A sphere around imported geometry; `valid` is false when nothing was measured.
+struct BoundingSphere {
+    math::Vec3 centre{0.0, 0.0, 0.0};
+    double radius = 0.0;
+    bool valid = false;
+};
+
+/// The rotation by `x`, `y` and `z` radians about the X, Y and Z axes, as a 4 x 4 transform,
+/// composed in `order` ("xzy", "yxz", "yzx", "zxy" or "zyx" exactly; anything else is "xyz").
+ZR_API math::Mat4 eulerRotationMat4(double x, double y, double z, const char* order);
+/// The inverse of `m` by cofactors; never fails: a determinant below 1e-12 in magnitude counts
+/// as 1e-12.
+ZR_API math::Mat4 invertMatrix4(const math::Mat4& m);
+/// The transpose of `m`: turns a column-vector matrix (translation in the last column) into the
+/// scene's row-vector form.
+ZR_API math::Mat4 transposeMat4(const math::Mat4& m);
+
+/// The sphere around the world boxes of every mesh reachable from the scene's world node: each
+/// mesh's "bboxMin"/"bboxMax" box, all eight corners transformed by its path; invalid, centre 0
+/// and radius 0 when there is no mesh.
+ZR_API BoundingSphere modelBounds(Scene scene);
+
+/// The scene's node `name` when it is of type `type` exactly (`found` true); otherwise a new
+/// node of `type` that the scene names after `name`, made unique (`found` false).
+ZR_API Node findOrCreateNode(Scene scene, bool& found, const String& type, const String& name,
+                             const String& displayName);
+
+/// Gives the scene a "skyDome" environment when nothing in its state lights it (no light, and
+/// no transform whose material is an emitter).
+ZR_API void ensureDefaultEnvironment(Scene scene);
+
+/// Gives the scene an active camera when it has none: the first camera found under its world,
+/// or else the first of `candidates`, or else a new default camera rig, placed under two
+/// transforms below the world and framed on the imported meshes.
+ZR_API void setupDefaultCamera(Scene scene, const NodeVector& candidates);
+
+}  // namespace zr::kesto_sdk::impl

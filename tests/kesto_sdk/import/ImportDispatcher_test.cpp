@@ -1,0 +1,68 @@
+// importFile's routes by extension, and the model importer's failures.
+
+#include "tests/kesto_sdk/import/ImportTestSupport.h"
+
+namespace zr::kesto_sdk::test {
+namespace {
+
+using ImportDispatcher = ImportTest;
+
+TEST_F(ImportDispatcher, NativeFilesGoToTheSceneReader) {
+    for (const char* name : {"scene.ksa", "Model.KSX", "archive.ksz"}) {
+        SCOPED_TRACE(name);
+        log.clear();
+        logNewLine();  // the same message twice in a row would be dropped
+        EXPECT_EQ(import(write(name, "anything")), impl::kImportFailed);
+        EXPECT_TRUE(logged(log, LogType::Error, "Reading native scene files"));
+        EXPECT_FALSE(logged(log, LogType::Error, "Assimp"));
+    }
+    EXPECT_FALSE(result);
+}
+
+TEST_F(ImportDispatcher, UsdFilesFailUntilTheUsdImporterExists) {
+    const struct {
+        const char* name;
+        const char* ext;
+    } rows[] = {{"scene.usdz", ".usdz"}, {"scene.ABC", ".ABC"}, {"a.usda", ".usda"}, {"b.usdc", ".usdc"}, {"c.usd", ".usd"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        logNewLine();  // the same message twice in a row would be dropped
+        EXPECT_EQ(import(write(row.name, "#usda 1.0\n")), impl::kImportFailed);
+        EXPECT_TRUE(logged(log, LogType::Error, std::string("Importing USD files (") + row.ext + ") is not available yet"));
+    }
+    EXPECT_EQ(scene.nodes(String("xform"), false).size(), 0u);
+}
+
+TEST_F(ImportDispatcher, EverythingElseGoesToTheModelImporter) {
+    // Missing files of any extension, or none, reach the model importer's check.
+    for (const char* name : {"model.fbx", "model.obj", "model.xyz", "model"}) {
+        SCOPED_TRACE(name);
+        log.clear();
+        logNewLine();  // the same message twice in a row would be dropped
+        EXPECT_EQ(import(dir() + "/" + name), impl::kImportFailed);
+        EXPECT_EQ(log.texts(LogType::Error), std::vector<std::string>{"path does not exist."});
+    }
+    log.clear();
+    logNewLine();
+    EXPECT_EQ(import(""), impl::kImportFailed);
+    EXPECT_EQ(log.texts(LogType::Error), std::vector<std::string>{"path is empty."});
+    // A directory is no file.
+    log.clear();
+    logNewLine();
+    EXPECT_EQ(import(dir()), impl::kImportFailed);
+    EXPECT_EQ(log.texts(LogType::Error), std::vector<std::string>{"path does not exist."});
+    EXPECT_FALSE(result);
+}
+
+TEST_F(ImportDispatcher, FileAssimpRefusesGivesItsErrorAndChangesNothing) {
+    const uint64_t nodes = scene.nodes(StringVector(), false).size();
+    const std::string path = write("garbage.3ds", std::string("MM\x10\x00\x00\x00garbage", 13));
+    EXPECT_EQ(import(path), impl::kImportFailed);
+    EXPECT_TRUE(logged(log, LogType::Error, "Assimp failed to read '"));
+    EXPECT_EQ(scene.nodes(StringVector(), false).size(), nodes);
+    EXPECT_FALSE(result);
+}
+
+}  // namespace
+}  // namespace zr::kesto_sdk::test

@@ -1,0 +1,145 @@
+// The importers' shared helpers: matrices, model bounds, find-or-create, and the default sky
+// and camera.
+
+#include <cmath>
+
+#include "kesto_sdk/import/ImportHelpers.h"
+#include "tests/kesto_sdk/import/ImportTestSupport.h"
+
+namespace zr::kesto_sdk::test {
+namespace {
+
+using math::Mat4;
+
+bool sameMatrix(const Mat4& a, const Mat4& b, double tolerance = 1e-12) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (std::abs(a[i][j] - b[i][j]) > tolerance) return false;
+    return true;
+}
+
+TEST(EulerRotationMat4, OnlyTheFiveExactOrdersChooseAnotherOrder) {
+    const Mat4 xyz = impl::eulerRotationMat4(0.3, -0.7, 1.1, "xyz");
+    for (const char* order : {"XYZ", "zy", "xzyz", "", "xyz"}) {
+        SCOPED_TRACE(order);
+        EXPECT_TRUE(sameMatrix(impl::eulerRotationMat4(0.3, -0.7, 1.1, order), xyz));
+    }
+    EXPECT_TRUE(sameMatrix(impl::eulerRotationMat4(0.3, -0.7, 1.1, nullptr), xyz));
+    EXPECT_FALSE(sameMatrix(impl::eulerRotationMat4(0.3, -0.7, 1.1, "zyx"), xyz));
+    // The default camera's view: -110 degrees about X; a point on +Y goes down and back.
+    const Mat4 x = impl::eulerRotationMat4(-1.9198621771937625, 0.0, 0.0, "xyz");
+    EXPECT_NEAR(x[1][1], std::cos(-1.9198621771937625), 1e-15);
+    EXPECT_NEAR(x[1][2], std::sin(-1.9198621771937625), 1e-15);
+    EXPECT_EQ(x[3][3], 1.0);
+}
+
+TEST(InvertMatrix4, InvertsAndNeverFails) {
+    Mat4 m = impl::eulerRotationMat4(0.2, 0.4, 0.6, "zxy");
+    m[3][0] = 3.0, m[3][1] = -2.0, m[3][2] = 7.0;
+    EXPECT_TRUE(sameMatrix(m * impl::invertMatrix4(m), Mat4::identity(), 1e-12));
+    // A singular matrix: the determinant counts as 1e-12, the values are finite.
+    Mat4 flat = Mat4::identity();
+    flat[2][2] = 0.0;
+    const Mat4 inverse = impl::invertMatrix4(flat);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isfinite(inverse[i][j]));
+    EXPECT_DOUBLE_EQ(inverse[0][0], 0.0);  // every cofactor off row 2 is 0
+    EXPECT_DOUBLE_EQ(inverse[2][2], 1e12);
+}
+
+TEST(TransposeMat4, MovesTheColumnTranslationToRowThree) {
+    Mat4 column = Mat4::identity();
+    column[0][3] = 1.0, column[1][3] = 2.0, column[2][3] = 3.0;
+    const Mat4 row = impl::transposeMat4(column);
+    EXPECT_EQ(row[3][0], 1.0);
+    EXPECT_EQ(row[3][1], 2.0);
+    EXPECT_EQ(row[3][2], 3.0);
+    EXPECT_EQ(row[0][3], 0.0);
+}
+
+using ImportHelpers = ImportTest;
+
+// A mesh with the box `lo`..`hi` below a transform `m` under the world.
+Node meshUnder(Scene& scene, const Mat4& m, math::Pos3 lo, math::Pos3 hi) {
+    Node xf = scene.createNode("xform", "", "");
+    impl::firstStepXform(xf) = m;
+    Node mesh = scene.createNode("mesh", "", "");
+    impl::inputNamed(mesh, "bboxMin") = lo;
+    impl::inputNamed(mesh, "bboxMax") = hi;
+    mesh.parentTo(xf);
+    xf.parentTo(scene.world(true));
+    return mesh;
+}
+
+TEST_F(ImportHelpers, ModelBoundsUseEveryCornerAndNeedNotHoldTheOrigin) {
+    EXPECT_EQ(impl::modelBounds(scene).radius, 0.0);
+    meshUnder(scene, Mat4::identity(), {5, 1, 1}, {7, 3, 3});
+    impl::BoundingSphere sphere = impl::modelBounds(scene);
+    EXPECT_DOUBLE_EQ(sphere.centre.x, 6.0);
+    EXPECT_DOUBLE_EQ(sphere.centre.y, 2.0);
+    EXPECT_DOUBLE_EQ(sphere.radius, std::sqrt(12.0) / 2.0);
+
+    // A quarter turn about Z: the box's x extent becomes y, read from corners other than the
+    // two extremes as well.
+    Scene turned;
+    ASSERT_TRUE(turned.loadDefs("load-core-nodes-only"));
+    meshUnder(turned, impl::eulerRotationMat4(0, 0, std::acos(-1.0) / 4.0, "xyz"), {-1, -1, 0}, {1, 1, 0});
+    sphere = impl::modelBounds(turned);
+    EXPECT_NEAR(sphere.radius, 2.0, 1e-12);  // the rotated square spans 2 sqrt 2 on x and y
+}
+
+TEST_F(ImportHelpers, FindOrCreateNodeReusesOnlyTheSameType) {
+    const Node mat = create("quickMaterial", "thing");
+    bool found = true;
+    const Node other = impl::findOrCreateNode(scene, found, "xform", "thing", "Thing");
+    EXPECT_FALSE(found);
+    EXPECT_NE(other.name(), "thing");
+    EXPECT_EQ(other.type(), "xform");
+    const Node same = impl::findOrCreateNode(scene, found, "quickMaterial", "thing", "");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(same, mat);
+}
+
+TEST_F(ImportHelpers, DefaultSkyOnlyWhenNothingLights) {
+    impl::ensureDefaultEnvironment(scene);
+    EXPECT_EQ(count("skyDome"), 1u);
+    EXPECT_TRUE(scene.environment().isTypeOf("skyDome"));
+
+    Scene lit;
+    ASSERT_TRUE(lit.loadDefs("load-core-nodes-only"));
+    Node light = lit.createNode("pointLight", "", "");
+    ASSERT_TRUE(light);
+    Node xf = lit.createNode("xform", "", "");
+    light.parentTo(xf);
+    xf.parentTo(lit.world(true));
+    impl::ensureDefaultEnvironment(lit);
+    EXPECT_EQ(lit.nodes(String("skyDome"), false).size(), 0u);
+}
+
+TEST_F(ImportHelpers, DefaultCameraRig) {
+    meshUnder(scene, Mat4::identity(), {-1, -1, -1}, {1, 1, 1});
+    impl::setupDefaultCamera(scene, NodeVector());
+    const Node camera = scene.camera();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera.name(), "camera");
+    EXPECT_EQ(camera.displayName(), "Camera");
+    EXPECT_TRUE(member(camera, "pinhole").asBool(false));
+    EXPECT_EQ(member(camera, "resolution").asVec2(false).x, 800.0);
+    const Node response = member(member(camera, "sensor").asNode(false), "tonemapping").asNode(false);
+    EXPECT_EQ(member(response, "model").asString(false), "AGFACHROME_RSX2_200CD");
+    EXPECT_EQ(member(response, "burn").asReal(false), 100.0);
+    const Node outer = scene.findNode("camera_xf");
+    ASSERT_TRUE(outer);
+    EXPECT_TRUE(scene.world().children(0).contains(outer));
+    EXPECT_TRUE(scene.findNode("camera_xfl").children(0).contains(camera));
+    // Framed on the unit box at the origin: the camera looks at it from outside.
+    const math::Mat4 t = scene.cameraPath().transform(0.0, uint64_t(-1));
+    EXPECT_GT(math::length(math::Vec3{t[3][0], t[3][1], t[3][2]}), std::sqrt(3.0));
+
+    // A scene with a camera path gets no second camera.
+    impl::setupDefaultCamera(scene, NodeVector());
+    EXPECT_EQ(count("camera"), 1u);
+}
+
+}  // namespace
+}  // namespace zr::kesto_sdk::test
