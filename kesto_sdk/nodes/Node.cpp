@@ -292,8 +292,7 @@ Input* Node::addInput(const String& name, AttrType type, AttrType elementType) {
     }
     m_inputNames.appended(name, m_inputs.size);
     m_dirty = true;
-    notifyInputAdded(input);
-    return input;
+    return announceNewInput(input);
 }
 
 interfaces::IInput* Node::createInput(String name, AttrType type) {
@@ -558,8 +557,13 @@ Input* Node::pathStep(Input* current, const String& text, int64_t index, uint64_
             return nullptr;
         }
         appendBudget -= at - count + 1;
-        while (current->inputCount() <= at)
-            if (!current->appendElement()) return nullptr;
+        // Each element is announced: an observer may take the array away meanwhile.
+        current->incRef();
+        bool appended = true;
+        while (appended && current->inputCount() <= at) appended = current->appendElement() != nullptr;
+        Input* found = appended && holds(current) ? current->child(at) : nullptr;
+        current->decRef();
+        return found;
     }
     return current->child(at);
 }

@@ -169,6 +169,10 @@ public:
         m_scene = nullptr;
         if (both) m_altScene = nullptr;
     }
+    /// True while the node is out of its scene's table (removed, or cleared with the rest):
+    /// writes to its inputs are refused then.
+    bool removed() const { return m_removed; }
+    void setRemoved(bool removed) { m_removed = removed; }
     /// Renames the node; the cached paths of its inputs and outputs follow.
     void setName(String name);
 
@@ -213,6 +217,11 @@ public:
 
     // ---- Change notification (each marks the node dirty; with events on, tells the scene) ----
     void notifyInputAdded(Input* input);
+    /// Tells of `input`, new below this node, and answers it while this node still holds it:
+    /// an observer told of it may remove it, or what holds it, again. Null then.
+    Input* announceNewInput(Input* input);
+    /// True when `input` is reachable from this node's inputs through its parents.
+    bool holds(const Input* input) const;
     void notifyInputRemoved(Input* input);
     void notifyInputChanged(Input* input, const AttrValue& previous);
     void notifyInputConnected(Input* input, Output* output, Output* previous);
@@ -358,6 +367,7 @@ private:
     bool m_eventsOff = false;
     bool m_serializing = false;
     bool m_keepStash = false;
+    bool m_removed = false;
     // The point-cloud cache: storage owned by the node, and the key it was made for.
     BufRef m_cloud;
     uint64_t m_cloudHash = 0;

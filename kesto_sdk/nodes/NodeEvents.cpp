@@ -87,6 +87,24 @@ void Node::notifyInputAdded(Input* input) {
     if (m_scene) m_scene->notifyInputAdded(input);
 }
 
+Input* Node::announceNewInput(Input* input) {
+    input->incRef();  // kept for the check below, whatever the observers do
+    notifyInputAdded(input);
+    Input* kept = holds(input) ? input : nullptr;
+    input->decRef();
+    return kept;
+}
+
+bool Node::holds(const Input* input) const {
+    for (const Input* at = input; at; at = at->parentImpl()) {
+        if (at->nodeImpl() != this) return false;
+        const Input* parent = at->parentImpl();
+        if (!parent) return findInputNamed(at->name()) == at;
+        if (parent->findChild(at->name()) != at) return false;
+    }
+    return false;
+}
+
 void Node::notifyInputRemoved(Input* input) {
     m_dirty = true;
     if (m_eventsOff || input->isMeta()) return;

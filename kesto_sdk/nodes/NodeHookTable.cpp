@@ -133,11 +133,16 @@ void forEachLink(INode* copy, INode* source,
     for (const HeldLink& link : links) visit(link.input.impl(), link.held.impl(), link.connected.impl());
 }
 
+void markRemoved(INode* node, bool removed) {
+    if (Node* n = own(node)) n->setRemoved(removed);
+}
+
 }  // namespace
 
 const NodeHooks kNodeImplementationHooks{
-    newDefinition, createFromDefinition, detach, disconnect, dropReferencesTo, findInputByPath, nodeInputValue,
-    notifyRemoved, inputValue, setInputValue, notifyConverted, forEachLink,
+    newDefinition, createFromDefinition, detach,          disconnect,      dropReferencesTo, findInputByPath,
+    nodeInputValue, notifyRemoved,      inputValue,      setInputValue,   notifyConverted,  forEachLink,
+    markRemoved,
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -133,6 +133,14 @@ public:
 
     interfaces::IScene* sceneInterface() override { return this; }
     INode* nodeNamed(const String& name) override { return findNode(name); }
+    /// A node's convertTo: this scene's own conversion of `node`.
+    INode* convertNode(INode* node, const String& type) override {
+        interfaces::IScene& scene = *this;  // the scene operation, not this hook
+        return scene.convertNode(node, type);
+    }
+    /// `node` while the node table lists it, else null: what an operation answers after its
+    /// observers, who may have taken the node out again, have been told.
+    INode* stillListed(INode* node) const;
 
     /// The number of live scene objects.
     static int64_t liveCount();

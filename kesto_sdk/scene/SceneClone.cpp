@@ -153,7 +153,11 @@ INodeIterator* Scene::cloneNodes(StringVector names, bool withDependencies, bool
     // nodes are one group: links among them go to the copies, whatever the order of the names.
     if (!withDependencies)
         for (const auto& [source, copy] : made) relinkCopy(copy.impl(), source.impl());
-    return new NodeIterator(copies, true, false);
+    // Observers told of a later copy may have taken an earlier one out again.
+    NodePtrs listed;
+    for (INode* copy : copies)
+        if (stillListed(copy)) listed.push_back(copy);
+    return new NodeIterator(listed, true, false);
 }
 
 INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNames) {
@@ -215,9 +219,7 @@ INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNa
         }
     }
     // A copy an observer took out again is no answer.
-    if (!result) return nullptr;
-    const auto* listed = m_nodeMap.findEntry(result->name());
-    return listed && listed->value == result ? result : nullptr;
+    return stillListed(result);
 }
 
 void Scene::relinkCopy(INode* copy, INode* source) {
@@ -323,7 +325,9 @@ interfaces::IScene* Scene::clone() const {
         for (const auto& entry : m_removed) {
             for (INode* node : entry.value) {
                 INode* twin = hooks->createFromDefinition(node, copy, node->name());
-                if (twin) copy->m_removed[twin->name()].push_back(twin);
+                if (!twin) continue;
+                if (hooks->markRemoved) hooks->markRemoved(twin, true);
+                copy->m_removed[twin->name()].push_back(twin);
             }
         }
     }

@@ -52,6 +52,12 @@ void detach(INode* node) {
     if (hooks && hooks->detach) hooks->detach(node, true);
 }
 
+// A node out of the table refuses writes: they would reach nothing a host can render or save.
+void markRemoved(INode* node, bool removed) {
+    const NodeHooks* hooks = nodeHooks();
+    if (hooks && hooks->markRemoved) hooks->markRemoved(node, removed);
+}
+
 }  // namespace
 
 // ---- Names ----
@@ -163,9 +169,17 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
     m_nodeMap.set(final, node);
     if (nameChanged && !name.isEmpty() && displayName.isEmpty()) displayName = name;
     if (!displayName.isEmpty()) node->setDisplayName(displayName);
+    HeldNodes hold({node});  // an observer told of the node may take it out again
     notifyNodeAdded(node);
     endGroups("", "");
-    return node;
+    return stillListed(node);
+}
+
+interfaces::INode* Scene::stillListed(INode* node) const {
+    if (!node) return nullptr;
+    Lock lock(m_nodeMutex);
+    const auto* entry = m_nodeMap.findEntry(node->name());
+    return entry && entry->value == node ? node : nullptr;
 }
 
 uint64_t Scene::nodeCount() const {
@@ -272,7 +286,10 @@ interfaces::IInput* Scene::parseInputPath(String path) {
     const NodeHooks* hooks = nodeHooks();
     if (!hooks || !hooks->findInputByPath) return nullptr;
     elements.extract(0);
-    return hooks->findInputByPath(node, elements);
+    // Elements the walk appends are announced; an observer may remove the node meanwhile.
+    HeldNodes hold({node});
+    interfaces::IInput* found = hooks->findInputByPath(node, elements);
+    return stillListed(node) ? found : nullptr;
 }
 
 // ---- Removing ----
@@ -335,11 +352,17 @@ bool Scene::removeNode(String name) {
     HeldNodes hold({node});  // observers below may drop the last other reference
     beginGroups();
     cutLinks(node);
+    if (!stillListed(node)) {
+        // An observer told of a cut link removed the node (or cleared the scene) itself.
+        endGroups("", "");
+        return false;
+    }
     // A replay keeps the node too, so that its undo step can bring it back even when recording
     // is off.
     const bool keep = undoEnabled() || m_undo.replaying();
     if (keep) m_removed[node->name()].push_back(node);  // the store takes the scene's reference
     unlist(node);
+    markRemoved(node, true);
     notifyNodeRemoved(node);
     endGroups("", "");
     const NodeHooks* hooks = nodeHooks();
@@ -413,6 +436,7 @@ interfaces::INode* Scene::restoreKeptNode(const String& name, INode* which) {
     INode* node = entry->value[uint64_t(at)];
     const String own = node->name();
     if (m_nodeMap.contains(own)) return nullptr;  // the name went to another node meanwhile
+    markRemoved(node, false);
     node->setDirty(true);
     entry->value.erase_at(uint64_t(at));
     m_nodeMap.set(own, node);
@@ -421,8 +445,9 @@ interfaces::INode* Scene::restoreKeptNode(const String& name, INode* which) {
     uint64_t suffix = 0;
     own.splitSeq(base, suffix);
     m_nameIndex[base].used[suffix] = own;
+    HeldNodes hold({node});  // an observer told of the node may take it out again
     notifyNodeAdded(node);
-    return node;
+    return stillListed(node);
 }
 
 void Scene::forEachRemovedNode(const std::function<void(INode*)>& callback) {
@@ -453,8 +478,14 @@ uint64_t Scene::clearNodes(bool unreferencedOnly, StringVector keepTypes) {
         released.swap(m_nodeList);
         m_nodeMap = ds::HashMap<String, INode*>();
         m_nameIndex = ds::HashMap<String, NameSuffixes>();
-        for (INode* node : released) detach(node);
+        for (INode* node : released) {
+            detach(node);
+            markRemoved(node, true);
+        }
         for (INode* node : released) node->decRef();
+        // Nothing is announced per node, but the scene has changed: a cached hash or clean state
+        // would let a render resume on what is now another scene.
+        markDirty();
         endGroups(countText("Remove all (%llu) node%s", count), countText("Restore all (%llu) node%s", count));
         clearUndo();  // recorded changes name nodes that are gone now
         return count;

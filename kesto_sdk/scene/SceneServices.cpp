@@ -2,6 +2,9 @@
 // management, files and help. Until each service is built, its operations answer here with
 // the value a null scene handle gives.
 
+#include "core/platform/Log.h"
+#include "core/platform/Path.h"
+#include "kesto_sdk/defs/KndStartup.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
@@ -41,9 +44,21 @@ bool Scene::parse(String) { return false; }
 String Scene::serialize(bool, SceneProgress*) const { return String(); }
 StringVector Scene::supportedFileTypes() const { return StringVector(); }
 bool Scene::canRead(String) const { return false; }
-INode* Scene::read(String, bool, SceneProgress*) { return nullptr; }
+// Until the file readers and writers are built here, a call says why it fails.
+INode* Scene::read(String path, bool, SceneProgress*) {
+    const String ext = zr::Path::ext(path, true);
+    if (sceneExtensions().contains(ext, true) || usdExtensions().contains(ext, true) ||
+        importExtensions().contains(ext, true))
+        logError("Cannot read %s: this build reads no scene files.", path.buf());
+    else
+        logError("Cannot read unsupported file format: %s", path.buf());
+    return nullptr;
+}
 INode* Scene::import(String, SceneProgress*, bool) { return nullptr; }
-bool Scene::write(String, SceneProgress*) { return false; }
+bool Scene::write(String path, SceneProgress*) {
+    logError("Cannot write %s: this build writes no scene files.", path.buf());
+    return false;
+}
 String Scene::ksiPath(INode*) const { return String(); }
 String Scene::ksiTempPath(INode*) const { return String(); }
 bool Scene::canResumeKsi(INode*) const { return false; }

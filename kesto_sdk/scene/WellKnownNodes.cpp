@@ -85,9 +85,9 @@ INode* Scene::state(bool create) {
     Node node = element.asNode(false);
     if (node || !create) return node.impl();
 
-    INode* made = reuseOrCreate(*this, "state", "state", "");
-    if (made) element.setNode(Node(made));
-    return made;
+    const Node made(reuseOrCreate(*this, "state", "state", ""));
+    if (made) element.setNode(made);
+    return stillListed(made.impl());  // observers of the write may have taken it out
 }
 
 namespace {
@@ -100,9 +100,9 @@ INode* stateMember(Scene& scene, bool create, const char* input, const char* nam
     if (!st) return nullptr;
     Node node = heldBy(st, input);
     if (node || !create) return node.impl();
-    INode* made = reuseOrCreate(scene, name, type, newName);
-    if (made) inputNamed(st, input).setNode(Node(made));
-    return made;
+    const Node made(reuseOrCreate(scene, name, type, newName));
+    if (made) inputNamed(st, input).setNode(made);
+    return scene.stillListed(made.impl());  // observers of the write may have taken it out
 }
 
 }  // namespace
