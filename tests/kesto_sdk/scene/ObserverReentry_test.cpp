@@ -101,15 +101,19 @@ private:
     Act m_act;
 };
 
-// A node answer is null or a node its scene lists; an input answer is null or one that still
-// belongs to a node.
+// A node answer is null or a node its scene lists; an input answer is null or one that its
+// owner still holds: its parent (an array an observer left without a node keeps its elements),
+// or its node.
 void expectOwned(const Scene& scene, const Node& node, const std::string& where) {
     if (!node) return;
     EXPECT_EQ(scene.findNode(node.name()), node) << where;
 }
 void expectOwned(const Input& input, const std::string& where) {
     if (!input) return;
-    EXPECT_TRUE(input.node()) << where;
+    if (Input parent = input.parent())
+        EXPECT_TRUE(parent.isArray() ? parent.containsElement(input) : parent.hasInput(input.name())) << where;
+    else
+        EXPECT_TRUE(input.node()) << where;
 }
 
 struct Operation {
