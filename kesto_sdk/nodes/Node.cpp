@@ -101,6 +101,10 @@ Node* Node::create(SceneLink* scene, String name) const {
 
 Node* Node::fromInterface(interfaces::INode* node) { return dynamic_cast<Node*>(node); }
 
+void Node::countValueHolder(interfaces::INode* node, int delta) {
+    if (Node* own = fromInterface(node)) own->m_valueHolders.fetch_add(delta, std::memory_order_relaxed);
+}
+
 // Destroying a node releases the nodes its inputs refer to, which may release the nodes those
 // refer to, and so on down a chain of any length. Nodes whose last reference goes while another
 // node is being destroyed on this thread wait in a list and are destroyed one after another, so

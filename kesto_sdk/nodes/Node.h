@@ -56,6 +56,11 @@ public:
 
     /// The node behind an interface pointer, or null when it is not one of this library's nodes.
     static Node* fromInterface(interfaces::INode* node);
+    /// Values (of inputs, undo records, anywhere) hold `node` by `delta` more; values count
+    /// their nodes so that a removal can tell at once that no input refers to a node.
+    static void countValueHolder(interfaces::INode* node, int delta);
+    /// True while some value holds this node.
+    bool heldByValues() const { return m_valueHolders.load(std::memory_order_relaxed) > 0; }
 
     // ---- Identity and type ----
     String type() const override { return m_type; }
@@ -278,7 +283,7 @@ public:
     bool nodeChanged(interfaces::IInput* input) override;
     bool nodeFree() override;
     /// The projection cache (meaningful on "texture3d" nodes).
-    const ProjectionInputs& projection() const { return m_projection; }
+    const ProjectionInputs& projection() const;
     /// Whether the node was of type "texture3d" at its last Init.
     bool isTexture3d() const { return m_texture3d; }
 
@@ -336,6 +341,7 @@ private:
     void tellObservers(const char* what, const Call& call);
     // Set while the Changed callback runs, so that changes made from it do not call it again.
     std::atomic<uint8_t> m_changedBusy{0};
+    std::atomic<int32_t> m_valueHolders{0};  // see countValueHolder
 
     using LangTexts = ds::HashMap<String, String>;
 
@@ -388,7 +394,9 @@ private:
     void* m_data = nullptr;
 
     // ---- Node callbacks ----
-    ProjectionInputs m_projection;
+    // Only "texture3d" nodes project: the cache is made at their Init, so that the many other
+    // nodes of a scene do not carry it.
+    std::unique_ptr<ProjectionInputs> m_projection;
     bool m_texture3d = false;
 };
 

@@ -193,7 +193,7 @@ INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNa
                 releaseName(planned[i]);
                 continue;
             }
-            m_nodeList.push_back(copy);  // the list takes the copy's one reference
+            enlist(copy);  // the list takes the copy's one reference
             m_nodeMap.set(planned[i], copy);
             copies.emplace_back(copy);
             copiedFrom.push_back(source);
@@ -310,13 +310,13 @@ interfaces::IScene* Scene::clone() const {
         }
         // Dependencies first, so each copy finds what it refers to; a cycle is closed by the
         // relinking once every copy exists.
-        const NodePtrs order = orderByDependencies(m_nodeList, false);
+        const NodePtrs order = orderByDependencies(m_nodeList.vector(), false);
         std::vector<std::pair<INode*, INode*>> made;  // source, copy
         made.reserve(order.size);
         for (INode* node : order) {
             INode* twin = hooks->createFromDefinition(node, copy, node->name());
             if (!twin) continue;
-            copy->m_nodeList.push_back(twin);
+            copy->enlist(twin);
             copy->m_nodeMap.set(twin->name(), twin);
             made.emplace_back(node, twin);
         }

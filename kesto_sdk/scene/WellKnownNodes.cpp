@@ -54,8 +54,10 @@ INode* reuseOrCreate(Scene& scene, const char* name, const char* type, const cha
 
 INode* Scene::global(bool create) {
     if (INode* named = findNode("global")) return named;
-    NodePtrs ofType = nodesOfTypes(StringVector{"global"});
-    if (!ofType.empty()) return ofType[0];
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_nodeMutex);
+        if (!m_globalNodes.empty()) return *m_globalNodes.begin();
+    }
     // An empty name becomes "global" when that name is free.
     return create ? createNode("global", String(), String()) : nullptr;
 }
