@@ -156,7 +156,9 @@ void BM_CloneNodeWithDeps(benchmark::State& state) {
 }
 BENCHMARK(BM_CloneNodeWithDeps)->Arg(1000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
-// A chain of `count` nodes, each holding the next one in an input of its own.
+// A chain of `count` nodes, each holding the next one in an input of its own. Building it costs
+// count^2/2 steps today (each link's cycle check walks the chain so far), so the chain figures
+// stop at 10k until that check is memoised.
 struct Chain {
     ks::Scene scene;
     ks::NodeVector nodes;
@@ -189,7 +191,7 @@ void BM_OrderByDependencies(benchmark::State& state) {
     }
     perItem(state, state.range(0));
 }
-BENCHMARK(BM_OrderByDependencies)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderByDependencies)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_NodeHashChain(benchmark::State& state) {
     Chain& c = chain(state.range(0));
@@ -205,7 +207,7 @@ void BM_NodeHashChain(benchmark::State& state) {
     }
     perItem(state, state.range(0));
 }
-BENCHMARK(BM_NodeHashChain)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeHashChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Heap bytes per sphere node and per input made with createInput.
 int64_t heapInUse() { return int64_t(mallinfo2().uordblks); }
