@@ -1,7 +1,8 @@
 // The scene hash and dirty state of render scenes of N spheres in ten groups under the world
-// transform, each group with its material. Each iteration changes one sphere's radius (which drops both
-// caches) and then asks again, so every figure is a whole recomputation over the scene; the
-// cost per node must stay flat from 1k to 100k nodes.
+// transform, each group with its material. Each iteration gives one sphere a radius never used
+// before (which drops both caches) and then asks again, checking that the hash moved, so every
+// figure is a whole recomputation over the scene; the cost per node must stay flat from 1k to
+// 100k nodes.
 
 #include <benchmark/benchmark.h>
 
@@ -45,17 +46,22 @@ RenderScene& renderScene(int64_t count) {
     return *slot;
 }
 
-void touch(RenderScene& s, int64_t i) {
-    ks::Node sphere = s.spheres[uint64_t(i) % s.spheres.size()];
-    sphere["radius"].setReal(double(i % 7) + 0.5);
+// A radius no sphere has held before: every call is a real change, whatever ran earlier.
+void touch(RenderScene& s) {
+    static uint64_t changes = 0;
+    ++changes;
+    ks::Node sphere = s.spheres[changes % s.spheres.size()];
+    sphere["radius"].setReal(1.0 + double(changes) * 1e-6);
 }
 
 void BM_SceneHash(benchmark::State& state) {
     RenderScene& s = renderScene(state.range(0));
-    int64_t i = 0;
+    uint64_t previous = s.scene.hash();
     for (auto _ : state) {
-        touch(s, i++);
-        benchmark::DoNotOptimize(s.scene.hash());
+        touch(s);
+        const uint64_t h = s.scene.hash();
+        if (h == previous) state.SkipWithError("the scene hash did not move");
+        previous = h;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -63,10 +69,9 @@ BENCHMARK(BM_SceneHash)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 
 void BM_SceneIsDirty(benchmark::State& state) {
     RenderScene& s = renderScene(state.range(0));
-    int64_t i = 0;
     for (auto _ : state) {
-        touch(s, i++);
-        benchmark::DoNotOptimize(s.scene.isDirty());
+        touch(s);
+        if (!s.scene.isDirty()) state.SkipWithError("the change left the scene clean");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -14,6 +14,7 @@
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
+#include "kesto_sdk/nodes/Node.h"
 
 namespace zr::math {
 
@@ -214,7 +215,10 @@ void AttrValue::clear() {
     switch (m_type) {
         case AttrType::String: std::free(m_p.text); break;
         case AttrType::Node:
-            if (m_p.node) m_p.node->decRef();
+            if (m_p.node) {
+                Node::countValueHolder(m_p.node, -1);
+                m_p.node->decRef();
+            }
             break;
         case AttrType::Buffer: std::free(m_p.buf.data); break;
         case AttrType::Array:
@@ -244,7 +248,10 @@ void AttrValue::copyPayload(const AttrValue& other) {
         }
         case AttrType::Node:
             m_p.node = other.m_p.node;
-            if (m_p.node) m_p.node->incRef();
+            if (m_p.node) {
+                m_p.node->incRef();
+                Node::countValueHolder(m_p.node, 1);
+            }
             break;
         case AttrType::Buffer:
             m_p.buf = other.m_p.buf;
@@ -297,18 +304,28 @@ bool AttrValue::freeString() {
 
 bool AttrValue::setNode(INode* node) {
     if (m_type != AttrType::Node) return false;
-    if (node) node->incRef();
+    if (node) {
+        node->incRef();
+        Node::countValueHolder(node, 1);
+    }
     INode* old = m_p.node;
     m_p.node = node;
-    if (old) old->decRef();
+    if (old) {
+        Node::countValueHolder(old, -1);
+        old->decRef();
+    }
     return true;
 }
 
 bool AttrValue::adoptNode(INode* node) {
     if (m_type != AttrType::Node) return false;
+    if (node) Node::countValueHolder(node, 1);
     INode* old = m_p.node;
     m_p.node = node;
-    if (old) old->decRef();
+    if (old) {
+        Node::countValueHolder(old, -1);
+        old->decRef();
+    }
     return true;
 }
 
@@ -316,6 +333,7 @@ INode* AttrValue::releaseNode() {
     if (m_type != AttrType::Node) return nullptr;
     INode* node = m_p.node;
     m_p.node = nullptr;
+    if (node) Node::countValueHolder(node, -1);
     return node;
 }
 

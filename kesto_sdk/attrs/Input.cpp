@@ -486,7 +486,7 @@ Input* Input::createChild(const String& name, AttrType type, AttrType arrayType)
         child->decRef();
         return nullptr;
     }
-    if (type != AttrType::Null && m_node) m_node->notifyInputAdded(child);
+    if (type != AttrType::Null && m_node) return m_node->announceNewInput(child);
     return child;
 }
 
@@ -658,8 +658,7 @@ interfaces::IInput* Input::appendElement() {
     copy->resetToDefault();
     copy->m_node = node;
     if (switchedOff) node->setEventsOff(false);
-    if (node) node->notifyInputAdded(copy);
-    return copy;
+    return node ? node->announceNewInput(copy) : copy;
 }
 
 bool Input::containsElement(interfaces::IInput* element) const {

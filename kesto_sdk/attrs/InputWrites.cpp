@@ -356,14 +356,29 @@ bool writeValue(Input& input, const AttrValue& value, AdHoc mode) {
 
 namespace {
 
+// A node taken out of its scene keeps its inputs for undo and for handles, but a write there
+// would reach nothing: it is refused, and said so.
+bool refusedAsRemoved(const Input& input) {
+    const Node* node = input.nodeImpl();
+    if (!node || !node->removed()) return false;
+    logError("Cannot set '%s': its node was removed from the scene.", input.path().buf());
+    return true;
+}
+
 // The typed write of one kind with its own rules: plain values, texts, nodes and buffers.
 template <class T>
 bool writeKind(Input& input, const T& value) {
-    return writePlain(input, AttrValue(value), AdHoc::Announce);
+    return !refusedAsRemoved(input) && writePlain(input, AttrValue(value), AdHoc::Announce);
 }
-bool writeKind(Input& input, const String& text) { return writeText(input, text.buf(), AdHoc::Announce); }
-bool writeKind(Input& input, interfaces::INode* node) { return writeNode(input, node, AdHoc::Announce); }
-bool writeKind(Input& input, const BufRef& buffer) { return writeBuffer(input, buffer, AdHoc::Announce); }
+bool writeKind(Input& input, const String& text) {
+    return !refusedAsRemoved(input) && writeText(input, text.buf(), AdHoc::Announce);
+}
+bool writeKind(Input& input, interfaces::INode* node) {
+    return !refusedAsRemoved(input) && writeNode(input, node, AdHoc::Announce);
+}
+bool writeKind(Input& input, const BufRef& buffer) {
+    return !refusedAsRemoved(input) && writeBuffer(input, buffer, AdHoc::Announce);
+}
 
 }  // namespace
 
@@ -372,10 +387,10 @@ bool writeKind(Input& input, const BufRef& buffer) { return writeBuffer(input, b
 ZR_T16(ZR_INPUT_TYPED_WRITE)
 #undef ZR_INPUT_TYPED_WRITE
 
-bool Input::set(const char* text) { return writeText(*this, text, AdHoc::Announce); }
+bool Input::set(const char* text) { return !refusedAsRemoved(*this) && writeText(*this, text, AdHoc::Announce); }
 
 bool Input::set(interfaces::IInput* other) {
-    if (!other) return false;
+    if (!other || refusedAsRemoved(*this)) return false;
     if (auto* source = dynamic_cast<Input*>(other)) {
         // The other input's own value, copied first: it may be this input.
         const AttrValue value(source->valueRef());

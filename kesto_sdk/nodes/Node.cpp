@@ -102,6 +102,10 @@ Node* Node::create(SceneLink* scene, String name) const {
 
 Node* Node::fromInterface(interfaces::INode* node) { return dynamic_cast<Node*>(node); }
 
+void Node::countValueHolder(interfaces::INode* node, int delta) {
+    if (Node* own = fromInterface(node)) own->m_valueHolders.fetch_add(delta, std::memory_order_relaxed);
+}
+
 // Destroying a node releases the nodes its inputs refer to, which may release the nodes those
 // refer to, and so on down a chain of any length. Nodes whose last reference goes while another
 // node is being destroyed on this thread wait in a list and are destroyed one after another, so
@@ -293,8 +297,7 @@ Input* Node::addInput(const String& name, AttrType type, AttrType elementType) {
     }
     m_inputNames.appended(name, m_inputs.size);
     m_dirty = true;
-    notifyInputAdded(input);
-    return input;
+    return announceNewInput(input);
 }
 
 interfaces::IInput* Node::createInput(String name, AttrType type) {
@@ -559,8 +562,13 @@ Input* Node::pathStep(Input* current, const String& text, int64_t index, uint64_
             return nullptr;
         }
         appendBudget -= at - count + 1;
-        while (current->inputCount() <= at)
-            if (!current->appendElement()) return nullptr;
+        // Each element is announced: an observer may take the array away meanwhile.
+        current->incRef();
+        bool appended = true;
+        while (appended && current->inputCount() <= at) appended = current->appendElement() != nullptr;
+        Input* found = appended && holds(current) ? current->child(at) : nullptr;
+        current->decRef();
+        return found;
     }
     return current->child(at);
 }
@@ -578,13 +586,29 @@ Input* Node::metaInput() const {
 
 namespace {
 
-// Calls `fn` on every input below `input`, the input itself first.
-template <class Fn>
-void forEachBelow(Input* input, Fn& fn) {
-    fn(input);
+// Adds to `out`, holding each, the inputs below `input` (the input itself first) for which
+// `wanted` answers true.
+template <class Wanted>
+void gatherBelow(Input* input, const Wanted& wanted, ds::Vector<Input*>& out) {
+    if (wanted(input)) {
+        input->incRef();
+        out.push_back(input);
+    }
     for (uint64_t i = 0; i < input->inputCount(); ++i)
-        if (Input* child = input->child(i)) forEachBelow(child, fn);
+        if (Input* child = input->child(i)) gatherBelow(child, wanted, out);
 }
+
+// Calls `fn` on every input below the node's inputs that `wanted` picks, gathered first and held:
+// `fn` notifies, and observers may remove inputs meanwhile.
+template <class Wanted, class Fn>
+void forEachBelow(const ds::Vector<Input*>& inputs, const Wanted& wanted, const Fn& fn) {
+    ds::Vector<Input*> picked;
+    for (uint64_t i = 0; i < inputs.size; ++i) gatherBelow(inputs[i], wanted, picked);
+    for (Input* input : picked) fn(input);
+    for (Input* input : picked) input->decRef();
+}
+
+bool holdsSomeNode(const Input* input) { return input->isNode() && input->valueRef().node(); }
 
 }  // namespace
 
@@ -595,24 +619,24 @@ void Node::cutLinks(bool deep) {
     }
     auto cut = [](Input* input) {
         input->disconnect();
-        if (input->isNode() && input->valueRef().node()) input->storeValue(AttrValue(static_cast<interfaces::INode*>(nullptr)));
+        if (holdsSomeNode(input)) input->storeValue(AttrValue(static_cast<interfaces::INode*>(nullptr)));
     };
-    auto disconnectOnly = [](Input* input) { input->disconnect(); };
-    for (uint64_t i = 0; i < m_inputs.size; ++i) {
-        if (deep)
-            forEachBelow(m_inputs[i], cut);
-        else
-            disconnectOnly(m_inputs[i]);
+    if (deep) {
+        forEachBelow(m_inputs, [](const Input* input) { return input->connected() || holdsSomeNode(input); }, cut);
+        return;
     }
+    ds::Vector<Input*> inputs = m_inputs;  // a disconnection notifies: observers may remove inputs
+    for (Input* input : inputs) input->incRef();
+    for (Input* input : inputs) input->disconnect();
+    for (Input* input : inputs) input->decRef();
 }
 
 void Node::dropReferencesTo(interfaces::INode* target) {
     if (!target) return;
-    auto drop = [target](Input* input) {
-        if (input->isNode() && input->valueRef().node() == target)
-            input->storeValue(AttrValue(static_cast<interfaces::INode*>(nullptr)));
-    };
-    for (uint64_t i = 0; i < m_inputs.size; ++i) forEachBelow(m_inputs[i], drop);
+    auto holdsTarget = [target](const Input* input) { return input->isNode() && input->valueRef().node() == target; };
+    forEachBelow(m_inputs, holdsTarget, [&holdsTarget](Input* input) {
+        if (holdsTarget(input)) input->storeValue(AttrValue(static_cast<interfaces::INode*>(nullptr)));
+    });
 }
 
 interfaces::INode* Node::referencedNode(const String& inputName) const {

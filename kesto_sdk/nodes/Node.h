@@ -56,6 +56,11 @@ public:
 
     /// The node behind an interface pointer, or null when it is not one of this library's nodes.
     static Node* fromInterface(interfaces::INode* node);
+    /// Values (of inputs, undo records, anywhere) hold `node` by `delta` more; values count
+    /// their nodes so that a removal can tell at once that no input refers to a node.
+    static void countValueHolder(interfaces::INode* node, int delta);
+    /// True while some value holds this node.
+    bool heldByValues() const { return m_valueHolders.load(std::memory_order_relaxed) > 0; }
 
     // ---- Identity and type ----
     String type() const override { return m_type; }
@@ -169,6 +174,10 @@ public:
         m_scene = nullptr;
         if (both) m_altScene = nullptr;
     }
+    /// True while the node is out of its scene's table (removed, or cleared with the rest):
+    /// writes to its inputs are refused then.
+    bool removed() const { return m_removed; }
+    void setRemoved(bool removed) { m_removed = removed; }
     /// Renames the node; the cached paths of its inputs and outputs follow.
     void setName(String name);
 
@@ -213,6 +222,11 @@ public:
 
     // ---- Change notification (each marks the node dirty; with events on, tells the scene) ----
     void notifyInputAdded(Input* input);
+    /// Tells of `input`, new below this node, and answers it while this node still holds it:
+    /// an observer told of it may remove it, or what holds it, again. Null then.
+    Input* announceNewInput(Input* input);
+    /// True when `input` is reachable from this node's inputs through its parents.
+    bool holds(const Input* input) const;
     void notifyInputRemoved(Input* input);
     void notifyInputChanged(Input* input, const AttrValue& previous);
     void notifyInputConnected(Input* input, Output* output, Output* previous);
@@ -269,7 +283,7 @@ public:
     bool nodeChanged(interfaces::IInput* input) override;
     bool nodeFree() override;
     /// The projection cache (meaningful on "texture3d" nodes).
-    const ProjectionInputs& projection() const { return m_projection; }
+    const ProjectionInputs& projection() const;
     /// Whether the node was of type "texture3d" at its last Init.
     bool isTexture3d() const { return m_texture3d; }
 
@@ -327,6 +341,7 @@ private:
     void tellObservers(const char* what, const Call& call);
     // Set while the Changed callback runs, so that changes made from it do not call it again.
     std::atomic<uint8_t> m_changedBusy{0};
+    std::atomic<int32_t> m_valueHolders{0};  // see countValueHolder
 
     using LangTexts = ds::HashMap<String, String>;
 
@@ -358,6 +373,7 @@ private:
     bool m_eventsOff = false;
     bool m_serializing = false;
     bool m_keepStash = false;
+    bool m_removed = false;
     // The point-cloud cache: storage owned by the node, and the key it was made for.
     BufRef m_cloud;
     uint64_t m_cloudHash = 0;
@@ -378,7 +394,9 @@ private:
     void* m_data = nullptr;
 
     // ---- Node callbacks ----
-    ProjectionInputs m_projection;
+    // Only "texture3d" nodes project: the cache is made at their Init, so that the many other
+    // nodes of a scene do not carry it.
+    std::unique_ptr<ProjectionInputs> m_projection;
     bool m_texture3d = false;
 };
 

@@ -100,11 +100,13 @@ bool Node::nodeInit() {
     static const String kTexture3d("texture3d");
     m_texture3d = isTypeOf(kTexture3d);
     if (m_texture3d) {
-        ProjectionRecord* records[] = {&m_projection.projection, &m_projection.space, &m_projection.transform};
+        if (!m_projection) m_projection = std::make_unique<ProjectionInputs>();
+        ProjectionInputs& cache = *m_projection;
+        ProjectionRecord* records[] = {&cache.projection, &cache.space, &cache.transform};
         for (ProjectionRecord* record : records) {
             record->reset();
             auto* input = static_cast<Input*>(findInput(record->name));
-            const AttrType expected = record == &m_projection.transform ? AttrType::Mat4 : AttrType::String;
+            const AttrType expected = record == &cache.transform ? AttrType::Mat4 : AttrType::String;
             if (!input)
                 logError("Input '%s' not found on node '%s'.", record->name.buf(), m_name.buf());
             else if (input->type() != expected)
@@ -116,29 +118,34 @@ bool Node::nodeInit() {
     return m_procs.init ? m_procs.init(this, &m_data) : true;
 }
 
+const ProjectionInputs& Node::projection() const {
+    static const ProjectionInputs* const kNone = new ProjectionInputs();
+    return m_projection ? *m_projection : *kNone;
+}
+
 bool Node::nodePrep() {
-    const bool projecting = m_texture3d && m_projection.complete();
+    const bool projecting = m_texture3d && m_projection && m_projection->complete();
     if (projecting) {
-        for (ProjectionRecord* record : {&m_projection.projection, &m_projection.space}) {
+        for (ProjectionRecord* record : {&m_projection->projection, &m_projection->space}) {
             record->constant = !record->input->connected();
             record->input->asString(record->text, false, nullptr);
         }
-        ProjectionRecord& transform = m_projection.transform;
+        ProjectionRecord& transform = m_projection->transform;
         transform.constant = !transform.input->connected();
         transform.input->asMat4(transform.matrix, false, nullptr);
-        m_projection.updateModes();
+        m_projection->updateModes();
     }
     if (m_procs.prep && !m_procs.prep(this, m_data)) return false;
     if (projecting) {
         if (hasOutput(String("outRes"), AttrType::Vec2)) {
             const Output* res = findOutputNamed(String("outRes"));
             EvalCtx ctx = EvalCtx::make(res);
-            if (!res->asVec2(m_projection.outputResolution, &ctx)) m_projection.outputResolution = {0.0, 0.0};
+            if (!res->asVec2(m_projection->outputResolution, &ctx)) m_projection->outputResolution = {0.0, 0.0};
         }
         if (hasOutput(String("outAspect"), AttrType::Real)) {
             const Output* aspect = findOutputNamed(String("outAspect"));
             EvalCtx ctx = EvalCtx::make(aspect);
-            if (!aspect->asReal(m_projection.outputAspect, &ctx)) m_projection.outputAspect = 1.0;
+            if (!aspect->asReal(m_projection->outputAspect, &ctx)) m_projection->outputAspect = 1.0;
         }
     }
     return true;
@@ -146,9 +153,10 @@ bool Node::nodePrep() {
 
 bool Node::nodeEval(EvalCtx* ctx, void* out) {
     if (!m_procs.eval || !ctx || !out) return false;
-    if (m_projection.projectionMode == 0 || !m_texture3d || !m_projection.complete()) return m_procs.eval(ctx, out);
+    if (!m_projection || m_projection->projectionMode == 0 || !m_texture3d || !m_projection->complete())
+        return m_procs.eval(ctx, out);
     math::Vec2 uv;
-    if (!computeTexformUV(ctx, m_projection, uv)) return m_procs.eval(ctx, out);
+    if (!computeTexformUV(ctx, *m_projection, uv)) return m_procs.eval(ctx, out);
 
     // The scratch array has 16 pairs whatever count the context stores. What this evaluation
     // changes in the context (scratch pairs, UV pointer and its saved copy) is put back before

@@ -87,6 +87,33 @@ void Node::notifyInputAdded(Input* input) {
     if (m_scene) m_scene->notifyInputAdded(input);
 }
 
+namespace {
+
+// A freed node has detached its inputs, so an input that still names `node` proves it alive:
+// `node` is used only once that is known.
+bool nodeHolds(const Node* node, const Input* input) {
+    for (const Input* at = input; at; at = at->parentImpl()) {
+        if (at->nodeImpl() != node) return false;
+        const Input* parent = at->parentImpl();
+        if (!parent) return node->findInputNamed(at->name()) == at;
+        if (parent->findChild(at->name()) != at) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+Input* Node::announceNewInput(Input* input) {
+    const Node* self = this;  // observers may free this node: only its address is used below
+    input->incRef();          // kept for the check below, whatever the observers do
+    notifyInputAdded(input);
+    Input* kept = nodeHolds(self, input) ? input : nullptr;
+    input->decRef();
+    return kept;
+}
+
+bool Node::holds(const Input* input) const { return nodeHolds(this, input); }
+
 void Node::notifyInputRemoved(Input* input) {
     m_dirty = true;
     if (m_eventsOff || input->isMeta()) return;

@@ -133,11 +133,22 @@ void forEachLink(INode* copy, INode* source,
     for (const HeldLink& link : links) visit(link.input.impl(), link.held.impl(), link.connected.impl());
 }
 
+void markRemoved(INode* node, bool removed) {
+    if (Node* n = own(node)) n->setRemoved(removed);
+}
+
+// A node of another implementation is not counted: it may be held anywhere.
+bool heldByValues(INode* node) {
+    Node* n = own(node);
+    return !n || n->heldByValues();
+}
+
 }  // namespace
 
 const NodeHooks kNodeImplementationHooks{
-    newDefinition, createFromDefinition, detach, disconnect, dropReferencesTo, findInputByPath, nodeInputValue,
-    notifyRemoved, inputValue, setInputValue, notifyConverted, forEachLink,
+    newDefinition, createFromDefinition, detach,          disconnect,      dropReferencesTo, findInputByPath,
+    nodeInputValue, notifyRemoved,      inputValue,      setInputValue,   notifyConverted,  forEachLink,
+    markRemoved,    heldByValues,
 };
 
 }  // namespace zr::kesto_sdk::impl

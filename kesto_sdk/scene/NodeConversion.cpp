@@ -204,7 +204,7 @@ INode* Scene::convertNode(INode* oldPtr, String type) {
     const String redoText = String::format("Convert %s to %s", oldNode.displayName().buf(), typeLabel(*this, type).buf());
     const String undoText = String::format("Convert %s to %s", newNode.displayName().buf(), typeLabel(*this, oldType).buf());
     endGroups(redoText, undoText);
-    return newNode.impl();
+    return stillListed(newNode.impl());  // null when an observer took the new node out again
 }
 
 }  // namespace zr::kesto_sdk::impl

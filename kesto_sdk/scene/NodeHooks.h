@@ -56,6 +56,11 @@ struct NodeHooks {
     void (*forEachLink)(interfaces::INode* copy, interfaces::INode* source,
                         const std::function<void(interfaces::IInput* input, interfaces::INode* held,
                                                  interfaces::IOutput* connected)>& visit);
+    /// Marks the node as taken out of its scene's table (or put back): writes to its inputs
+    /// are refused while it is out.
+    void (*markRemoved)(interfaces::INode* node, bool removed);
+    /// False when no value anywhere holds the node, so that no input can refer to it.
+    bool (*heldByValues)(interfaces::INode* node);
 };
 
 /// The installed table: the node implementation's from the start; a test may install its own.

@@ -15,6 +15,7 @@
 #include "kesto_sdk/api/LibInfo.h"
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
+#include "kesto_sdk/scene/NodeList.h"
 #include "kesto_sdk/scene/UndoLog.h"
 
 namespace zr::kesto_sdk::impl {
@@ -152,6 +153,14 @@ public:
 
     interfaces::IScene* sceneInterface() override { return this; }
     INode* nodeNamed(const String& name) override { return findNode(name); }
+    /// A node's convertTo: this scene's own conversion of `node`.
+    INode* convertNode(INode* node, const String& type) override {
+        interfaces::IScene& scene = *this;  // the scene operation, not this hook
+        return scene.convertNode(node, type);
+    }
+    /// `node` while the node table lists it, else null: what an operation answers after its
+    /// observers, who may have taken the node out again, have been told.
+    INode* stillListed(INode* node) const;
 
     /// The number of live scene objects.
     static int64_t liveCount();
@@ -209,6 +218,8 @@ private:
     void cutLinks(INode* node);
     NodePtrs nodesOfTypes(const StringVector& types) const;
     INode* worldNode() const;
+    // A node joins the table's list (its map entry is the caller's).
+    void enlist(INode* node);
     // One node of the table left it: dropped from the map and list, its name freed.
     void unlist(INode* node);
     // Detaches and releases every node kept for undo, and empties the store.
@@ -231,7 +242,8 @@ private:
     ds::HashMap<String, INode*> m_nodeMap;
     ds::HashMap<String, NodePtrs> m_removed;  // per name, nodes kept for undo, oldest first
     NodePtrs m_defList;
-    NodePtrs m_nodeList;
+    NodeList m_nodeList;
+    NodeList m_globalNodes;  // the listed nodes of type "global", in list order
     ds::HashMap<String, NameSuffixes> m_nameIndex;  // base name -> its numbers in use
     ds::HashMap<String, String> m_cloneNames;
     // Definitions that clearDefs took out of the store: nodes made from them still share their

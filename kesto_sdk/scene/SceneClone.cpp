@@ -154,7 +154,11 @@ INodeIterator* Scene::cloneNodes(StringVector names, bool withDependencies, bool
     // nodes are one group: links among them go to the copies, whatever the order of the names.
     if (!withDependencies)
         for (const auto& [source, copy] : made) relinkCopy(copy.impl(), source.impl());
-    return new NodeIterator(copies, true, false);
+    // Observers told of a later copy may have taken an earlier one out again.
+    NodePtrs listed;
+    for (INode* copy : copies)
+        if (stillListed(copy)) listed.push_back(copy);
+    return new NodeIterator(listed, true, false);
 }
 
 INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNames) {
@@ -190,7 +194,7 @@ INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNa
                 releaseName(planned[i]);
                 continue;
             }
-            m_nodeList.push_back(copy);  // the list takes the copy's one reference
+            enlist(copy);  // the list takes the copy's one reference
             m_nodeMap.set(planned[i], copy);
             copies.emplace_back(copy);
             copiedFrom.push_back(source);
@@ -216,9 +220,7 @@ INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNa
         }
     }
     // A copy an observer took out again is no answer.
-    if (!result) return nullptr;
-    const auto* listed = m_nodeMap.findEntry(result->name());
-    return listed && listed->value == result ? result : nullptr;
+    return stillListed(result);
 }
 
 void Scene::relinkCopy(INode* copy, INode* source) {
@@ -381,13 +383,13 @@ interfaces::IScene* Scene::clone() const {
         }
         // Dependencies first, so each copy finds what it refers to; a cycle is closed by the
         // relinking once every copy exists.
-        const NodePtrs order = orderByDependencies(m_nodeList, false);
+        const NodePtrs order = orderByDependencies(m_nodeList.vector(), false);
         std::vector<std::pair<INode*, INode*>> made;  // source, copy
         made.reserve(order.size);
         for (INode* node : order) {
             INode* twin = hooks->createFromDefinition(node, copy, node->name());
             if (!twin) continue;
-            copy->m_nodeList.push_back(twin);
+            copy->enlist(twin);
             copy->m_nodeMap.set(twin->name(), twin);
             made.emplace_back(node, twin);
         }
@@ -396,7 +398,9 @@ interfaces::IScene* Scene::clone() const {
         for (const auto& entry : m_removed) {
             for (INode* node : entry.value) {
                 INode* twin = hooks->createFromDefinition(node, copy, node->name());
-                if (twin) copy->m_removed[twin->name()].push_back(twin);
+                if (!twin) continue;
+                if (hooks->markRemoved) hooks->markRemoved(twin, true);
+                copy->m_removed[twin->name()].push_back(twin);
             }
         }
     }

@@ -52,6 +52,12 @@ void detach(INode* node) {
     if (hooks && hooks->detach) hooks->detach(node, true);
 }
 
+// A node out of the table refuses writes: they would reach nothing a host can render or save.
+void markRemoved(INode* node, bool removed) {
+    const NodeHooks* hooks = nodeHooks();
+    if (hooks && hooks->markRemoved) hooks->markRemoved(node, removed);
+}
+
 }  // namespace
 
 // ---- Names ----
@@ -159,18 +165,26 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
         endGroups("", "");
         return nullptr;
     }
-    m_nodeList.push_back(node);  // the list takes the node's one reference
+    enlist(node);  // the list takes the node's one reference
     m_nodeMap.set(final, node);
     if (nameChanged && !name.isEmpty() && displayName.isEmpty()) displayName = name;
     if (!displayName.isEmpty()) node->setDisplayName(displayName);
+    HeldNodes hold({node});  // an observer told of the node may take it out again
     notifyNodeAdded(node);
     endGroups("", "");
-    return node;
+    return stillListed(node);
+}
+
+interfaces::INode* Scene::stillListed(INode* node) const {
+    if (!node) return nullptr;
+    Lock lock(m_nodeMutex);
+    const auto* entry = m_nodeMap.findEntry(node->name());
+    return entry && entry->value == node ? node : nullptr;
 }
 
 uint64_t Scene::nodeCount() const {
     Lock lock(m_nodeMutex);
-    return m_nodeList.size;
+    return m_nodeList.size();
 }
 
 interfaces::INode* Scene::findNode(String name) const {
@@ -189,7 +203,7 @@ interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bo
 
 Scene::NodePtrs Scene::nodesOfTypes(const StringVector& types) const {
     Lock lock(m_nodeMutex);
-    if (types.size() == 0) return m_nodeList;
+    if (types.size() == 0) return m_nodeList.vector();
     NodePtrs out;
     for (INode* node : m_nodeList)
         if (node->isTypeOf(types)) out.push_back(node);
@@ -272,7 +286,10 @@ interfaces::IInput* Scene::parseInputPath(String path) {
     const NodeHooks* hooks = nodeHooks();
     if (!hooks || !hooks->findInputByPath) return nullptr;
     elements.extract(0);
-    return hooks->findInputByPath(node, elements);
+    // Elements the walk appends are announced; an observer may remove the node meanwhile.
+    HeldNodes hold({node});
+    interfaces::IInput* found = hooks->findInputByPath(node, elements);
+    return stillListed(node) ? found : nullptr;
 }
 
 // ---- Removing ----
@@ -297,9 +314,18 @@ void Scene::cutLinks(INode* node) {
     const NodeHooks* hooks = nodeHooks();
     if (!hooks) return;
     if (hooks->disconnect) hooks->disconnect(node, true);
-    if (hooks->dropReferencesTo)
-        for (INode* other : m_nodeList)
-            if (other != node) hooks->dropReferencesTo(other, node);
+    // Only a node that some value holds can be referred to by an input.
+    const bool referred = !hooks->heldByValues || hooks->heldByValues(node);
+    if (!hooks->dropReferencesTo || !referred) return;
+    HeldNodes others(m_nodeList.vector());  // observers of the dropped references may remove nodes
+    for (INode* other : others.nodes)
+        if (other != node) hooks->dropReferencesTo(other, node);
+}
+
+void Scene::enlist(INode* node) {
+    m_nodeList.push_back(node);
+    static const String kGlobal("global");
+    if (node->isTypeOf(kGlobal)) m_globalNodes.push_back(node);
 }
 
 void Scene::unlist(INode* node) {
@@ -307,6 +333,7 @@ void Scene::unlist(INode* node) {
     const auto* entry = m_nodeMap.findEntry(name);
     if (entry && entry->value == node) m_nodeMap.erase(name);
     m_nodeList.erase(node);
+    m_globalNodes.erase(node);
     releaseName(name);
 }
 
@@ -335,11 +362,17 @@ bool Scene::removeNode(String name) {
     HeldNodes hold({node});  // observers below may drop the last other reference
     beginGroups();
     cutLinks(node);
+    if (!stillListed(node)) {
+        // An observer told of a cut link removed the node (or cleared the scene) itself.
+        endGroups("", "");
+        return false;
+    }
     // A replay keeps the node too, so that its undo step can bring it back even when recording
     // is off.
     const bool keep = undoEnabled() || m_undo.replaying();
     if (keep) m_removed[node->name()].push_back(node);  // the store takes the scene's reference
     unlist(node);
+    markRemoved(node, true);
     notifyNodeRemoved(node);
     endGroups("", "");
     const NodeHooks* hooks = nodeHooks();
@@ -413,16 +446,18 @@ interfaces::INode* Scene::restoreKeptNode(const String& name, INode* which) {
     INode* node = entry->value[uint64_t(at)];
     const String own = node->name();
     if (m_nodeMap.contains(own)) return nullptr;  // the name went to another node meanwhile
+    markRemoved(node, false);
     node->setDirty(true);
     entry->value.erase_at(uint64_t(at));
     m_nodeMap.set(own, node);
-    m_nodeList.push_back(node);  // the store's reference passes back to the list
+    enlist(node);  // the store's reference passes back to the list
     String base;
     uint64_t suffix = 0;
     own.splitSeq(base, suffix);
     m_nameIndex[base].used[suffix] = own;
+    HeldNodes hold({node});  // an observer told of the node may take it out again
     notifyNodeAdded(node);
-    return node;
+    return stillListed(node);
 }
 
 void Scene::forEachRemovedNode(const std::function<void(INode*)>& callback) {
@@ -445,16 +480,24 @@ void Scene::releaseKeptNodes() {
 uint64_t Scene::clearNodes(bool unreferencedOnly, StringVector keepTypes) {
     Lock lock(m_nodeMutex);
     if (!unreferencedOnly) {
-        const uint64_t count = m_nodeList.size;
+        const uint64_t count = m_nodeList.size();
         beginGroups();
         releaseKeptNodes();
         // Released nodes are detached, so one a host still holds never reaches this scene.
-        NodePtrs released;
-        released.swap(m_nodeList);
+        NodePtrs released = m_nodeList.takeAll();
+        m_globalNodes.takeAll();
         m_nodeMap = ds::HashMap<String, INode*>();
         m_nameIndex = ds::HashMap<String, NameSuffixes>();
-        for (INode* node : released) detach(node);
+        for (INode* node : released) {
+            detach(node);
+            markRemoved(node, true);
+        }
         for (INode* node : released) node->decRef();
+        // Nothing is announced per node, but the scene has changed: a cached hash or clean state
+        // would let a render resume on what is now another scene. No node is left to answer for
+        // the change, so the scene is known dirty until the next change is examined.
+        markDirty();
+        m_dirtyValid.store(true);
         endGroups(countText("Remove all (%llu) node%s", count), countText("Restore all (%llu) node%s", count));
         clearUndo();  // recorded changes name nodes that are gone now
         return count;

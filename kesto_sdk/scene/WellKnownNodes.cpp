@@ -54,8 +54,10 @@ INode* reuseOrCreate(Scene& scene, const char* name, const char* type, const cha
 
 INode* Scene::global(bool create) {
     if (INode* named = findNode("global")) return named;
-    NodePtrs ofType = nodesOfTypes(StringVector{"global"});
-    if (!ofType.empty()) return ofType[0];
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_nodeMutex);
+        if (!m_globalNodes.empty()) return *m_globalNodes.begin();
+    }
     // An empty name becomes "global" when that name is free.
     return create ? createNode("global", String(), String()) : nullptr;
 }
@@ -85,9 +87,9 @@ INode* Scene::state(bool create) {
     Node node = element.asNode(false);
     if (node || !create) return node.impl();
 
-    INode* made = reuseOrCreate(*this, "state", "state", "");
-    if (made) element.setNode(Node(made));
-    return made;
+    const Node made(reuseOrCreate(*this, "state", "state", ""));
+    if (made) element.setNode(made);
+    return stillListed(made.impl());  // observers of the write may have taken it out
 }
 
 namespace {
@@ -100,9 +102,9 @@ INode* stateMember(Scene& scene, bool create, const char* input, const char* nam
     if (!st) return nullptr;
     Node node = heldBy(st, input);
     if (node || !create) return node.impl();
-    INode* made = reuseOrCreate(scene, name, type, newName);
-    if (made) inputNamed(st, input).setNode(Node(made));
-    return made;
+    const Node made(reuseOrCreate(scene, name, type, newName));
+    if (made) inputNamed(st, input).setNode(made);
+    return scene.stillListed(made.impl());  // observers of the write may have taken it out
 }
 
 }  // namespace

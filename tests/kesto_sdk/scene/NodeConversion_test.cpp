@@ -91,6 +91,23 @@ TEST_F(NodeConversionTest, RefusalsChangeNothing) {
     scene.unsubscribe(&recorder);
 }
 
+// A node converts itself through its scene, with the scene's answers and messages.
+TEST_F(NodeConversionTest, ConvertToForwardsToTheNodesScene) {
+    ks::Scene scene;
+    defineShapes(scene);
+    ks::Node node = scene.createNode("shapeA", "thing", "");
+    EXPECT_EQ(node.convertTo("shapeA"), node);
+    zr::test::ProcessLogCapture log;
+    EXPECT_FALSE(node.convertTo("noSuchType"));
+    EXPECT_EQ(log.texts(zr::LogType::Error),
+              (std::vector<std::string>{"Cannot convert thing to unknown node type 'noSuchType'."}));
+    ks::Node converted = node.convertTo("shapeB");
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted.type(), "shapeB");
+    EXPECT_EQ(scene.findNode(converted.name()), converted);
+    EXPECT_FALSE(scene.findNode("thing"));
+}
+
 TEST_F(NodeConversionTest, SharedInputsCarryOverByTypeRules) {
     ks::Scene scene;
     defineShapes(scene);

@@ -102,3 +102,17 @@ TEST_F(SceneHashTest, DirtyStateFollowsTheNodesTheStateReaches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clearing the nodes is a change like any other: a render must not resume on what is left.
+TEST_F(SceneHashTest, ClearingTheNodesDropsTheCachedHashAndMakesTheSceneDirty) {
+    ASSERT_NE(scene.hash(), 0u);
+    scene.isDirty();  // the dirty state and the hash are now cached
+    camera = ball = paint = ks::Node();
+    scene.clearNodes();
+    EXPECT_EQ(scene.hash(), 0u);
+    EXPECT_TRUE(scene.isDirty());
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "core/values/Vector.h"
+#include "kesto_sdk/api/Types.h"
+
+namespace zr::kesto_sdk::impl {
+
+/// The nodes of a scene in the order they joined it, each at most once, with removal in
+/// constant time: a removed node leaves a hole that iteration skips, and the holes are squeezed
+/// out once they are as many as the nodes. Holds no references; the scene does.
+class NodeList {
+public:
+    using INode = interfaces::INode;
+    using NodePtrs = ds::Vector<INode*>;
+
+    /// Appends `node` (which the list must not hold).
+    void push_back(INode* node) {
+        m_where[node] = m_slots.size;
+        m_slots.push_back(node);
+    }
+    /// Takes `node` out, the others keeping their order; false when it is not listed.
+    bool erase(INode* node) {
+        const auto at = m_where.find(node);
+        if (at == m_where.end()) return false;
+        m_slots[at->second] = nullptr;
+        m_where.erase(at);
+        if (m_slots.size >= 64 && 2 * m_where.size() <= m_slots.size) squeeze();
+        return true;
+    }
+    bool contains(INode* node) const { return m_where.count(node) != 0; }
+    /// The number of nodes listed.
+    uint64_t size() const { return m_where.size(); }
+    bool empty() const { return m_where.empty(); }
+    /// The nodes in order.
+    NodePtrs vector() const {
+        NodePtrs out;
+        out.reserve(size());
+        for (INode* node : m_slots)
+            if (node) out.push_back(node);
+        return out;
+    }
+    /// Empties the list and answers what it held, in order.
+    NodePtrs takeAll() {
+        NodePtrs out = vector();
+        NodePtrs().swap(m_slots);
+        std::unordered_map<INode*, uint64_t>().swap(m_where);
+        return out;
+    }
+
+    /// Iteration in order, skipping holes. It goes by position, so a list that grows meanwhile
+    /// never leaves it pointing into freed storage.
+    class const_iterator {
+    public:
+        const_iterator(const NodeList* list, uint64_t at) : m_list(list), m_at(at) { skip(); }
+        INode* operator*() const { return m_list->m_slots[m_at]; }
+        const_iterator& operator++() {
+            ++m_at;
+            skip();
+            return *this;
+        }
+        bool operator!=(const const_iterator&) const { return m_at < m_list->m_slots.size; }
+        bool operator==(const const_iterator& other) const { return !(*this != other); }
+
+    private:
+        void skip() {
+            while (m_at < m_list->m_slots.size && !m_list->m_slots[m_at]) ++m_at;
+        }
+        const NodeList* m_list;
+        uint64_t m_at;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, ~uint64_t(0)); }
+
+private:
+    void squeeze() {
+        uint64_t to = 0;
+        for (uint64_t from = 0; from < m_slots.size; ++from) {
+            INode* node = m_slots[from];
+            if (!node) continue;
+            m_slots[to] = node;
+            m_where[node] = to;
+            ++to;
+        }
+        m_slots.resize(to, false, nullptr);
+    }
+
+    NodePtrs m_slots;
+    std::unordered_map<INode*, uint64_t> m_where;
+};
+
+}  // namespace zr::kesto_sdk::impl
