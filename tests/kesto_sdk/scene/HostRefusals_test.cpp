@@ -8,6 +8,7 @@
 
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "tests/core/platform/LogCapture.h"
+#include "tests/core/platform/ScratchDir.h"
 #include "tests/kesto_sdk/BuiltInScene.h"
 
 namespace {
@@ -66,13 +67,16 @@ TEST_F(HostRefusals, WritesToAClearedNodeFail) {
 }
 
 TEST_F(HostRefusals, ReadingAndWritingFilesSayWhyTheyFail) {
+    zr::test::ScratchDir dir;
+    const std::string notes = dir.write("scene.txt");
+    const std::string nowhere = dir / "missing/scene.ksx";
     zr::test::ProcessLogCapture log;
-    EXPECT_FALSE(scene.read("/tmp/scene.txt", false, nullptr));
-    EXPECT_FALSE(scene.write("/tmp/scene.txt", nullptr));
+    EXPECT_FALSE(scene.read(notes.c_str(), false, nullptr));
+    EXPECT_FALSE(scene.write(nowhere.c_str(), nullptr));
     const Lines errors = log.texts(zr::LogType::Error);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0], "Cannot read unsupported file format: /tmp/scene.txt");
-    EXPECT_NE(errors[1].find("/tmp/scene.txt"), std::string::npos);
+    EXPECT_EQ(errors[0], "Cannot read unsupported file format: " + notes);
+    EXPECT_EQ(errors[1], "failed to open file for writing: " + nowhere);
 }
 
 }  // namespace
