@@ -172,10 +172,14 @@ inline std::vector<std::string> recordLines(const Bytes& d) {
     return out;
 }
 
-/// A scratch directory of the test run (removed with the build tree).
+/// A file in a scratch directory of the running test (removed with the build tree); tests run
+/// in parallel processes, so each has a directory of its own.
 inline std::string scratchPath(const std::string& name) {
     const char* base = std::getenv("KESTO_TEST_TMP");
-    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "ksx";
+    std::string test = "ksx";
+    if (const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info())
+        test += std::string("/") + info->test_suite_name() + "." + info->name();
+    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / test;
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }
