@@ -8,15 +8,25 @@ namespace {
 using ImportDispatcher = ImportTest;
 
 TEST_F(ImportDispatcher, NativeFilesGoToTheSceneReader) {
-    for (const char* name : {"scene.ksa", "Model.KSX", "archive.ksz"}) {
-        SCOPED_TRACE(name);
+    // Damaged scene files fail in the scene's own readers, never in Assimp.
+    const struct {
+        const char* name;
+        const char* message;
+    } rows[] = {{"scene.ksa", "PARSE ERROR"}, {"Model.KSX", "PARSE ERROR"}, {"archive.ksz", "KSZ archive"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         log.clear();
         logNewLine();  // the same message twice in a row would be dropped
-        EXPECT_EQ(import(write(name, "anything")), impl::kImportFailed);
-        EXPECT_TRUE(logged(log, LogType::Error, "Reading native scene files"));
+        EXPECT_EQ(import(write(row.name, "sphere ;")), impl::kImportFailed);
+        EXPECT_TRUE(logged(log, LogType::Error, row.message));
         EXPECT_FALSE(logged(log, LogType::Error, "Assimp"));
     }
-    EXPECT_FALSE(result);
+    // A whole scene file reads, and its world node stands for it under the file's name.
+    EXPECT_EQ(import(write("good.ksa", "global global:\n.states[0] = state;\nstate state:\n.world = world;\n"
+                                       "xform world;\nsphere ball;\n")),
+              impl::kImportOk);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result.displayName(), "good.ksa");
 }
 
 TEST_F(ImportDispatcher, UsdFilesFailUntilTheUsdImporterExists) {
