@@ -1,5 +1,6 @@
 // Round trips through the binary form: file -> scene -> file gives the same bytes and the same
-// hashes, for every case of the shared table, with and without writeDefaults.
+// hashes, for every case of the shared table, with and without writeDefaults; and through both
+// forms in a chain: text -> binary -> text gives the same text and the same hashes.
 
 #include "kesto_sdk/formats/KsxTestSupport.h"
 #include "kesto_sdk/formats/SceneRoundTrip.h"
@@ -68,6 +69,38 @@ TEST_F(RoundTripTest, EveryCaseThroughTheBinaryForm) {
             EXPECT_EQ(firstDifference(a, b), std::string());
             EXPECT_EQ(summary(copy), summary(original));
         }
+    }
+}
+
+// The text file without its "# time:" line, which says when it was written.
+std::string textWithoutTime(const std::string& path) {
+    const Bytes bytes = readBytes(path);
+    std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find("# time:");
+    if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+    return text;
+}
+
+TEST_F(RoundTripTest, EveryCaseFromTextThroughBinaryBackToText) {
+    for (const RoundTripCase& c : roundTripCases()) {
+        SCOPED_TRACE(c.name);
+        Scene original = newScene();
+        c.build(original);
+        const std::string text1 = scratchPath("chain1.ksa");
+        const std::string binary = scratchPath("chain.ksx");
+        const std::string text2 = scratchPath("chain2.ksa");
+        ASSERT_TRUE(original.write(String(text1.c_str())));
+        Scene fromText = newScene();
+        ASSERT_TRUE(fromText.read(String(text1.c_str())));
+        ASSERT_TRUE(fromText.lastReadSucceeded());
+        ASSERT_TRUE(fromText.write(String(binary.c_str())));
+        Scene fromBinary = newScene();
+        ASSERT_TRUE(fromBinary.read(String(binary.c_str())));
+        ASSERT_TRUE(fromBinary.lastReadSucceeded());
+        ASSERT_TRUE(fromBinary.write(String(text2.c_str())));
+        EXPECT_EQ(textWithoutTime(text2), textWithoutTime(text1));
+        EXPECT_EQ(summary(fromBinary), summary(fromText));
+        EXPECT_EQ(fromBinary.hash(), original.hash());
     }
 }
 
