@@ -10,7 +10,7 @@
 namespace zr::kesto_sdk::impl {
 
 int readNativeScene(const String& path, Scene scene, Node& result, SceneProgress* progress, bool merge) {
-    const Node node = merge ? Node(scene.import(path, progress, true)) : Node(scene.read(path, false, progress));
+    Node node = merge ? Node(scene.import(path, progress, true)) : Node(scene.read(path, false, progress));
     result = node;
     if (node) node.setDisplayName(::zr::Path::file(path, true, true));
     // A file that failed part-way is a failure, even though the scene keeps what it read.
