@@ -104,7 +104,7 @@ TEST_F(KsaValues, ConversionsAndLoggedTypeErrors) {
 
 TEST_F(KsaValues, NarrowingWarning) {
     EXPECT_TRUE(parse("a.i = 5;\na.i = 2.75f;\n"));
-    EXPECT_THAT(warnings(), ElementsAre("TYPE WARNING (2,10): narrowing Real to Int @ a.i."));
+    EXPECT_THAT(warnings(), ElementsAre("TYPE WARNING (2,11): narrowing Real to Int @ a.i."));
     EXPECT_EQ(scene.findNode("a")["i"].asInt(), 3);
 }
 

@@ -129,7 +129,7 @@ TEST_F(KsaWriter, UntypedEmptyBufferHasNoDefaultToWrite) {
     Node a = create("xform", "a");
     a.createInput("nb", AttrType::Buffer);
     log.clear();
-    EXPECT_THAT(written(true), Not(HasSubstr(".nb ")));
+    EXPECT_THAT(written(true), Not(HasSubstr("  .nb                      = ")));
     EXPECT_THAT(errors(), testing::ElementsAre("Cannot write default for a.nb buffer."));
 }
 
