@@ -326,7 +326,7 @@ INode* Scene::import(String source, SceneProgress* progress, bool uniqueDisplayN
         }
         m_lastReadOk = scratch->lastReadSucceeded();
 
-        const NodePtrs order = orderByDependencies(scratch->m_nodeList, false);
+        const NodePtrs order = orderByDependencies(scratch->m_nodeList.vector(), false);
         const uint64_t count = order.size;
         const uint64_t step = count / 100;
         const String merging("Merging nodes");
