@@ -344,6 +344,8 @@ void ksiSeeds() {
     seed("ksi", "v7-preview", header(7, 4, 3));
     seed("ksi", "v5", header(5, 0, 480));
     seed("ksi", "v4", header(4, 0, 0));
+}
+
 // The text scene writer's own output for a scene of every kind of content, with and without
 // defaults, and texts that end in each kind of error.
 void ksaSeeds() {
