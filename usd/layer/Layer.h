@@ -93,7 +93,7 @@ struct VariantSetSpec {
 };
 
 /// The composition arcs and variant data of a prim spec; most prims have none, so they live
-/// apart from the spec.
+/// apart from the prim spec itself.
 struct PrimArcs {
     ListOp<Reference> references;
     ListOp<Reference> payloads;
@@ -158,9 +158,9 @@ public:
     /// Specs never move once added (a deque: growing never copies the specs read so far).
     const std::deque<PrimSpec>& prims() const { return prims_; }
     PrimSpec& prim(uint32_t index) { return prims_[index]; }
-    /// The index of the spec at `path`; -1 when there is none.
+    /// The index of the prim spec at `path`; -1 when there is none.
     int64_t find(const Path& path) const;
-    /// The spec at `path`; null when there is none.
+    /// The prim spec at `path`; null when there is none.
     const PrimSpec* primAt(const Path& path) const;
     /// The index of a new spec named `name` below spec `parent` (appended to its children);
     /// -1 when a spec of that path exists already.
