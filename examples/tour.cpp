@@ -415,6 +415,8 @@ void saveAndReadBack(Scene& scene) {
     scene.undo();
     std::printf("  after undo: %" PRIu64 " nodes, as before the import\n", scene.nodeCount());
     if (scene.nodeCount() != before) fail("undoing the import left nodes behind");
+}
+
 // ---- 6a. A node's icon -------------------------------------------------------------------------
 
 // Every node type has an SVG icon (its own, or one of its bases'); a node draws it into an 8-bit

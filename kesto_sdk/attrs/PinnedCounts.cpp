@@ -11,6 +11,7 @@
 #include "kesto_sdk/nodes/LibInfo.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/scene/UndoLog.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -23,6 +24,7 @@ std::atomic<int64_t> g_pinned[kKinds];
 int64_t reported(PinnedKind kind) {
     switch (kind) {
         case PinnedKind::Scene: return Scene::liveCount();
+        case PinnedKind::UndoLog: return UndoLog::instanceCount();
         case PinnedKind::Node: return Node::liveCount();
         case PinnedKind::Input: return Input::liveCount();
         case PinnedKind::Output: return Output::liveCount();

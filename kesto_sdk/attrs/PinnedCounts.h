@@ -11,7 +11,7 @@
 namespace zr::kesto_sdk::impl {
 
 /// The classes whose live counts may hold process-lifetime objects.
-enum class PinnedKind : int { Scene, Node, Input, Output, AttrInfo, AttrValue, EnumItem, LibInfo, Layout, Count };
+enum class PinnedKind : int { Scene, UndoLog, Node, Input, Output, AttrInfo, AttrValue, EnumItem, LibInfo, Layout, Count };
 
 /// How many live objects of `kind` the library keeps for the life of the process.
 ZR_API int64_t pinnedCount(PinnedKind kind);

@@ -1,4 +1,5 @@
 #include "kesto_sdk/scene/UndoLog.h"
+#include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <string_view>
 #include <utility>
@@ -211,7 +212,7 @@ UndoLog::~UndoLog() {
     liveLogs.fetch_sub(1);
 }
 
-int64_t UndoLog::instanceCount() { return liveLogs.load(); }
+int64_t UndoLog::instanceCount() { return liveLogs.load() - pinnedCount(PinnedKind::UndoLog); }
 
 bool UndoLog::records() const { return m_enabled.load() && !m_replaying.load() && m_limit.load() != 0; }
 

@@ -50,7 +50,7 @@ set(tour_lines
     "\n  \\.ksa: [0-9]+ nodes saved, read back into a new scene: hashes agree\n"
     "\n  \\.ksx: [0-9]+ nodes saved, read back into a new scene: hashes agree\n"
     "\n  \\.ksz: [0-9]+ nodes saved, read back into a new scene: hashes agree\n"
-    "\n  imported a fragment: [1-9][0-9]* nodes added, undo list: \\[Import fragment\\.\n"
+    "\n  imported a fragment: [1-9][0-9]* nodes added, undo list: \\[Import fragment\\.\\]\n"
     "\n  after undo: [0-9]+ nodes, as before the import\n"
     "\n  lamp icon 64 x 64 written to [^\n]*kesto_tour_light\\.png\n"
     "\n  imported crate\\.obj: read, root crate\\.obj\n"
