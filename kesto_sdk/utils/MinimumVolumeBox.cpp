@@ -6,12 +6,20 @@
 // between the outward normals of the two hull facets that meet at e. So the search runs over
 // pairs of hull edges (ei, ej): n1 sweeps the arc of ei, n2 = ej x n1 must lie on the arc of ej
 // (or its opposite), n3 = n1 x n2; for each pair the angles of n1 where that holds form a few
-// intervals found in closed form, and the volume along each interval is minimised by sampling
-// and golden-section refinement. The hull comes from qhull.
+// intervals found in closed form.
+//
+// Along an interval the six hull vertices that bound the box change only at angles found in
+// closed form too, so the interval falls into pieces with fixed bounding vertices. On such a
+// piece the volume is a rational function of tan(angle / 2); its minimum lies at an end of the
+// piece or where the derivative's numerator, a polynomial of degree at most 15, vanishes, and
+// every real root of that polynomial is found (Polynomial::rootsIn). Pieces whose volume
+// provably stays above the best box so far are skipped. The result is the true minimum up to
+// floating-point rounding. The hull comes from qhull.
 
 #include <libqhull_r/qhull_ra.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cmath>
 #include <limits>
@@ -21,6 +29,7 @@
 #include <vector>
 
 #include "kesto_sdk/utils/OrientedBox.h"
+#include "kesto_sdk/utils/Polynomial.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -174,12 +183,11 @@ private:
         if (t > 0.0 && t < arc) cuts[n++] = t;
     }
 
-    /// The six vertices that last bounded the box: where the next, nearby orientation's search
-    /// starts.
+    /// The six vertices that bound the box, farthest along n1, -n1, n2, -n2, n3, -n3; where the
+    /// next, nearby orientation's search starts.
     using Supports = int[6];
 
     /// The volume of the box with n1 = n1(t) and n2 along d x n1; infinity where undefined.
-
     double volumeAt(Vec3 a, Vec3 b, Vec3 d, double t, Supports& at, Vec3& n1, Vec3& n2) const {
         n1 = a * std::cos(t) + b * std::sin(t);
         const Vec3 m = math::cross(d, n1);
@@ -197,46 +205,148 @@ private:
         return v;
     }
 
-    void minimise(Vec3 a, Vec3 b, Vec3 d, double lo, double hi, Candidate& best) const {
-        // Samples about every 0.02 radians; each sampled valley that comes within 5% of the best
-        // box so far is then narrowed to its bottom by golden-section search. The margin is a
-        // judgement: a valley sampled that finely is taken not to hide a 5% deeper bottom.
-        constexpr int kMaxSamples = 160;  // the arc is below pi
-        const int samples = std::clamp(int(std::ceil((hi - lo) / 0.02)), 2, kMaxSamples - 1);
-        const double step = (hi - lo) / samples;
-        double values[kMaxSamples];
-        Supports at = {0, 0, 0, 0, 0, 0};
+    void evaluate(Vec3 a, Vec3 b, Vec3 d, double t, Supports& at, Candidate& best) const {
         Vec3 n1, n2;
-        for (int k = 0; k <= samples; ++k) {
-            values[k] = volumeAt(a, b, d, lo + k * step, at, n1, n2);
-            keep(values[k], n1, n2, best);
-        }
-        for (int k = 0; k <= samples; ++k) {
-            const bool valley = values[k] <= std::min(best.volume, m_bound) * 1.05 &&
-                                (k == 0 || values[k] <= values[k - 1]) && (k == samples || values[k] <= values[k + 1]);
-            if (valley)
-                refine(a, b, d, lo + std::max(0, k - 1) * step, lo + std::min(samples, k + 1) * step, at, best);
+        keep(volumeAt(a, b, d, t, at, n1, n2), n1, n2, best);
+    }
+
+    /// Walks [lo, hi] piece by piece, each piece with fixed bounding vertices.
+    void minimise(Vec3 a, Vec3 b, Vec3 d, double lo, double hi, Candidate& best) const {
+        constexpr double kStep = 1e-12;  // radians: past an event, into the next piece
+        Supports at = {0, 0, 0, 0, 0, 0};
+        evaluate(a, b, d, lo, at, best);
+        const size_t maxPieces = 8 * m_hull.vertices.size() + 64;  // events are finite; a guard
+        double t = lo;
+        for (size_t piece = 0; t < hi && piece < maxPieces; ++piece) {
+            Supports inside;
+            std::copy(std::begin(at), std::end(at), std::begin(inside));
+            Vec3 n1, n2;
+            const double probe = std::min(t + kStep, 0.5 * (t + hi));
+            if (!std::isfinite(volumeAt(a, b, d, probe, inside, n1, n2))) {
+                // n1 along the edge: no box here; step over the point.
+                t = std::min(hi, t + 1e-9);
+                continue;
+            }
+            const double end = nextEvent(a, b, d, inside, probe, hi);
+            minimisePiece(a, b, d, inside, t, end, best);
+            std::copy(std::begin(inside), std::end(inside), std::begin(at));
+            evaluate(a, b, d, end, at, best);
+            t = end;
         }
     }
 
-    void refine(Vec3 a, Vec3 b, Vec3 d, double x0, double x3, Supports& at, Candidate& best) const {
-        constexpr double kGolden = 0.6180339887498949;
-        Vec3 n1, n2;
-        double x1 = x3 - kGolden * (x3 - x0), x2 = x0 + kGolden * (x3 - x0);
-        double v1 = volumeAt(a, b, d, x1, at, n1, n2), v2 = volumeAt(a, b, d, x2, at, n1, n2);
-        for (int iteration = 0; iteration < 60 && x3 - x0 > 1e-10; ++iteration) {
-            if (v1 < v2) {
-                x3 = x2, x2 = x1, v2 = v1;
-                x1 = x3 - kGolden * (x3 - x0);
-                v1 = volumeAt(a, b, d, x1, at, n1, n2);
-                keep(v1, n1, n2, best);
-            } else {
-                x0 = x1, x1 = x2, v1 = v2;
-                x2 = x0 + kGolden * (x3 - x0);
-                v2 = volumeAt(a, b, d, x2, at, n1, n2);
-                keep(v2, n1, n2, best);
+    /// The first angle in (t, hi] at which a neighbour of one of the bounding vertices reaches
+    /// as far as it: where the bounding vertices may change; `hi` when there is none.
+    double nextEvent(Vec3 a, Vec3 b, Vec3 d, const Supports& at, double t, double hi) const {
+        // A lead that is at most 0 at t turns positive before `limit` exactly when it is positive
+        // at `limit` for a plain wave (limit - t < pi, shorter than the wave's positive half),
+        // and can only where its crest rises above 0 for a double-angle one. Only those few get
+        // their crossing solved.
+        double limit = hi, cosLimit = std::cos(hi), sinLimit = std::sin(hi);
+        const double ad = math::dot(a, d), bd = math::dot(b, d);
+        auto consider = [&](const Wave& h) {
+            const bool crosses = h.m == 1 ? h.A * cosLimit + h.B * sinLimit > 0.0
+                                          : !(h.c <= 0.0 && h.c * h.c >= h.A * h.A + h.B * h.B);
+            if (!crosses) return;
+            const double root = h.firstRootAfter(t);
+            if (root < limit) limit = root, cosLimit = std::cos(root), sinLimit = std::sin(root);
+        };
+        for (int k = 0; k < 3; ++k)
+            for (int side = 0; side < 2; ++side) {
+                const int s = at[2 * k + side];
+                const Vec3 vs = m_hull.vertices[size_t(s)];
+                for (int nb : m_hull.neighbours[size_t(s)]) {
+                    Vec3 w = m_hull.vertices[size_t(nb)] - vs;
+                    if (side == 1) w = -w;
+                    // The neighbour's lead over the bounding vertex along the axis.
+                    if (k == 0) {
+                        consider({0.0, math::dot(a, w), math::dot(b, w), 1});
+                    } else if (k == 1) {
+                        const Vec3 wd = math::cross(w, d);
+                        consider({0.0, math::dot(a, wd), math::dot(b, wd), 1});
+                    } else {
+                        // d.w - (n1.d)(n1.w), written with the double angle.
+                        const double aw = math::dot(a, w), bw = math::dot(b, w);
+                        consider({math::dot(d, w) - 0.5 * (ad * aw + bd * bw), -0.5 * (ad * aw - bd * bw),
+                                  -0.5 * (ad * bw + bd * aw), 2});
+                    }
+                }
             }
+        return limit;
+    }
+
+    /// c + A cos(m t) + B sin(m t).
+    struct Wave {
+        double c, A, B;
+        int m;
+
+        double firstRootAfter(double t) const {
+            const double r = std::sqrt(A * A + B * B);
+            if (r == 0.0 || std::fabs(c) > r) return std::numeric_limits<double>::infinity();
+            // c + r cos(m t - phi) = 0.
+            const double phi = std::atan2(B, A), theta = std::acos(std::clamp(-c / r, -1.0, 1.0));
+            const double period = 2.0 * std::numbers::pi / m;
+            double first = std::numeric_limits<double>::infinity();
+            for (double base : {(phi + theta) / m, (phi - theta) / m}) {
+                double root = base + period * std::ceil((t - base) / period);
+                if (root <= t) root += period;
+                first = std::min(first, root);
+            }
+            return first;
         }
+    };
+
+    /// The least and greatest of A cos t + B sin t over [t0, t1].
+    static void waveRange(double A, double B, double t0, double t1, double& lo, double& hi) {
+        const double v0 = A * std::cos(t0) + B * std::sin(t0), v1 = A * std::cos(t1) + B * std::sin(t1);
+        lo = std::min(v0, v1), hi = std::max(v0, v1);
+        const double r = std::sqrt(A * A + B * B), crest = std::atan2(B, A), period = 2.0 * std::numbers::pi;
+        auto within = [&](double angle) { return angle + period * std::ceil((t0 - angle) / period) <= t1; };
+        if (within(crest)) hi = r;
+        if (within(crest + std::numbers::pi)) lo = -r;
+    }
+
+    /// The least volume on [t0, t1], where the bounding vertices are `at`.
+    void minimisePiece(Vec3 a, Vec3 b, Vec3 d, const Supports& at, double t0, double t1, Candidate& best) const {
+        if (!(t1 > t0)) return;
+        const auto& v = m_hull.vertices;
+        const Vec3 u1 = v[size_t(at[0])] - v[size_t(at[1])], u2 = v[size_t(at[2])] - v[size_t(at[3])],
+                   u3 = v[size_t(at[4])] - v[size_t(at[5])];
+        const Vec3 u2d = math::cross(u2, d);
+
+        // A lower bound of the volume (n1.u1)(n1.(u2 x d) / L)((d.u3 - (n1.d)(n1.u3)) / L) with
+        // L = |d x n1| = sqrt(1 - (n1.d)^2): skip the piece when even that is no better.
+        double lo1, hi1, lo2, hi2, loD, hiD, lo3, hi3;
+        waveRange(math::dot(a, u1), math::dot(b, u1), t0, t1, lo1, hi1);
+        waveRange(math::dot(a, u2d), math::dot(b, u2d), t0, t1, lo2, hi2);
+        waveRange(math::dot(a, d), math::dot(b, d), t0, t1, loD, hiD);
+        waveRange(math::dot(a, u3), math::dot(b, u3), t0, t1, lo3, hi3);
+        const double reach = std::max({loD * lo3, loD * hi3, hiD * lo3, hiD * hi3});
+        const double leastLean = loD > 0.0 ? loD : hiD < 0.0 ? -hiD : 0.0;  // least |n1.d|
+        const double L2 = std::max(1.0 - leastLean * leastLean, 1e-300);    // greatest L^2
+        const double bound =
+            std::max(lo1, 0.0) * std::max(lo2, 0.0) * std::max(math::dot(d, u3) - reach, 0.0) / L2;
+        if (bound >= std::min(best.volume, m_bound)) return;
+
+        // In x = tan(s / 2), s the angle from the piece's middle, n1.w = (A (1 - x^2) + 2 B x) / W
+        // with W = 1 + x^2, and the volume is N / Dn:
+        // N = Q1 Q2 (c3 W^2 - Qd Q3), Dn = W^2 (W^2 - Qd^2).
+        const double middle = 0.5 * (t0 + t1);
+        const Vec3 am = a * std::cos(middle) + b * std::sin(middle), bm = b * std::cos(middle) - a * std::sin(middle);
+        auto quadratic = [&](Vec3 w) {
+            const double A = math::dot(am, w), B = math::dot(bm, w);
+            return Polynomial{A, 2.0 * B, -A};
+        };
+        const Polynomial W{1.0, 0.0, 1.0}, W2 = W * W;
+        const Polynomial Qd = quadratic(d);
+        const Polynomial N = quadratic(u1) * quadratic(u2d) * (math::dot(d, u3) * W2 - Qd * quadratic(u3));
+        const Polynomial Dn = W2 * (W2 - Qd * Qd);
+        const Polynomial slope = N.derivative() * Dn - N * Dn.derivative();  // sign of dV/dx
+        const double half = 0.5 * (t1 - t0);
+        Supports from;
+        std::copy(std::begin(at), std::end(at), std::begin(from));
+        for (double x : slope.rootsIn(-std::tan(0.5 * half), std::tan(0.5 * half)))
+            evaluate(a, b, d, middle + 2.0 * std::atan(x), from, best);
     }
 
     static void keep(double v, Vec3 n1, Vec3 n2, Candidate& best) {

@@ -126,6 +126,26 @@ double bruteForceVolume(const std::vector<Vec3f>& points, int samples, std::mt19
     return best;
 }
 
+/// Turning the box's axes a little about any axis, by angles from coarse to near rounding,
+/// never fits a smaller box: the search found a true minimum, not a point near one.
+void expectNoSmallerBoxNearby(const math::ObbT<double>& box, const std::vector<Vec3f>& points) {
+    std::vector<Vec3> wide;
+    for (const Vec3f& p : points) wide.push_back({p.x, p.y, p.z});
+    const Vec3 axes[3] = {axis(box, 0), axis(box, 1), axis(box, 2)};
+    const double found = impl::boxAlong(wide, axes).volume();
+    for (int about = 0; about < 3; ++about)
+        for (double angle : {1e-2, -1e-2, 1e-4, -1e-4, 1e-6, -1e-6}) {
+            // Rodrigues' rotation of each axis about axes[about].
+            const Vec3 k = axes[about];
+            Vec3 turned[3];
+            for (int j = 0; j < 3; ++j)
+                turned[j] = axes[j] * std::cos(angle) + math::cross(k, axes[j]) * std::sin(angle) +
+                            k * (math::dot(k, axes[j]) * (1.0 - std::cos(angle)));
+            EXPECT_GE(impl::boxAlong(wide, turned).volume(), found * (1.0 - 1e-12))
+                << "about axis " << about << " by " << angle;
+        }
+}
+
 TEST(OrientedBox, RandomSetsNeverLoseToABruteForceSearch) {
     std::mt19937 rng(2024);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -148,6 +168,7 @@ TEST(OrientedBox, RandomSetsNeverLoseToABruteForceSearch) {
         EXPECT_LE(volume(box), brute * (1.0 + 1e-9)) << "trial " << trial;
         const math::ObbT<double> principal = computeObb(viewOf(points), 149);
         EXPECT_LE(volume(box), volume(principal) * (1.0 + 1e-9)) << "trial " << trial;
+        expectNoSmallerBoxNearby(box, points);
     }
 }
 
