@@ -115,20 +115,20 @@ a:active { color: #ffffff; }
 .kesto-up-arrow svg:hover { opacity: 0.8; }
 .kesto-up-arrow svg:active { opacity: 0.5; }
 .kesto-node-help { padding: 0.5em 1em; line-height: 1.4em; }
-table { width: 100%; border-collapse: collapse; table-layout: fixed; margin-bottom: 1em; }
+table { width: 100%; border-collapse: collapse; margin-bottom: 1em; }
 th { text-align: left; padding: 0.3em 0.5em; background-color: #1a1a1a; }
 td { padding: 0.3em 0.5em; vertical-align: top; border-bottom: 1px solid #222; }
 .kesto-th-info { width: 99%; }
-.kesto-td-name { width: 14em; }
+.kesto-td-name { white-space: nowrap; padding-right: 2em; }
 .kesto-td-name div span { color: #888; font-size: 0.85em; }
 .kesto-td-info { width: 99%; }
-.kesto-td-type { width: 4em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
-.kesto-td-def { width: 6em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+.kesto-td-type { width: 4em; max-width: 4em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+.kesto-td-def { width: 6em; max-width: 6em; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 .kesto-tr-enum-row { color: #999; }
 .kesto-tr-enum-row td { border-bottom: none; padding-top: 0.1em; padding-bottom: 0.1em; }
 .kesto-td-enum-name { font-style: italic; }
 .kesto-td-enum-info { width: 99%; }
-.kesto-td-enum-value { white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+.kesto-td-enum-value { max-width: 10em; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
 #jump-to { position: absolute; left: 0; top: 7em; width: 280px; height: 2.5em; background-color: #333; z-index: 1000; padding-left: 20px; line-height: 2.5em; }
 #jump-to span { color: #aaa; }
 #jump-to select { background-color: #222; color: #ccc; border: 1px solid #444; }
