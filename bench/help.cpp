@@ -48,14 +48,15 @@ void BM_SectionPerBuiltInType(benchmark::State& state) {
 }
 BENCHMARK(BM_SectionPerBuiltInType)->Unit(benchmark::kMillisecond);
 
-void BM_WholePageOfBuiltInTypes(benchmark::State& state) {
-    Scene scene;
-    if (!scene.loadDefs("load-core-nodes-only")) state.SkipWithError("no built-in definitions");
+/// Times the whole page of `scene`, which must hold the type `mustShow`, with its size and the
+/// time per listed type.
+void timeWholePage(benchmark::State& state, Scene& scene, const char* mustShow) {
     const uint64_t types = listedTypes(scene).size();
+    const String shown = String("id=") + mustShow + ">";
     uint64_t bytes = 0;
     for (auto _ : state) {
         const String page = scene.htmlHelp("auto");
-        if (!page.endsWith(String("</body></html>\n"))) state.SkipWithError("the page is incomplete");
+        if (!page.contains(shown) || !page.endsWith(String("</body></html>\n"))) state.SkipWithError("the page is incomplete");
         bytes = page.len();
         benchmark::DoNotOptimize(page.buf());
     }
@@ -63,6 +64,12 @@ void BM_WholePageOfBuiltInTypes(benchmark::State& state) {
     state.counters["page_bytes"] = double(bytes);
     state.counters["per_type"] =
         benchmark::Counter(double(types), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_WholePageOfBuiltInTypes(benchmark::State& state) {
+    Scene scene;
+    if (!scene.loadDefs("load-core-nodes-only")) state.SkipWithError("no built-in definitions");
+    timeWholePage(state, scene, "areaLight");
 }
 BENCHMARK(BM_WholePageOfBuiltInTypes)->Unit(benchmark::kMillisecond);
 
@@ -85,18 +92,7 @@ void BM_WholePageByTypeCount(benchmark::State& state) {
     Scene scene;
     if (!scene.loadDefs("load-core-nodes-only") || !scene.parseDefs(manyTypes(int(state.range(0))).c_str()))
         state.SkipWithError("the generated definitions did not load");
-    const uint64_t types = listedTypes(scene).size();
-    uint64_t bytes = 0;
-    for (auto _ : state) {
-        const String page = scene.htmlHelp("auto");
-        if (!page.contains(String("id=gen0>"))) state.SkipWithError("a generated type is missing");
-        bytes = page.len();
-        benchmark::DoNotOptimize(page.buf());
-    }
-    state.counters["types"] = double(types);
-    state.counters["page_bytes"] = double(bytes);
-    state.counters["per_type"] =
-        benchmark::Counter(double(types), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    timeWholePage(state, scene, "gen0");
 }
 BENCHMARK(BM_WholePageByTypeCount)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 
