@@ -443,7 +443,9 @@ void nodeIcon(const RenderScene& s) {
 // user folder. Here the sections of the types the tour used go into one page of their own.
 void helpPages(Scene& scene) {
     std::printf("\n== 6d. Help pages of the node types used\n");
-    const StringVector types = scene.nodeTypes();
+    StringVector types;
+    for (const Node& node : scene.nodes(String(), false))
+        if (!types.contains(node.type())) types.push_back(node.type());
     if (types.size() == 0) return skipped("the scene holds no nodes");
     const String end("</body></html>");
     String page = scene.findDef(types[0]).htmlHelp(true, "auto");
