@@ -435,6 +435,31 @@ void nodeIcon(const RenderScene& s) {
                 written ? "written to" : "could not be written to", path.buf());
 }
 
+// ---- 6d. Help pages of the node types used ------------------------------------------------------
+
+// A node type documents itself as HTML: its icon, help, inputs with types, defaults and
+// enumeration values, and outputs. htmlHelp(true) gives a whole page (style sheet included),
+// htmlHelp(false) the section alone; Scene::writeHtmlHelp writes the page of every type into the
+// user folder. Here the sections of the types the tour used go into one page of their own.
+void helpPages(Scene& scene) {
+    std::printf("\n== 6d. Help pages of the node types used\n");
+    StringVector types;
+    for (const Node& node : scene.nodes(String(), false))
+        if (!types.contains(node.type())) types.push_back(node.type());
+    if (types.size() == 0) return skipped("the scene holds no nodes");
+    const String end("</body></html>");
+    String page = scene.findDef(types[0]).htmlHelp(true, "auto");
+    if (!page.endsWith(end)) return skipped(String("no help page for ") + types[0]);
+    page = page.left(page.len() - end.len());
+    for (uint64_t i = 1; i < types.size(); ++i) page += scene.findDef(types[i]).htmlHelp(false, "auto");
+    page += end;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::temp_directory_path(error) / "kesto_tour_help.html";
+    const bool written = static_cast<bool>(std::ofstream(path, std::ios::binary) << page.buf());
+    std::printf("  help page of %" PRIu64 " node types %s %s\n", types.size(),
+                written ? "written to" : "could not be written to", path.c_str());
+}
+
 // ---- The tour ---------------------------------------------------------------------------------
 
 // ---- Importing a model file -------------------------------------------------------------------
@@ -496,6 +521,7 @@ void tour() {
     nodeIcon(s);
     saveAndReadBack(scene);
     importModel();
+    helpPages(scene);
     // Leaving this function releases every handle: the scene goes with its last handle, and its
     // nodes with it.
 }

@@ -18,6 +18,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/formats/KsaWriter.h"
+#include "kesto_sdk/help/NodeHtmlHelp.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeHashSession.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
@@ -31,13 +32,6 @@ namespace zr::kesto_sdk::impl {
 using interfaces::IInput;
 using interfaces::INode;
 using interfaces::IOutput;
-
-// ---- Services of the definition store and the scene files ----
-// The node hands itself to these; until those subsystems provide them they answer their
-// failure values: no help page, nothing written.
-
-/// The help page of `node`'s type, a whole page with `page`, else a fragment.
-String nodeHtmlHelp(const INode*, bool) { return String(); }
 
 
 namespace {

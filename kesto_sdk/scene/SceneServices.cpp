@@ -1,6 +1,7 @@
-// The scene's services that build on its node table and definition store: undo and help
-// (colour management is in SceneColor.cpp, files in SceneRead.cpp and SceneWrite.cpp). Until
-// each service is built, its operations answer here with the value a null scene handle gives.
+// The scene's services that build on its node table and definition store: undo (help pages are
+// in SceneHelp.cpp, colour management in SceneColor.cpp, files in SceneRead.cpp and
+// SceneWrite.cpp). Until each service is built, its operations answer here with the value a null
+// scene handle gives.
 
 #include "kesto_sdk/scene/Scene.h"
 
@@ -30,12 +31,5 @@ void Scene::clearUndo() {
     m_undo.clear();
     releaseKeptNodes();
 }
-
-
-// ---- Help ----
-
-String Scene::htmlHelp(String) const { return String(); }
-String Scene::writeHtmlHelp(String&, String) { return String(); }
-bool Scene::showHtmlHelp(String&, String) { return false; }
 
 }  // namespace zr::kesto_sdk::impl

@@ -53,6 +53,7 @@ set(tour_lines
     "\n  imported a fragment: [1-9][0-9]* nodes added, undo list: \\[Import fragment\\.\\]\n"
     "\n  after undo: [0-9]+ nodes, as before the import\n"
     "\n  lamp icon 64 x 64 written to [^\n]*kesto_tour_light\\.png\n"
+    "\n  help page of [1-9][0-9]* node types written to [^\n]*kesto_tour_help\\.html\n"
     "\n  imported crate\\.obj: read, root crate\\.obj\n"
     "\n  mesh crate: [1-9][0-9]* points, 6 polygons\n"
     "\n  material wood: plastic\n"

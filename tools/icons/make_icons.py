@@ -105,8 +105,14 @@ def shade(color, k):
     return "#%02X%02X%02X" % tuple(round(c + (t - c) * k) for c in (r, g, b))
 
 
+def gradient_id(name):
+    """Element ids carry the "SVGID_" prefix, which help pages make distinct per node type, so
+    that many icons can share one page."""
+    return "SVGID_" + name
+
+
 def gradient_ball(gid, color, gloss=0.85):
-    return (f'<radialGradient id="{gid}" cx="0.36" cy="0.32" r="0.78">\n'
+    return (f'<radialGradient id="{gradient_id(gid)}" cx="0.36" cy="0.32" r="0.78">\n'
             f'<stop offset="0" stop-color="{shade(color, gloss)}"/>\n'
             f'<stop offset="0.3" stop-color="{color}"/>\n'
             f'<stop offset="1" stop-color="{shade(color, -0.45)}"/>\n'
@@ -117,7 +123,7 @@ def ball(color, cx=144, cy=144, r=108, gid="ball", gloss=0.85, opacity=1.0):
     """The material ball: a shaded sphere with a highlight."""
     op = f' fill-opacity="{f(opacity)}"' if opacity < 1 else ""
     return (f"<defs>\n{gradient_ball(gid, color, gloss)}</defs>\n"
-            + circle(cx, cy, r, f"url(#{gid})", extra=op)
+            + circle(cx, cy, r, f"url(#{gradient_id(gid)})", extra=op)
             + ellipse(cx - r * 0.36, cy - r * 0.42, r * 0.2, r * 0.12, WHITE, False,
                       f' fill-opacity="0.8" transform="rotate(-35 {f(cx - r * 0.36)} {f(cy - r * 0.42)})"'))
 
@@ -428,7 +434,7 @@ simple("groundPlane", poly([(84, 120), (204, 120), (264, 236), (24, 236)], shade
 
 # Geometry.
 simple("cube", cube())
-simple("sphere", f"<defs>\n{gradient_ball('sph', BLUE, 0.6)}</defs>\n" + circle(144, 144, 108, "url(#sph)")
+simple("sphere", f"<defs>\n{gradient_ball('sph', BLUE, 0.6)}</defs>\n" + circle(144, 144, 108, f"url(#{gradient_id('sph')})")
        + ellipse(144, 144, 108, 38, "none") + ellipse(144, 144, 42, 108, "none"))
 simple("cylinder", path("M56,72V216A88,32 0 0,0 232,216V72", BLUE) + ellipse(144, 72, 88, 32, shade(BLUE, 0.45)))
 simple("plane", poly([(76, 96), (268, 96), (212, 196), (20, 196)], shade(BLUE, 0.45))
@@ -438,7 +444,7 @@ simple("polygon", poly([(144, 28), (254, 108), (212, 240), (76, 240), (34, 108)]
 simple("mesh", poly([(144, 28), (252, 96), (236, 220), (108, 260), (36, 160), (60, 68)], shade(BLUE, 0.45))
        + path("M144,28L136,140L252,96M136,140L236,220M136,140L108,260M136,140L36,160M136,140L60,68"))
 simple("geometry", cube(96, 150, 62) + f"<defs>\n{gradient_ball('geo', ORANGE, 0.6)}</defs>\n"
-       + circle(200, 188, 56, "url(#geo)") + poly([(196, 28), (252, 124), (140, 124)], shade(GREEN, 0.3)))
+       + circle(200, 188, 56, f"url(#{gradient_id('geo')})") + poly([(196, 28), (252, 124), (140, 124)], shade(GREEN, 0.3)))
 simple("subdivision", rect(48, 48, 192, 192, 0, shade(BLUE, 0.45)) + line(144, 48, 144, 240) + line(48, 144, 240, 144)
        + line(96, 48, 96, 240, SW * 0.6) + line(192, 48, 192, 240, SW * 0.6) + line(48, 96, 240, 96, SW * 0.6)
        + line(48, 192, 240, 192, SW * 0.6) + circle(144, 144, 70, "none", extra=' stroke-dasharray="14 12"'))
@@ -488,10 +494,10 @@ simple("complexSheet", path("M40,96C96,56 176,56 232,88V200C176,168 96,168 40,20
 simple("complexIor", document_page() + path("M96,200C120,120 140,220 160,140S196,96 204,120", color=PURPLE)
        + line(96, 232, 204, 232, SW * 0.7))
 simple("subsurface", ball("#F0A58C", gloss=0.6) + path("M60,100L112,150L92,186M112,150L170,134L200,180", width=SW * 0.8, color=RED))
-simple("thinFilm", f"<defs>\n<linearGradient id='tf' x1='0' y1='0' x2='1' y2='1'>\n"
+simple("thinFilm", f"<defs>\n<linearGradient id='{gradient_id('tf')}' x1='0' y1='0' x2='1' y2='1'>\n"
        f"<stop offset='0' stop-color='{SKY}'/>\n<stop offset='0.35' stop-color='{PURPLE}'/>\n"
        f"<stop offset='0.65' stop-color='{YELLOW}'/>\n<stop offset='1' stop-color='{GREEN}'/>\n</linearGradient>\n</defs>\n"
-       + circle(144, 144, 108, "url(#tf)", extra=' fill-opacity="0.7"') + path("M92,110A60,60 0 0,1 140,72", color=WHITE))
+       + circle(144, 144, 108, f"url(#{gradient_id('tf')})", extra=' fill-opacity="0.7"') + path("M92,110A60,60 0 0,1 140,72", color=WHITE))
 simple("scattering", rect(112, 40, 144, 208, 20, shade(SKY, 0.6)) + arrow(24, 144, 128, 144, ORANGE, 34)
        + "".join(arrow(150, 144, x, y, ORANGE, 26, SW * 0.8) for x, y in ((224, 72), (236, 144), (212, 216), (170, 236))))
 simple("filterCaustics", path("M40,56L144,200M144,56V200M248,56L144,200", width=SW, color=ORANGE)
@@ -510,9 +516,9 @@ simple("tonemapping", rect(32, 32, 224, 224, 20, WHITE) + path("M56,232C120,232 
        + line(56, 232, 232, 56, SW * 0.6, GREY))
 simple("rampInOut", rect(32, 32, 224, 224, 20, WHITE) + path("M56,232C160,232 128,56 232,56", color=BLUE, width=SW * 1.2)
        + circle(56, 232, 14, INK, False) + circle(232, 56, 14, INK, False))
-simple("colorRamp", f"<defs>\n<linearGradient id='cr'>\n<stop offset='0' stop-color='{BLUE}'/>\n"
+simple("colorRamp", f"<defs>\n<linearGradient id='{gradient_id('cr')}'>\n<stop offset='0' stop-color='{BLUE}'/>\n"
        f"<stop offset='0.5' stop-color='{YELLOW}'/>\n<stop offset='1' stop-color='{RED}'/>\n</linearGradient>\n</defs>\n"
-       + rect(28, 88, 232, 88, 14, "url(#cr)") + poly([(60, 196), (84, 236), (36, 236)], WHITE)
+       + rect(28, 88, 232, 88, 14, f"url(#{gradient_id('cr')})") + poly([(60, 196), (84, 236), (36, 236)], WHITE)
        + poly([(228, 196), (252, 236), (204, 236)], WHITE) + poly([(144, 196), (168, 236), (120, 236)], WHITE))
 simple("color", swatch_circles((RED, GREEN, BLUE)))
 simple("colorBlend", poly([(36, 36), (252, 36), (36, 252)], RED) + poly([(252, 36), (252, 252), (36, 252)], BLUE)
@@ -538,9 +544,9 @@ simple("bumpMap", rect(36, 36, 216, 216, 20, LIGHT) + path("M36,196C64,196 64,12
                                                              GREY) + rect(36, 36, 216, 216, 20, "none"))
 simple("normalMap", rect(36, 36, 216, 216, 20, "#8080F0") + arrow(90, 200, 60, 96, WHITE, 30) + arrow(144, 200, 144, 88, WHITE, 30)
        + arrow(198, 200, 228, 96, WHITE, 30) + line(48, 212, 240, 212, SW, WHITE))
-simple("thicknessMap", f"<defs>\n<linearGradient id='tm'>\n<stop offset='0' stop-color='{WHITE}'/>\n"
+simple("thicknessMap", f"<defs>\n<linearGradient id='{gradient_id('tm')}'>\n<stop offset='0' stop-color='{WHITE}'/>\n"
        f"<stop offset='1' stop-color='{INK}'/>\n</linearGradient>\n</defs>\n"
-       + poly([(36, 180), (252, 72), (252, 232), (36, 232)], "url(#tm)"))
+       + poly([(36, 180), (252, 72), (252, 232), (36, 232)], f"url(#{gradient_id('tm')})"))
 simple("triplanar", cube(144, 150, 100, shade(ORANGE, 0.5), shade(GREEN, 0.4), shade(BLUE, 0.4))
        + path("M96,150L96,210M72,136L72,196M120,164L120,224", width=SW * 0.6) + path("M168,164L240,122M168,196L240,154", width=SW * 0.6)
        + path("M104,76L184,122M144,54L224,100", width=SW * 0.6))
