@@ -9,6 +9,9 @@ namespace {
 
 String hashedPiece(const String& piece) { return String("_") + String::format(piece.hash(), String::Dec); }
 
+// The prim's name as stages name it: "/" for the pseudo-root.
+String nameOf(const usd::Prim& prim) { return prim.isPseudoRoot() ? String("/") : prim.name(); }
+
 }  // namespace
 
 bool isImportablePrim(const usd::Prim& prim) {
@@ -17,14 +20,14 @@ bool isImportablePrim(const usd::Prim& prim) {
 
 String primDisplayName(const usd::Prim& prim) {
     if (!prim.valid()) return String();
-    const String name = prim.name();
+    const String name = nameOf(prim);
     if (name.len() <= 30) return name;
     return name.substring(0, 15) + String("...") + name.substring(name.len() - 15);
 }
 
 String primNodeName(const usd::Prim& prim) {
     if (!prim.valid()) return String();
-    const String name = prim.name();
+    const String name = nameOf(prim);
     return name.isSimpleCID() ? name : hashedPiece(name);
 }
 
@@ -53,7 +56,7 @@ String primPathKey(const String& prefix, const usd::Prim& prim) {
     return prim.valid() ? primPathKey(prefix, prim.path()) : String();
 }
 
-String usdObjectName(const usd::Prim& prim) { return prim.valid() ? prim.name() : String(); }
+String usdObjectName(const usd::Prim& prim) { return prim.valid() ? nameOf(prim) : String(); }
 
 String usdObjectName(const usd::Attr& attr) { return attr.valid() ? attr.name() : String(); }
 

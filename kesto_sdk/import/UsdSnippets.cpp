@@ -4,6 +4,8 @@
 
 #include "kesto_sdk/import/UsdSnippets.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/platform/Log.h"
@@ -40,16 +42,22 @@ GuardedState guardedState(Scene scene) {
     s.output = textInput(settings, "outputDir") + String("\n") + textInput(settings, "outputName") + "\n";
     for (const Node& node : {global, state, settings})
         if (node) s.names.push_back(node.name());
-    for (const Node& pass : scene.allPasses()) {
+    // Every pass node, linked or not (linking one later needs no output input), by name: the
+    // order of a scene's node list is not the order of its copy's.
+    std::vector<std::string> passes;
+    for (const Node& pass : scene.nodes(String("renderPass"), false)) {
         s.names.push_back(pass.name());
-        s.output = s.output + pass.name() + String(":") + textInput(pass, "outputName") + String(":") + textInput(pass, "outputExt");
+        String own = textInput(pass, "outputName") + String(":") + textInput(pass, "outputExt");
         if (const Node link = inputNamed(pass, "overridePath").asNode(false)) {
             s.names.push_back(link.name());
-            s.output = s.output + String(":") + link.name() + String(":") + textInput(link, "dir") + String(":") + textInput(link, "file") +
-                       String(":") + textInput(link, "ext");
+            own = own + String(":") + link.name() + String(":") + textInput(link, "dir") + String(":") +
+                  textInput(link, "file") + String(":") + textInput(link, "ext");
         }
-        s.output = s.output + "\n";
+        // A pass with the default outputs writes where the scene's settings say.
+        if (own != ":") passes.emplace_back((pass.name() + String(":") + own).buf());
     }
+    std::sort(passes.begin(), passes.end());
+    for (const std::string& line : passes) s.output = s.output + String(line.c_str()) + String("\n");
     return s;
 }
 

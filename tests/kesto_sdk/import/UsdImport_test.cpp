@@ -170,23 +170,30 @@ TEST_F(UsdImport, ProgressIsReportedPerPrimOnSmallStages) {
 
 // ---- Scene-wide snippets ----
 
-// A stage with a pre- and a post-process snippet prim (names in any case), each holding `pre`
-// and `post` (USDA string bodies).
+// A stage with a pre- and a post-process snippet prim, each holding `pre` and `post` (USDA
+// string bodies). The names are exact: a prim named in other letters is also walked, and its
+// snippet read again as the snippet of an Xform prim.
 std::string snippetStage(const std::string& pre, const std::string& post) {
-    return std::string(kZUpMetres) + "def Xform \"KESTO_PREPROCESS_DATA\" {\n    custom string kesto_ksa = \"" + pre +
+    return std::string(kZUpMetres) + "def Xform \"kesto_preprocess_data\" {\n    custom string kesto_ksa = \"" + pre +
            "\"\n}\ndef Xform \"kesto_postprocess_data\" {\n    custom string my:Kesto_KSA_text = \"" + post + "\"\n}\n";
 }
 
 TEST_F(UsdImport, SnippetsRunBeforeAndAfterTheTranslation) {
     // Backslash-n stands for a line break; the placeholders name the scene's nodes.
+    // A prim of another type with the name is no snippet prim.
     const std::string path =
         stage("snippets.usda", snippetStage(R"(sphere preBall;\\npreBall.radius = 2;)",
-                                            R"(sphere postBall;\\nnnbeautyPass.resume = \"disabled\";)"));
+                                            R"(sphere postBall;\\nnnbeautyPass.resume = \"disabled\";)") +
+                                   "def Scope \"Kesto_PreProcess_Data\" {\n    custom string kesto_ksa = \"sphere notRun;\"\n}\n"
+                                   "def Xform \"KESTO_PREPROCESS_DATA\" {\n    custom string kesto_ksa = \"sphere upper;\"\n}\n");
     ASSERT_EQ(import(path), impl::kImportOk);
     const Node pre = scene.findNode("preBall");
     ASSERT_TRUE(pre);
     EXPECT_DOUBLE_EQ(member(pre, "radius").asReal(false), 2.0);
     EXPECT_TRUE(scene.findNode("postBall"));
+    EXPECT_FALSE(scene.findNode("notRun"));
+    // Collected whatever the case of its name.
+    EXPECT_TRUE(scene.findNode("upper"));
     // The post-process snippet sees the beauty pass the import made.
     ASSERT_TRUE(scene.beautyPass());
     EXPECT_EQ(member(scene.beautyPass(), "resume").asString(false), "disabled");
@@ -204,7 +211,7 @@ TEST_F(UsdImport, SnippetThatChangesGuardedNodesIsRefusedWhole) {
         const char* what;
     } rows[] = {
         {"sphere sneaky;\\n" + globalName + ".usdzTempDir = \\\"/tmp/elsewhere\\\";", "the global node"},
-        {"sphere sneaky;\\nremove " + globalName + ";", "the global node"},
+        {"sphere sneaky;\\nnnstate.world = null;", "the state node"},
         {"sphere sneaky;\\nnnsettings.outputDir = \\\"/tmp/elsewhere\\\";", "output paths"},
         {"sphere sneaky;\\nbeautyPass other;\\nother.outputName = \\\"/tmp/elsewhere/x\\\";", "output paths"},
     };

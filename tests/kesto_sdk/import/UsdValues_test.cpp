@@ -232,7 +232,7 @@ TEST_F(UsdValues, NamesOfPrims) {
 })");
     const usd::Prim world = primOf(stage, "/World");
     const usd::Prim longName = primOf(stage, "/World/ThisIsAVeryLongPrimNameOfFortyCharacters");
-    EXPECT_EQ(impl::primDisplayName(longName), "ThisIsAVeryLong...eOfFortyCharacters");
+    EXPECT_EQ(impl::primDisplayName(longName), "ThisIsAVeryLong...FortyCharacters");
     EXPECT_EQ(impl::primNodeName(world), "World");
     EXPECT_EQ(impl::primTypeIdentifier(world), "Xform");
     EXPECT_EQ(impl::primPathKey("root", world), "root/World");
