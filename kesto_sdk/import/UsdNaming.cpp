@@ -1,7 +1,8 @@
 #include "kesto_sdk/import/UsdNaming.h"
 
 #include "core/values/StringVector.h"
-#include "kesto_sdk/import/UsdStageQueries.h"
+#include "usd/Text.h"
+#include "usd/schema/Shading.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -77,10 +78,10 @@ usd::Prim connectedShaderSource(const usd::Prim& shader, const String& name, Str
     sourceName = String();
     sourceType = 0;
     if (!shader.valid() || name.isEmpty()) return usd::Prim();
-    const usd::Attr input = shader.attr(std::string_view((String("inputs:") + name).buf()));
-    if (!input.valid()) return usd::Prim();
-    const ShadeSourceInfo source = shadeSourceOf(input);
-    if (source.kind == 0) return usd::Prim();
+    const usd::Attr input = usd::shadeInput(shader, usd::view(name));
+    if (!input.valid() || !usd::isShadeInput(input)) return usd::Prim();
+    const usd::ShadeSource source = usd::connectedSource(input);
+    if (!source.valid()) return usd::Prim();
     sourceName = source.name;
     sourceType = source.kind;
     return source.prim;

@@ -12,6 +12,7 @@
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdSnippets.h"
 #include "kesto_sdk/import/UsdStageQueries.h"
+#include "usd/schema/SchemaRegistry.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 
 namespace zr::kesto_sdk::impl {
@@ -137,6 +138,7 @@ int UsdReader::read() {
     applyProcessData(snippetTarget, true, preProcessTexts);
     if (!merge) inputNamed(scene.settings(true), "beautyPass") = scene.createNode("beautyPass", "", "");
 
+    xformCache = std::make_unique<usd::XformCache>(usd::Time::earliest());
     reportProgress("USD: flatten model", 0.0);
     timeCode = usd::Time::earliest();
     metersPerUnit = 1.0;
@@ -161,6 +163,7 @@ int UsdReader::read() {
     walkPrototypes();
     walkPrim(Node(nullptr), root, stage->pseudoRoot());
     stage->unloadAll();
+    xformCache.reset();
 
     if (!merge) finishPlainImport(root);
 
@@ -185,24 +188,24 @@ void UsdReader::analyzePrim(const usd::Prim& prim) {
         const Item item = pending.back();
         pending.pop_back();
         const usd::Prim& p = item.prim;
-        if (!isImportablePrim(p) || primIsA(p, "Material") || primIsA(p, "Shader") || primIsA(p, "GeomSubset"))
+        if (!isImportablePrim(p) || p.isA(usd::SchemaType::Material) || p.isA(usd::SchemaType::Shader) || p.isA(usd::SchemaType::GeomSubset))
             continue;
         if (item.depth > kMaxPrimDepth) {
             logWarning("USD: Prims nested deeper than %d levels are not read: %s", kMaxPrimDepth, p.path().text().buf());
             continue;
         }
-        if (primIsA(p, "PointInstancer")) {
+        if (p.isA(usd::SchemaType::PointInstancer)) {
             // An instancer's prototypes are counted once, however often they are targeted.
             if (!instancersSeen.insert(p.path().text().buf()).second) continue;
             std::vector<usd::Path> targets;
             if (p.rel("prototypes").targets(targets)) {
                 for (auto it = targets.rbegin(); it != targets.rend(); ++it)
-                    pending.push_back({primAtPath(p, *it), item.depth + 1});
+                    pending.push_back({p.stage()->primAt(*it), item.depth + 1});
             }
             continue;
         }
         if (prototypeOf(p).valid()) continue;
-        if (primIsA(p, "Xform")) {
+        if (p.isA(usd::SchemaType::Xform)) {
             const String name = primNodeName(p);
             if (name.compareNoCase("kesto_preprocess_data") == 0) preProcessTexts.push_back(readKsaAttribute(p));
             else if (name.compareNoCase("kesto_postprocess_data") == 0) postProcessTexts.push_back(readKsaAttribute(p));

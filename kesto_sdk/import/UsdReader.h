@@ -21,6 +21,7 @@
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/api/Scene.h"
 #include "usd/Diagnostics.h"
+#include "usd/schema/XformCache.h"
 #include "usd/stage/Stage.h"
 
 namespace zr::kesto_sdk::impl {
@@ -147,6 +148,8 @@ public:
     ::zr::Path inputFile;
     String directory, baseName, extension;
     std::shared_ptr<usd::Stage> stage;
+    /// Local transforms during the walk.
+    std::unique_ptr<usd::XformCache> xformCache;
     usd::Prim defaultPrim;
     usd::Prim renderSettings;
     usd::Time timeCode = usd::Time::earliest();

@@ -3,7 +3,8 @@
 
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
-#include "kesto_sdk/import/UsdStageQueries.h"
+#include "kesto_sdk/import/UsdValues.h"
+#include "usd/schema/RenderSettings.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -11,13 +12,14 @@ void UsdReader::readRenderSettings() {
     materialBindingPurposes.clear();
     renderProducts.clear();
     renderCameraKeys.clear();
-    renderSettings = stage ? stageRenderSettings(*stage) : usd::Prim();
+    renderSettings = stage ? usd::stageRenderSettings(*stage) : usd::Prim();
     if (!renderSettings.valid()) {
         materialBindingPurposes = StringVector{String("full"), String("preview"), String()};
         return;
     }
-    for (const String& purpose : materialBindingPurposesOf(renderSettings, timeCode))
-        materialBindingPurposes.push_back(purpose);
+    const usd::Array<usd::Token> purposes =
+        attrValueOr(renderSettings.attr("materialBindingPurposes"), timeCode, usd::Array<usd::Token>());
+    for (const usd::Token& purpose : purposes) materialBindingPurposes.push_back(purpose.text);
     if (materialBindingPurposes.empty()) {
         materialBindingPurposes.push_back("preview");
         materialBindingPurposes.push_back("full");
@@ -28,7 +30,7 @@ void UsdReader::readRenderSettings() {
     const usd::Rel products = renderSettings.rel("products");
     if (products.valid() && products.targets(targets)) {
         for (const usd::Path& target : targets) {
-            const usd::Prim product = primAtPath(renderSettings, target);
+            const usd::Prim product = stage->primAt(target);
             if (product.valid()) renderProducts.push_back(product);
         }
     }

@@ -6,14 +6,15 @@
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/scene/HandleInputs.h"
+#include "usd/Text.h"
+#include "usd/schema/Shading.h"
 
 namespace zr::kesto_sdk::impl {
 
 namespace {
 
 usd::Attr shaderInput(const usd::Prim& shader, const String& name) {
-    if (!shader.valid() || name.isEmpty()) return usd::Attr();
-    return shader.attr(std::string_view((String("inputs:") + name).buf()));
+    return name.isEmpty() ? usd::Attr() : usd::shadeInput(shader, usd::view(name));
 }
 
 // The input's value of exactly type T, or `fallback`.

@@ -1,12 +1,14 @@
-// The prim walk: the prim hierarchy becomes xform nodes below the import's root, with the
-// scene-wide snippet prims left out and prototypes linked below their instances. Shapes,
-// lights, cameras, materials and instancers are not translated here yet: their prims give
-// their xform nodes only.
+// The prim walk: the prim hierarchy becomes xform nodes holding the prims' local transforms
+// below the import's root, with the scene-wide snippet prims left out and prototypes linked
+// below their instances. Shapes, lights, cameras, materials, bound materials and instancers
+// are not translated here yet: their prims give their xform nodes only.
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/import/UsdStageQueries.h"
+#include "usd/schema/SchemaRegistry.h"
+#include "usd/schema/XformCache.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/Diagnostics.h"
 
@@ -38,16 +40,16 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
         logWarning("USD: Prims nested deeper than %d levels are not read: %s", kMaxWalkDepth, prim.path().text().buf());
         return result;
     }
-    if (primIsA(prim, "Material") || primIsA(prim, "Shader") || primIsA(prim, "GeomSubset")) return result;
+    if (prim.isA(usd::SchemaType::Material) || prim.isA(usd::SchemaType::Shader) || prim.isA(usd::SchemaType::GeomSubset)) return result;
 
     const usd::Prim prototype = prototypeOf(prim);
     const String displayName = primDisplayName(prim);
     const String pathKey = primPathKey(rootName, prim);
     const String nodeName = pathKey.toSimpleCID("unnamed");
-    const bool xformable = primIsA(prim, "Xformable");
+    const bool xformable = prim.isA(usd::SchemaType::Xformable);
     const bool pseudoRoot = prim.isPseudoRoot();
 
-    if (primIsA(prim, "PointInstancer")) return result;
+    if (prim.isA(usd::SchemaType::PointInstancer)) return result;
     if (displayName == "kesto_preprocess_data" || displayName == "kesto_postprocess_data") return result;
 
     if (xformable && !pseudoRoot) {
@@ -55,7 +57,7 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
         Node holder = findOrCreateNode(&existed, "xform", nodeName + "_xf", displayName);
         if (holder) {
             result.holder = holder;
-            firstStepXform(holder) = math::Mat4::identity();
+            firstStepXform(holder) = xformCache ? xformCache->local(prim) : math::Mat4::identity();
             if (!existed && parent) holder.parentTo(parent);
         }
     }
@@ -75,17 +77,17 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
 
     if (pseudoRoot) {
         if (usd::isUsdDebug()) logCustomTs("pseudo root: %s", displayName.buf());
-    } else if (primIsA(prim, "Xform")) {
+    } else if (prim.isA(usd::SchemaType::Xform)) {
         if (result.holder) {
             const KsaSnippetResult overrides = readKsaNodes(prim, StringVector{String("renderFlags"), String("subdivision")});
             if (overrides.renderFlags) inputNamed(result.holder, "renderFlags") = overrides.renderFlags;
             if (overrides.subdivision) inputNamed(result.holder, "subdivision") = overrides.subdivision;
         }
-    } else if (primIsA(prim, "Cone")) {
+    } else if (prim.isA(usd::SchemaType::Cone)) {
         if (usd::isUsdDebug())
             logCustomTs("read cone %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(), pathKey.buf());
         logWarning("USD: %s", "Cone primitive is not currently supported.");
-    } else if (primIsA(prim, "CylinderLight")) {
+    } else if (prim.isA(usd::SchemaType::CylinderLight)) {
         if (usd::isUsdDebug())
             logCustomTs("read cylinder light %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(),
                         pathKey.buf());

@@ -113,6 +113,8 @@ TEST_F(UsdImport, RootIsNamedAfterTheFileAndJoinsTheWorld) {
 TEST_F(UsdImport, XformHierarchyBecomesXformNodes) {
     const std::string body = std::string(kZUpMetres) + R"(
 def Xform "World" {
+    double3 xformOp:translate = (1, 2, 3)
+    uniform token[] xformOpOrder = ["xformOp:translate"]
     def Scope "Looks" {
         def Xform "Inner" { }
     }
@@ -136,6 +138,12 @@ def Xform "World" {
     ASSERT_TRUE(inner);
     ASSERT_TRUE(ball);
     EXPECT_EQ(world.displayName(), "World");
+    // Each xform holds its prim's local transform.
+    const math::Mat4 local = step(world, "xform").asMat4(false);
+    EXPECT_EQ(local[3][0], 1.0);
+    EXPECT_EQ(local[3][1], 2.0);
+    EXPECT_EQ(local[3][2], 3.0);
+    EXPECT_EQ(step(inner, "xform").asMat4(false)[3][0], 0.0);
     EXPECT_TRUE(isChild(result, world));
     // A scope makes no node: what is below it hangs from the nearest xform.
     EXPECT_FALSE(xformOf("/World/Looks"));
