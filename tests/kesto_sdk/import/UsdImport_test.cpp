@@ -383,5 +383,38 @@ TEST_F(UsdImport, RealStagesImport) {
     EXPECT_TRUE(logged(log, LogType::Warning, "USD: Cone primitive is not currently supported."));
 }
 
+TEST_F(UsdImport, RealPackagesImport) {
+    USD_IMPORT_REQUIRE_FIXTURES();
+    const std::string archive = usdFixturesDir() + "/usd-wg-assets/test_assets/USDZ/AnimatedTriangle/AnimatedTriangle.usdz";
+    const int code = import(archive);
+    // Its layer is a binary crate file: until the layer reads those, the open fails cleanly.
+    if (code != impl::kImportOk && logged(log, LogType::Error, "Binary crate layers are not supported yet"))
+        GTEST_SKIP() << "AnimatedTriangle.usdz holds a binary crate layer, which the USD layer does not read yet";
+    ASSERT_EQ(code, impl::kImportOk);
+    EXPECT_TRUE(logged(log, LogType::Info, "USD: Found USD file: "));
+    EXPECT_TRUE(xformOf("/AnimatedTriangle"));
+}
+
+TEST_F(UsdImport, RealRenderSettingsWithoutAPrimPathGiveTheDefaults) {
+    USD_IMPORT_REQUIRE_FIXTURES();
+    // The file has RenderSettings and RenderProduct prims but no renderSettingsPrimPath in its
+    // layer data: the stage has no render settings.
+    const std::string path = usdFixturesDir() +
+                             "/openusd/pxr/usdImaging/bin/testusdview/testenv/testUsdviewRenderSettingsEdits/test.usda";
+    usd::Diagnostics quiet;
+    quiet.setQuiet(true);
+    impl::UsdReader reader(String(path.c_str()), scene, result, nullptr, false);
+    reader.stage = usd::Stage::open(String(path.c_str()), quiet);
+    ASSERT_TRUE(reader.stage);
+    reader.readRenderSettings();
+    EXPECT_EQ(texts(reader.materialBindingPurposes), (std::vector<std::string>{"full", "preview", ""}));
+    EXPECT_TRUE(reader.renderCameraKeys.empty());
+    EXPECT_FALSE(reader.renderSettings.valid());
+    // The whole import reads it: Y up, centimetres, its cubes below the world scope.
+    ASSERT_EQ(import(path), impl::kImportOk);
+    EXPECT_TRUE(xformOf("/World/Cube1"));
+    EXPECT_FALSE(xformOf("/World"));
+}
+
 }  // namespace
 }  // namespace zr::kesto_sdk::test
