@@ -88,6 +88,14 @@ Node findOrCreateNode(Scene scene, bool& found, const String& type, const String
     return scene.createNode(type, name, displayName);
 }
 
+void parentToWorldKeepingPlacement(Scene scene, Node root) {
+    const Node world = scene.world(true);
+    root.parentTo(world);
+    Input rootXform = firstStepXform(root);
+    const Mat4 w = firstStepXform(world).asMat4(false);
+    rootXform = rootXform.asMat4(false) * invertMatrix4(w);
+}
+
 void ensureDefaultEnvironment(Scene scene) {
     for (const Node& node : scene.stateDependencies(StringVector{String("xform"), String("light")}, false)) {
         if (node.isTypeOf("light")) return;

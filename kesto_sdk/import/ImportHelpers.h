@@ -13,6 +13,28 @@
 
 namespace zr::kesto_sdk::impl {
 
+/// Undo recording and events of a scene off for the life of the scope; on the way out exactly
+/// what was on is switched on again.
+class ZR_API QuietScene {
+public:
+    explicit QuietScene(Scene scene)
+        : m_scene(scene), m_undo(scene.undoEnabled()), m_events(scene.eventsEnabled()) {
+        if (m_undo) m_scene.disableUndo();
+        if (m_events) m_scene.disableEvents();
+    }
+    ~QuietScene() {
+        if (m_undo) m_scene.enableUndo();
+        if (m_events) m_scene.enableEvents();
+    }
+    QuietScene(const QuietScene&) = delete;
+    QuietScene& operator=(const QuietScene&) = delete;
+
+private:
+    Scene m_scene;
+    bool m_undo;
+    bool m_events;
+};
+
 /// A sphere around imported geometry; `valid` is false when nothing was measured.
 struct BoundingSphere {
     math::Vec3 centre{0.0, 0.0, 0.0};
@@ -39,6 +61,10 @@ ZR_API BoundingSphere modelBounds(Scene scene);
 /// node of `type` that the scene names after `name`, made unique (`found` false).
 ZR_API Node findOrCreateNode(Scene scene, bool& found, const String& type, const String& name,
                              const String& displayName);
+
+/// Parents `root` to the scene's world node, its transform made relative to the world's so
+/// that it keeps its placement.
+ZR_API void parentToWorldKeepingPlacement(Scene scene, Node root);
 
 /// Gives the scene a "skyDome" environment when nothing in its state lights it (no light, and
 /// no transform whose material is an emitter).

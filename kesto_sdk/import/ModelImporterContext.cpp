@@ -21,28 +21,6 @@ namespace {
 
 using math::Mat4;
 
-// Undo recording and events of a scene off for the life of the scope; on the way out exactly
-// what was on is switched on again.
-class QuietScene {
-public:
-    explicit QuietScene(Scene scene)
-        : m_scene(scene), m_undo(scene.undoEnabled()), m_events(scene.eventsEnabled()) {
-        if (m_undo) m_scene.disableUndo();
-        if (m_events) m_scene.disableEvents();
-    }
-    ~QuietScene() {
-        if (m_undo) m_scene.enableUndo();
-        if (m_events) m_scene.enableEvents();
-    }
-    QuietScene(const QuietScene&) = delete;
-    QuietScene& operator=(const QuietScene&) = delete;
-
-private:
-    Scene m_scene;
-    bool m_undo;
-    bool m_events;
-};
-
 Mat4 uniformScale(double s) {
     Mat4 m = Mat4::identity();
     m[0][0] = m[1][1] = m[2][2] = s;
@@ -214,12 +192,7 @@ int AssimpImporter::translate(const aiScene* ai) {
 // The import joins the world, keeping its own placement whatever the world's transform, and
 // the scene gets what it needs to render: a beauty pass, light and a camera.
 void AssimpImporter::place() {
-    Node root = m_result;
-    const Node world = m_scene.world(true);
-    root.parentTo(world);
-    Input rootXform = firstStepXform(root);
-    const Mat4 w = firstStepXform(world).asMat4(false);
-    rootXform = rootXform.asMat4(false) * invertMatrix4(w);
+    parentToWorldKeepingPlacement(m_scene, m_result);
 
     if (!m_scene.beautyPass()) inputNamed(m_scene.settings(true), "beautyPass") = m_scene.createNode("beautyPass", "", "");
     ensureDefaultEnvironment(m_scene);

@@ -5,6 +5,7 @@
 
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
+#include "usd/schema/SchemaRegistry.h"
 #include "usd/stage/DictionaryOrder.h"
 
 namespace zr::usd {
@@ -70,7 +71,10 @@ std::vector<Attr> Prim::attributes() const {
     std::vector<Attr> out;
     if (!valid()) return out;
     for (const PropertySpec& property : spec()->properties)
-        if (!property.isRelationship) out.push_back(Attr(*this, &property));
+        if (!property.isRelationship) out.push_back(Attr(*this, &property, schemaAttributeOf(*this, view(property.name))));
+    // The schemas' attributes belong to the prim whether authored or not.
+    for (const SchemaAttribute* builtin : schemaAttributesOf(*this))
+        if (!spec()->property(view(builtin->name))) out.push_back(Attr(*this, nullptr, builtin));
     std::sort(out.begin(), out.end(),
               [](const Attr& a, const Attr& b) { return dictionaryLess(view(a.name()), view(b.name())); });
     applyOrder(out, spec()->propertyOrder, [](const Attr& a) { return a.name(); });
@@ -79,7 +83,9 @@ std::vector<Attr> Prim::attributes() const {
 
 Attr Prim::attr(std::string_view name) const {
     const PropertySpec* property = valid() ? spec()->property(name) : nullptr;
-    return property && !property->isRelationship ? Attr(*this, property) : Attr();
+    if (property && property->isRelationship) return Attr();
+    const SchemaAttribute* builtin = valid() ? schemaAttributeOf(*this, name) : nullptr;
+    return property || builtin ? Attr(*this, property, builtin) : Attr();
 }
 
 Rel Prim::rel(std::string_view name) const {
@@ -110,13 +116,13 @@ Value Prim::customData(std::string_view keyPath) const {
 
 // ---- Attr -------------------------------------------------------------------------------
 
-String Attr::name() const { return valid() ? property_->name : String(); }
-String Attr::typeName() const { return valid() ? property_->typeName : String(); }
+String Attr::name() const { return !valid() ? String() : property_ ? property_->name : schema_->name; }
+String Attr::typeName() const { return !valid() ? String() : property_ ? property_->typeName : schema_->typeName; }
 
 String Attr::interpolation() const {
-    const Value* value = valid() ? property_->metadata.find("interpolation") : nullptr;
+    const Value* value = valid() && property_ ? property_->metadata.find("interpolation") : nullptr;
     const Token* token = value ? value->get<Token>() : nullptr;
-    return token ? token->text : String();
+    return token ? token->text : schema_ ? schema_->interpolation : String();
 }
 
 bool Attr::authored() const {
@@ -130,7 +136,7 @@ bool Attr::hasValue() const { return !value(Time::earliest()).isEmpty(); }
 Value Attr::value(Time time) const {
     if (!valid()) return Value();
     PropertySite site{property_, {}};
-    Value value = resolveValue(std::span<const PropertySite>(&site, 1), time);
+    Value value = resolveValue(std::span<const PropertySite>(&site, 1), time, schema_ ? &schema_->fallback : nullptr);
     // Asset paths are answered with where they resolve, anchored at the authoring layer.
     const String& anchor = prim_.stage_->rootLayer().identifier();
     AssetResolver& resolver = prim_.stage_->resolver();
@@ -148,7 +154,7 @@ Value Attr::value(Time time) const {
 }
 
 std::vector<Path> Attr::connections() const {
-    return valid() ? property_->connections.appliedTo({}) : std::vector<Path>();
+    return valid() && property_ ? property_->connections.appliedTo({}) : std::vector<Path>();
 }
 
 // ---- Rel --------------------------------------------------------------------------------

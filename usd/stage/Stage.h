@@ -17,6 +17,10 @@ namespace zr::usd {
 class Stage;
 class Attr;
 class Rel;
+class XformCache;
+enum class SchemaType : uint16_t;
+enum class ApiSchema : uint16_t;
+struct SchemaAttribute;
 
 class Prim {
 public:
@@ -54,10 +58,22 @@ public:
 
     bool operator==(const Prim& o) const { return stage_ == o.stage_ && index_ == o.index_; }
 
+    // Schema services (usd/schema/SchemaPrim.cpp).
+    /// True when the prim's type is `type` or a type derived from it; false for untyped prims.
+    bool isA(SchemaType type) const;
+    /// True when the prim's type builds `api` in or the prim applies it (apiSchemas metadata).
+    bool hasApi(ApiSchema api) const;
+    /// The API schemas the prim applies through apiSchemas metadata, list edits applied
+    /// ("ShapingAPI", "CollectionAPI:plants").
+    std::vector<String> appliedSchemas() const;
+    /// The stage the prim belongs to; null for an invalid prim.
+    const Stage* stage() const { return stage_; }
+
 private:
     friend class Stage;
     friend class Attr;
     friend class Rel;
+    friend class XformCache;
     Prim(const Stage* stage, uint32_t index) : stage_(stage), index_(index) {}
     const Stage* stage_ = nullptr;
     uint32_t index_ = 0;
@@ -66,7 +82,8 @@ private:
 class Attr {
 public:
     Attr() = default;
-    bool valid() const { return prim_.valid() && property_ != nullptr; }
+    /// Authored, or defined by the prim's schemas (a built-in attribute answers its fallback).
+    bool valid() const { return prim_.valid() && (property_ != nullptr || schema_ != nullptr); }
     String name() const;
     Prim prim() const { return prim_; }
     /// A default, time samples or a block is authored.
@@ -87,12 +104,16 @@ public:
     /// The connection targets, list edits applied.
     std::vector<Path> connections() const;
     const PropertySpec* spec() const { return property_; }
+    /// The schema's definition of the attribute (its fallback); null when no schema defines it.
+    const SchemaAttribute* schemaAttribute() const { return schema_; }
 
 private:
     friend class Prim;
-    Attr(Prim prim, const PropertySpec* property) : prim_(prim), property_(property) {}
+    Attr(Prim prim, const PropertySpec* property, const SchemaAttribute* schema = nullptr)
+        : prim_(prim), property_(property), schema_(schema) {}
     Prim prim_;
     const PropertySpec* property_ = nullptr;
+    const SchemaAttribute* schema_ = nullptr;
 };
 
 class Rel {
@@ -105,6 +126,7 @@ public:
     /// Targets with every target that is itself a relationship replaced by its own forwarded
     /// targets (each relationship followed once, so cycles end).
     bool forwardedTargets(std::vector<Path>& out) const;
+    const PropertySpec* spec() const { return property_; }
 
 private:
     friend class Prim;

@@ -29,19 +29,17 @@ TEST_F(ImportDispatcher, NativeFilesGoToTheSceneReader) {
     EXPECT_EQ(result.displayName(), "good.ksa");
 }
 
-TEST_F(ImportDispatcher, UsdFilesFailUntilTheUsdImporterExists) {
-    const struct {
-        const char* name;
-        const char* ext;
-    } rows[] = {{"scene.usdz", ".usdz"}, {"scene.ABC", ".ABC"}, {"a.usda", ".usda"}, {"b.usdc", ".usdc"}, {"c.usd", ".usd"}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+TEST_F(ImportDispatcher, UsdFilesGoToTheUsdImporter) {
+    // Whatever the USD importer makes of them, Assimp never sees these files.
+    for (const char* name : {"scene.usdz", "scene.ABC", "a.usda", "b.usdc", "c.usd"}) {
+        SCOPED_TRACE(name);
         log.clear();
         logNewLine();  // the same message twice in a row would be dropped
-        EXPECT_EQ(import(write(row.name, "#usda 1.0\n")), impl::kImportFailed);
-        EXPECT_TRUE(logged(log, LogType::Error, std::string("Importing USD files (") + row.ext + ") is not available yet"));
+        import(write(name, "#usda 1.0\n"));
+        EXPECT_FALSE(logged(log, LogType::Error, "Assimp"));
+        EXPECT_FALSE(logged(log, LogType::Error, "not available yet"));
+        EXPECT_TRUE(logged(log, LogType::Info, "USD: ") || logged(log, LogType::Error, "USD: "));
     }
-    EXPECT_EQ(scene.nodes(String("xform"), false).size(), 0u);
 }
 
 TEST_F(ImportDispatcher, EverythingElseGoesToTheModelImporter) {

@@ -1,0 +1,90 @@
+#include "kesto_sdk/import/UsdNaming.h"
+
+#include "core/values/StringVector.h"
+#include "usd/Text.h"
+#include "usd/schema/Shading.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+String hashedPiece(const String& piece) { return String("_") + String::format(piece.hash(), String::Dec); }
+
+// The prim's name as stages name it: "/" for the pseudo-root.
+String nameOf(const usd::Prim& prim) { return prim.isPseudoRoot() ? String("/") : prim.name(); }
+
+}  // namespace
+
+bool isImportablePrim(const usd::Prim& prim) {
+    return prim.valid() && prim.defined() && !prim.abstract() && prim.active() && prim.loaded();
+}
+
+String primDisplayName(const usd::Prim& prim) {
+    if (!prim.valid()) return String();
+    const String name = nameOf(prim);
+    if (name.len() <= 30) return name;
+    return name.substring(0, 15) + String("...") + name.substring(name.len() - 15);
+}
+
+String primNodeName(const usd::Prim& prim) {
+    if (!prim.valid()) return String();
+    const String name = nameOf(prim);
+    return name.isSimpleCID() ? name : hashedPiece(name);
+}
+
+String primTypeIdentifier(const usd::Prim& prim) {
+    if (!prim.valid()) return String();
+    return prim.typeName().toSimpleCID("unnamed");
+}
+
+String primPathKey(const String& prefix, const usd::Path& path) {
+    String text = path.primPath().text();
+    if (text.len() > 1 && text.contains('/') && !text.isSimpleCID()) {
+        const bool rooted = text[0] == '/';
+        String joined;
+        for (const String& piece : text.split('/', true)) {
+            if (!joined.isEmpty()) joined = joined + "/";
+            joined = joined + (piece.isSimpleCID() ? piece : hashedPiece(piece));
+        }
+        text = rooted ? String("/") + joined : joined;
+    }
+    if (text.isEmpty()) return String();
+    if (prefix.isEmpty()) return text;
+    return text[0] == '/' ? prefix + text : prefix + String("/") + text;
+}
+
+String primPathKey(const String& prefix, const usd::Prim& prim) {
+    return prim.valid() ? primPathKey(prefix, prim.path()) : String();
+}
+
+String usdObjectName(const usd::Prim& prim) { return prim.valid() ? nameOf(prim) : String(); }
+
+String usdObjectName(const usd::Attr& attr) { return attr.valid() ? attr.name() : String(); }
+
+bool attributeNameMatches(const String& candidate, const String& wanted) {
+    if (candidate.compareNoCase(wanted) == 0) return true;
+    return candidate.endsWith(String(":") + wanted, true);
+}
+
+usd::Attr findAttributeByName(const usd::Prim& prim, const String& name) {
+    if (!prim.valid()) return usd::Attr();
+    for (const usd::Attr& attr : prim.attributes())
+        if (attributeNameMatches(attr.name().trim(), name)) return attr;
+    return usd::Attr();
+}
+
+usd::Prim connectedShaderSource(const usd::Prim& shader, const String& name, String& sourceName,
+                                int32_t& sourceType) {
+    sourceName = String();
+    sourceType = 0;
+    if (!shader.valid() || name.isEmpty()) return usd::Prim();
+    const usd::Attr input = usd::shadeInput(shader, usd::view(name));
+    if (!input.valid() || !usd::isShadeInput(input)) return usd::Prim();
+    const usd::ShadeSource source = usd::connectedSource(input);
+    if (!source.valid()) return usd::Prim();
+    sourceName = source.name;
+    sourceType = source.kind;
+    return source.prim;
+}
+
+}  // namespace zr::kesto_sdk::impl

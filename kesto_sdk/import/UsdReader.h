@@ -1,0 +1,186 @@
+#pragma once
+
+// The USD importer: one read context per stage file, which opens the stage through the USD
+// layer, analyses it, places the import's root, walks the prims into nodes, runs the stage's
+// text-scene snippets and repairs texture paths. The driver lives in UsdReader.cpp, the ".usdz"
+// unpacking in UsdPackageUnpack.cpp, texture paths and overrides in UsdTexturePaths.cpp,
+// snippets in UsdSnippets.cpp, render settings in UsdRenderSettings.cpp and the prim walk in
+// UsdWalk.cpp.
+
+#include <memory>
+#include <vector>
+
+#include "core/Api.h"
+#include "core/platform/Path.h"
+#include "core/values/HashMap.h"
+#include "core/values/String.h"
+#include "core/values/StringVector.h"
+#include "kesto_sdk/api/HandleVectors.h"
+#include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/api/Observers.h"
+#include "kesto_sdk/api/Output.h"
+#include "kesto_sdk/api/Scene.h"
+#include "usd/Diagnostics.h"
+#include "usd/schema/XformCache.h"
+#include "usd/stage/Stage.h"
+
+namespace zr::kesto_sdk::impl {
+
+/// The nodes a prim's text-scene snippet defined, filed by type. A copy shares the vectors'
+/// nodes (handles).
+struct ZR_API KsaSnippetResult {
+    String text;
+    NodeVector nodes;
+    NodeVector materials;
+    Node areaLight{nullptr};
+    Node spotLight{nullptr};
+    Node pointLight{nullptr};
+    Node directionalLight{nullptr};
+    Node emitter{nullptr};
+    Node texture{nullptr};
+    Node emitterProjector{nullptr};
+    Node renderFlags{nullptr};
+    Node xform{nullptr};
+    Node subdivision{nullptr};
+    Node displacementMap{nullptr};
+    Node grass{nullptr};
+
+    /// Replaces the whole record (the text too) by `list` filed by type: every node in nodes,
+    /// materials in materials, subdivision, displacementMap and grass each in its slot, and
+    /// then the first of areaLight, spotLight, pointLight, directionalLight, emitter, texture,
+    /// emitterProjector, renderFlags, xform that the node is; a later node replaces an earlier.
+    void applyOverrides(const NodeVector& list);
+};
+
+/// The file path a texture node should hold for an asset: its resolved path, where a member of
+/// a package ("/d/pkg.usdz[tex/a.png]") becomes the package's path without extension joined
+/// with the member's path ("/d/pkg/tex/a.png").
+ZR_API String usdzInnerPath(const usd::AssetPath& asset);
+
+/// Reads the USD stage file at `path` into `scene` (`merge`: adds to a scene that keeps its
+/// nodes); `root` receives the import's root transform. 0 on success, 1 on failure (logged).
+ZR_API int importUsd(String path, Scene scene, Node& root, SceneProgress* progress, bool merge);
+
+/// The read context of one USD import.
+class ZR_API UsdReader {
+public:
+    UsdReader(String path, Scene scene, Node& root, SceneProgress* progress, bool merge);
+    ~UsdReader();
+    UsdReader(const UsdReader&) = delete;
+    UsdReader& operator=(const UsdReader&) = delete;
+
+    /// The whole read: 0, or 1 on failure. Undo recording and events of the scene are off
+    /// meanwhile and restored on every way out.
+    int read();
+
+    // ---- Driver ----
+
+    /// Counts the prim and its subtree for progress and collects the scene-wide snippets.
+    void analyzePrim(const usd::Prim& prim);
+    /// Logs "USD: <message>", prints the collected diagnostics, stops collecting; 1.
+    int fail(const String& message);
+    /// Prints the collected warnings and errors and empties the lists.
+    void flushDiagnostics();
+    /// The scene's node `name` of exactly `type` (`found` true when it exists), or a new one.
+    Node findOrCreateNode(bool* found, const String& type, const String& name, const String& displayName);
+    /// Hands `message` and `fraction` to the caller's progress sink, if any.
+    void reportProgress(const String& message, double fraction);
+    /// The stage's up axis, trimmed, is "Y" ignoring case.
+    bool isYUp() const;
+
+    // ---- Texture paths ----
+
+    /// The file path a texture node should hold for `asset`: usdzInnerPath, except that members
+    /// of the archive this read unpacked map into the folder it was unpacked to.
+    String texturePathOf(const usd::AssetPath& asset) const;
+    /// Repairs the path of an inputPath node whose file does not exist by searching `dirs` for
+    /// it with the node's allowed extensions; logs what it found or that it found nothing.
+    void resolveTexturePath(Node node, const StringVector& dirs);
+
+    // ---- Snippets ----
+
+    /// The node of `type` that the prim's snippet defined; null when none.
+    Node readKsaNode(const usd::Prim& prim, const String& type);
+    /// The snippet's text and the nodes of `types` it defined, filed by type.
+    KsaSnippetResult readKsaNodes(const usd::Prim& prim, const StringVector& types);
+    /// Runs the scene-wide snippets `texts` on `scene` (`pre`: before the translation), each
+    /// after its placeholder words are replaced; a snippet that would change the global or
+    /// state node or an output path is refused whole.
+    void applyProcessData(Scene scene, bool pre, const StringVector& texts);
+
+    // ---- Render settings ----
+
+    /// Reads the stage's render settings: the material binding purposes and the render camera.
+    void readRenderSettings();
+
+    // ---- Walk ----
+
+    /// What the walk made for one prim: its holder (its xform node, or the parent) and shape.
+    struct WalkResult {
+        Node holder{nullptr};
+        Node shape{nullptr};
+    };
+    /// Turns the prim and its subtree into nodes below `parent`.
+    WalkResult walkPrim(Node inheritedMaterial, Node parent, const usd::Prim& prim, int depth = 0);
+    /// The node the shader network connected at `source` became; null while shader networks
+    /// are not translated.
+    Node translateShaderNetwork(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& source,
+                                const String& inputName);
+
+    // ---- State (read by the prim readers) ----
+
+    using OptimizeMesh = bool (*)(void* node);
+    OptimizeMesh optimizeMesh = nullptr;
+    bool merge;
+    double metersPerUnit = 1.0;
+    String upAxis{"Z"};
+    bool generatedByBlender = false;
+    double primTotal = 0.0;
+    double primsVisited = 0.0;
+    SceneProgress* progress;
+    String rootName;
+    Node& rootSlot;
+    Scene scene;
+    Node hiddenLightFlags{nullptr}, visibleLightFlags{nullptr};
+    Output lightMultiplier, lightMultiplierInverse;
+    ds::HashMap<String, Node> materialCache;
+    String inputPath;
+    ::zr::Path inputFile;
+    String directory, baseName, extension;
+    std::shared_ptr<usd::Stage> stage;
+    /// Local transforms during the walk.
+    std::unique_ptr<usd::XformCache> xformCache;
+    usd::Prim defaultPrim;
+    usd::Prim renderSettings;
+    usd::Time timeCode = usd::Time::earliest();
+    std::vector<usd::Prim> renderProducts;
+    StringVector renderCameraKeys;
+    StringVector materialBindingPurposes;
+    Scene definitions;
+    Scene scratchScene;
+    StringVector preProcessTexts;
+    /// The camera nodes the readers translated: the candidates of the default camera.
+    NodeVector cameras;
+    StringVector postProcessTexts;
+
+    /// The archive this read unpacked (canonical) and the folder it went to; empty otherwise.
+    String unpackedArchive, unpackedDir;
+
+private:
+    /// Unpacks the ".usdz" input and sets the file to open; 0, or 1 on failure (logged).
+    int unpackUsdz(String& fileToOpen);
+    /// The folder the archive goes to, from the global node's usdzTempDir; empty (logged) when
+    /// the text names a folder the read may not create or use.
+    String usdzOutputDir(bool& refused);
+    void placeRoot(Node root);
+    void walkPrototypes();
+    void finishPlainImport(Node root);
+    StringVector textureSearchDirs(const NodeVector& before, const NodeVector& after, const String& openedFile) const;
+    Scene snippetScene();
+
+    usd::DiagnosticsDelegate diagnostics_;
+    bool delegateInstalled_ = false;
+    void removeDelegate();
+};
+
+}  // namespace zr::kesto_sdk::impl

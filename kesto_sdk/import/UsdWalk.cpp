@@ -1,0 +1,101 @@
+// The prim walk: the prim hierarchy becomes xform nodes holding the prims' local transforms
+// below the import's root, with the scene-wide snippet prims left out and prototypes linked
+// below their instances. Shapes, lights, cameras, materials, bound materials and instancers
+// are not translated here yet: their prims give their xform nodes only.
+
+#include "core/platform/Log.h"
+#include "kesto_sdk/import/UsdNaming.h"
+#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdStageQueries.h"
+#include "usd/schema/SchemaRegistry.h"
+#include "usd/schema/XformCache.h"
+#include "kesto_sdk/scene/HandleInputs.h"
+#include "usd/Diagnostics.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+constexpr int kMaxWalkDepth = 512;
+
+// Progress is reported for every prim of small stages, every 10th of middle ones and every
+// 100th of large ones.
+bool isProgressStep(double visited, double total) {
+    const uint64_t count = uint64_t(visited);
+    if (total > 1000.0) return count % 100 == 0;
+    if (total > 100.0) return count % 10 == 0;
+    return true;
+}
+
+}  // namespace
+
+Node UsdReader::translateShaderNetwork(const usd::Prim&, const usd::Prim&, const usd::Prim&, const String&) {
+    return Node(nullptr);
+}
+
+UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, const usd::Prim& prim, int depth) {
+    WalkResult result{parent, Node(nullptr)};
+    if (!isImportablePrim(prim)) return result;
+    if (depth > kMaxWalkDepth) {
+        logWarning("USD: Prims nested deeper than %d levels are not read: %s", kMaxWalkDepth, prim.path().text().buf());
+        return result;
+    }
+    if (prim.isA(usd::SchemaType::Material) || prim.isA(usd::SchemaType::Shader) || prim.isA(usd::SchemaType::GeomSubset)) return result;
+
+    const usd::Prim prototype = prototypeOf(prim);
+    const String displayName = primDisplayName(prim);
+    const String pathKey = primPathKey(rootName, prim);
+    const String nodeName = pathKey.toSimpleCID("unnamed");
+    const bool xformable = prim.isA(usd::SchemaType::Xformable);
+    const bool pseudoRoot = prim.isPseudoRoot();
+
+    if (prim.isA(usd::SchemaType::PointInstancer)) return result;
+    if (displayName == "kesto_preprocess_data" || displayName == "kesto_postprocess_data") return result;
+
+    if (xformable && !pseudoRoot) {
+        bool existed = false;
+        Node holder = findOrCreateNode(&existed, "xform", nodeName + "_xf", displayName);
+        if (holder) {
+            result.holder = holder;
+            firstStepXform(holder) = xformCache ? xformCache->local(prim) : math::Mat4::identity();
+            if (!existed && parent) holder.parentTo(parent);
+        }
+    }
+
+    if (prototype.valid()) {
+        const String protoName = primNodeName(prototype);
+        if (Node protoNode = scene.findNode(protoName))
+            protoNode.parentTo(result.holder);
+        else
+            logWarning("USD: Failed to find proto node %s", protoName.buf());
+        return result;
+    }
+
+    primsVisited += 1.0;
+    if (isProgressStep(primsVisited, primTotal))
+        reportProgress(String("USD: ") + displayName, primTotal > 0.0 ? primsVisited / primTotal : 0.0);
+
+    if (pseudoRoot) {
+        if (usd::isUsdDebug()) logCustomTs("pseudo root: %s", displayName.buf());
+    } else if (prim.isA(usd::SchemaType::Xform)) {
+        if (result.holder) {
+            const KsaSnippetResult overrides = readKsaNodes(prim, StringVector{String("renderFlags"), String("subdivision")});
+            if (overrides.renderFlags) inputNamed(result.holder, "renderFlags") = overrides.renderFlags;
+            if (overrides.subdivision) inputNamed(result.holder, "subdivision") = overrides.subdivision;
+        }
+    } else if (prim.isA(usd::SchemaType::Cone)) {
+        if (usd::isUsdDebug())
+            logCustomTs("read cone %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(), pathKey.buf());
+        logWarning("USD: %s", "Cone primitive is not currently supported.");
+    } else if (prim.isA(usd::SchemaType::CylinderLight)) {
+        if (usd::isUsdDebug())
+            logCustomTs("read cylinder light %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(),
+                        pathKey.buf());
+        logWarning("USD: USD: cylinder light '%s' is not yet supported.", pathKey.buf());
+    }
+
+    for (const usd::Prim& child : prim.children()) walkPrim(inheritedMaterial, result.holder, child, depth + 1);
+    return result;
+}
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,395 @@
+// The USD importer's value access, naming helpers, snippet texts, texture paths, the filing of
+// snippet nodes and the render settings reader, on stages read in memory.
+
+#include <cmath>
+
+#include "kesto_sdk/import/UsdNaming.h"
+#include "kesto_sdk/import/UsdSnippets.h"
+#include "kesto_sdk/import/UsdValues.h"
+#include "tests/kesto_sdk/import/UsdTestSupport.h"
+
+namespace zr::kesto_sdk::test {
+namespace {
+
+using impl::ShaderInputLink;
+
+class UsdValues : public UsdImportTest {
+protected:
+    // A reader over `stage` (never read from a file) for the operations that need one.
+    std::unique_ptr<impl::UsdReader> readerOver(std::shared_ptr<usd::Stage> stage) {
+        auto reader = std::make_unique<impl::UsdReader>(String("mem.usda"), scene, result, nullptr, false);
+        reader->stage = std::move(stage);
+        return reader;
+    }
+};
+
+TEST_F(UsdValues, ColoursReadAsFourOrThreeComponents) {
+    const auto stage = stageOf(R"(def Xform "P" {
+    color4f four = (1, 0.5, 0, 0.25)
+    color3f three = (1, 0.5, 0)
+    float notColour = 2
+})");
+    const usd::Prim p = primOf(stage, "/P");
+    const math::Rgba fallback{0.1, 0.2, 0.3, 0.4};
+    const struct {
+        const char* name;
+        math::Rgba want;
+    } rows[] = {{"four", {1, 0.5, 0, 0.25}}, {"three", {1, 0.5, 0, 1}}, {"notColour", fallback}, {"missing", fallback}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const math::Rgba got = impl::colorAttrOr(p.attr(row.name), usd::Time::earliest(), fallback);
+        EXPECT_EQ(got.r, row.want.r);
+        EXPECT_EQ(got.g, row.want.g);
+        EXPECT_EQ(got.b, row.want.b);
+        EXPECT_EQ(got.a, row.want.a);
+    }
+    // Typed reads are strict: an int is no float.
+    EXPECT_EQ(impl::attrValueOr(p.attr("notColour"), usd::Time::earliest(), 7), 7);
+    EXPECT_EQ(impl::attrValueOr(p.attr("notColour"), usd::Time::earliest(), 7.0f), 2.0f);
+    int untouched = 3;
+    EXPECT_FALSE(impl::attrValue(p.attr("notColour"), untouched, usd::Time::earliest()));
+    EXPECT_EQ(untouched, 3);
+    EXPECT_TRUE(impl::attrValueOr(p.attr("missing"), usd::Time::earliest()).resolved.isEmpty());
+}
+
+const char* const kMaterial = R"(def Material "Mat" {
+    float inputs:tint = 0.75
+    def Shader "Surface" {
+        uniform token info:id = "UsdPreviewSurface"
+        float inputs:roughness = 0.3
+        float inputs:metallic.connect = </Mat/Tex.outputs:r>
+        float inputs:clearcoat.connect = </Mat.inputs:tint>
+        color3f inputs:diffuseColor = (0.2, 0.4, 0.6)
+    }
+    def Shader "Tex" {
+        uniform token info:id = "UsdUVTexture"
+        float outputs:r
+    }
+    def NodeGraph "Graph" {
+        def Shader "Inner" {
+            uniform token info:id = "UsdPreviewSurface"
+        }
+    }
+})";
+
+TEST_F(UsdValues, ShaderInputsReadTheirValueAndConnection) {
+    const auto stage = stageOf(kMaterial);
+    auto reader = readerOver(stage);
+    const usd::Prim material = primOf(stage, "/Mat");
+    const usd::Prim surface = primOf(stage, "/Mat/Surface");
+
+    float roughness = 0.9f;
+    ShaderInputLink link = impl::readShaderInput(*reader, material, usd::Prim(), surface, "roughness", roughness);
+    EXPECT_FLOAT_EQ(roughness, 0.3f);
+    EXPECT_TRUE(link.authored);
+    EXPECT_EQ(link.sourceType, 0);
+
+    // Connected to a texture's "r" output: the source is named; the value stays the default.
+    float metallic = 0.1f;
+    link = impl::readShaderInput(*reader, material, usd::Prim(), surface, "metallic", metallic);
+    EXPECT_EQ(link.sourceName, "r");
+    EXPECT_EQ(link.sourceType, 2);
+    EXPECT_FALSE(link.node);
+    EXPECT_FLOAT_EQ(metallic, 0.1f);
+
+    // Connected to the material's interface input: its value.
+    float clearcoat = 0.0f;
+    link = impl::readShaderInput(*reader, material, usd::Prim(), surface, "clearcoat", clearcoat);
+    EXPECT_EQ(link.sourceName, "tint");
+    EXPECT_EQ(link.sourceType, 1);
+    EXPECT_FLOAT_EQ(clearcoat, 0.75f);
+
+    // Not authored: the caller's default, not authored.
+    float opacity = 0.5f;
+    link = impl::readShaderInput(*reader, material, usd::Prim(), surface, "opacity", opacity);
+    EXPECT_FALSE(link.authored);
+    EXPECT_FLOAT_EQ(opacity, 0.5f);
+
+    // A colour keeps three components and alpha 1; the wrong type keeps the default.
+    math::Rgba colour{9, 9, 9, 0.5};
+    impl::readShaderInput(*reader, material, usd::Prim(), surface, "diffuseColor", colour);
+    EXPECT_FLOAT_EQ(float(colour.g), 0.4f);
+    EXPECT_EQ(colour.a, 1.0);
+    int asInt = 4;
+    impl::readShaderInput(*reader, material, usd::Prim(), surface, "roughness", asInt);
+    EXPECT_EQ(asInt, 4);
+
+    ShaderInputLink authored, second;
+    authored.authored = true;
+    authored.sourceName = "first";
+    second.sourceName = "second";
+    EXPECT_EQ(impl::pickAuthoredLink(authored, second).sourceName, "first");
+    EXPECT_EQ(impl::pickAuthoredLink(second, second).sourceName, "second");
+    authored.authored = false;
+    EXPECT_EQ(impl::pickAuthoredLink(authored, second).sourceName, "second");
+}
+
+TEST_F(UsdValues, PreviewSurfacesAreCollectedDepthFirst) {
+    const auto stage = stageOf(kMaterial);
+    const std::vector<usd::Prim> found = impl::collectPreviewSurfaces(primOf(stage, "/Mat"), usd::Time::earliest());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].path().text(), "/Mat/Surface");
+    EXPECT_EQ(found[1].path().text(), "/Mat/Graph/Inner");
+    EXPECT_FALSE(impl::isPreviewSurface(primOf(stage, "/Mat/Tex"), usd::Time::earliest()).valid());
+}
+
+TEST_F(UsdValues, OpacityTakesTheAuthoredCandidate) {
+    Node material = create("uber");
+    ShaderInputLink unauthored, authored;
+    authored.authored = true;
+    impl::wireOpacity(material, 0.4f, 0.9f, unauthored, authored);
+    EXPECT_NEAR(member(material, "opacity").asReal(false), 90.0, 1e-5);
+    EXPECT_FALSE(member(material, "opacity").connected());
+    // A link with a node connects its alpha (or its named channel).
+    Node texture = create("fileTexture");
+    ShaderInputLink linked;
+    linked.authored = true;
+    linked.node = texture;
+    impl::wireOpacity(material, 0.5f, 0.0f, linked, unauthored);
+    EXPECT_NEAR(member(material, "opacity").asReal(false), 50.0, 1e-5);
+    EXPECT_TRUE(member(material, "opacity").connected());
+}
+
+TEST_F(UsdValues, ValueTests) {
+    EXPECT_TRUE(impl::isSameVec2({1, 1}, {1, 1 + 1e-13}));
+    EXPECT_FALSE(impl::isSameVec2({1, 1}, {1, 1 + 1e-11}));
+    EXPECT_FALSE(impl::isNearZero(1e-5f));
+    EXPECT_TRUE(impl::isNearZero(-9e-6f));
+    EXPECT_EQ(impl::inputDefaultString(Input(), "fallback"), "fallback");
+    StringIO io;
+    impl::appendLine(impl::appendLine(io, "a"), "b");
+    EXPECT_EQ(std::string(io.str().buf()), "a\nb\n");
+}
+
+// ---- Spectral samples ----
+
+usd::Array<float> floats(std::initializer_list<float> values) { return usd::Array<float>(std::vector<float>(values)); }
+
+TEST_F(UsdValues, SpectralValuesSpreadOverTheRange) {
+    impl::SpectralSamples list;
+    ASSERT_TRUE(impl::readSpectralValues(380e-9f, 780e-9f, floats({1, 2, 3, 4, 5}), list));
+    const double want5[] = {380, 480, 580, 680, 780};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(list[i].first, want5[i], 1e-3);
+    ASSERT_TRUE(impl::readSpectralValues(380e-9f, 780e-9f, floats({1, 2, 3, 4, 5, 6}), list));
+    EXPECT_NEAR(list[1].first, 460, 1e-3);
+    EXPECT_FALSE(impl::readSpectralValues(380e-9f, 780e-9f, floats({1, 2, 3, 4}), list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(logged(log, LogType::Error, "USD: us spectral values array must have at least 5 elements."));
+}
+
+TEST_F(UsdValues, SpectralNkScalesByWavelength) {
+    impl::SpectralSamples n, k;
+    ASSERT_TRUE(impl::readSpectralNk(400e-9f, 700e-9f, 1.5f, usd::Array<float>(), floats({1, 1, 1, 1, 1, 1}), n, k));
+    ASSERT_EQ(n.size(), 6u);
+    const double want[] = {400, 450, 500, 550, 600, 650};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(n[i].first, want[i], 1e-3);
+        EXPECT_EQ(n[i].second, 1.5);
+        EXPECT_NEAR(k[i].second, k[i].first * 1e-9 / (4 * M_PI), 1e-12);
+    }
+    EXPECT_FALSE(impl::readSpectralNk(400e-9f, 700e-9f, 1.5f, usd::Array<float>(), floats({1, 1, 1, 1}), n, k));
+    EXPECT_TRUE(n.empty() && k.empty());
+    EXPECT_TRUE(logged(log, LogType::Error, "USD: acs (K) spectral values array must have at least 5 elements."));
+    EXPECT_FALSE(impl::readSpectralNk(400e-9f, 700e-9f, 1.5f, floats({1, 2}), floats({1, 1, 1, 1, 1}), n, k));
+    EXPECT_TRUE(logged(log, LogType::Error, "USD: rcs (N) spectral values array must have at least 5 elements."));
+}
+
+TEST_F(UsdValues, SpectralTablesNeedMatchingSizesAndTwoRows) {
+    impl::SpectralSamples list;
+    ASSERT_TRUE(impl::readSpectralTable(2, 3, 400e-9f, 700e-9f, floats({1, 2, 3, 4, 5, 6}), list));
+    ASSERT_EQ(list.size(), 6u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(list[i].first, 400, 1e-3);
+    for (int i = 3; i < 6; ++i) EXPECT_NEAR(list[i].first, 700, 1e-3);
+    EXPECT_EQ(list[4].second, 5.0);
+    EXPECT_FALSE(impl::readSpectralTable(2, 3, 400e-9f, 700e-9f, floats({1, 2, 3, 4, 5, 6, 7}), list));
+    EXPECT_TRUE(logged(log, LogType::Error, "USD: erc/irc/tc row/col/spectral values mismatch (2/3/7)."));
+    // One row would divide by zero: refused, never not-a-number wavelengths.
+    EXPECT_FALSE(impl::readSpectralTable(1, 5, 400e-9f, 700e-9f, floats({1, 2, 3, 4, 5}), list));
+    EXPECT_TRUE(list.empty());
+    // Sizes whose product overflows do not match.
+    EXPECT_FALSE(impl::readSpectralTable(uint64_t(1) << 33, uint64_t(1) << 31, 400e-9f, 700e-9f,
+                                         floats({1, 2, 3, 4, 5, 6}), list));
+    const BufRef empty = impl::spectralBuffer(impl::SpectralSamples());
+    EXPECT_EQ(empty.ptr, nullptr);
+    EXPECT_EQ(empty.count, 0u);
+    impl::readSpectralValues(380e-9f, 780e-9f, floats({1, 2, 3, 4, 5}), list);
+    const BufRef view = impl::spectralBuffer(list);
+    EXPECT_EQ(view.type, DataType::Vec2d);
+    EXPECT_EQ(view.count, 5u);
+    EXPECT_EQ(view.stride, 16u);
+    EXPECT_FALSE(view.takeOwnership);
+}
+
+// ---- Naming ----
+
+TEST_F(UsdValues, NamesOfPrims) {
+    const auto stage = stageOf(R"(def Xform "World" {
+    def Xform "ThisIsAVeryLongPrimNameOfFortyCharacters" { }
+    def Mesh "Mesh" {
+        float Inputs:Roughness = 1
+        float other = 2
+    }
+})");
+    const usd::Prim world = primOf(stage, "/World");
+    const usd::Prim longName = primOf(stage, "/World/ThisIsAVeryLongPrimNameOfFortyCharacters");
+    EXPECT_EQ(impl::primDisplayName(longName), "ThisIsAVeryLong...FortyCharacters");
+    EXPECT_EQ(impl::primNodeName(world), "World");
+    EXPECT_EQ(impl::primTypeIdentifier(world), "Xform");
+    EXPECT_EQ(impl::primPathKey("root", world), "root/World");
+    EXPECT_EQ(impl::primPathKey("", world), "/World");
+    EXPECT_EQ(impl::primPathKey("root", usd::Path()), "");
+    EXPECT_EQ(impl::primPathKey("root", usd::Path::parse("/World/Mesh.points")), "root/World/Mesh");
+    EXPECT_EQ(impl::primDisplayName(usd::Prim()), "");
+    EXPECT_EQ(impl::primNodeName(usd::Prim()), "");
+    // Matching names behind any namespace, ignoring case.
+    EXPECT_TRUE(impl::attributeNameMatches("inputs:roughness", "ROUGHNESS"));
+    EXPECT_FALSE(impl::attributeNameMatches("inputs:roughnessX", "roughness"));
+    EXPECT_EQ(impl::findAttributeByName(primOf(stage, "/World/Mesh"), "roughness").name(), "Inputs:Roughness");
+    EXPECT_FALSE(impl::findAttributeByName(primOf(stage, "/World/Mesh"), "missing").valid());
+}
+
+// ---- Snippet texts ----
+
+TEST_F(UsdValues, SnippetLineBreaksAreUnescapedOutsideStringLiterals) {
+    const struct {
+        const char* stored;
+        const char* want;
+    } rows[] = {
+        {R"(a;\nb;)", "a;\nb;"},
+        {R"(t.path = "C:\\new\\normal.png";\nb;)", "t.path = \"C:\\\\new\\\\normal.png\";\nb;"},
+        {R"(t.s = "say \"hi\" \n";\nb;)", "t.s = \"say \\\"hi\\\" \\n\";\nb;"},
+        {R"(# a comment\nsphere s;)", "# a comment\nsphere s;"},
+        {R"(# "quote in comment\nsphere s;)", "# \"quote in comment\nsphere s;"},
+        {R"(end\)", "end\\"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        EXPECT_EQ(std::string(impl::unescapeSnippetLineBreaks(row.stored).buf()), row.want);
+    }
+}
+
+TEST_F(UsdValues, SnippetAttributeIsTheFirstMarkedOne) {
+    const auto stage = stageOf(R"(def Xform "A" {
+    custom string zz:kesto_ksa = "second"
+    custom string a:KESTO_KSA_data = "first\\nline"
+}
+def Xform "B" {
+    custom int kesto_ksa = 3
+}
+def Xform "C" ( active = false ) {
+    custom string kesto_ksa = "inactive"
+})");
+    EXPECT_EQ(std::string(impl::readKsaAttribute(primOf(stage, "/A")).buf()), "first\nline");
+    EXPECT_EQ(impl::readKsaAttribute(primOf(stage, "/B")), "");
+    EXPECT_EQ(impl::readKsaAttribute(primOf(stage, "/C")), "");
+}
+
+TEST_F(UsdValues, PlaceholdersAreReplacedByNodeNames) {
+    const Node world = scene.world(true);
+    String text("nnworld.children[0] = x; nnworldly;");
+    EXPECT_TRUE(impl::replaceScenePlaceholders(text, "nnworld", world));
+    EXPECT_EQ(text, world.name() + String(".children[0] = x; ") + world.name() + String("ly;"));
+    EXPECT_FALSE(impl::replaceScenePlaceholders(text, "nnsun", Node(nullptr)));
+    EXPECT_FALSE(impl::replaceScenePlaceholders(text, "absent", world));
+}
+
+// ---- Texture paths and overrides ----
+
+TEST_F(UsdValues, PackageMembersMapToFiles) {
+    const struct {
+        const char* resolved;
+        const char* want;
+    } rows[] = {
+        {"/x/pkg.USDZ[textures/a.png]", "/x/pkg/textures/a.png"},
+        {"/x/pkg.usdz[a.usdz[b.png]]", "/x/pkg/a/b.png"},
+        {"/x/plain/a.png", "/x/plain/a.png"},
+        {"/x/pkg.usdz[a.png", "/x/pkg.usdz[a.png"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.resolved);
+        EXPECT_EQ(std::string(impl::usdzInnerPath(usd::AssetPath{String(), String(row.resolved)}).buf()), row.want);
+    }
+    // A member of the archive this read unpacked is found where it was unpacked.
+    auto reader = readerOver(nullptr);
+    const std::string archive = write("pkg.usdz", "zip");
+    reader->unpackedArchive = String(std::filesystem::canonical(archive).c_str());
+    reader->unpackedDir = "/tmp/kesto-usdz-x/pkg.usdz";
+    const String inside = reader->unpackedArchive + String("[tex/a.png]");
+    EXPECT_EQ(reader->texturePathOf(usd::AssetPath{String(), inside}), "/tmp/kesto-usdz-x/pkg.usdz/tex/a.png");
+    const String climbing = reader->unpackedArchive + String("[../a.png]");
+    EXPECT_NE(reader->texturePathOf(usd::AssetPath{String(), climbing}), "/tmp/kesto-usdz-x/a.png");
+}
+
+TEST_F(UsdValues, SnippetNodesAreFiledByType) {
+    impl::KsaSnippetResult record;
+    record.text = "old";
+    const Node first = create("pointLight");
+    const Node second = create("pointLight");
+    const Node spot = create("spotLight");
+    const Node sub = create("subdivision");
+    const Node uber = create("uber");
+    const Node emitter = create("emitter");
+    const Node xform = create("xform");
+    record.applyOverrides(NodeVector{first, second, spot, sub, uber, emitter, xform});
+    EXPECT_TRUE(record.text.isEmpty());
+    EXPECT_EQ(record.nodes.size(), 7u);
+    EXPECT_EQ(record.pointLight.impl(), second.impl());
+    EXPECT_EQ(record.spotLight.impl(), spot.impl());
+    EXPECT_EQ(record.subdivision.impl(), sub.impl());
+    EXPECT_EQ(record.materials.size(), 2u);
+    EXPECT_EQ(record.emitter.impl(), emitter.impl());
+    EXPECT_EQ(record.xform.impl(), xform.impl());
+    EXPECT_FALSE(record.areaLight);
+    record.applyOverrides(NodeVector());
+    EXPECT_FALSE(record.pointLight);
+    EXPECT_TRUE(record.nodes.empty());
+}
+
+// ---- Render settings ----
+
+TEST_F(UsdValues, RenderSettingsChooseBindingPurposesAndCamera) {
+    const char* const settingsHeader = "(\n    customLayerData = {\n        string renderSettingsPrimPath = \"/Render/S\"\n    }\n)\n";
+    const struct {
+        std::string body;
+        std::vector<std::string> purposes;
+        std::vector<std::string> cameras;
+    } rows[] = {
+        {"", {"full", "preview", ""}, {}},
+        {std::string(settingsHeader) + "def Scope \"Render\" { def RenderSettings \"S\" { } }", {"full", ""}, {}},
+        {std::string(settingsHeader) +
+             "def Scope \"Render\" { def RenderSettings \"S\" { uniform token[] materialBindingPurposes = [] } }",
+         {"preview", "full", ""},
+         {}},
+        {std::string(settingsHeader) +
+             "def Scope \"Render\" { def RenderSettings \"S\" { uniform token[] materialBindingPurposes = [\"full\"] } }",
+         {"full", ""},
+         {}},
+        {std::string(settingsHeader) + R"(def Scope "Render" {
+    def RenderSettings "S" {
+        uniform token[] materialBindingPurposes = ["preview", ""]
+        rel products = [</Render/P1>, </Render/P2>]
+    }
+    def RenderProduct "P1" { rel camera = </Cams/A> }
+    def RenderProduct "P2" { rel camera = </Cams/B> }
+})",
+         {"preview", ""},
+         {"/Cams/A"}},
+        {std::string(settingsHeader) + R"(def Scope "Render" {
+    def RenderSettings "S" { rel products = </Render/Missing> }
+})",
+         {"full", ""},
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.body);
+        auto reader = readerOver(stageOf(row.body));
+        reader->readRenderSettings();
+        EXPECT_EQ(texts(reader->materialBindingPurposes), row.purposes);
+        EXPECT_EQ(texts(reader->renderCameraKeys), row.cameras);
+    }
+}
+
+}  // namespace
+}  // namespace zr::kesto_sdk::test

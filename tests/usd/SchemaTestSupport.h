@@ -1,0 +1,36 @@
+#pragma once
+
+#include "UsdTestSupport.h"
+#include "usd/schema/Schema.h"
+#include "usd/stage/Stage.h"
+
+namespace zr::usd::test {
+
+/// The stage of a snippet (see readLayer); fails the test when it does not read.
+inline std::shared_ptr<Stage> snippetStage(const std::string& body) {
+    auto layer = readLayer(body);
+    EXPECT_NE(layer, nullptr) << body;
+    return layer ? Stage::fromLayer(layer) : nullptr;
+}
+
+inline Prim primOf(const std::shared_ptr<Stage>& stage, const char* path) {
+    return stage ? stage->primAt(Path::parse(String(path))) : Prim();
+}
+
+/// Records what the layer posts to the process-wide manager while it lives (quietly).
+struct GlobalDiagnostics {
+    RecordingSink sink;
+    bool wasQuiet;
+    GlobalDiagnostics() : wasQuiet(Diagnostics::global().quiet()) {
+        Diagnostics::global().setQuiet(true);
+        Diagnostics::global().addSink(&sink);
+    }
+    ~GlobalDiagnostics() {
+        Diagnostics::global().removeSink(&sink);
+        Diagnostics::global().setQuiet(wasQuiet);
+    }
+};
+
+inline Value tok(const char* text) { return Value(Token{String(text)}); }
+
+}  // namespace zr::usd::test
