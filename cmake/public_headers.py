@@ -28,6 +28,9 @@ import tempfile
 ROW_END = "@ZR_ROW_END@"
 TABLE_BLOCK_START = re.compile(r"^#define ZR_OP (\w+)\s*$")
 INDENT = "    "
+# The defaulted copy and move members that every handle class declares share one sentence.
+HANDLE_COPY = re.compile(r"^\s+(?:\w+& operator=|\w+)\((?:const (\w+)&|(\w+)&&)\) = default;")
+HANDLE_COPY_DOC = "/// Shares the object, as copies and moves of every handle do (a move leaves the source holding it too)."
 
 
 def preprocess(cxx, source_dir, header, block_lines, declaring_macro):
@@ -134,6 +137,8 @@ def public_form(cxx, source_dir, header, text):
                 index += 1
             out += expand_block(cxx, source_dir, header, block, match.group(1))
         elif line.strip() != '#include "kesto_sdk/api/OpList.h"':
+            if HANDLE_COPY.match(line) and not out[-1].strip().startswith(("///", "X(")):
+                out.append(line[: len(line) - len(line.lstrip())] + HANDLE_COPY_DOC)
             out.append(line)
         index += 1
     return "\n".join(out) + "\n"

@@ -58,6 +58,7 @@ public:
 template <class Self, class H>
 class HandleVector : public RefersTo<RefCounted> {
 public:
+    /// The element class.
     using value_type = H;
 
     /// A new empty list: size 0, capacity 0, no storage.
@@ -70,7 +71,9 @@ public:
     HandleVector(const HandleVector& other);
     /// Shares `other`'s list; `other` keeps it.
     HandleVector(HandleVector&& other);
+    /// Shares `other`'s list instead.
     HandleVector& operator=(const HandleVector& other);
+    /// Shares `other`'s list instead; `other` keeps it.
     HandleVector& operator=(HandleVector&& other);
     ~HandleVector() override;
 
@@ -85,12 +88,17 @@ public:
     bool empty() const { return size() == 0; }
     /// The first slot; null while there is no storage.
     H* begin() { return body() ? body()->data : nullptr; }
+    /// The first slot; null while there is no storage.
     const H* begin() const { return body() ? body()->data : nullptr; }
+    /// The first slot, as begin().
     H* data() { return begin(); }
+    /// The first slot, as begin().
     const H* data() const { return begin(); }
+    /// The first slot, as begin().
     const H* cdata() const { return begin(); }
     /// begin() plus size().
     H* end() { return begin() + size(); }
+    /// begin() plus size().
     const H* end() const { return begin() + size(); }
 
     /// A copy of element `i`; a null handle when `i` is not below size().
@@ -161,6 +169,7 @@ namespace zr::ds {
 template <class H>
     requires kesto_sdk::detail::kVectorElement<H>
 struct EmptyElement<H> {
+    /// A null handle.
     static H value() { return H(static_cast<decltype(std::declval<const H&>().impl())>(nullptr)); }
 };
 
