@@ -28,6 +28,10 @@ import tempfile
 ROW_END = "@ZR_ROW_END@"
 TABLE_BLOCK_START = re.compile(r"^#define ZR_OP (\w+)\s*$")
 INDENT = "    "
+# A family declared inside a class body by a list macro: `#define NAME(...)`, then an indented
+# `LIST(NAME)`, then `#undef NAME`.
+FAMILY_DEFINE = re.compile(r"^#define (ZR_\w+)\(")
+FAMILY_APPLICATION = re.compile(r"^\s+ZR_\w+\(ZR_\w+\)\s*$")
 # The defaulted copy and move members that every handle class declares share one sentence.
 HANDLE_COPY = re.compile(r"^\s+(?:\w+& operator=|\w+)\((?:const (\w+)&|(\w+)&&)\) = default;")
 HANDLE_COPY_DOC = "/// Shares the object, as copies and moves of every handle do (a move leaves the source holding it too)."
@@ -36,7 +40,7 @@ HANDLE_COPY_DOC = "/// Shares the object, as copies and moves of every handle do
 def preprocess(cxx, source_dir, header, block_lines, declaring_macro):
     """The block through the preprocessor, each table row followed by ROW_END. The header's own
     macros (a list that a family of rows expands, say) are known to the block."""
-    driver = [f"#define ZR_OP(...) {declaring_macro}(__VA_ARGS__) {ROW_END}"]
+    driver = ["#undef ZR_API", f"#define ZR_OP(...) {declaring_macro}(__VA_ARGS__) {ROW_END}"]
     driver += [line for line in block_lines if line.startswith("#include")]
     with tempfile.NamedTemporaryFile("w", suffix=".h", delete=False) as handle:
         handle.write("\n".join(driver) + "\n")
@@ -110,7 +114,7 @@ def expand_block(cxx, source_dir, header, block_lines, declaring_macro):
     for comments, declarations in sections:
         if not declarations:
             continue  # the rows of this comment declare nothing here (operations hosts never call)
-        leftover = [d for d in declarations if "ZR_" in d]
+        leftover = [d for d in declarations if re.search(r"ZR_(?!API\b)", d)]
         if leftover:
             raise ValueError(f"a table macro was left unexpanded: {leftover[0]}")
         if lines:
@@ -124,11 +128,64 @@ def expand_block(cxx, source_dir, header, block_lines, declaring_macro):
     return lines
 
 
+def expand_family(cxx, source_dir, header, define_lines, application):
+    """The declarations of a family that a list macro expands inside a class body."""
+    driver = ["#undef ZR_API"] + define_lines + [application.strip()]
+    with tempfile.NamedTemporaryFile("w", suffix=".h", delete=False) as handle:
+        handle.write("\n".join(driver) + "\n")
+        driver_path = handle.name
+    try:
+        api = os.path.join(source_dir, "kesto_sdk", "api")
+        command = [cxx, "-std=c++20", "-E", "-P", "-x", "c++", "-I", source_dir,
+                   "-imacros", os.path.join(api, "Types.h"),
+                   "-imacros", os.path.join(source_dir, header), driver_path]
+        text = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    finally:
+        os.unlink(driver_path)
+    code = " ".join(line.strip() for line in text.splitlines() if not line.strip().startswith("#"))
+    return [tidy(declaration) for declaration in split_top_level(code)]
+
+
+def open_group_before_comment(out, indent):
+    """Opens a member group before the `///` comment that ends `out`, so that the comment
+    documents every member of the group."""
+    start = len(out)
+    while start > 0 and out[start - 1].strip().startswith("///"):
+        start -= 1
+    if start == len(out):
+        return False
+    out.insert(start, indent + "///@{")
+    return True
+
+
 def public_form(cxx, source_dir, header, text):
     lines, out, index = text.splitlines(), [], 0
     while index < len(lines):
         line = lines[index]
         match = TABLE_BLOCK_START.match(line)
+        family = FAMILY_DEFINE.match(line)
+        if family:
+            # #define NAME(...) [continued with backslashes], then an indented LIST(NAME), then
+            # #undef NAME: the declarations the list makes, one a line.
+            define_lines = [line]
+            while define_lines[-1].endswith("\\"):
+                index += 1
+                define_lines.append(lines[index])
+            application = lines[index + 1] if index + 1 < len(lines) else ""
+            undef = lines[index + 2] if index + 2 < len(lines) else ""
+            if (FAMILY_APPLICATION.match(application) and f"({family.group(1)})" in application
+                    and undef.strip() == f"#undef {family.group(1)}"):
+                indent = application[: len(application) - len(application.lstrip())]
+                declarations = expand_family(cxx, source_dir, header, define_lines, application)
+                grouped = len(declarations) > 1 and open_group_before_comment(out, indent)
+                out += [indent + declaration for declaration in declarations]
+                if grouped:
+                    out.append(indent + "///@}")
+                index += 3
+                continue
+            out += define_lines
+            index += 1
+            continue
         if match:
             block = []
             index += 1
