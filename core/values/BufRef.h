@@ -13,9 +13,9 @@ namespace zr {
 /// ptr + offset + i * effectiveStride(); its components follow one another, typeElemSize()
 /// bytes apart.
 struct ZR_API BufRef {
-    void* ptr = nullptr;
-    DataType type = DataType::Null;
-    uint64_t count = 0;
+    void* ptr = nullptr;             ///< The first byte; null for an empty view.
+    DataType type = DataType::Null;  ///< The element type.
+    uint64_t count = 0;              ///< The number of elements.
     /// Bytes from one element to the next; 0 stands for typeSize().
     uint64_t stride = 0;
     /// Bytes added to ptr before the first element.

@@ -47,16 +47,27 @@ struct ZR_API EngineObserver {
     EngineObserver(const EngineObserver&) = default;
     EngineObserver& operator=(const EngineObserver&) = default;
 
+    /// The engine loaded `scene`.
     virtual void onSceneLoaded(Scene /*scene*/) {}
+    /// The engine let `scene` go.
     virtual void onSceneUnloaded(Scene /*scene*/) {}
+    /// A render is about to start.
     virtual void onStarting() {}
+    /// A render started.
     virtual void onStarted(String /*message*/) {}
+    /// A status line of the engine.
     virtual void onStatus(String /*category*/, String /*message*/) {}
+    /// Progress of the engine's current step.
     virtual void onProgress(String /*message*/, Progress /*progress*/) {}
+    /// A new image `name` (its pixels belong to the engine; copy what you keep).
     virtual void onImage(String /*name*/, Image /*image*/) {}
+    /// An error of the engine.
     virtual void onError(String /*category*/, String /*message*/) {}
+    /// The render is stopping.
     virtual void onStopping(String /*message*/) {}
+    /// The render stopped.
     virtual void onStopped(String /*message*/) {}
+    /// Lets the host process its own events during long engine work.
     virtual void doEvents() {}
     virtual ~EngineObserver() = default;
 };

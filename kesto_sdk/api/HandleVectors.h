@@ -58,6 +58,7 @@ public:
 template <class Self, class H>
 class HandleVector : public RefersTo<RefCounted> {
 public:
+    /// The element class.
     using value_type = H;
 
     /// A new empty list: size 0, capacity 0, no storage.
@@ -70,7 +71,9 @@ public:
     HandleVector(const HandleVector& other);
     /// Shares `other`'s list; `other` keeps it.
     HandleVector(HandleVector&& other);
+    /// Shares `other`'s list instead.
     HandleVector& operator=(const HandleVector& other);
+    /// Shares `other`'s list instead; `other` keeps it.
     HandleVector& operator=(HandleVector&& other);
     ~HandleVector() override;
 
@@ -85,12 +88,17 @@ public:
     bool empty() const { return size() == 0; }
     /// The first slot; null while there is no storage.
     H* begin() { return body() ? body()->data : nullptr; }
+    /// The first slot; null while there is no storage.
     const H* begin() const { return body() ? body()->data : nullptr; }
+    /// The first slot, as begin().
     H* data() { return begin(); }
+    /// The first slot, as begin().
     const H* data() const { return begin(); }
+    /// The first slot, as begin().
     const H* cdata() const { return begin(); }
     /// begin() plus size().
     H* end() { return begin() + size(); }
+    /// begin() plus size().
     const H* end() const { return begin() + size(); }
 
     /// A copy of element `i`; a null handle when `i` is not below size().
@@ -139,18 +147,84 @@ private:
     detail::HandleVectorBody<H>* body() const { return static_cast<detail::HandleVectorBody<H>*>(m_ptr); }
 };
 
-#define ZR_HANDLE_VECTOR_DECLARE(Name, Element)                   \
-    class Name;                                                   \
-    extern template class ZR_API HandleVector<Name, Element>;     \
-    class ZR_API Name : public HandleVector<Name, Element> {      \
-    public:                                                       \
-        using HandleVector::HandleVector;                         \
-    };                                                            \
-    namespace Name##Impl {                                        \
-    using Vector = detail::HandleVectorBody<Element>;             \
-    }
-ZR_HANDLE_VECTOR_LIST(ZR_HANDLE_VECTOR_DECLARE)
-#undef ZR_HANDLE_VECTOR_DECLARE
+// The seven handle vectors (the classes of ZR_HANDLE_VECTOR_LIST, in its order). Each is the
+// HandleVector of its element class; Name##Impl::Vector names its body.
+class NodeVector;
+extern template class ZR_API HandleVector<NodeVector, Node>;
+/// A shared list of nodes: copies share the list, dup() copies it (see HandleVector).
+class ZR_API NodeVector : public HandleVector<NodeVector, Node> {
+public:
+    using HandleVector::HandleVector;
+};
+namespace NodeVectorImpl {
+using Vector = detail::HandleVectorBody<Node>;
+}
+
+class InputVector;
+extern template class ZR_API HandleVector<InputVector, Input>;
+/// A shared list of inputs: copies share the list, dup() copies it (see HandleVector).
+class ZR_API InputVector : public HandleVector<InputVector, Input> {
+public:
+    using HandleVector::HandleVector;
+};
+namespace InputVectorImpl {
+using Vector = detail::HandleVectorBody<Input>;
+}
+
+class OutputVector;
+extern template class ZR_API HandleVector<OutputVector, Output>;
+/// A shared list of outputs: copies share the list, dup() copies it (see HandleVector).
+class ZR_API OutputVector : public HandleVector<OutputVector, Output> {
+public:
+    using HandleVector::HandleVector;
+};
+namespace OutputVectorImpl {
+using Vector = detail::HandleVectorBody<Output>;
+}
+
+class LayoutVector;
+extern template class ZR_API HandleVector<LayoutVector, Layout>;
+/// A shared list of layout items: copies share the list, dup() copies it (see HandleVector).
+class ZR_API LayoutVector : public HandleVector<LayoutVector, Layout> {
+public:
+    using HandleVector::HandleVector;
+};
+namespace LayoutVectorImpl {
+using Vector = detail::HandleVectorBody<Layout>;
+}
+
+class EnumItemVector;
+extern template class ZR_API HandleVector<EnumItemVector, EnumItem>;
+/// A shared list of enumeration items: copies share the list, dup() copies it (see HandleVector).
+class ZR_API EnumItemVector : public HandleVector<EnumItemVector, EnumItem> {
+public:
+    using HandleVector::HandleVector;
+};
+namespace EnumItemVectorImpl {
+using Vector = detail::HandleVectorBody<EnumItem>;
+}
+
+class PathVector;
+extern template class ZR_API HandleVector<PathVector, Path>;
+/// A shared list of scene paths: copies share the list, dup() copies it (see HandleVector).
+class ZR_API PathVector : public HandleVector<PathVector, Path> {
+public:
+    using HandleVector::HandleVector;
+};
+namespace PathVectorImpl {
+using Vector = detail::HandleVectorBody<Path>;
+}
+
+class SvgVector;
+extern template class ZR_API HandleVector<SvgVector, Svg>;
+/// A shared list of rasters: copies share the list, dup() copies it (see HandleVector).
+class ZR_API SvgVector : public HandleVector<SvgVector, Svg> {
+public:
+    using HandleVector::HandleVector;
+};
+namespace SvgVectorImpl {
+using Vector = detail::HandleVectorBody<Svg>;
+}
 
 }  // namespace zr::kesto_sdk
 
@@ -161,6 +235,7 @@ namespace zr::ds {
 template <class H>
     requires kesto_sdk::detail::kVectorElement<H>
 struct EmptyElement<H> {
+    /// A null handle.
     static H value() { return H(static_cast<decltype(std::declval<const H&>().impl())>(nullptr)); }
 };
 

@@ -41,6 +41,9 @@ public:
 /// input. A null handle answers the neutral value of each result (false, 0, empty, a null
 /// handle, the typed kind's neutral), except: typeString "Null", help "(no help available)",
 /// precision 3, step 1.0, realtime true, and index 0 after logging an error.
+///
+/// An input's value carries no lock: one thread writing an input while another reads it is a
+/// data race; the host serialises the reads and writes of one scene's inputs.
 class ZR_API Input : public RefersTo<interfaces::IInput> {
 public:
     using RefersTo::RefersTo;
@@ -69,19 +72,54 @@ public:
 
     // The named typed writes and the assignments: each stores as set() does; the assignments
     // drop the answer. NUL-terminated text goes to the String write here, unlike set().
-#define ZR_INPUT_NAMED_WRITE(Name, T)     \
-    bool set##Name(HandleIn<T> value);    \
-    void operator=(HandleIn<T> value);
-    ZR_T16(ZR_INPUT_NAMED_WRITE)
-#undef ZR_INPUT_NAMED_WRITE
+    ///@{
+    /// Stores `value` as set() does; the answer of set().
+    bool setBool(HandleIn<bool> value);
+    bool setInt(HandleIn<int64_t> value);
+    bool setUInt(HandleIn<uint64_t> value);
+    bool setReal(HandleIn<double> value);
+    bool setVec2(HandleIn<::zr::math::Vec2> value);
+    bool setVec3(HandleIn<::zr::math::Vec3> value);
+    bool setVec4(HandleIn<::zr::math::Vec4> value);
+    bool setPos2(HandleIn<::zr::math::Pos2> value);
+    bool setPos3(HandleIn<::zr::math::Pos3> value);
+    bool setQuat(HandleIn<::zr::math::Quat> value);
+    bool setRgba(HandleIn<::zr::math::Rgba> value);
+    bool setMat3(HandleIn<::zr::math::Mat3> value);
+    bool setMat4(HandleIn<::zr::math::Mat4> value);
+    bool setString(HandleIn<::zr::String> value);
+    bool setNode(HandleIn<::zr::kesto_sdk::Node> value);
+    bool setBuffer(HandleIn<::zr::BufRef> value);
+    /// Stores NUL-terminated `text` as a String value (set(const char*) reads it as the input's type instead).
     bool setString(const char* text);
+    ///@}
+    ///@{
+    /// Stores `value` as set() does, dropping the answer.
+    void operator=(HandleIn<bool> value);
+    void operator=(HandleIn<int64_t> value);
+    void operator=(HandleIn<uint64_t> value);
+    void operator=(HandleIn<double> value);
+    void operator=(HandleIn<::zr::math::Vec2> value);
+    void operator=(HandleIn<::zr::math::Vec3> value);
+    void operator=(HandleIn<::zr::math::Vec4> value);
+    void operator=(HandleIn<::zr::math::Pos2> value);
+    void operator=(HandleIn<::zr::math::Pos3> value);
+    void operator=(HandleIn<::zr::math::Quat> value);
+    void operator=(HandleIn<::zr::math::Rgba> value);
+    void operator=(HandleIn<::zr::math::Mat3> value);
+    void operator=(HandleIn<::zr::math::Mat4> value);
+    void operator=(HandleIn<::zr::String> value);
+    void operator=(HandleIn<::zr::kesto_sdk::Node> value);
+    void operator=(HandleIn<::zr::BufRef> value);
+    /// Stores NUL-terminated `text` as a String value, as setString(const char*).
     void operator=(const char* text);
+    ///@}
 
     // Children of an array or object input.
 #define ZR_OP ZR_DECLARE_HANDLE_OP
 #include "kesto_sdk/api/ops/IInputContainer.def"
 #undef ZR_OP
-    /// The member of that name, as input(name).
+    /// The member of that name, as input(name): an object input adds a missing member.
     Input operator[](String name) const;
     /// The member or element at that position, as input(index).
     Input operator[](uint64_t index) const;

@@ -40,7 +40,8 @@ public:
 #include "kesto_sdk/api/ops/INode.def"
 #undef ZR_OP
 
-    /// The input of that name: the same operation as input(String).
+    /// The input of that name: the same operation as input(String), which adds an ad hoc input
+    /// (after logging a lookup error) when there is none; probe with findInput() or hasInput().
     Input operator[](String name) const;
     /// The input at that position: the same operation as input(uint64_t).
     Input operator[](uint64_t index) const;

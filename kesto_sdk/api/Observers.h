@@ -39,19 +39,29 @@ struct ZR_API SceneObserver {
     SceneObserver(const SceneObserver&) = default;
     SceneObserver& operator=(const SceneObserver&) = default;
 
+    /// `node` was added to the scene.
     virtual void onNodeAdded(Node /*node*/) {}
+    /// `node` was removed from the scene.
     virtual void onNodeRemoved(Node /*node*/) {}
     /// `node` was renamed to `name` (the library itself never renames a node).
     virtual void onNodeRenamed(Node /*node*/, String /*name*/) {}
     /// `node` was converted to another type; `replacement` takes its place.
     virtual void onNodeConverted(Node /*node*/, Node /*replacement*/) {}
+    /// `input` was added to a node (meta inputs are not reported).
     virtual void onInputAdded(Input /*input*/) {}
+    /// `input` is being removed from its node.
     virtual void onInputRemoved(Input /*input*/) {}
+    /// The value of `input` changed.
     virtual void onInputChanged(Input /*input*/) {}
+    /// The connection of `input` changed.
     virtual void onInputConnected(Input /*input*/) {}
+    /// An event group opened: the events until onEndEventGroup() belong together.
     virtual void onBeginEventGroup() {}
+    /// The event group closed.
     virtual void onEndEventGroup() {}
+    /// An undo group opened: the changes until onEndUndoGroup() become one undo step.
     virtual void onBeginUndoGroup() {}
+    /// The undo group closed.
     virtual void onEndUndoGroup() {}
     virtual ~SceneObserver() = default;
 };

@@ -18,7 +18,9 @@ public:
 
 protected:
     IRefCounted() = default;
+    /// Copies nothing: the interface has no state.
     IRefCounted(const IRefCounted&) {}
+    /// Copies nothing.
     IRefCounted& operator=(const IRefCounted&) { return *this; }
     virtual ~IRefCounted() = default;
 };
@@ -30,7 +32,9 @@ protected:
 template <class Interface>
 class Counted : public Interface {
 public:
+    /// Adds one reference (atomically).
     void incRef() override { m_refs.fetch_add(1, std::memory_order_seq_cst); }
+    /// Drops one reference; the call that drops the last one deletes the object.
     void decRef() override {
         if (m_refs.fetch_sub(1, std::memory_order_seq_cst) == 1) lastReferenceGone();
     }
@@ -54,7 +58,9 @@ class ZR_API RefCounted : public Counted<IRefCounted> {
 protected:
     RefCounted() = default;
     // A copied object is a new object: it starts without references.
+    /// A copied object is a new object: it starts without references.
     RefCounted(const RefCounted&) : Counted() {}
+    /// Leaves the count as it is.
     RefCounted& operator=(const RefCounted&) { return *this; }
     ~RefCounted() override = default;
 };
@@ -65,18 +71,26 @@ protected:
 template <class T>
 class RefersTo {
 public:
+    /// A null handle.
     RefersTo() = default;
+    /// Holds `p` (null allowed) and adds a reference to it.
     RefersTo(T* p) : m_ptr(p) {
         if (m_ptr) m_ptr->incRef();
     }
+    /// Shares the object of `other`.
     RefersTo(const RefersTo& other) : RefersTo(other.m_ptr) {}
+    /// Shares the object of `other`, which keeps it too.
     RefersTo(RefersTo&& other) : RefersTo(other.m_ptr) {}
+    /// Releases the handle's reference.
     virtual ~RefersTo() {
         if (m_ptr) m_ptr->decRef();
     }
 
+    /// Refers to the object of `other` instead.
     RefersTo& operator=(const RefersTo& other) { return *this = other.m_ptr; }
+    /// Refers to the object of `other` instead (`other` keeps it too).
     RefersTo& operator=(RefersTo&& other) { return *this = other.m_ptr; }
+    /// Refers to `p` instead: the new reference is taken before the old one is released.
     RefersTo& operator=(T* p) {
         if (p) p->incRef();
         T* old = m_ptr;
@@ -87,16 +101,22 @@ public:
 
     /// Identity, never contents: two null handles are equal.
     bool operator==(const RefersTo& other) const { return m_ptr == other.m_ptr; }
+    /// Whether the handles refer to different objects.
     bool operator!=(const RefersTo& other) const { return m_ptr != other.m_ptr; }
 
+    /// Whether the handle holds an object.
     explicit operator bool() const { return m_ptr != nullptr; }
+    /// Whether the handle is null.
     bool isNull() const { return m_ptr == nullptr; }
 
     // Handles are shallow: a const handle still reaches the shared object.
+    /// The interface pointer held (borrowed; null for a null handle).
     T* impl() const { return m_ptr; }
+    /// Calls an interface operation directly; the handle must not be null.
     T* operator->() const { return m_ptr; }
 
 protected:
+    /// The object, holding one reference for this handle; null for a null handle.
     T* m_ptr = nullptr;
 };
 

@@ -31,6 +31,15 @@ public:
 /// applyOcioConfig() "Cannot apply OCIO config.".
 ///
 /// Note that the default constructor creates a scene: write Scene(nullptr) for a null handle.
+///
+/// Messages (errors, warnings) of every scene go to the library's one process-wide log channel
+/// (core/platform/Log.h): a message that repeats the previous one is dropped, and messages wait
+/// on standard output until the host calls zr::flushStartupMessages() to hand them to its
+/// subscribers.
+///
+/// Threads: separate scenes may be used from separate threads at once; within one scene the
+/// structural operations (nodes, definitions, undo, events) are serialised by the scene, but
+/// input values carry no lock: the host serialises the reads and writes of one scene's inputs.
 class ZR_API Scene : public RefersTo<interfaces::IScene> {
 public:
     class UndoScope;
@@ -38,7 +47,10 @@ public:
     class DisableEvents;
 
     using RefersTo::RefersTo;
-    /// A new empty scene; null when the scene could not be created.
+    /// A new empty scene; null when the scene could not be created. Logs the warning "Core node
+    /// implementations are not linked." when the process holds no module exporting
+    /// `kestoCoreNodesLinked` (the core node types' callbacks, which a render engine links in);
+    /// a host that only builds, reads and writes scenes does not need them.
     Scene();
     Scene(const Scene&) = default;
     Scene(Scene&&) = default;
@@ -95,6 +107,7 @@ public:
 class ZR_API Scene::UndoScope : public RefersTo<RefCounted> {
 public:
     UndoScope() = default;
+    /// Opens an undo group on `scene`, closed as `undoText` / `redoText` when the last copy goes.
     UndoScope(Scene scene, String redoText, String undoText);
 };
 
@@ -102,6 +115,7 @@ public:
 class ZR_API Scene::EventScope : public RefersTo<RefCounted> {
 public:
     EventScope() = default;
+    /// Opens an event group on `scene`, closed when the last copy goes.
     explicit EventScope(Scene scene);
 };
 
@@ -109,6 +123,7 @@ public:
 class ZR_API Scene::DisableEvents : public RefersTo<RefCounted> {
 public:
     DisableEvents() = default;
+    /// Switches the observer calls of `scene` off until the last copy goes.
     explicit DisableEvents(Scene scene);
 };
 

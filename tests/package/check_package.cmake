@@ -16,6 +16,27 @@ if(NOT EXISTS ${prefix}/include/kesto_sdk/core/zr.h)
     message(FATAL_ERROR "core/zr.h was not installed below include/kesto_sdk")
 endif()
 
+# Only the public headers are installed: the core's and the SDK's interface, in readable form.
+set(include_root ${prefix}/include/kesto_sdk)
+foreach(public kesto_sdk/api/Scene.h kesto_sdk/api/Node.h kesto_sdk/api/Input.h core/values/String.h)
+    if(NOT EXISTS ${include_root}/${public})
+        message(FATAL_ERROR "${public} was not installed")
+    endif()
+endforeach()
+foreach(private kesto_sdk/scene kesto_sdk/attrs kesto_sdk/nodes kesto_sdk/api/ops kesto_sdk/api/OpList.h
+        core/values/internal core/platform/internal)
+    if(EXISTS ${include_root}/${private})
+        message(FATAL_ERROR "${private} is not public but was installed")
+    endif()
+endforeach()
+file(GLOB_RECURSE installed_api RELATIVE ${include_root} ${include_root}/kesto_sdk/*)
+foreach(header IN LISTS installed_api)
+    file(READ ${include_root}/${header} text)
+    if(text MATCHES "ZR_OP|\\.def\"")
+        message(FATAL_ERROR "${header} still declares through an operation table")
+    endif()
+endforeach()
+
 set(flags "")
 if(SANITIZE)
     set(flags "-fsanitize=${SANITIZE}")
@@ -69,6 +90,21 @@ endforeach()
 if(last_output MATCHES "\\(skipped: ")
     message(FATAL_ERROR "a step of the tour was skipped")
 endif()
+
+# A host that includes one header and sets no C++ standard.
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/host -B ${WORK_DIR}/host -G Ninja
+    -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${flags}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/host)
+run(${WORK_DIR}/host/one_header_host)
+message(STATUS "${last_output}")
+if(NOT last_output MATCHES "one-header host done")
+    message(FATAL_ERROR "the one-header host failed")
+endif()
+
+# Every installed header compiles on its own (and twice in one unit).
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/headers -B ${WORK_DIR}/headers -G Ninja
+    -DCMAKE_PREFIX_PATH=${prefix} -DHEADER_ROOT=${include_root})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/headers -j 2)
 
 find_program(PKG_CONFIG pkg-config)
 if(PKG_CONFIG)
