@@ -18,12 +18,6 @@ std::shared_ptr<Stage> openFixture(const char* relative) {
     return stage;
 }
 
-P3 pointThrough(const Mat4& m, P3 p) {
-    P3 out;
-    for (int c = 0; c < 3; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
-    return out;
-}
-
 void expectPoint(P3 got, P3 want, const std::string& what, double tolerance = 1e-6) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " component " << i;
 }

@@ -6,6 +6,7 @@
 
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
+#include "usd/schema/Rotation.h"
 #include "usd/schema/SchemaRegistry.h"
 
 namespace zr::usd {
@@ -115,15 +116,6 @@ bool quatOf(const Value& value, double out[4]) {
     return false;
 }
 
-Mat4 orientation(const double q[4]) {
-    double len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    math::Quat unit = len > 0 ? math::Quat{q[0] / len, q[1] / len, q[2] / len, q[3] / len} : math::Quat::identity();
-    math::Mat3 r = math::rotationMatrix(unit);
-    Mat4 m = Mat4::identity();
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
-    return m;
-}
 
 // The matrix of the op named `kind` ("translate", "rotateXYZ" ...) holding `value`; false when
 // the kind is unknown or the value is not of its type.
@@ -141,7 +133,7 @@ bool opMatrix(std::string_view kind, const Value& value, Mat4& out) {
     }
     if (kind == "orient") {
         if (!quatOf(value, v)) return false;
-        out = orientation(v);
+        out = rotationFromQuat(v[0], v[1], v[2], v[3]);
         return true;
     }
     if (kind == "transform") {
