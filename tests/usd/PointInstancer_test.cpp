@@ -9,16 +9,10 @@ namespace {
 
 using P3 = std::array<double, 3>;
 
-P3 origin(const Mat4& m, P3 p = {0, 0, 0}) {
-    P3 out;
-    for (int c = 0; c < 3; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
-    return out;
-}
-
 void expectPoints(const std::vector<Mat4>& got, P3 local, const std::vector<P3>& expected, const std::string& what) {
     ASSERT_EQ(got.size(), expected.size()) << what;
     for (size_t i = 0; i < got.size(); ++i) {
-        P3 p = origin(got[i], local);
+        P3 p = pointThrough(got[i], local);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], expected[i][k], 1e-3) << what << " instance " << i << " axis " << k;
     }
 }

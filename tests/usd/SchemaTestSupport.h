@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "UsdTestSupport.h"
 #include "usd/schema/Schema.h"
 #include "usd/stage/Stage.h"
@@ -30,6 +32,13 @@ struct GlobalDiagnostics {
         Diagnostics::global().setQuiet(wasQuiet);
     }
 };
+
+/// The point `p` (row vector) moved by `m`.
+inline std::array<double, 3> pointThrough(const Mat4& m, std::array<double, 3> p) {
+    std::array<double, 3> out;
+    for (int c = 0; c < 3; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
+    return out;
+}
 
 inline Value tok(const char* text) { return Value(Token{String(text)}); }
 

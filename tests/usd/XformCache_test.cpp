@@ -9,12 +9,6 @@ namespace {
 
 using P3 = std::array<double, 3>;
 
-P3 movePoint(const Mat4& m, P3 p) {
-    P3 out;
-    for (int c = 0; c < 3; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
-    return out;
-}
-
 void expectNear(P3 got, P3 want, const std::string& what) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << what << " component " << i;
 }
@@ -83,7 +77,7 @@ TEST(UsdXformCache, OpStacksMovePointsAsWorkedOutByHand) {
         auto stage = snippetStage(std::string("def Xform \"X\" {\n ") + row.body + "\n}\n");
         bool resets = !row.resets;
         Mat4 m = localTransformation(primOf(stage, "/X"), Time::earliest(), &resets);
-        expectNear(movePoint(m, row.point), row.expected, row.body);
+        expectNear(pointThrough(m, row.point), row.expected, row.body);
         EXPECT_EQ(resets, row.resets) << row.body;
     }
 }
@@ -106,32 +100,32 @@ TEST(UsdXformCache, HierarchiesResetsAndTimes) {
     XformCache cache;
     // A Scope is not xformable: its ops play no part.
     Prim b = primOf(stage, "/A/S/B");
-    expectNear(movePoint(cache.localToWorld(b), {0, 0, 0}), {10, 1, 0}, "B");
-    expectNear(movePoint(cache.parentToWorld(b), {0, 0, 0}), {10, 0, 0}, "B parent");
-    expectNear(movePoint(cache.localToWorld(b), {0, 0, 0}), {10, 1, 0}, "B kept");
+    expectNear(pointThrough(cache.localToWorld(b), {0, 0, 0}), {10, 1, 0}, "B");
+    expectNear(pointThrough(cache.parentToWorld(b), {0, 0, 0}), {10, 0, 0}, "B parent");
+    expectNear(pointThrough(cache.localToWorld(b), {0, 0, 0}), {10, 1, 0}, "B kept");
     // A reset drops the parent's transform for the prim and its children.
     Prim r = primOf(stage, "/A/R");
     bool resets = false;
-    expectNear(movePoint(cache.local(r, &resets), {0, 0, 0}), {1, 0, 0}, "R local");
+    expectNear(pointThrough(cache.local(r, &resets), {0, 0, 0}), {1, 0, 0}, "R local");
     EXPECT_TRUE(resets);
-    expectNear(movePoint(cache.localToWorld(r), {0, 0, 0}), {1, 0, 0}, "R world");
-    expectNear(movePoint(cache.parentToWorld(r), {0, 0, 0}), {10, 0, 0}, "R parent");
-    expectNear(movePoint(cache.localToWorld(primOf(stage, "/A/R/C")), {0, 0, 0}), {1, 1, 0}, "C");
+    expectNear(pointThrough(cache.localToWorld(r), {0, 0, 0}), {1, 0, 0}, "R world");
+    expectNear(pointThrough(cache.parentToWorld(r), {0, 0, 0}), {10, 0, 0}, "R parent");
+    expectNear(pointThrough(cache.localToWorld(primOf(stage, "/A/R/C")), {0, 0, 0}), {1, 1, 0}, "C");
     // Time samples: the earliest time takes the first; a time code blends.
     Prim t = primOf(stage, "/A/T");
-    expectNear(movePoint(cache.local(t), {0, 0, 0}), {0, 0, 0}, "T earliest");
+    expectNear(pointThrough(cache.local(t), {0, 0, 0}), {0, 0, 0}, "T earliest");
     XformCache at5(Time::at(5));
-    expectNear(movePoint(at5.local(t), {0, 0, 0}), {5, 0, 0}, "T at 5");
+    expectNear(pointThrough(at5.local(t), {0, 0, 0}), {5, 0, 0}, "T at 5");
     cache.setTime(Time::at(20));
-    expectNear(movePoint(cache.localToWorld(t), {0, 0, 0}), {10, 10, 0}, "T world at 20");
+    expectNear(pointThrough(cache.localToWorld(t), {0, 0, 0}), {10, 10, 0}, "T world at 20");
     // An op that is not there is left out, with a diagnostic.
     GlobalDiagnostics diagnostics;
-    expectNear(movePoint(cache.local(primOf(stage, "/A/Missing")), {1, 2, 3}), {1, 2, 3}, "Missing");
+    expectNear(pointThrough(cache.local(primOf(stage, "/A/Missing")), {1, 2, 3}), {1, 2, 3}, "Missing");
     ASSERT_EQ(diagnostics.sink.warnings.size(), 1u);
     EXPECT_NE(diagnostics.sink.warnings[0].find("xformOp:translate"), std::string::npos);
     // Invalid prims and the pseudo-root answer the identity.
-    expectNear(movePoint(cache.localToWorld(Prim()), {1, 2, 3}), {1, 2, 3}, "invalid");
-    expectNear(movePoint(cache.localToWorld(stage->pseudoRoot()), {1, 2, 3}), {1, 2, 3}, "root");
+    expectNear(pointThrough(cache.localToWorld(Prim()), {1, 2, 3}), {1, 2, 3}, "invalid");
+    expectNear(pointThrough(cache.localToWorld(stage->pseudoRoot()), {1, 2, 3}), {1, 2, 3}, "root");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
+#include "usd/schema/Rotation.h"
 #include "usd/schema/SchemaRegistry.h"
 #include "usd/schema/Targets.h"
 
@@ -46,16 +47,6 @@ std::unordered_set<int64_t> inactiveIds(const Prim& prim) {
     return out;
 }
 
-// The rotation matrix of a quaternion (x, y, z, w), normalised; the identity for a zero one.
-Mat4 rotationOf(double x, double y, double z, double w) {
-    double len = std::sqrt(x * x + y * y + z * z + w * w);
-    math::Quat q = len > 0 ? math::Quat{x / len, y / len, z / len, w / len} : math::Quat::identity();
-    math::Mat3 r = math::rotationMatrix(q);
-    Mat4 m = Mat4::identity();
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
-    return m;
-}
 
 // The rotation by `degreesPerSecond` (axis and rate in one vector) over `seconds`.
 Mat4 angularRotation(const Float3& w, double seconds) {
@@ -63,7 +54,7 @@ Mat4 angularRotation(const Float3& w, double seconds) {
     if (!(len > 0) || seconds == 0) return Mat4::identity();
     double half = len * seconds * std::numbers::pi / 360.0;
     double s = std::sin(half) / len;
-    return rotationOf(w[0] * s, w[1] * s, w[2] * s, std::cos(half));
+    return rotationFromQuat(w[0] * s, w[1] * s, w[2] * s, std::cos(half));
 }
 
 // The time of the positions' sample that answers `time` (the latest at or before it, else the
@@ -158,10 +149,10 @@ bool instanceTransforms(const Prim& instancer, Time time, std::vector<Mat4>& out
         }
         if (!orientationsf.empty()) {
             const Quatf& q = orientationsf[i];
-            m = m * rotationOf(q.x, q.y, q.z, q.w);
+            m = m * rotationFromQuat(q.x, q.y, q.z, q.w);
         } else if (!orientations.empty()) {
             const Quath& q = orientations[i];
-            m = m * rotationOf(q.x.toFloat(), q.y.toFloat(), q.z.toFloat(), q.w.toFloat());
+            m = m * rotationFromQuat(q.x.toFloat(), q.y.toFloat(), q.z.toFloat(), q.w.toFloat());
         }
         if (!angularVelocities.empty()) m = m * angularRotation(angularVelocities[i], seconds);
         double t[3];

@@ -90,7 +90,20 @@ bool Primvar::flattened(std::vector<T>& out, Time time) const {
     const int32_t* idx = index.data();
     size_t invalid = 0;
     T* dst = out.data();
-    for (size_t i = 0, n = index.size(); i < n; ++i) {
+    if (element == 1) {
+        // The common case in one tight loop: a negative index turns into a huge unsigned one
+        // and fails the same bound.
+        for (size_t i = 0, n = index.size(); i < n; ++i) {
+            const size_t at = uint32_t(idx[i]);
+            if (at < count) {
+                dst[i] = data[at];
+            } else {
+                dst[i] = T{};
+                ++invalid;
+            }
+        }
+    }
+    for (size_t i = 0, n = element == 1 ? 0 : index.size(); i < n; ++i) {
         const size_t at = size_t(uint32_t(idx[i])) * element;
         // Negative indices wrap to huge values above and fail the same test.
         if (idx[i] < 0 || at + element > count) {

@@ -1,10 +1,12 @@
 #include "usd/schema/XformCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
+#include "usd/schema/Rotation.h"
 #include "usd/schema/SchemaRegistry.h"
 
 namespace zr::usd {
@@ -114,15 +116,6 @@ bool quatOf(const Value& value, double out[4]) {
     return false;
 }
 
-Mat4 orientation(const double q[4]) {
-    double len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    math::Quat unit = len > 0 ? math::Quat{q[0] / len, q[1] / len, q[2] / len, q[3] / len} : math::Quat::identity();
-    math::Mat3 r = math::rotationMatrix(unit);
-    Mat4 m = Mat4::identity();
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
-    return m;
-}
 
 // The matrix of the op named `kind` ("translate", "rotateXYZ" ...) holding `value`; false when
 // the kind is unknown or the value is not of its type.
@@ -140,7 +133,7 @@ bool opMatrix(std::string_view kind, const Value& value, Mat4& out) {
     }
     if (kind == "orient") {
         if (!quatOf(value, v)) return false;
-        out = orientation(v);
+        out = rotationFromQuat(v[0], v[1], v[2], v[3]);
         return true;
     }
     if (kind == "transform") {
@@ -226,18 +219,33 @@ Mat4 XformCache::parentToWorld(const Prim& prim) {
     return localToWorld(prim.parent());
 }
 
+const Mat4* XformCache::kept(const Prim& prim) const {
+    auto it = world_.find(prim.stage_);
+    if (it == world_.end() || prim.index_ >= it->second.known.size() || !it->second.known[prim.index_]) return nullptr;
+    return &it->second.world[prim.index_];
+}
+
+void XformCache::keep(const Prim& prim, const Mat4& world) {
+    Kept& slots = world_[prim.stage_];
+    if (prim.index_ >= slots.known.size()) {
+        size_t size = std::max<size_t>(size_t(prim.index_) + 1, slots.known.size() * 2);
+        slots.known.resize(size, 0);
+        slots.world.resize(size);
+    }
+    slots.known[prim.index_] = 1;
+    slots.world[prim.index_] = world;
+}
+
 Mat4 XformCache::localToWorld(const Prim& prim) {
     if (!prim.valid() || prim.isPseudoRoot()) return Mat4::identity();
-    const Key key{prim.stage_, prim.index_};
-    if (auto it = world_.find(key); it != world_.end()) return it->second;
+    if (const Mat4* known = kept(prim)) return *known;
     // Walk up to the nearest ancestor known (or the root), then down again: no recursion, so
     // deep hierarchies cannot exhaust the stack.
     std::vector<Prim> chain;
     Mat4 world = Mat4::identity();
     for (Prim p = prim; p.valid() && !p.isPseudoRoot(); p = p.parent()) {
-        auto it = world_.find(Key{p.stage_, p.index_});
-        if (it != world_.end()) {
-            world = it->second;
+        if (const Mat4* known = kept(p)) {
+            world = *known;
             break;
         }
         chain.push_back(p);
@@ -246,7 +254,7 @@ Mat4 XformCache::localToWorld(const Prim& prim) {
         bool resets = false;
         Mat4 m = local(*it, &resets);
         world = resets ? m : m * world;
-        world_[Key{it->stage_, it->index_}] = world;
+        keep(*it, world);
     }
     return world;
 }

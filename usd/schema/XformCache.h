@@ -1,6 +1,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "core/values/MathMat.h"
 #include "usd/stage/Stage.h"
@@ -41,18 +42,16 @@ public:
     Mat4 localToWorld(const Prim& prim);
 
 private:
-    struct Key {
-        const Stage* stage;
-        uint32_t index;
-        bool operator==(const Key& o) const { return stage == o.stage && index == o.index; }
+    // World transforms by prim number, per stage: flat arrays, no allocation per prim.
+    struct Kept {
+        std::vector<Mat4> world;
+        std::vector<uint8_t> known;
     };
-    struct KeyHash {
-        size_t operator()(const Key& k) const noexcept {
-            return std::hash<const void*>()(k.stage) ^ (size_t(k.index) * 0x9e3779b97f4a7c15ull);
-        }
-    };
+    const Mat4* kept(const Prim& prim) const;
+    void keep(const Prim& prim, const Mat4& world);
+
     Time time_;
-    std::unordered_map<Key, Mat4, KeyHash> world_;
+    std::unordered_map<const Stage*, Kept> world_;
 };
 
 }  // namespace zr::usd
