@@ -382,11 +382,11 @@ TEST(UsdCompose, NamespaceThatGrowsWithoutEndIsBounded) {
                 "> ) {}\n  def \"b\" ( references = </L" + std::to_string(i + 1) + "> ) {}\n}\n";
     s.add("root.usda", text);
     CompositionLimits limits;
-    limits.maxPrims = 100000;
+    limits.maxPrims = 5000;
     auto stage = s.compose("root.usda", limits);
     ASSERT_NE(stage, nullptr);
     EXPECT_LE(stage->primCount(), limits.maxPrims);
-    EXPECT_TRUE(s.warned("more than 100000 prims"));
+    EXPECT_TRUE(s.warned("more than 5000 prims"));
 }
 
 TEST(UsdCompose, MemorySourceOpensNoFile) {
