@@ -1,6 +1,7 @@
 // Opening generated stages: prims spread over 100 referenced layers plus instances of 10
 // prototypes, at 1k and 100k prims. The cost per prim must stay flat (within 2x), and opening
-// (read + compose) is measured next to reading the same layers without composing them.
+// (read + compose) is measured next to reading the same layers without composing them, and
+// composition alone over layers already read.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 
 #include "BenchScratch.h"
 #include "usd/Diagnostics.h"
+#include "usd/compose/LayerSource.h"
 #include "usd/layer/Layer.h"
 #include "usd/stage/Stage.h"
 
@@ -93,20 +95,46 @@ void BM_OpenStage(benchmark::State& state) {
         benchmark::Counter(double(prims), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The same layers read and kept (as the stage keeps them), nothing composed.
 void BM_ReadLayersOnly(benchmark::State& state) {
     const Generated& g = stageOf(int(state.range(0)));
     for (auto _ : state) {
+        std::vector<std::shared_ptr<zr::usd::Layer>> layers;
         size_t specs = 0;
         for (const std::string& path : g.layers) {
-            auto layer = zr::usd::Layer::open(zr::String(path.c_str()), quiet());
-            if (!layer) state.SkipWithError("layer did not read");
-            specs += layer->prims().size();
+            layers.push_back(zr::usd::Layer::open(zr::String(path.c_str()), quiet()));
+            if (!layers.back()) state.SkipWithError("layer did not read");
+            specs += layers.back()->prims().size();
         }
         benchmark::DoNotOptimize(specs);
     }
 }
 
+// Composition alone: the layers are read once, outside the timing, and served from memory.
+void BM_ComposeOnly(benchmark::State& state) {
+    const Generated& g = stageOf(int(state.range(0)));
+    zr::usd::MemoryLayerSource source;
+    std::shared_ptr<zr::usd::Layer> root;
+    for (const std::string& path : g.layers) {
+        auto layer = zr::usd::Layer::open(zr::String(path.c_str()), quiet());
+        std::string name = path.substr(path.rfind('/') + 1);
+        source.add(zr::String(name.c_str()), layer);
+        root = layer;  // the root layer is written last
+    }
+    size_t prims = 0;
+    for (auto _ : state) {
+        auto stage = zr::usd::Stage::compose(root, source, quiet());
+        if (!stage || stage->prototypes().size() != size_t(kPrototypes)) state.SkipWithError("stage did not compose");
+        prims = stage->primCount();
+        benchmark::DoNotOptimize(stage);
+    }
+    state.counters["prims"] = double(prims);
+    state.counters["per_prim"] =
+        benchmark::Counter(double(prims), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_OpenStage)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLayersOnly)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeOnly)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

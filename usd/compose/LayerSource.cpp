@@ -22,7 +22,11 @@ std::string_view lastName(std::string_view resolved) {
 
 std::shared_ptr<Layer> FileLayerSource::load(const String& assetPath, const String& anchor, Diagnostics& diagnostics,
                                              Status& status, String& key) {
-    key = resolver_.resolve(assetPath, anchor);
+    // Ten thousand instances name one asset: each (anchor, asset) pair is resolved once.
+    auto known = resolved_.find({anchor, assetPath});
+    if (known == resolved_.end())
+        known = resolved_.emplace(std::pair{anchor, assetPath}, resolver_.resolve(assetPath, anchor)).first;
+    key = known->second;
     if (key.isEmpty()) {
         status = Status::Unresolved;
         return nullptr;

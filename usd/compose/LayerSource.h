@@ -44,6 +44,7 @@ public:
 private:
     AssetResolver& resolver_;
     std::map<String, std::shared_ptr<Layer>> layers_;  ///< by resolved path; null when it did not read
+    std::map<std::pair<String, String>, String> resolved_;  ///< (anchor, asset) → resolved path
 };
 
 /// Layers held in memory by name: an asset path names a layer when it equals that name (a

@@ -49,6 +49,26 @@ std::vector<Authored<T>> composeList(const LayerStack& stack, const Path& path, 
     return list;
 }
 
+// A node for an arc of kind `arc` from node `parent` to `path` in `stack`. `mapTarget` is
+// where the arc's target stands in the parent's namespace (empty for variants, which map
+// nothing).
+IndexNode arcNode(uint32_t stack, const Path& path, const LayerOffset& offset, int32_t parent, ArcType arc, int depth,
+                  uint32_t sibling, const Path& mapTarget) {
+    IndexNode node;
+    node.stack = stack;
+    node.path = path;
+    node.offset = offset;
+    node.parent = parent;
+    node.arc = arc;
+    node.arcDepth = uint16_t(depth);
+    node.sibling = sibling;
+    if (!mapTarget.empty()) {
+        node.mapSource = path;
+        node.mapTarget = mapTarget;
+    }
+    return node;
+}
+
 const char* arcName(ArcType arc) {
     switch (arc) {
         case ArcType::Root: return "local";
@@ -210,34 +230,13 @@ bool PrimIndexer::addArcs(std::vector<IndexNode>& nodes, uint32_t n, int depth) 
         for (uint32_t i = 0; i < classes.size(); ++i) {
             Path cls = absolutePath(classes[i].item, primPath);
             if (cls.empty() || !cls.isPrimPath() || cls.isRoot()) continue;
-            if (stack.hasSpec(cls) && admit(nodes, n, node.stack, cls, arcName(arc))) {
-                IndexNode added;
-                added.stack = node.stack;
-                added.path = cls;
-                added.offset = node.offset;
-                added.parent = int32_t(n);
-                added.arc = arc;
-                added.arcDepth = uint16_t(depth);
-                added.sibling = i;
-                added.mapSource = cls;
-                added.mapTarget = node.path;
-                push(nodes, std::move(added));
-            }
+            if (stack.hasSpec(cls) && admit(nodes, n, node.stack, cls, arcName(arc)))
+                push(nodes, arcNode(node.stack, cls, node.offset, int32_t(n), arc, depth, i, node.path));
             Path implied = mapToRoot(nodes, n, cls);
             if (node.stack == rootStack_ && implied == cls) continue;
             if (implied.empty() || !stacks_.stack(rootStack_).hasSpec(implied)) continue;
             if (!admit(nodes, 0, rootStack_, implied, arcName(arc))) continue;
-            IndexNode added;
-            added.stack = rootStack_;
-            added.path = implied;
-            added.offset = nodes[0].offset;
-            added.parent = 0;
-            added.arc = arc;
-            added.arcDepth = uint16_t(depth);
-            added.sibling = i;
-            added.mapSource = implied;
-            added.mapTarget = nodes[0].path;
-            push(nodes, std::move(added));
+            push(nodes, arcNode(rootStack_, implied, nodes[0].offset, 0, arc, depth, i, nodes[0].path));
         }
     }
 
@@ -281,17 +280,8 @@ bool PrimIndexer::addArcs(std::vector<IndexNode>& nodes, uint32_t n, int depth) 
                 continue;
             }
             if (!admit(nodes, n, target, targetPath, what)) continue;
-            IndexNode added;
-            added.stack = target;
-            added.path = targetPath;
-            added.offset = ref.layerOffset.then(authoredIn.offset).then(node.offset);
-            added.parent = int32_t(n);
-            added.arc = arc;
-            added.arcDepth = uint16_t(depth);
-            added.sibling = i;
-            added.mapSource = targetPath;
-            added.mapTarget = node.path;
-            push(nodes, std::move(added));
+            LayerOffset offset = ref.layerOffset.then(authoredIn.offset).then(node.offset);
+            push(nodes, arcNode(target, targetPath, offset, int32_t(n), arc, depth, i, node.path));
         }
     }
     return !composeList(stack, node.path, &PrimArcs::variantSetNames).empty();
@@ -326,15 +316,7 @@ bool PrimIndexer::addVariants(std::vector<IndexNode>& nodes, uint32_t n, int dep
         if (selection.isEmpty()) continue;
         Path path = node.path.variantSelection(set, selection);
         if (!stack.hasSpec(path) || !admit(nodes, n, node.stack, path, "variant")) continue;
-        IndexNode variant;
-        variant.stack = node.stack;
-        variant.path = path;
-        variant.offset = node.offset;
-        variant.parent = int32_t(n);
-        variant.arc = ArcType::Variant;
-        variant.arcDepth = uint16_t(depth);
-        variant.sibling = i;
-        push(nodes, std::move(variant));
+        push(nodes, arcNode(node.stack, path, node.offset, int32_t(n), ArcType::Variant, depth, i, Path()));
         added = true;
     }
     return added;

@@ -141,7 +141,8 @@ public:
     /// The stage of the layer at `path` (see Layer::open); null, with diagnostics, when it
     /// cannot be opened.
     static std::shared_ptr<Stage> open(const String& path, Diagnostics& diagnostics);
-    /// The stage of a layer already read.
+    /// The stage of a layer already read, composed with the files its arcs name (anchored at
+    /// the layer's identifier); composition warnings go to Diagnostics::global().
     static std::shared_ptr<Stage> fromLayer(std::shared_ptr<Layer> root);
 
     const Layer& rootLayer() const { return *root_; }
