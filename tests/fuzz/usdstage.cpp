@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         KESTO_FUZZ_CHECK(!"an exception left composition");
     }
     KESTO_FUZZ_CHECK(stage != nullptr);
-    KESTO_FUZZ_CHECK(stage->primCount() <= limits.maxPrims + 16);
+    KESTO_FUZZ_CHECK(stage->primCount() <= limits.maxPrims);
     const zr::usd::Composition& c = stage->composition();
     for (uint32_t i = 0; i < c.prims.size(); ++i) {
         const zr::usd::ComposedPrim& prim = c.prims[i];
         KESTO_FUZZ_CHECK(stage->primAt(prim.path).index() == i);
         for (uint32_t k = 0; k < prim.childCount; ++k) KESTO_FUZZ_CHECK(c.prims[prim.firstChild + k].parent == i);
-        if (prim.instance) KESTO_FUZZ_CHECK(c.prims[prim.prototype].isPrototype);
+        if (prim.instance) KESTO_FUZZ_CHECK(prim.prototype != 0 && c.prims[prim.prototype].isPrototype);
         // Reading every property exercises value resolution and target mapping.
         zr::usd::Prim handle = stage->primAt(prim.path);
         for (const zr::usd::Attr& attr : handle.attributes()) {

@@ -387,6 +387,20 @@ TEST(UsdCompose, NamespaceThatGrowsWithoutEndIsBounded) {
     ASSERT_NE(stage, nullptr);
     EXPECT_LE(stage->primCount(), limits.maxPrims);
     EXPECT_TRUE(s.warned("more than 5000 prims"));
+
+    // Prototypes count too: with no room left, instances stay without a prototype.
+    MemoryStage full;
+    full.add("root.usda",
+             "def \"W\" {\n  def \"I1\" ( instanceable = true\n references = </A> ) {}\n"
+             "  def \"I2\" ( instanceable = true\n references = </B> ) {}\n}\n"
+             "def \"A\" {\n  def \"Kid\" {}\n}\ndef \"B\" {\n  def \"Kid\" {}\n}\n");
+    limits.maxPrims = 8;  // "/", W, A, B, I1, I2, A/Kid, B/Kid: nothing left for prototypes
+    auto bounded = full.compose("root.usda", limits);
+    EXPECT_EQ(bounded->primCount(), 8u);
+    EXPECT_TRUE(bounded->prototypes().empty());
+    EXPECT_FALSE(at(bounded, "/W/I1").isInstance());
+    EXPECT_FALSE(at(bounded, "/W/I1").prototype().valid());
+    EXPECT_TRUE(full.warned("more than 8 prims"));
 }
 
 TEST(UsdCompose, MemorySourceOpensNoFile) {

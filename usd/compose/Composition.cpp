@@ -201,6 +201,15 @@ bool Composer::makePrototypes() {
             c.prims[instance].prototype = found->second;
             continue;
         }
+        if (c.prims.size() >= limits_.maxPrims) {
+            // No room for another prototype: the instance stays without children.
+            if (!tooMany_)
+                diagnostics_.warning(String::format("The stage holds more than %zu prims; the rest are left out",
+                                                    limits_.maxPrims));
+            tooMany_ = true;
+            c.prims[instance].instance = false;
+            continue;
+        }
         uint32_t number = uint32_t(c.prototypes.size() + 1);
         ComposedPrim prototype;
         prototype.name = String::format("__Prototype_%u", number);

@@ -108,7 +108,8 @@ Prim Prim::parent() const {
 bool Prim::isInstance() const { return valid() && stage_->composition().prims[index_].instance; }
 bool Prim::isPrototype() const { return valid() && stage_->composition().prims[index_].isPrototype; }
 Prim Prim::prototype() const {
-    return isInstance() ? Prim(stage_, stage_->composition().prims[index_].prototype) : Prim();
+    uint32_t prototype = isInstance() ? stage_->composition().prims[index_].prototype : 0;
+    return prototype ? Prim(stage_, prototype) : Prim();
 }
 Specifier Prim::specifier() const {
     return valid() ? stage_->composition().prims[index_].specifier : Specifier::Over;
