@@ -16,9 +16,6 @@ bool Prim::hasApi(ApiSchema api) const {
     return false;
 }
 
-std::vector<String> Prim::appliedSchemas() const {
-    const PrimSpec* primSpec = spec();
-    return primSpec ? primSpec->apiSchemas.appliedTo({}) : std::vector<String>();
-}
+std::vector<String> Prim::appliedSchemas() const { return apiSchemas(); }
 
 }  // namespace zr::usd

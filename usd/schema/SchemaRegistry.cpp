@@ -236,10 +236,6 @@ std::vector<const SchemaAttribute*> schemaAttributes(std::string_view typeName, 
 
 const SchemaAttribute* schemaAttributeOf(const Prim& prim, std::string_view name) {
     if (!prim.valid()) return nullptr;
-    const PrimSpec* spec = prim.spec();
-    // Most prims apply no API schema: skip building the list then.
-    if (!spec || !spec->apiSchemas.hasOpinion())
-        return schemaAttribute(view(prim.typeName()), {}, name);
     std::vector<String> applied = prim.appliedSchemas();
     return schemaAttribute(view(prim.typeName()), applied, name);
 }

@@ -1,8 +1,10 @@
 #include "usd/schema/Targets.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "usd/Text.h"
+#include "usd/compose/Composition.h"
 #include "usd/stage/DictionaryOrder.h"
 
 namespace zr::usd {
@@ -34,10 +36,13 @@ Path absoluteTarget(const Path& target, const Path& anchor) {
 
 std::vector<Rel> relationshipsOf(const Prim& prim) {
     std::vector<Rel> out;
-    const PrimSpec* spec = prim.spec();
-    if (!spec) return out;
-    for (const PropertySpec& property : spec->properties)
-        if (property.isRelationship) out.push_back(prim.rel(view(property.name)));
+    if (!prim.valid()) return out;
+    // Every opinion's properties; the strongest spec of a name says whether it is a relationship.
+    std::unordered_set<std::string_view> seen;
+    for (const PrimSite& site : prim.stage()->composition().sitesOf(prim.index()))
+        for (const PropertySpec& property : site.primSpec().properties)
+            if (seen.insert(view(property.name)).second && property.isRelationship)
+                out.push_back(prim.rel(view(property.name)));
     std::sort(out.begin(), out.end(),
               [](const Rel& a, const Rel& b) { return dictionaryLess(view(a.name()), view(b.name())); });
     return out;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
 #include "usd/schema/SchemaRegistry.h"
+#include "usd/compose/LayerSource.h"
 #include "usd/stage/DictionaryOrder.h"
 
 namespace zr::usd {
@@ -34,30 +36,113 @@ void applyOrder(std::vector<Item>& items, const std::vector<String>& order, Name
     items = std::move(out);
 }
 
+// `strong` over `weak`, key by key; dictionaries under one key merge the same way.
+Dictionary mergeDictionaries(const Dictionary& strong, const Dictionary& weak) {
+    Dictionary out = weak;
+    for (const auto& [key, value] : strong.entries()) {
+        const Value* under = weak.find(key);
+        const Dictionary* strongDict = value.get<Dictionary>();
+        const Dictionary* weakDict = under ? under->get<Dictionary>() : nullptr;
+        out.set(key, strongDict && weakDict ? Value(mergeDictionaries(*strongDict, *weakDict)) : value);
+    }
+    return out;
+}
+
+// A list edit of paths with every path mapped into the stage's namespace (paths that do not
+// map are dropped).
+ListOp<Path> mapped(const ListOp<Path>& op, const Composition& c, uint32_t prim, const PrimSite& site) {
+    auto map = [&](const std::vector<Path>& in) {
+        std::vector<Path> out;
+        for (const Path& path : in) {
+            Path to = c.mapToStage(prim, site, path);
+            if (!to.empty()) out.push_back(std::move(to));
+        }
+        return out;
+    };
+    ListOp<Path> out;
+    out.isExplicit = op.isExplicit;
+    out.explicitItems = map(op.explicitItems);
+    out.added = map(op.added);
+    out.prepended = map(op.prepended);
+    out.appended = map(op.appended);
+    out.deleted = map(op.deleted);
+    out.ordered = map(op.ordered);
+    return out;
+}
+
+// The paths a property's list edits (`field`) compose to across the prim's sites, weakest
+// first, in the stage's namespace.
+std::vector<Path> composePaths(const Prim& prim, const Composition& c, const String& name,
+                               ListOp<Path> PropertySpec::*field) {
+    std::vector<Path> list;
+    std::span<const PrimSite> sites = c.sitesOf(prim.index());
+    for (size_t i = sites.size(); i-- > 0;) {
+        const PropertySpec* property = sites[i].primSpec().property(view(name));
+        if (!property || !(property->*field).hasOpinion()) continue;
+        list = mapped(property->*field, c, prim.index(), sites[i]).appliedTo(std::move(list));
+    }
+    return list;
+}
+
 }  // namespace
 
 // ---- Prim -------------------------------------------------------------------------------
 
-const PrimSpec* Prim::spec() const { return valid() ? &stage_->rootLayer().prims()[index_] : nullptr; }
-
-bool Prim::defined() const { return valid() && (isPseudoRoot() || spec()->specifier != Specifier::Over); }
-bool Prim::abstract() const { return valid() && spec()->specifier == Specifier::Class; }
-bool Prim::active() const {
-    if (!valid()) return false;
-    const Value* value = spec()->metadata.find("active");
-    return !value || !value->get<bool>() || *value->get<bool>();
+const PrimSpec* Prim::spec() const {
+    if (!valid()) return nullptr;
+    std::span<const PrimSite> sites = stage_->composition().sitesOf(index_);
+    if (sites.empty()) return index_ == 0 ? &stage_->rootLayer().prims()[0] : nullptr;
+    return &sites.front().primSpec();
 }
+
+bool Prim::defined() const { return valid() && stage_->composition().prims[index_].defined; }
+bool Prim::abstract() const { return valid() && stage_->composition().prims[index_].abstract; }
+bool Prim::active() const { return valid() && stage_->composition().prims[index_].active; }
 bool Prim::loaded() const { return valid() && (isPseudoRoot() || stage_->loadedAll()); }
-String Prim::name() const { return valid() ? spec()->name : String(); }
-Path Prim::path() const { return valid() ? spec()->path : Path(); }
-String Prim::typeName() const { return valid() ? spec()->typeName : String(); }
-Prim Prim::parent() const { return valid() && !isPseudoRoot() ? Prim(stage_, spec()->parent) : Prim(); }
+String Prim::name() const { return valid() ? stage_->composition().prims[index_].name : String(); }
+Path Prim::path() const { return valid() ? stage_->composition().prims[index_].path : Path(); }
+String Prim::typeName() const { return valid() ? stage_->composition().prims[index_].typeName : String(); }
+Prim Prim::parent() const {
+    return valid() && !isPseudoRoot() ? Prim(stage_, stage_->composition().prims[index_].parent) : Prim();
+}
+
+bool Prim::isInstance() const { return valid() && stage_->composition().prims[index_].instance; }
+bool Prim::isPrototype() const { return valid() && stage_->composition().prims[index_].isPrototype; }
+Prim Prim::prototype() const {
+    uint32_t prototype = isInstance() ? stage_->composition().prims[index_].prototype : 0;
+    return prototype ? Prim(stage_, prototype) : Prim();
+}
+Specifier Prim::specifier() const {
+    return valid() ? stage_->composition().prims[index_].specifier : Specifier::Over;
+}
+String Prim::kind() const {
+    Value value = metadata("kind");
+    const Token* token = value.get<Token>();
+    return token ? token->text : String();
+}
+bool Prim::instanceable() const {
+    Value value = metadata("instanceable");
+    const bool* flag = value.get<bool>();
+    return flag && *flag;
+}
+
+std::vector<String> Prim::apiSchemas() const {
+    std::vector<String> list;
+    if (!valid()) return list;
+    std::span<const PrimSite> sites = stage_->composition().sitesOf(index_);
+    for (size_t i = sites.size(); i-- > 0;) {
+        const ListOp<String>& op = sites[i].primSpec().apiSchemas;
+        if (op.hasOpinion()) list = op.appliedTo(std::move(list));
+    }
+    return list;
+}
 
 std::vector<Prim> Prim::allChildren() const {
     std::vector<Prim> out;
     if (!valid()) return out;
-    for (uint32_t child : spec()->children) out.push_back(Prim(stage_, child));
-    applyOrder(out, spec()->nameChildrenOrder, [](const Prim& p) { return p.name(); });
+    const ComposedPrim& prim = stage_->composition().prims[index_];
+    out.reserve(prim.childCount);
+    for (uint32_t i = 0; i < prim.childCount; ++i) out.push_back(Prim(stage_, prim.firstChild + i));
     return out;
 }
 
@@ -70,32 +155,62 @@ std::vector<Prim> Prim::children() const {
 std::vector<Attr> Prim::attributes() const {
     std::vector<Attr> out;
     if (!valid()) return out;
-    for (const PropertySpec& property : spec()->properties)
-        if (!property.isRelationship) out.push_back(Attr(*this, &property, schemaAttributeOf(*this, view(property.name))));
+    std::span<const PrimSite> sites = stage_->composition().sitesOf(index_);
+    // The strongest spec of each name says whether it is an attribute.
+    std::unordered_set<std::string_view> seen;
+    for (const PrimSite& site : sites)
+        for (const PropertySpec& property : site.primSpec().properties)
+            if (seen.insert(view(property.name)).second && !property.isRelationship)
+                out.push_back(Attr(*this, &property, schemaAttributeOf(*this, view(property.name))));
     // The schemas' attributes belong to the prim whether authored or not.
     for (const SchemaAttribute* builtin : schemaAttributesOf(*this))
-        if (!spec()->property(view(builtin->name))) out.push_back(Attr(*this, nullptr, builtin));
+        if (!seen.count(view(builtin->name))) out.push_back(Attr(*this, nullptr, builtin));
     std::sort(out.begin(), out.end(),
               [](const Attr& a, const Attr& b) { return dictionaryLess(view(a.name()), view(b.name())); });
-    applyOrder(out, spec()->propertyOrder, [](const Attr& a) { return a.name(); });
+    for (const PrimSite& site : sites)
+        if (site.primSpec().hasPropertyOrder) {
+            applyOrder(out, site.primSpec().propertyOrder, [](const Attr& a) { return a.name(); });
+            break;
+        }
     return out;
 }
 
 Attr Prim::attr(std::string_view name) const {
-    const PropertySpec* property = valid() ? spec()->property(name) : nullptr;
-    if (property && property->isRelationship) return Attr();
-    const SchemaAttribute* builtin = valid() ? schemaAttributeOf(*this, name) : nullptr;
-    return property || builtin ? Attr(*this, property, builtin) : Attr();
+    if (!valid()) return Attr();
+    const SchemaAttribute* builtin = schemaAttributeOf(*this, name);
+    for (const PrimSite& site : stage_->composition().sitesOf(index_))
+        if (const PropertySpec* property = site.primSpec().property(name))
+            return property->isRelationship ? Attr() : Attr(*this, property, builtin);
+    return builtin ? Attr(*this, nullptr, builtin) : Attr();
 }
 
 Rel Prim::rel(std::string_view name) const {
-    const PropertySpec* property = valid() ? spec()->property(name) : nullptr;
-    return property && property->isRelationship ? Rel(*this, property) : Rel();
+    if (!valid()) return Rel();
+    for (const PrimSite& site : stage_->composition().sitesOf(index_))
+        if (const PropertySpec* property = site.primSpec().property(name))
+            return property->isRelationship ? Rel(*this, property) : Rel();
+    return Rel();
 }
 
 Value Prim::metadata(std::string_view key) const {
-    const Value* value = valid() ? spec()->metadata.find(key) : nullptr;
-    return value ? *value : Value();
+    if (!valid()) return Value();
+    std::span<const PrimSite> sites = stage_->composition().sitesOf(index_);
+    // Dictionaries merge key by key over every opinion; other fields take the strongest.
+    std::vector<const Dictionary*> dictionaries;
+    for (const PrimSite& site : sites) {
+        const Value* value = site.primSpec().metadata.find(key);
+        if (!value) continue;
+        const Dictionary* dict = value->get<Dictionary>();
+        if (!dict) {
+            if (dictionaries.empty()) return *value;
+            continue;
+        }
+        dictionaries.push_back(dict);
+    }
+    if (dictionaries.empty()) return Value();
+    Dictionary merged = *dictionaries.back();
+    for (size_t i = dictionaries.size() - 1; i-- > 0;) merged = mergeDictionaries(*dictionaries[i], merged);
+    return Value(std::move(merged));
 }
 
 Value Prim::customData(std::string_view keyPath) const {
@@ -108,7 +223,8 @@ Value Prim::customData(std::string_view keyPath) const {
         // A key may hold ':' itself ("Blender:generated"): the whole rest is tried first.
         if (const Value* whole = dict->find(keyPath)) return *whole;
         if (!next || colon == std::string_view::npos) return next ? *next : Value();
-        current = *next;
+        Value inner = *next;  // `next` lies inside `current`: copy it out before replacing
+        current = std::move(inner);
         keyPath.remove_prefix(colon + 1);
     }
     return current;
@@ -119,42 +235,64 @@ Value Prim::customData(std::string_view keyPath) const {
 String Attr::name() const { return !valid() ? String() : property_ ? property_->name : schema_->name; }
 String Attr::typeName() const { return !valid() ? String() : property_ ? property_->typeName : schema_->typeName; }
 
+std::vector<PropertySite> Attr::sites() const {
+    std::vector<PropertySite> out;
+    if (!valid() || !property_) return out;  // a schema's unauthored attribute has no opinions
+    for (const PrimSite& site : prim_.stage_->composition().sitesOf(prim_.index_))
+        if (const PropertySpec* property = site.primSpec().property(view(property_->name)))
+            if (!property->isRelationship) out.push_back({property, site.offset});
+    return out;
+}
+
 String Attr::interpolation() const {
-    const Value* value = valid() && property_ ? property_->metadata.find("interpolation") : nullptr;
-    const Token* token = value ? value->get<Token>() : nullptr;
-    return token ? token->text : schema_ ? schema_->interpolation : String();
+    for (const PropertySite& site : sites()) {
+        const Value* value = site.spec->metadata.find("interpolation");
+        if (const Token* token = value ? value->get<Token>() : nullptr) return token->text;
+    }
+    return schema_ ? schema_->interpolation : String();
 }
 
 bool Attr::authored() const {
-    if (!valid()) return false;
-    PropertySite site{property_, {}};
-    return isAuthored(std::span<const PropertySite>(&site, 1));
+    std::vector<PropertySite> all = sites();
+    return isAuthored(all);
 }
 
 bool Attr::hasValue() const { return !value(Time::earliest()).isEmpty(); }
 
 Value Attr::value(Time time) const {
     if (!valid()) return Value();
-    PropertySite site{property_, {}};
-    Value value = resolveValue(std::span<const PropertySite>(&site, 1), time, schema_ ? &schema_->fallback : nullptr);
-    // Asset paths are answered with where they resolve, anchored at the authoring layer.
-    const String& anchor = prim_.stage_->rootLayer().identifier();
+    std::vector<PropertySite> all = sites();
+    const String name = this->name();
+    Value value = resolveValue(all, time, schema_ ? &schema_->fallback : nullptr);
+    if (value.get<AssetPath>() == nullptr && value.get<Array<AssetPath>>() == nullptr) return value;
+    // Asset paths are answered with where they resolve, anchored at the layer that authored
+    // the answering opinion.
+    String anchor = prim_.stage_->rootLayer().identifier();
+    for (const PrimSite& site : prim_.stage_->composition().sitesOf(prim_.index_)) {
+        const PropertySpec* spec = site.primSpec().property(view(name));
+        if (!spec || spec->isRelationship) continue;
+        bool samples = !time.isDefault() && spec->hasTimeSamples && !spec->timeSamples.empty();
+        if (samples || spec->hasDefault) {
+            anchor = site.layer->identifier();
+            break;
+        }
+    }
     AssetResolver& resolver = prim_.stage_->resolver();
     if (const AssetPath* asset = value.get<AssetPath>()) {
         AssetPath resolved = *asset;
         resolved.resolved = resolver.resolve(asset->authored, anchor);
         return Value(resolved, value.role());
     }
-    if (const Array<AssetPath>* assets = value.get<Array<AssetPath>>()) {
-        std::vector<AssetPath> items = assets->toVector();
-        for (AssetPath& item : items) item.resolved = resolver.resolve(item.authored, anchor);
-        return Value(Array<AssetPath>(std::move(items)), value.role());
-    }
-    return value;
+    const Array<AssetPath>* assets = value.get<Array<AssetPath>>();
+    std::vector<AssetPath> items = assets->toVector();
+    for (AssetPath& item : items) item.resolved = resolver.resolve(item.authored, anchor);
+    return Value(Array<AssetPath>(std::move(items)), value.role());
 }
 
 std::vector<Path> Attr::connections() const {
-    return valid() && property_ ? property_->connections.appliedTo({}) : std::vector<Path>();
+    return valid() && property_
+               ? composePaths(prim_, prim_.stage_->composition(), property_->name, &PropertySpec::connections)
+               : std::vector<Path>();
 }
 
 // ---- Rel --------------------------------------------------------------------------------
@@ -164,7 +302,7 @@ String Rel::name() const { return valid() ? property_->name : String(); }
 bool Rel::targets(std::vector<Path>& out) const {
     out.clear();
     if (!valid()) return false;
-    out = property_->targets.appliedTo({});
+    out = composePaths(prim_, prim_.stage_->composition(), property_->name, &PropertySpec::targets);
     return true;
 }
 
@@ -198,20 +336,44 @@ bool Rel::forwardedTargets(std::vector<Path>& out) const {
 
 std::shared_ptr<Stage> Stage::open(const String& path, Diagnostics& diagnostics) {
     std::shared_ptr<Layer> layer = Layer::open(path, diagnostics);
-    return layer ? fromLayer(std::move(layer)) : nullptr;
+    if (!layer) return nullptr;
+    auto stage = std::make_shared<Stage>();
+    stage->root_ = std::move(layer);
+    FileLayerSource source(stage->resolver_);
+    source.adopt(stage->root_);
+    stage->composition_ = usd::compose(stage->root_, source, diagnostics);
+    return stage;
 }
 
 std::shared_ptr<Stage> Stage::fromLayer(std::shared_ptr<Layer> root) {
     if (!root) return nullptr;
     auto stage = std::make_shared<Stage>();
     stage->root_ = std::move(root);
+    FileLayerSource source(stage->resolver_);
+    source.adopt(stage->root_);
+    stage->composition_ = usd::compose(stage->root_, source, Diagnostics::global());
+    return stage;
+}
+
+std::shared_ptr<Stage> Stage::compose(std::shared_ptr<Layer> root, LayerSource& source, Diagnostics& diagnostics,
+                                      const CompositionLimits& limits) {
+    if (!root) return nullptr;
+    auto stage = std::make_shared<Stage>();
+    stage->root_ = std::move(root);
+    stage->composition_ = usd::compose(stage->root_, source, diagnostics, limits);
     return stage;
 }
 
 Prim Stage::primAt(const Path& path) const {
-    if (path.empty() || !path.isPrimPath() || path.isVariantSelectionPath()) return Prim();
-    int64_t index = root_->find(path);
-    return index < 0 ? Prim() : Prim(this, uint32_t(index));
+    if (path.empty() || !path.isPrimPath() || path.isVariantSelectionPath() || !path.isAbsolute()) return Prim();
+    auto found = composition_->byPath.find(path);
+    return found == composition_->byPath.end() ? Prim() : Prim(this, found->second);
+}
+
+std::vector<Prim> Stage::prototypes() const {
+    std::vector<Prim> out;
+    for (uint32_t index : composition_->prototypes) out.push_back(Prim(this, index));
+    return out;
 }
 
 Prim Stage::defaultPrim() const {

@@ -3,14 +3,15 @@
 #include <memory>
 #include <vector>
 
+#include "usd/compose/Composition.h"
 #include "usd/layer/Layer.h"
 #include "usd/package/AssetResolver.h"
 #include "usd/value/Resolve.h"
 
-// A stage: the prims and values a reader sees. Until composition lands a stage is its root
-// layer alone (no sublayers, arcs or variants are applied); prims, attributes and relationships
-// are light handles that answer invalid objects, false or empty values when used on nothing,
-// without a diagnostic.
+// A stage: the prims and values a reader sees, composed from the root layer, its sublayers and
+// every layer its arcs reach (see usd/compose). Prims, attributes and relationships are light
+// handles that answer invalid objects, false or empty values when used on nothing, without a
+// diagnostic.
 
 namespace zr::usd {
 
@@ -54,6 +55,7 @@ public:
     Value customData(std::string_view keyPath) const;
     /// Prim metadata `key`; empty when not authored.
     Value metadata(std::string_view key) const;
+    /// The strongest prim spec that gives this prim opinions (null for an invalid prim).
     const PrimSpec* spec() const;
 
     bool operator==(const Prim& o) const { return stage_ == o.stage_ && index_ == o.index_; }
@@ -68,6 +70,23 @@ public:
     std::vector<String> appliedSchemas() const;
     /// The stage the prim belongs to; null for an invalid prim.
     const Stage* stage() const { return stage_; }
+    /// An instance: instanceable with at least one composition arc; its children are its
+    /// prototype's.
+    bool isInstance() const;
+    /// One of the stage's prototypes (/__Prototype_N).
+    bool isPrototype() const;
+    /// The prototype of an instance; invalid for any other prim.
+    Prim prototype() const;
+    /// The composed specifier (def over over; the strongest of def and class).
+    Specifier specifier() const;
+    /// The `kind` metadata (strongest opinion); empty when not authored.
+    String kind() const;
+    /// The `instanceable` metadata (strongest opinion; false when not authored).
+    bool instanceable() const;
+    /// The applied API schemas: the apiSchemas list edits of every opinion, weakest first.
+    std::vector<String> apiSchemas() const;
+    /// The prim's number in its stage (the pseudo-root is 0).
+    uint32_t index() const { return index_; }
 
 private:
     friend class Stage;
@@ -107,6 +126,9 @@ public:
     /// The schema's definition of the attribute (its fallback); null when no schema defines it.
     const SchemaAttribute* schemaAttribute() const { return schema_; }
 
+    /// Every opinion about the attribute, strongest first, with its layer's time mapping.
+    std::vector<PropertySite> sites() const;
+
 private:
     friend class Prim;
     Attr(Prim prim, const PropertySpec* property, const SchemaAttribute* schema = nullptr)
@@ -140,7 +162,8 @@ public:
     /// The stage of the layer at `path` (see Layer::open); null, with diagnostics, when it
     /// cannot be opened.
     static std::shared_ptr<Stage> open(const String& path, Diagnostics& diagnostics);
-    /// The stage of a layer already read.
+    /// The stage of a layer already read, composed with the files its arcs name (anchored at
+    /// the layer's identifier); composition warnings go to Diagnostics::global().
     static std::shared_ptr<Stage> fromLayer(std::shared_ptr<Layer> root);
 
     const Layer& rootLayer() const { return *root_; }
@@ -160,10 +183,21 @@ public:
     bool loadedAll() const { return loaded_; }
     AssetResolver& resolver() const { return resolver_; }
 
+    /// The stage composed from `root` with the layers `source` finds (a MemoryLayerSource
+    /// opens no file); composition problems are warnings on `diagnostics`.
+    static std::shared_ptr<Stage> compose(std::shared_ptr<Layer> root, LayerSource& source, Diagnostics& diagnostics,
+                                          const CompositionLimits& limits = {});
+    /// The prototypes of the stage's instances, /__Prototype_1 first.
+    std::vector<Prim> prototypes() const;
+    /// The number of composed prims (the pseudo-root and prototypes included).
+    size_t primCount() const { return composition_->prims.size(); }
+    const Composition& composition() const { return *composition_; }
+
 private:
     std::shared_ptr<Layer> root_;
     mutable AssetResolver resolver_;
     bool loaded_ = true;
+    std::shared_ptr<const Composition> composition_;
 };
 
 /// The resolved path of an asset value ("" when unresolved or not an asset).

@@ -1,0 +1,276 @@
+#include "usd/compose/Composition.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <unordered_set>
+
+#include "usd/Diagnostics.h"
+#include "usd/Text.h"
+
+namespace zr::usd {
+
+namespace {
+
+// The strongest authored bool metadata `key` among `sites`; `fallback` when none.
+bool strongestBool(std::span<const PrimSite> sites, std::string_view key, bool fallback) {
+    for (const PrimSite& site : sites)
+        if (const Value* value = site.primSpec().metadata.find(key))
+            if (const bool* flag = value->get<bool>()) return *flag;
+    return fallback;
+}
+
+// The names of a prim's children: weakest site first, each site's names appended when new,
+// then that site's `reorder nameChildren` applied.
+std::vector<String> childNames(std::span<const PrimSite> sites) {
+    std::vector<String> names;
+    std::unordered_set<std::string_view> seen;
+    for (size_t i = sites.size(); i-- > 0;) {
+        const PrimSpec& spec = sites[i].primSpec();
+        for (uint32_t child : spec.children) {
+            const String& name = sites[i].layer->prims()[child].name;
+            if (seen.insert(view(name)).second) names.push_back(name);
+        }
+        if (spec.hasNameChildrenOrder && !spec.nameChildrenOrder.empty()) {
+            ListOp<String> order;
+            order.set(ListOpKind::Reorder, spec.nameChildrenOrder);
+            names = order.appliedTo(std::move(names));
+        }
+    }
+    return names;
+}
+
+// What instances must share to share a prototype: every arc of their index that gives
+// opinions (kind, layer stack, path, offset), variant selections included as the variant
+// nodes' paths.
+std::string instanceKey(std::span<const IndexNode> nodes) {
+    std::string key;
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        const IndexNode& node = nodes[i];
+        if (node.inert || !node.hasSpecs) continue;
+        key += char('0' + int(node.arc));
+        key += std::to_string(node.stack);
+        key += ':';
+        key += view(node.path.text());
+        key += '@';
+        key += std::to_string(node.offset.offset);
+        key += '*';
+        key += std::to_string(node.offset.scale);
+        key += '|';
+    }
+    return key;
+}
+
+class Composer {
+public:
+    Composer(const std::shared_ptr<Layer>& root, LayerSource& source, Diagnostics& diagnostics,
+             const CompositionLimits& limits)
+        : diagnostics_(diagnostics),
+          stacks_(source, diagnostics_),
+          rootStack_(stacks_.stackOf(root)),
+          indexer_(stacks_, diagnostics_, rootStack_),
+          limits_(limits) {}
+
+    std::shared_ptr<Composition> run();
+
+private:
+    void process(uint32_t prim);
+    void setIndex(uint32_t prim, std::vector<IndexNode> nodes);
+    uint32_t addPrim(ComposedPrim prim);
+    bool makePrototypes();
+
+    CompositionDiagnostics diagnostics_;
+    LayerStackCache stacks_;
+    uint32_t rootStack_;
+    PrimIndexer indexer_;
+    CompositionLimits limits_;
+    std::shared_ptr<Composition> out_ = std::make_shared<Composition>();
+    std::vector<uint32_t> instances_;  ///< instances found since prototypes were last made
+    std::map<std::string, uint32_t> prototypeByKey_;
+    bool tooMany_ = false;
+};
+
+uint32_t Composer::addPrim(ComposedPrim prim) {
+    uint32_t index = uint32_t(out_->prims.size());
+    out_->byPath.emplace(prim.path, index);
+    out_->prims.push_back(std::move(prim));
+    return index;
+}
+
+void Composer::setIndex(uint32_t index, std::vector<IndexNode> nodes) {
+    Composition& c = *out_;
+    ComposedPrim& prim = c.prims[index];
+    prim.firstNode = uint32_t(c.nodes.size());
+    prim.nodeCount = uint32_t(nodes.size());
+    prim.firstSite = uint32_t(c.sites.size());
+    for (uint32_t n = 0; n < nodes.size(); ++n) {
+        const IndexNode& node = nodes[n];
+        if (node.inert || !node.hasSpecs) continue;
+        for (const LayerStackEntry& entry : stacks_.stack(node.stack).layers) {
+            int64_t spec = entry.layer->find(node.path);
+            if (spec >= 0) c.sites.push_back({entry.layer.get(), uint32_t(spec), n, entry.offset.then(node.offset)});
+        }
+    }
+    prim.siteCount = uint32_t(c.sites.size() - prim.firstSite);
+    for (IndexNode& node : nodes) c.nodes.push_back(std::move(node));
+}
+
+void Composer::process(uint32_t index) {
+    Composition& c = *out_;
+    if (index != 0 && !c.prims[index].isPrototype) {
+        const ComposedPrim& parent = c.prims[c.prims[index].parent];
+        std::vector<IndexNode> nodes = indexer_.child(c.nodesOf(c.prims[index].parent), c.prims[index].name,
+                                                      int(parent.depth) + 1);
+        setIndex(index, std::move(nodes));
+    }
+    std::span<const PrimSite> sites = c.sitesOf(index);
+    ComposedPrim& prim = c.prims[index];
+
+    // Composed fields: def over over, the strongest type name, flags.
+    prim.specifier = Specifier::Over;
+    for (const PrimSite& site : sites)
+        if (site.primSpec().specifier != Specifier::Over) {
+            prim.specifier = site.primSpec().specifier;
+            break;
+        }
+    for (const PrimSite& site : sites)
+        if (!site.primSpec().typeName.isEmpty()) {
+            prim.typeName = site.primSpec().typeName;
+            break;
+        }
+    if (index == 0) {
+        prim.specifier = Specifier::Def;
+        prim.defined = true;
+    } else {
+        const ComposedPrim& parent = c.prims[prim.parent];
+        bool parentDefined = parent.defined || parent.isPrototype;
+        prim.defined = prim.specifier != Specifier::Over && (parentDefined || prim.isPrototype);
+        prim.abstract = prim.specifier == Specifier::Class || (!prim.isPrototype && parent.abstract);
+        prim.active = strongestBool(sites, "active", true);
+        if (!prim.isPrototype) prim.inPrototype = parent.inPrototype;
+    }
+    if (!prim.active) return;  // the descendants of an inactive prim are not composed
+
+    // Native instancing: an instanceable prim with at least one arc shows its prototype's
+    // children instead of its own.
+    if (index != 0 && !prim.isPrototype && strongestBool(sites, "instanceable", false)) {
+        std::span<const IndexNode> nodes = c.nodesOf(index);
+        bool hasArc = std::any_of(nodes.begin() + 1, nodes.end(),
+                                  [](const IndexNode& node) { return !node.inert && node.hasSpecs; });
+        if (hasArc) {
+            prim.instance = true;
+            instances_.push_back(index);
+            return;
+        }
+    }
+
+    std::vector<String> names = childNames(sites);
+    if (names.empty()) return;
+    if (c.prims.size() + names.size() > limits_.maxPrims) {
+        if (!tooMany_)
+            diagnostics_.warning(String::format("The stage holds more than %zu prims; the rest are left out",
+                                                limits_.maxPrims));
+        tooMany_ = true;
+        return;
+    }
+    Path path = prim.path;
+    uint16_t depth = uint16_t(std::min<int>(prim.depth + 1, 65535));
+    uint32_t first = uint32_t(c.prims.size());
+    for (const String& name : names) {
+        ComposedPrim child;
+        child.path = path.child(name);
+        child.name = name;
+        child.parent = index;
+        child.depth = depth;
+        addPrim(std::move(child));
+    }
+    c.prims[index].firstChild = first;
+    c.prims[index].childCount = uint32_t(names.size());
+}
+
+bool Composer::makePrototypes() {
+    if (instances_.empty()) return false;
+    Composition& c = *out_;
+    std::vector<uint32_t> round = std::move(instances_);
+    instances_.clear();
+    std::sort(round.begin(), round.end(), [&](uint32_t a, uint32_t b) { return c.prims[a].path < c.prims[b].path; });
+    for (uint32_t instance : round) {
+        std::string key = instanceKey(c.nodesOf(instance));
+        auto found = prototypeByKey_.find(key);
+        if (found != prototypeByKey_.end()) {
+            c.prims[instance].prototype = found->second;
+            continue;
+        }
+        if (c.prims.size() >= limits_.maxPrims) {
+            // No room for another prototype: the instance stays without children.
+            if (!tooMany_)
+                diagnostics_.warning(String::format("The stage holds more than %zu prims; the rest are left out",
+                                                    limits_.maxPrims));
+            tooMany_ = true;
+            c.prims[instance].instance = false;
+            continue;
+        }
+        uint32_t number = uint32_t(c.prototypes.size() + 1);
+        ComposedPrim prototype;
+        prototype.name = String::format("__Prototype_%u", number);
+        prototype.path = Path::root().child(prototype.name);
+        prototype.parent = 0;
+        prototype.depth = 1;
+        prototype.isPrototype = true;
+        prototype.inPrototype = number;
+        std::span<const IndexNode> source = c.nodesOf(instance);
+        std::vector<IndexNode> nodes(source.begin(), source.end());
+        // The instance's own opinions are not the prototype's.
+        nodes[0].inert = true;
+        nodes[0].hasSpecs = false;
+        Path rootPath = nodes[0].path;
+        uint32_t index = addPrim(std::move(prototype));
+        setIndex(index, std::move(nodes));
+        c.prototypes.push_back(index);
+        c.prototypeRoots.emplace_back(rootPath, c.prims[index].path);
+        prototypeByKey_.emplace(std::move(key), index);
+        c.prims[instance].prototype = index;
+    }
+    return true;
+}
+
+std::shared_ptr<Composition> Composer::run() {
+    Composition& c = *out_;
+    ComposedPrim pseudoRoot;
+    pseudoRoot.path = Path::root();
+    addPrim(std::move(pseudoRoot));
+    setIndex(0, indexer_.pseudoRoot());
+    // Breadth first: the stage's namespace, then the prototypes of the instances found in it,
+    // then those of instances nested in prototypes, round after round.
+    for (uint32_t next = 0;;) {
+        while (next < c.prims.size()) process(next++);
+        if (!makePrototypes()) break;
+    }
+    for (size_t i = 0; i < stacks_.size(); ++i)
+        for (const LayerStackEntry& entry : stacks_.stack(uint32_t(i)).layers) c.layers.push_back(entry.layer);
+    std::sort(c.layers.begin(), c.layers.end());
+    c.layers.erase(std::unique(c.layers.begin(), c.layers.end()), c.layers.end());
+    return out_;
+}
+
+}  // namespace
+
+Path Composition::mapToStage(uint32_t prim, const PrimSite& site, const Path& path) const {
+    Path absolute = absolutePath(path, site.primSpec().path);
+    if (absolute.empty()) return absolute;
+    Path mapped = mapToRoot(nodesOf(prim), site.node, absolute);
+    uint32_t number = prims[prim].inPrototype;
+    if (number && !mapped.empty()) {
+        const auto& [from, to] = prototypeRoots[number - 1];
+        if (hasPathPrefix(mapped, from)) mapped = replacePathPrefix(mapped, from, to);
+    }
+    return mapped;
+}
+
+std::shared_ptr<Composition> compose(const std::shared_ptr<Layer>& root, LayerSource& source, Diagnostics& diagnostics,
+                                     const CompositionLimits& limits) {
+    Composer composer(root, source, diagnostics, limits);
+    return composer.run();
+}
+
+}  // namespace zr::usd
