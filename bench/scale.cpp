@@ -226,11 +226,13 @@ void BM_NodeHashChain(benchmark::State& state) {
     Chain& c = chain(state.range(0));
     ks::Node first = c.nodes[0];
     ks::Node last = c.nodes[c.nodes.size() - 1];
-    uint64_t previous = last.hash();
-    int64_t i = 0;
+    // Node values are followed only when the skip list is not empty: one naming no input.
+    const StringVector skip{"noSuchInput"};
+    uint64_t previous = last.hash(skip);
+    static int64_t written = 0;  // the chains outlive a run: a radius is never written twice
     for (auto _ : state) {
-        first["radius"].setReal(double(++i % 1000) + 0.25);  // a real change at the far end
-        const uint64_t h = last.hash();
+        first["radius"].setReal(double(++written) + 0.25);  // a real change at the far end
+        const uint64_t h = last.hash(skip);
         check(h != previous, state, "hash did not move");
         previous = h;
     }

@@ -68,9 +68,9 @@ String textOf(const TextBuffer& out) { return out.size() ? String(out.data(), ou
 // The parts of "<node label> : <input label>": an element of an array shows its array's label
 // and its own name instead of its label.
 struct InputLabel {
-    String node;
-    String input;
-    String element;
+    String node = noText();
+    String input = noText();
+    String element = noText();
 };
 
 InputLabel inputLabelParts(IInput* input) {
@@ -207,6 +207,8 @@ void NodeRemovedAction::undo(Scene& scene) { bringBack(scene, undoLabels.undoRem
 void NodeRemovedAction::redo(Scene& scene) { takeOut(scene, undoLabels.redoRemove); }
 
 // ---- Texts ----
+
+const String& UndoText::none() { return noText(); }
 
 UndoText UndoText::assignment(const String& nodeLabel, const String& inputLabel, const String& elementName,
                               const AttrValue* value) {

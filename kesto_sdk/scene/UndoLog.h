@@ -126,8 +126,8 @@ public:
 /// when a list asks for it, byte for byte as it would have been made at once.
 class ZR_API UndoText {
 public:
-    UndoText() = default;
-    UndoText(const String& text) : m_text(text) {}  // NOLINT: a plain text is a text
+    UndoText() : m_text(none()), m_inputLabel(none()), m_elementName(none()) {}
+    UndoText(const String& text) : m_text(text), m_inputLabel(none()), m_elementName(none()) {}  // NOLINT
     /// "<node label> : <input label><element name> = <value's display text>"; `value` must
     /// outlive this text and keep its display text (not a node, array or object).
     static UndoText assignment(const String& nodeLabel, const String& inputLabel, const String& elementName,
@@ -141,6 +141,9 @@ public:
     }
 
 private:
+    // One shared empty text: every change makes two texts, and an empty String has a body.
+    static const String& none();
+
     String m_text;  // the text, or the node label of an assignment
     String m_inputLabel;
     String m_elementName;
