@@ -168,6 +168,11 @@ void BM_CloneNodeWithDeps(benchmark::State& state) {
     const int64_t count = state.range(0);
     ks::Scene scene = spheres(count);
     ks::Node source = scene.findNode("ball0");
+    // The scene's first numbered clone sets up what numbering reads, once per scene: done here,
+    // outside the timing, so that the figure is the cost of each later clone.
+    ks::Node warm = scene.cloneNode(source, true, true);
+    scene.removeNodes(StringVector{warm.name(), warm["material"].asNode(false).name()});
+    warm = ks::Node();
     for (auto _ : state) {
         const uint64_t before = scene.nodeCount();
         std::vector<ks::Node> copies;
