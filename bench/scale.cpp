@@ -4,6 +4,7 @@
 // work it names and checks that it happened.
 //   CreateNode, FindNode, RemoveNode, CloneNodeWithDeps, ParseInputPath: ns per operation
 //     (batches of kBatch; what a batch adds or leaves behind is undone outside the timing).
+//   RemoveReferencedNode: ns per removal of a node that an input of another node holds.
 //   OrderByDependencies (a chain of N nodes), NodeHashChain (the node at the end of a chain of N,
 //     after a change at its start), SceneHash: ns per node.
 //   SphereMemory: bytes of heap per sphere node; InputMemory: bytes per input made with
@@ -132,11 +133,46 @@ void BM_RemoveNode(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoveNode)->Arg(1000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
+// Removing nodes that an input of another node holds (undo off): the removal clears that input
+// and must visit only it.
+void BM_RemoveReferencedNode(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    ks::Scene scene = spheres(count);
+    int64_t next = count;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ks::Node> batch;
+        std::vector<ks::Input> holders;
+        for (int64_t i = 0; i < kBatch; ++i) {
+            batch.push_back(scene.createNode("sphere", ballName(next++).c_str(), ""));
+            ks::Node holder = scene.createNode("sphere", ballName(next++).c_str(), "");
+            holders.push_back(holder.createInput("held", ks::AttrType::Node));
+            holders.back().setNode(batch.back());
+        }
+        const uint64_t before = scene.nodeCount();
+        state.ResumeTiming();
+        for (const ks::Node& node : batch) benchmark::DoNotOptimize(scene.removeNode(node));
+        state.PauseTiming();
+        check(scene.nodeCount() == before - kBatch, state, "nodes not removed");
+        for (const ks::Input& held : holders) check(held.asNode(false).isNull(), state, "reference not dropped");
+        batch.clear();
+        holders.clear();
+        state.ResumeTiming();
+    }
+    perItem(state, kBatch);
+}
+BENCHMARK(BM_RemoveReferencedNode)->Arg(1000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMicrosecond);
+
 // Cloning a sphere with its material (two nodes per clone) into the same scene.
 void BM_CloneNodeWithDeps(benchmark::State& state) {
     const int64_t count = state.range(0);
     ks::Scene scene = spheres(count);
     ks::Node source = scene.findNode("ball0");
+    // The scene's first numbered clone sets up what numbering reads, once per scene: done here,
+    // outside the timing, so that the figure is the cost of each later clone.
+    ks::Node warm = scene.cloneNode(source, true, true);
+    scene.removeNodes(StringVector{warm.name(), warm["material"].asNode(false).name()});
+    warm = ks::Node();
     for (auto _ : state) {
         const uint64_t before = scene.nodeCount();
         std::vector<ks::Node> copies;
@@ -156,9 +192,7 @@ void BM_CloneNodeWithDeps(benchmark::State& state) {
 }
 BENCHMARK(BM_CloneNodeWithDeps)->Arg(1000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMicrosecond);
 
-// A chain of `count` nodes, each holding the next one in an input of its own. Building it costs
-// count^2/2 steps today (each link's cycle check walks the chain so far), so the chain figures
-// stop at 10k until that check is memoised.
+// A chain of `count` nodes, each holding the one made before it in an input of its own.
 struct Chain {
     ks::Scene scene;
     ks::NodeVector nodes;
@@ -191,23 +225,25 @@ void BM_OrderByDependencies(benchmark::State& state) {
     }
     perItem(state, state.range(0));
 }
-BENCHMARK(BM_OrderByDependencies)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderByDependencies)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_NodeHashChain(benchmark::State& state) {
     Chain& c = chain(state.range(0));
     ks::Node first = c.nodes[0];
     ks::Node last = c.nodes[c.nodes.size() - 1];
-    uint64_t previous = last.hash();
-    int64_t i = 0;
+    // Node values are followed only when the skip list is not empty: one naming no input.
+    const StringVector skip{"noSuchInput"};
+    uint64_t previous = last.hash(skip);
+    static int64_t written = 0;  // the chains outlive a run: a radius is never written twice
     for (auto _ : state) {
-        first["radius"].setReal(double(++i % 1000) + 0.25);  // a real change at the far end
-        const uint64_t h = last.hash();
+        first["radius"].setReal(double(++written) + 0.25);  // a real change at the far end
+        const uint64_t h = last.hash(skip);
         check(h != previous, state, "hash did not move");
         previous = h;
     }
     perItem(state, state.range(0));
 }
-BENCHMARK(BM_NodeHashChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodeHashChain)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Heap bytes per sphere node and per input made with createInput.
 int64_t heapInUse() { return int64_t(mallinfo2().uordblks); }

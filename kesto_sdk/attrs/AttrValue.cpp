@@ -1,4 +1,5 @@
 #include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
@@ -177,9 +178,16 @@ AttrValue::AttrValue(const AttrValue& other) : m_type(other.m_type) {
     countLive(1);  // after the copy: a copy that throws leaves no record behind
 }
 
+namespace {
+// The owner of a value is always an input of this library.
+Input* ownerInput(IInput* owner) { return static_cast<Input*>(owner); }
+}  // namespace
+
 AttrValue::AttrValue(AttrValue&& other) noexcept : m_type(other.m_type), m_p(other.m_p) {
     countLive(1);
+    other.handOverNode();
     other.zeroPayload();
+    if (other.m_type == AttrType::String) other.tellOwner();
 }
 
 AttrValue& AttrValue::operator=(const AttrValue& other) {
@@ -195,7 +203,11 @@ AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
     AttrValue old(std::move(*this));
     m_type = other.m_type;
     m_p = other.m_p;
+    other.handOverNode();
     other.zeroPayload();
+    if (m_owner && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, ownerInput(m_owner), true);
+    tellOwner();
+    if (other.m_type == AttrType::String) other.tellOwner();
     return *this;
 }
 
@@ -206,17 +218,43 @@ AttrValue::~AttrValue() {
 
 void AttrValue::zeroPayload() { std::memset(&m_p, 0, sizeof(m_p)); }
 
+void AttrValue::setOwner(IInput* owner) {
+    if (owner == m_owner) return;
+    INode* held = node();
+    if (held && m_owner) Node::noteReferrer(held, ownerInput(m_owner), false);
+    m_owner = owner;
+    if (held && m_owner) Node::noteReferrer(held, ownerInput(m_owner), true);
+}
+
+void AttrValue::countHolder(INode* node, int delta) const {
+    Node::countValueHolder(node, delta);
+    if (m_owner) Node::noteReferrer(node, ownerInput(m_owner), delta > 0);
+}
+
+void AttrValue::tellOwner() const {
+    if (m_owner) ownerInput(m_owner)->ownValueChanged();
+}
+
+void AttrValue::handOverNode() const {
+    if (m_owner && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, ownerInput(m_owner), false);
+}
+
 void AttrValue::reset(AttrType type) {
     clear();
     m_type = type;
+    tellOwner();
 }
 
 void AttrValue::clear() {
     switch (m_type) {
-        case AttrType::String: std::free(m_p.text); break;
+        case AttrType::String:
+            std::free(m_p.text);
+            m_p.text = nullptr;
+            tellOwner();
+            break;
         case AttrType::Node:
             if (m_p.node) {
-                Node::countValueHolder(m_p.node, -1);
+                countHolder(m_p.node, -1);
                 m_p.node->decRef();
             }
             break;
@@ -250,7 +288,7 @@ void AttrValue::copyPayload(const AttrValue& other) {
             m_p.node = other.m_p.node;
             if (m_p.node) {
                 m_p.node->incRef();
-                Node::countValueHolder(m_p.node, 1);
+                countHolder(m_p.node, 1);
             }
             break;
         case AttrType::Buffer:
@@ -292,6 +330,7 @@ bool AttrValue::setString(const String& text) {
     }
     std::free(m_p.text);
     m_p.text = copy;
+    tellOwner();
     return true;
 }
 
@@ -299,6 +338,7 @@ bool AttrValue::freeString() {
     if (m_type != AttrType::String) return false;
     std::free(m_p.text);
     m_p.text = nullptr;
+    tellOwner();
     return true;
 }
 
@@ -306,12 +346,12 @@ bool AttrValue::setNode(INode* node) {
     if (m_type != AttrType::Node) return false;
     if (node) {
         node->incRef();
-        Node::countValueHolder(node, 1);
+        countHolder(node, 1);
     }
     INode* old = m_p.node;
     m_p.node = node;
     if (old) {
-        Node::countValueHolder(old, -1);
+        countHolder(old, -1);
         old->decRef();
     }
     return true;
@@ -319,11 +359,11 @@ bool AttrValue::setNode(INode* node) {
 
 bool AttrValue::adoptNode(INode* node) {
     if (m_type != AttrType::Node) return false;
-    if (node) Node::countValueHolder(node, 1);
+    if (node) countHolder(node, 1);
     INode* old = m_p.node;
     m_p.node = node;
     if (old) {
-        Node::countValueHolder(old, -1);
+        countHolder(old, -1);
         old->decRef();
     }
     return true;
@@ -333,7 +373,7 @@ INode* AttrValue::releaseNode() {
     if (m_type != AttrType::Node) return nullptr;
     INode* node = m_p.node;
     m_p.node = nullptr;
-    if (node) Node::countValueHolder(node, -1);
+    if (node) countHolder(node, -1);
     return node;
 }
 

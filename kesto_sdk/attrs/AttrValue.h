@@ -237,6 +237,11 @@ public:
     /// Live AttrValue records in the process; for leak checks.
     static int64_t liveCount();
 
+    /// Makes this value the value of `owner` (null: of no input), so that the node it holds,
+    /// now or later, lists `owner` among the inputs that refer to it. The owner belongs to the
+    /// place, not to the content: copies and moves never carry it along.
+    void setOwner(interfaces::IInput* owner);
+
 private:
     // The doubles come first so that value-initialising the union zeroes all of it.
     union Payload {
@@ -255,9 +260,16 @@ private:
     void copyPayload(const AttrValue& other);
     void zeroPayload();
     static void countLive(int delta);
+    // The node payload is held by `delta` more values; the owner's listing follows.
+    void countHolder(interfaces::INode* node, int delta) const;
+    // The node payload leaves for another value: the owner no longer refers to it.
+    void handOverNode() const;
+    // The text or the type changed: the owner may need to know.
+    void tellOwner() const;
 
     AttrType m_type = AttrType::Null;
     Payload m_p{};
+    interfaces::IInput* m_owner = nullptr;  // always an impl::Input
 };
 
 }  // namespace impl

@@ -121,10 +121,12 @@ String metaKeyOf(const String& tail) {
 
 Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType elementType)
     : m_name(std::move(name)), m_node(node), m_parent(parent), m_value(type) {
+    m_value.setOwner(this);
     if (type == AttrType::Array) m_value.setArrayType(elementType);
     static const String kTexform("texform");
     m_texform = node && node->isTypeOf(kTexform);
     m_uvCoord = m_name == "uvCoord";
+    m_nameInput = isNameInputName(m_name);
     incRef();
     updateOwnPath();
     applyValueAsDefault();
@@ -139,7 +141,9 @@ Input::Input(CloneTag, const Input* source, Node* node, Input* parent)
       m_value(source->m_value.type()),
       m_isMeta(source->m_isMeta),
       m_texform(source->m_texform),
-      m_uvCoord(source->m_uvCoord) {
+      m_uvCoord(source->m_uvCoord),
+      m_nameInput(source->m_nameInput) {
+    m_value.setOwner(this);
     if (m_info) m_info->incRef();
     incRef();
     g_liveInputs.fetch_add(1);
@@ -152,6 +156,7 @@ Input* Input::clone(const Input* source, Node* node, Input* parent) {
 Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const String& name) {
     Input* in = new Input(CloneTag{}, source, node, parent);
     in->m_name = name;
+    in->m_nameInput = isNameInputName(name);
     try {
         in->updateOwnPath();
         const AttrValue& from = source->m_value;
@@ -233,12 +238,23 @@ void Input::relinkClone() {
 }
 
 Input::~Input() {
+    m_value.setOwner(nullptr);  // its holds end here
     m_node = nullptr;
     m_parent = nullptr;
     releaseList();
     m_value.clear();
     if (m_info) m_info->decRef();
     g_liveInputs.fetch_sub(1);
+}
+
+bool Input::isNameInputName(const String& name) {
+    static const String* const kName = new String("name");
+    return name.len() == 4 && name.compare(*kName, true) == 0;
+}
+
+// Only a node's own "name" input makes its display name.
+void Input::textOrLinkChanged() const {
+    if (!m_parent && m_node) m_node->displayNameMayChange();
 }
 
 int64_t Input::liveCount() { return g_liveInputs.load() - pinnedCount(PinnedKind::Input); }
@@ -719,6 +735,7 @@ bool Input::attachTo(Output* output) {
     if (previous) previous->dropInput(this);
     output->addInput(this);
     m_output = output;
+    linkChanged();
     if (m_node) m_node->notifyInputConnected(this, output, previous);
     if (previous) decRef();  // the reference the previous output's list held
     return true;

@@ -154,9 +154,20 @@ public:
     /// a previous output's list and tells the node. Answers false only for a null output.
     bool attachTo(Output* output);
     /// Clears the output field without touching the output's list; only an output calls this.
-    void clearOutputLink() { m_output = nullptr; }
+    void clearOutputLink() {
+        m_output = nullptr;
+        linkChanged();
+    }
     /// Sets the output field; only an output calls this.
-    void setOutputLink(Output* output) { m_output = output; }
+    void setOutputLink(Output* output) {
+        m_output = output;
+        linkChanged();
+    }
+    /// The value changed its text or type: a node's "name" input tells its node, whose display
+    /// name is made from it. The value calls this on its owner.
+    void ownValueChanged() const {
+        if (m_nameInput) textOrLinkChanged();
+    }
 
     /// Takes this input and everything below it out of its node: disconnects each of them and
     /// clears their node links (and this input's parent link), so that an input kept alive by a
@@ -256,6 +267,13 @@ private:
     bool m_isMeta = false;
     bool m_texform = false;
     bool m_uvCoord = false;
+    // Named "name" (any case): its node's display name may be made from it.
+    bool m_nameInput = false;
+    void linkChanged() const {
+        if (m_nameInput) textOrLinkChanged();
+    }
+    void textOrLinkChanged() const;
+    static bool isNameInputName(const String& name);
     // Name lookups over many members; made at the first lookup that needs it.
     mutable std::unique_ptr<NameIndex> m_names;
 

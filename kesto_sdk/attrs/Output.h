@@ -51,6 +51,8 @@ public:
     bool connectedTo(interfaces::IInput* input) const override;
     DataType bufferType() const override { return m_bufferType; }
     uint64_t inputCount() const override { return m_inputs.size; }
+    /// The inputs connected to this output, without handles or messages.
+    const ds::Vector<Input*>& connectedInputs() const { return m_inputs; }
     interfaces::IInput* input(String name) override;
     interfaces::IInput* input(uint64_t index) override;
     bool isNull() const override { return m_type == AttrType::Null; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <unordered_set>
 #include <vector>
 
 #include "core/platform/Locale.h"
@@ -14,6 +15,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
+#include "kesto_sdk/nodes/Referrers.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 #include "kesto_sdk/scene/InputPath.h"
 
@@ -104,6 +106,32 @@ Node* Node::fromInterface(interfaces::INode* node) { return dynamic_cast<Node*>(
 
 void Node::countValueHolder(interfaces::INode* node, int delta) {
     if (Node* own = fromInterface(node)) own->m_valueHolders.fetch_add(delta, std::memory_order_relaxed);
+}
+
+void Node::noteReferrer(interfaces::INode* node, Input* input, bool holds) {
+    Node* own = fromInterface(node);
+    if (!own) return;
+    if (holds) {
+        if (!own->m_referrers) own->m_referrers = std::make_unique<Referrers>();
+        own->m_referrers->add(input);
+    } else if (own->m_referrers) {
+        own->m_referrers->remove(input);
+    }
+}
+
+ds::Vector<Node*> Node::referringNodes() const {
+    ds::Vector<Node*> out;
+    if (!m_referrers) return out;
+    std::unordered_set<Node*> seen;
+    m_referrers->forEach([&](Input* input) {
+        Node* holder = input->nodeImpl();
+        if (holder && seen.insert(holder).second) out.push_back(holder);
+    });
+    return out;
+}
+
+void Node::displayNameMayChange() {
+    if (m_scene) m_scene->displayNameMayChange(this);
 }
 
 // Destroying a node releases the nodes its inputs refer to, which may release the nodes those
@@ -255,6 +283,7 @@ interfaces::INode* Node::convertTo(String type) { return m_scene ? m_scene->conv
 
 void Node::setName(String name) {
     m_name = std::move(name);
+    displayNameMayChange();
     for (uint64_t i = 0; i < m_inputs.size; ++i) m_inputs[i]->updatePath();
     for (uint64_t i = 0; i < m_outputs.size; ++i) m_outputs[i]->updatePath();
 }
@@ -297,6 +326,7 @@ Input* Node::addInput(const String& name, AttrType type, AttrType elementType) {
     }
     m_inputNames.appended(name, m_inputs.size);
     m_dirty = true;
+    displayNameMayChange();
     return announceNewInput(input);
 }
 
@@ -353,6 +383,7 @@ bool Node::removeInput(uint64_t index) {
     if (!input(index)) return false;
     m_dirty = true;
     Input* removed = takeAt(m_inputs, m_inputNames, index);
+    displayNameMayChange();
     notifyInputRemoved(removed);
     // A removed input that lives on (in a handle) is disconnected and forgets this node, so it
     // can never reach it after the node has gone.

@@ -29,6 +29,7 @@ namespace zr::kesto_sdk::impl {
 class AttrValue;
 class Input;
 class Output;
+class Referrers;
 class SceneLink;
 
 /// The native callbacks bound to a node type, copied to every node made from it.
@@ -61,6 +62,14 @@ public:
     static void countValueHolder(interfaces::INode* node, int delta);
     /// True while some value holds this node.
     bool heldByValues() const { return m_valueHolders.load(std::memory_order_relaxed) > 0; }
+    /// The value of `input` took `node` (`holds`) or let it go.
+    static void noteReferrer(interfaces::INode* node, Input* input, bool holds);
+    /// The nodes whose inputs hold this node as their value, each once, in no particular order
+    /// (this node among them when one of its own inputs holds it). Inputs taken out of their
+    /// node count for none.
+    ds::Vector<Node*> referringNodes() const;
+    /// Tells the scene that the display name may have changed (see SceneLink).
+    void displayNameMayChange();
 
     // ---- Identity and type ----
     String type() const override { return m_type; }
@@ -342,6 +351,7 @@ private:
     // Set while the Changed callback runs, so that changes made from it do not call it again.
     std::atomic<uint8_t> m_changedBusy{0};
     std::atomic<int32_t> m_valueHolders{0};  // see countValueHolder
+    std::unique_ptr<Referrers> m_referrers;   // see noteReferrer; made for the first one
 
     using LangTexts = ds::HashMap<String, String>;
 

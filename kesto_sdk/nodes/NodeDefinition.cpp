@@ -35,11 +35,13 @@ void Node::adoptInput(Input* input) {
     }
     m_inputNames.appended(input->nameRef(), m_inputs.size);
     m_dirty = true;
+    displayNameMayChange();
 }
 
 void Node::sortByName() {
     sortList(m_inputs);
     m_inputNames.invalidate();
+    displayNameMayChange();
     sortList(m_outputs);
     m_outputNames.invalidate();
 }

@@ -216,8 +216,59 @@ bool Node::forEachDependency(const std::function<bool(Node*)>& visit) const {
     return true;
 }
 
+namespace {
+
+// A walk, one node per step, over the nodes that depend on a node: those with an input that
+// holds it or is connected to one of its outputs. It may pass through more nodes than truly
+// depend on it (an input listed as holding a node is not checked to be in its node's tree), so
+// it can prove that a node is NOT reached, never that it is.
+class DependentsWalk {
+public:
+    explicit DependentsWalk(const Node* start) : m_seen{start}, m_nodes{start} {}
+    /// Walks one more node; false once nothing is left.
+    bool step(const Node* sought, bool& met) {
+        if (m_next >= m_nodes.size()) return false;
+        const Node* node = m_nodes[m_next++];
+        for (Node* holder : node->referringNodes()) meet(holder, sought, met);
+        for (uint64_t i = 0; i < node->outputCount(); ++i)
+            if (auto* output = dynamic_cast<Output*>(node->output(i)))
+                for (Input* input : output->connectedInputs()) meet(input->nodeImpl(), sought, met);
+        return true;
+    }
+
+private:
+    void meet(const Node* node, const Node* sought, bool& met) {
+        if (!node || !m_seen.insert(node).second) return;
+        if (node == sought) met = true;
+        m_nodes.push_back(node);
+    }
+    std::unordered_set<const Node*> m_seen;
+    std::vector<const Node*> m_nodes;
+    uint64_t m_next = 0;
+};
+
+}  // namespace
+
+// The walk from this node's dependencies is the answer; a walk back from `target` over what
+// depends on it runs beside it, one node each in turn, and ends the search early when it runs
+// out without meeting this node (then nothing here leads to `target`). So linking a new node to
+// the end of a long chain looks at the new node only, whichever way the chain is built.
 bool Node::dependsOn(const Node* target) const {
-    return target && !forEachDependency([target](Node* node) { return node != target; });
+    if (!target) return false;
+    DependentsWalk back(target);
+    bool backMet = false;
+    bool backDone = false;
+    bool found = false;
+    forEachDependency([&](Node* node) {
+        if (node == target) {
+            found = true;
+            return false;
+        }
+        // Once the walk back has met this node, only the walk forward can answer.
+        if (!backDone && !backMet) backDone = !back.step(this, backMet);
+        return !(backDone && !backMet);
+    });
+    return found;
 }
 
 }  // namespace zr::kesto_sdk::impl

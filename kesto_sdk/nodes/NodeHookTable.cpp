@@ -143,12 +143,20 @@ bool heldByValues(INode* node) {
     return !n || n->heldByValues();
 }
 
+// A node of another implementation keeps no list.
+bool referringNodes(INode* target, ds::Vector<INode*>& out) {
+    Node* n = own(target);
+    if (!n) return false;
+    for (Node* holder : n->referringNodes()) out.push_back(holder);
+    return true;
+}
+
 }  // namespace
 
 const NodeHooks kNodeImplementationHooks{
     newDefinition, createFromDefinition, detach,          disconnect,      dropReferencesTo, findInputByPath,
     nodeInputValue, notifyRemoved,      inputValue,      setInputValue,   notifyConverted,  forEachLink,
-    markRemoved,    heldByValues,
+    markRemoved,    heldByValues,       referringNodes,
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -9,5 +9,6 @@ void SceneLink::notifyInputAdded(interfaces::IInput*) {}
 void SceneLink::notifyInputRemoved(interfaces::IInput*) {}
 void SceneLink::notifyInputChanged(interfaces::IInput*, const AttrValue&) {}
 void SceneLink::notifyInputConnected(interfaces::IInput*, interfaces::IOutput*, interfaces::IOutput*) {}
+void SceneLink::displayNameMayChange(interfaces::INode*) {}
 
 }  // namespace zr::kesto_sdk::impl

@@ -36,6 +36,9 @@ public:
     /// An input was connected to `output` (null: disconnected) instead of `previous` (null: none).
     virtual void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* output,
                                       interfaces::IOutput* previous);
+    /// Something the display name of `node` is made from may have changed (its "name" input's
+    /// text, type or connection, its inputs, its name), with events on or off.
+    virtual void displayNameMayChange(interfaces::INode* node);
 
 protected:
     SceneLink() = default;

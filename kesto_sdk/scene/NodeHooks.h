@@ -4,6 +4,7 @@
 
 #include "core/Api.h"
 #include "core/values/String.h"
+#include "core/values/Vector.h"
 #include "kesto_sdk/api/Types.h"
 #include "kesto_sdk/scene/InputPath.h"
 
@@ -61,6 +62,11 @@ struct NodeHooks {
     void (*markRemoved)(interfaces::INode* node, bool removed);
     /// False when no value anywhere holds the node, so that no input can refer to it.
     bool (*heldByValues)(interfaces::INode* node);
+    /// Fills `out` with every node that has an input (elements and members included) holding
+    /// `target` as its value, each once, in no particular order; more nodes may be named, never
+    /// fewer. False when it cannot tell (a node of another implementation): the scene then asks
+    /// every node.
+    bool (*referringNodes)(interfaces::INode* target, ds::Vector<interfaces::INode*>& out);
 };
 
 /// The installed table: the node implementation's from the start; a test may install its own.

@@ -31,6 +31,12 @@ public:
         return true;
     }
     bool contains(INode* node) const { return m_where.count(node) != 0; }
+    /// A number that orders the listed nodes as the list does (not their index: holes count);
+    /// -1 when `node` is not listed.
+    int64_t position(INode* node) const {
+        const auto at = m_where.find(node);
+        return at == m_where.end() ? -1 : int64_t(at->second);
+    }
     /// The number of nodes listed.
     uint64_t size() const { return m_where.size(); }
     bool empty() const { return m_where.empty(); }

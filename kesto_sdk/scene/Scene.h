@@ -15,6 +15,7 @@
 #include "kesto_sdk/api/LibInfo.h"
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
+#include "kesto_sdk/scene/DisplayNameIndex.h"
 #include "kesto_sdk/scene/NodeList.h"
 #include "kesto_sdk/scene/UndoLog.h"
 
@@ -77,6 +78,7 @@ public:
     /// The output connected after the change first, the one before it second; either may be null.
     void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* newOutput,
                               interfaces::IOutput* oldOutput) override;
+    void displayNameMayChange(INode* node) override;
     /// A node entered the table.
     void notifyNodeAdded(INode* node);
     /// A node left the table.
@@ -216,6 +218,7 @@ private:
     INode* defineNodeLocked(const String& type);
     String takeName(const String& name);
     void cutLinks(INode* node);
+    NodePtrs referringListedNodes(INode* node) const;
     NodePtrs nodesOfTypes(const StringVector& types) const;
     INode* worldNode() const;
     // A node joins the table's list (its map entry is the caller's).
@@ -244,6 +247,7 @@ private:
     NodePtrs m_defList;
     NodeList m_nodeList;
     NodeList m_globalNodes;  // the listed nodes of type "global", in list order
+    DisplayNameIndex m_displayNames;  // kept from the first numbered clone on
     ds::HashMap<String, NameSuffixes> m_nameIndex;  // base name -> its numbers in use
     ds::HashMap<String, String> m_cloneNames;
     // Definitions that clearDefs took out of the store: nodes made from them still share their

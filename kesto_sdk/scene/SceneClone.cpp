@@ -34,21 +34,6 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// A display name split into its text and trailing number; `number` is -1 without digits.
-struct DisplaySplit {
-    String base;
-    int64_t number = -1;
-};
-
-DisplaySplit splitDisplayName(const String& shown) {
-    DisplaySplit out;
-    uint64_t value = 0;
-    // Numbers past the signed range are taken as the largest one, so that one more stays exact.
-    if (shown.splitSeq(out.base, value))
-        out.number = int64_t(std::min<uint64_t>(value, uint64_t(std::numeric_limits<int64_t>::max() - 1)));
-    return out;
-}
-
 // The nodes to copy for `node`: itself alone, or with what it depends on, every node after the
 // nodes it depends on. Nodes that cannot be ordered (a cycle) all stay, in the order they were
 // met, `node` first.
@@ -78,7 +63,8 @@ bool showsFileName(INode* node) {
 
 struct Scene::CloneBatch {
     // Per node type, per display-name base: one more than the highest trailing number a node of
-    // that type shows after that base (0 for the base shown bare). Filled per type on first use.
+    // that type shows after that base (0 for the base shown bare). Filled per base on first use
+    // from the scene's display-name index, as the type stood when the batch first asked.
     ds::HashMap<String, ds::HashMap<String, int64_t>> displayNumbers;
 };
 
@@ -93,12 +79,14 @@ public:
         m_scene.cloning = true;
         m_scene.m_cloneNames = ds::HashMap<String, String>();
         m_scene.m_cloneBatch = &m_batch;
+        m_scene.m_displayNames.beginBatch();
     }
     ~CloneScope() {
         if (m_wasCloning) return;
         m_scene.cloning = false;
         m_scene.m_cloneNames = ds::HashMap<String, String>();
         m_scene.m_cloneBatch = nullptr;
+        m_scene.m_displayNames.endBatch();
         m_scene.endGroups(m_redoText, m_undoText);
     }
     CloneScope(const CloneScope&) = delete;
@@ -255,18 +243,18 @@ void Scene::numberDisplayName(INode* copy, const String& shown) {
     const String type = copy->type();
     auto* known = m_cloneBatch->displayNumbers.findEntry(type);
     if (!known) {
-        ds::HashMap<String, int64_t> numbers;
-        for (INode* other : m_nodeList) {
-            if (other == copy || other->type() != type) continue;
-            const DisplaySplit split = splitDisplayName(other->displayName());
-            int64_t& next = numbers[split.base];  // 0 when new, as for a bare base
-            next = std::max(next, split.number + 1);
-        }
-        m_cloneBatch->displayNumbers.set(type, std::move(numbers));
+        m_displayNames.build(m_nodeList);
+        m_displayNames.freeze(type, copy);
+        m_cloneBatch->displayNumbers.set(type, ds::HashMap<String, int64_t>());
         known = m_cloneBatch->displayNumbers.findEntry(type);
     }
+    // The bases this batch has asked about or numbered; the others come from the index.
     ds::HashMap<String, int64_t>& numbers = known->value;
     const DisplaySplit own = splitDisplayName(copy->displayName());
+    if (!numbers.findEntry(own.base)) {
+        int64_t next = 0;
+        if (m_displayNames.nextNumber(type, own.base, next)) numbers.set(own.base, next);
+    }
     int64_t number = std::max<int64_t>(own.number, 0);
     if (const auto* taken = numbers.findEntry(own.base)) {
         number = std::max(number, taken->value);

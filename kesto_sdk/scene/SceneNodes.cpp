@@ -3,6 +3,8 @@
 // that keeps names unique.
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/platform/Log.h"
 #include "core/platform/LogProgress.h"
@@ -317,16 +319,37 @@ void Scene::cutLinks(INode* node) {
     // Only a node that some value holds can be referred to by an input.
     const bool referred = !hooks->heldByValues || hooks->heldByValues(node);
     if (!hooks->dropReferencesTo || !referred) return;
-    HeldNodes others(m_nodeList.vector());  // observers of the dropped references may remove nodes
+    HeldNodes others(referringListedNodes(node));  // observers of the dropped references may remove nodes
     for (INode* other : others.nodes)
         if (other != node) hooks->dropReferencesTo(other, node);
 }
 
+// The listed nodes that may hold `node` in an input, in list order: those the node
+// implementation names, or else every listed node.
+Scene::NodePtrs Scene::referringListedNodes(INode* node) const {
+    const NodeHooks* hooks = nodeHooks();
+    NodePtrs named;
+    if (!hooks || !hooks->referringNodes || !hooks->referringNodes(node, named)) return m_nodeList.vector();
+    std::vector<std::pair<int64_t, INode*>> placed;
+    for (INode* holder : named) {
+        const int64_t at = m_nodeList.position(holder);
+        if (at >= 0) placed.emplace_back(at, holder);
+    }
+    std::sort(placed.begin(), placed.end());
+    NodePtrs out;
+    out.reserve(placed.size());
+    for (const auto& entry : placed) out.push_back(entry.second);
+    return out;
+}
+
 void Scene::enlist(INode* node) {
     m_nodeList.push_back(node);
+    m_displayNames.added(node);
     static const String kGlobal("global");
     if (node->isTypeOf(kGlobal)) m_globalNodes.push_back(node);
 }
+
+void Scene::displayNameMayChange(INode* node) { m_displayNames.touched(node); }
 
 void Scene::unlist(INode* node) {
     const String name = node->name();
@@ -334,6 +357,7 @@ void Scene::unlist(INode* node) {
     if (entry && entry->value == node) m_nodeMap.erase(name);
     m_nodeList.erase(node);
     m_globalNodes.erase(node);
+    m_displayNames.removed(node);
     releaseName(name);
 }
 
@@ -486,6 +510,7 @@ uint64_t Scene::clearNodes(bool unreferencedOnly, StringVector keepTypes) {
         // Released nodes are detached, so one a host still holds never reaches this scene.
         NodePtrs released = m_nodeList.takeAll();
         m_globalNodes.takeAll();
+        m_displayNames.reset();
         m_nodeMap = ds::HashMap<String, INode*>();
         m_nameIndex = ds::HashMap<String, NameSuffixes>();
         for (INode* node : released) {

@@ -36,6 +36,16 @@ const String& noText() {
 // released, or is kept aside for undo, is left alone.
 bool isListed(Scene& scene, INode* node) { return node && scene.findNode(node->name()) == node; }
 
+// A value whose display text depends on nothing but the value itself.
+bool lazyText(const AttrValue& value) {
+    switch (value.type()) {
+        case AttrType::Node:
+        case AttrType::Array:
+        case AttrType::Object: return false;
+        default: return true;
+    }
+}
+
 String orNoDescription(const String& text) { return text.isEmpty() ? String("(no description)") : text; }
 
 // The label of the enumeration item that `text` names, or `text` itself.
@@ -55,21 +65,42 @@ void append(TextBuffer& out, const char* text) { out.append(std::string_view(tex
 
 String textOf(const TextBuffer& out) { return out.size() ? String(out.data(), out.size()) : noText(); }
 
+// The parts of "<node label> : <input label>": an element of an array shows its array's label
+// and its own name instead of its label.
+struct InputLabel {
+    String node = noText();
+    String input = noText();
+    String element = noText();
+};
+
+InputLabel inputLabelParts(IInput* input) {
+    InputLabel out;
+    if (INode* node = input->node()) out.node = node->label(kAuto);
+    IInput* parent = input->parent();
+    if (parent && input->isArrayElement(AttrType::Null)) {
+        out.input = parent->label(kAuto);
+        out.element = input->name();
+    } else {
+        out.input = input->label(kAuto);
+    }
+    return out;
+}
+
+void appendInputLabel(TextBuffer& out, const String& node, const String& input, const String& element) {
+    append(out, node);
+    append(out, " : ");
+    append(out, input);
+    append(out, element);
+}
+
 // "<node label> : <input label>" (see inputLabelForUndo).
 void appendInputLabel(TextBuffer& out, IInput* input) {
     if (!input) {
         append(out, " : ");
         return;
     }
-    if (INode* node = input->node()) append(out, node->label(kAuto));
-    append(out, " : ");
-    IInput* parent = input->parent();
-    if (parent && input->isArrayElement(AttrType::Null)) {
-        append(out, parent->label(kAuto));
-        append(out, input->name());
-    } else {
-        append(out, input->label(kAuto));
-    }
+    const InputLabel label = inputLabelParts(input);
+    appendInputLabel(out, label.node, label.input, label.element);
 }
 
 // "<input label> = <new text>" (first) and "<input label> = <old text>", the label found once.
@@ -175,16 +206,45 @@ void NodeAddedAction::redo(Scene& scene) { bringBack(scene, undoLabels.redoAdd);
 void NodeRemovedAction::undo(Scene& scene) { bringBack(scene, undoLabels.undoRemove); }
 void NodeRemovedAction::redo(Scene& scene) { takeOut(scene, undoLabels.redoRemove); }
 
+// ---- Texts ----
+
+const String& UndoText::none() { return noText(); }
+
+UndoText UndoText::assignment(const String& nodeLabel, const String& inputLabel, const String& elementName,
+                              const AttrValue* value) {
+    UndoText out;
+    out.m_text = nodeLabel;
+    out.m_inputLabel = inputLabel;
+    out.m_elementName = elementName;
+    out.m_value = value;
+    return out;
+}
+
+String UndoText::text() const {
+    if (!m_value) return m_text;
+    TextBuffer out;
+    appendInputLabel(out, m_text, m_inputLabel, m_elementName);
+    append(out, " = ");
+    append(out, m_value->toString());
+    return textOf(out);
+}
+
 // ---- Groups ----
 
 UndoGroup::UndoGroup() : redoText(noText()), undoText(noText()) { liveGroups.fetch_add(1); }
 UndoGroup::~UndoGroup() { liveGroups.fetch_sub(1); }
 int64_t UndoGroup::instanceCount() { return liveGroups.load(); }
 
-std::unique_ptr<Action> UndoGroup::add(std::unique_ptr<Action> action, const String& redo, const String& undo) {
+std::unique_ptr<Action> UndoGroup::add(std::unique_ptr<Action> action, const UndoText& redo, const UndoText& undo) {
     Action* last = m_rest.empty() ? m_first.get() : m_rest.back().get();
     if (!redo.isEmpty()) redoText = redo;
-    if (last && last->merge(action.get())) return action;
+    if (last && last->merge(action.get())) {
+        // The later value now lives in the action it merged into.
+        auto* from = dynamic_cast<AttrChangeAction*>(action.get());
+        auto* into = dynamic_cast<AttrChangeAction*>(last);
+        if (from && into) redoText.rebind(&from->newValue(), &into->newValue());
+        return action;
+    }
     if (!undo.isEmpty()) undoText = undo;
     if (m_first)
         m_rest.push_back(std::move(action));
@@ -316,14 +376,14 @@ bool UndoLog::replay(bool backwards, uint64_t count) {
 StringVector UndoLog::undoList() const {
     Lock lock(m_mutex);
     StringVector out;
-    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) out.push_back(orNoDescription((*it)->undoText));
+    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) out.push_back(orNoDescription((*it)->undoText.text()));
     return out;
 }
 
 StringVector UndoLog::redoList() const {
     Lock lock(m_mutex);
     StringVector out;
-    for (auto it = m_redo.rbegin(); it != m_redo.rend(); ++it) out.push_back(orNoDescription((*it)->redoText));
+    for (auto it = m_redo.rbegin(); it != m_redo.rend(); ++it) out.push_back(orNoDescription((*it)->redoText.text()));
     return out;
 }
 
@@ -355,7 +415,7 @@ bool UndoLog::inGroup() const {
     return m_depth > 0;
 }
 
-void UndoLog::addAction(std::unique_ptr<Action> action, const String& redoText, const String& undoText) {
+void UndoLog::addAction(std::unique_ptr<Action> action, const UndoText& redoText, const UndoText& undoText) {
     Groups dropped;
     std::unique_ptr<Action> merged;
     Lock lock(m_mutex);
@@ -388,17 +448,27 @@ void UndoLog::recordAttrChange(IInput* input, const AttrValue& oldValue) {
     if ((parent && parent->name() == "preview") || input->isBuffer(DataType::Null)) return;
     const NodeHooks* hooks = nodeHooks();
     if (!hooks || !hooks->inputValue) return;  // no node implementation to read the value from
+    auto action = std::make_unique<AttrChangeAction>(input, hooks->inputValue(input), oldValue);
+    interfaces::IAttrInfo* info = input->isRgba() ? nullptr : input->attrInfo();
+    const bool enumerated = info && info->isEnum();
+    // Most changes keep their texts as parts until a list asks. Enumeration labels, node names
+    // and element lists may change later, so those texts are made now.
+    if (!enumerated && lazyText(action->newValue()) && lazyText(action->oldValue())) {
+        const InputLabel label = inputLabelParts(input);
+        const AttrValue* newValue = &action->newValue();
+        const AttrValue* oldValue = &action->oldValue();
+        addAction(std::move(action), UndoText::assignment(label.node, label.input, label.element, newValue),
+                  UndoText::assignment(label.node, label.input, label.element, oldValue));
+        return;
+    }
     String newText = input->desc();
     String oldText = oldValue.toString();
-    if (!input->isRgba()) {
-        interfaces::IAttrInfo* info = input->attrInfo();
-        if (info && info->isEnum()) {
-            newText = enumLabelOr(info, newText);
-            oldText = enumLabelOr(info, oldText);
-        }
+    if (enumerated) {
+        newText = enumLabelOr(info, newText);
+        oldText = enumLabelOr(info, oldText);
     }
     const auto [redoText, undoText] = assignTexts(input, newText, oldText);
-    addAction(std::make_unique<AttrChangeAction>(input, hooks->inputValue(input), oldValue), redoText, undoText);
+    addAction(std::move(action), redoText, undoText);
 }
 
 void UndoLog::recordConnect(IInput* input, IOutput* newOutput, IOutput* oldOutput) {

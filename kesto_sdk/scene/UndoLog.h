@@ -121,6 +121,35 @@ public:
     void redo(Scene& scene) override;
 };
 
+/// A text of the undo or redo list. The text of a value change is kept as its parts (the labels
+/// as they were when the change was recorded, and the value its action keeps) and put together
+/// when a list asks for it, byte for byte as it would have been made at once.
+class ZR_API UndoText {
+public:
+    UndoText() : m_text(none()), m_inputLabel(none()), m_elementName(none()) {}
+    UndoText(const String& text) : m_text(text), m_inputLabel(none()), m_elementName(none()) {}  // NOLINT
+    /// "<node label> : <input label><element name> = <value's display text>"; `value` must
+    /// outlive this text and keep its display text (not a node, array or object).
+    static UndoText assignment(const String& nodeLabel, const String& inputLabel, const String& elementName,
+                               const AttrValue* value);
+    bool isEmpty() const { return !m_value && m_text.isEmpty(); }
+    /// The text.
+    String text() const;
+    /// An assignment text that shows `from` shows `to` instead (a merged change).
+    void rebind(const AttrValue* from, const AttrValue* to) {
+        if (m_value == from) m_value = to;
+    }
+
+private:
+    // One shared empty text: every change makes two texts, and an empty String has a body.
+    static const String& none();
+
+    String m_text;  // the text, or the node label of an assignment
+    String m_inputLabel;
+    String m_elementName;
+    const AttrValue* m_value = nullptr;
+};
+
 /// One undo step: its actions in recording order and the texts the undo and redo lists show.
 class ZR_API UndoGroup {
 public:
@@ -132,7 +161,7 @@ public:
     /// Appends `action`, or folds it into the last action when that merges it; each non-empty
     /// text replaces the group's, but a merge keeps the undo text of the first change. Answers
     /// the action that was merged away (null when appended), for the caller to delete.
-    std::unique_ptr<Action> add(std::unique_ptr<Action> action, const String& redoText, const String& undoText);
+    std::unique_ptr<Action> add(std::unique_ptr<Action> action, const UndoText& redoText, const UndoText& undoText);
     /// Undoes every action, the last first.
     void undo(Scene& scene);
     /// Redoes every action, the first first.
@@ -144,8 +173,8 @@ public:
     /// The number of live undo groups.
     static int64_t instanceCount();
 
-    String redoText;
-    String undoText;
+    UndoText redoText;
+    UndoText undoText;
 
 private:
     // Most groups hold one action: it is kept here, the others after it in m_rest.
@@ -231,7 +260,7 @@ private:
     // without moving the others.
     using Stack = std::deque<std::unique_ptr<UndoGroup>>;
 
-    void addAction(std::unique_ptr<Action> action, const String& redoText, const String& undoText);
+    void addAction(std::unique_ptr<Action> action, const UndoText& redoText, const UndoText& undoText);
     bool replay(bool backwards, uint64_t count);
     // The open group is closed as it stands; the bracket around it goes on, and its next change
     // opens a new group. Groups that go are moved to `dropped`, to be deleted outside the lock.
