@@ -56,10 +56,13 @@ public:
     Args(int argc, wchar_t** argv);
     /// A copy of `args`, element 0 being the program path.
     Args(StringVector args);
+    ///@{
+    /// Copies and moves share the body: an option added through one is seen by all.
     Args(const Args& other) = default;
     Args(Args&& other) = default;
     Args& operator=(const Args& other) = default;
     Args& operator=(Args&& other) = default;
+    ///@}
 
     /// Defines an option, or redefines in place (with a warning) the one that has the same
     /// long name, else (no option having that long name) the first with the same short name.

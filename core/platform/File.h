@@ -52,6 +52,7 @@ class File;
 /// nothing is logged or thrown. One thread at a time uses a File.
 class ZR_API File : public RefersTo<RefCounted> {
 public:
+    /// How open() treats the file on disk (see open()).
     enum Mode : int32_t {
         Read = 0,
         Write = 1,
@@ -60,6 +61,7 @@ public:
         /// (renamed over the target), so a failed or abandoned save leaves the old file whole.
         Replace = 3,
     };
+    /// How values are stored: Text as number text, Binary as little-endian bytes.
     enum Format : int32_t { Text = 0, Binary = 1 };
 
     /// A closed file.
@@ -72,15 +74,20 @@ public:
     /// writes at its end; Replace writes a new file beside it (see Mode). A failed open leaves
     /// error() empty and the reason in the current-error record.
     bool open(String path, Mode mode, Format format);
+    ///@{
+    /// open() with the mode and format of its name.
     bool openReadText(String path) { return open(path, Read, Text); }
     bool openReadBinary(String path) { return open(path, Read, Binary); }
     bool openWriteText(String path) { return open(path, Write, Text); }
     bool openWriteBinary(String path) { return open(path, Write, Binary); }
     bool openAppendText(String path) { return open(path, Append, Text); }
     bool openAppendBinary(String path) { return open(path, Append, Binary); }
+    ///@}
+    ///@{
     /// open(path, Replace, ...): what every whole-file save uses.
     bool openReplaceText(String path) { return open(path, Replace, Text); }
     bool openReplaceBinary(String path) { return open(path, Replace, Binary); }
+    ///@}
 
     /// True when the waiting bytes were written and the stream closed (in Replace mode also
     /// synced and renamed over the target); false with "Fclose failed." (or "Failed to replace
@@ -124,7 +131,7 @@ public:
     /// The whole file as text whatever the position (Read with Text); the empty String with
     /// "read() is not supported in binary mode." or "Failed to read file." otherwise.
     String read();
-    /// read() split at '\n', empty lines skipped; a '\r' before a line break stays.
+    /// read() split at line feeds, empty lines skipped; a carriage return before one stays.
     StringVector readLines();
 
     // ---- Typed values. ----
@@ -173,14 +180,20 @@ public:
     // Texts: Binary writes a 64-bit length and the bytes, Text the bytes only; a text ends at
     // its first NUL and a null pointer is empty.
 
+    ///@{
     /// True when the text was written.
     bool write(const char* text);
     bool write(const String& text);
     bool write(const StringIO& text);
+    ///@}
+    ///@{
     /// Read with Text: the whole file (true when not empty). Otherwise a 64-bit length and that
     /// many bytes, the text ending at the first NUL; the value is unchanged on failure.
     bool read(String& text);
     bool read(StringIO& text);
+    ///@}
+    ///@{
+    /// write() for chaining; whether it succeeded is left in ok().
     File& operator<<(const char* text) {
         write(text);
         return *this;
@@ -193,6 +206,9 @@ public:
         write(text);
         return *this;
     }
+    ///@}
+    ///@{
+    /// read() for chaining; whether it succeeded is left in ok().
     File& operator>>(String& text) {
         read(text);
         return *this;
@@ -201,6 +217,7 @@ public:
         read(text);
         return *this;
     }
+    ///@}
 
     /// Writes the printf-style text as write(String) does (so Binary prefixes its length).
     bool print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -212,10 +229,12 @@ public:
     // 8-byte little-endian numbers and the zlib bytes in Binary, decimal text and hexadecimal
     // zlib text in Text. None writes the plain bytes with no header.
 
+    ///@{
     /// True when the bytes were written plain or as a block; "Compression failed." (nothing
     /// written) when the compression is neither None nor Zlib or zlib fails.
     bool write(const void* data, uint64_t size, Compression compression);
     bool write(const ds::Vector<unsigned char>& bytes, Compression compression);
+    ///@}
     /// None: fills `bytes` (sized to len() first when empty, and empty again when that fails)
     /// with the next bytes. Otherwise reads a block into `bytes`; false with "Failed to read
     /// un/compressed length.", "Failed to read compressed buffer." or "Failed to decompress data
@@ -244,10 +263,12 @@ public:
     /// "Decompression failed attempting to read %s[%llu] using stride %llu." or a read error,
     /// some elements possibly filled already.
     bool read(BufRef& view);
+    /// write(view, true) for chaining; whether it succeeded is left in ok().
     File& operator<<(BufRef view) {
         write(view, true);
         return *this;
     }
+    /// read(view) for chaining; whether it succeeded is left in ok().
     File& operator>>(BufRef& view) {
         read(view);
         return *this;

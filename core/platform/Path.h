@@ -70,10 +70,13 @@ public:
     /// Parses `text`; with `stat`, also asks the file system about it once.
     Path(String text, bool stat);
 
+    ///@{
+    /// Copies and moves share the parsed body; nothing is parsed or queried again.
     Path(const Path& other) = default;
     Path(Path&& other) = default;
     Path& operator=(const Path& other) = default;
     Path& operator=(Path&& other) = default;
+    ///@}
 
     // ---- The parsed text. ----
 
@@ -168,9 +171,11 @@ public:
     /// The parts joined with one '/' between them; empty and blank parts vanish; "." and ".."
     /// stay.
     static String join(StringVector parts);
+    ///@{
     /// join({a, b}).
     static String join(String a, String b);
     static String join(String a, const char* b);
+    ///@}
     /// `path` with its extension replaced by `e` (a dot is added to `e` when missing).
     static String changeExt(String path, String e);
     /// `text` between double quotes, adding only the marks that are missing.
@@ -194,10 +199,12 @@ public:
     static bool exists(String text);
     /// Path(text, true).size(); 0 when there is no such file.
     static uint64_t size(String text);
+    ///@{
     /// Path(text, true).atime(), ctime() and mtime(); 0 when there is no such file.
     static uint64_t atime(String text);
     static uint64_t ctime(String text);
     static uint64_t mtime(String text);
+    ///@}
 
 private:
     const impl::Path* body() const { return static_cast<const impl::Path*>(m_ptr); }

@@ -22,13 +22,17 @@ namespace zr::fs {
 /// One progress report of the zip functions: the step's text and the share of the work done
 /// before it, from 0 up to but excluding 1.
 struct ZR_API ZipProgress {
+    /// The step's text, such as "Unzipping" or "Zipping" and the name it works on.
     String message;
+    /// The share of the work done before the step, from 0 up to but excluding 1.
     double fraction = 0.0;
 };
 
 /// One progress report of readKsz and writeKsz; the same fields as ZipProgress.
 struct ZR_API KszProgress {
+    /// The step's text, as ZipProgress::message.
     String message;
+    /// The share of the work done before the step, as ZipProgress::fraction.
     double fraction = 0.0;
 };
 

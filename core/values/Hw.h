@@ -21,19 +21,21 @@ namespace zr::hw {
 /// The raw answers the probe reads: each leaf as {eax, ebx, ecx, edx}. Leaves the processor
 /// does not offer are all zero; `xcr0` is 0 unless OSXSAVE and AVX are both reported.
 struct CpuidSnapshot {
-    uint32_t leaf0[4] = {};      // highest basic leaf and vendor
-    uint32_t leaf1[4] = {};      // feature bits
-    uint32_t leaf7[4] = {};      // extended feature bits (sub-leaf 0)
-    uint32_t ext0[4] = {};       // highest extended leaf (0x80000000)
-    uint32_t ext1[4] = {};       // extended feature bits (0x80000001)
-    uint64_t xcr0 = 0;           // XGETBV register 0
+    uint32_t leaf0[4] = {};      ///< highest basic leaf and vendor
+    uint32_t leaf1[4] = {};      ///< feature bits
+    uint32_t leaf7[4] = {};      ///< extended feature bits (sub-leaf 0)
+    uint32_t ext0[4] = {};       ///< highest extended leaf (0x80000000)
+    uint32_t ext1[4] = {};       ///< extended feature bits (0x80000001)
+    uint64_t xcr0 = 0;           ///< XGETBV register 0
 };
 
 /// One feature record: the vendor text, the two combined flags and the 37 flags.
 struct ZR_API Features {
     /// The 12 vendor characters up to the first NUL; empty when there is no CPUID.
     String vendor;
+    /// True when the processor has AVX and the system saves its registers.
     bool canUseAVX = false;
+    /// True when the processor has AVX-512F and the system saves the AVX-512 registers.
     bool canUseAVX512 = false;
 #define ZR_HW_MEMBER(name) bool name = false;
     ZR_HW_FEATURE_FLAGS(ZR_HW_MEMBER)

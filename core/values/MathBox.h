@@ -10,9 +10,13 @@ namespace zr::math {
 /// and compares boxes; both corners take part in equality.
 template <class T>
 struct AabbT {
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = 6;
+    /// The corner with the smallest coordinates.
     PosT<3, T> min;
+    /// The corner with the largest coordinates.
     PosT<3, T> max;
 };
 
@@ -20,9 +24,13 @@ struct AabbT {
 /// whose row 3 is its centre (fourth element 1), then the box's extents along those axes.
 template <class T>
 struct ObbT {
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = 19;
+    /// The box's axes (rows 0 to 2) and centre (row 3).
     MatT<4, T> frame;
+    /// The box's extents along its axes.
     VecT<3, T> extents;
 };
 

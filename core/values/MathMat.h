@@ -11,8 +11,11 @@ namespace zr::math {
 template <int N, class T>
 struct MatT {
     static_assert(N == 3 || N == 4, "matrices are 3 x 3 or 4 x 4");
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = N * N;
+    /// The elements, row after row.
     T m[N][N];
 
     /// Row `r`, indexable by column: `mat[r][c]`.

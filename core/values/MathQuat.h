@@ -9,12 +9,19 @@ namespace zr::math {
 /// unequal values (equality is per component).
 template <class T>
 struct QuatT {
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = 4;
+    ///@{
+    /// The components, in storage order.
     T x, y, z, w;
+    ///@}
+    ///@{
     /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
+    ///@}
 
     /// (0, 0, 0, 1): no rotation.
     static constexpr QuatT identity() { return {T(0), T(0), T(0), T(1)}; }

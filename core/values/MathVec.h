@@ -15,62 +15,102 @@ struct VecT;
 template <int N, class T>
 struct PosT;
 
+/// The 2-component vector: x, y.
 template <class T>
 struct VecT<2, T> {
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = 2;
+    ///@{
+    /// The components, in storage order.
     T x, y;
+    ///@}
+    ///@{
     /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
+    ///@}
     /// The zero vector.
     static constexpr VecT neutral() { return {T(0), T(0)}; }
 };
 
+/// The 3-component vector: x, y, z.
 template <class T>
 struct VecT<3, T> {
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = 3;
+    ///@{
+    /// The components, in storage order.
     T x, y, z;
+    ///@}
+    ///@{
     /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
+    ///@}
     /// The zero vector.
     static constexpr VecT neutral() { return {T(0), T(0), T(0)}; }
 };
 
+/// The 4-component vector: x, y, z, w.
 template <class T>
 struct VecT<4, T> {
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = 4;
+    ///@{
+    /// The components, in storage order.
     T x, y, z, w;
+    ///@}
+    ///@{
     /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
+    ///@}
     /// The zero vector.
     static constexpr VecT neutral() { return {T(0), T(0), T(0), T(0)}; }
 };
 
+/// The 2-coordinate point: x, y.
 template <class T>
 struct PosT<2, T> {
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = 2;
+    ///@{
+    /// The components, in storage order.
     T x, y;
+    ///@}
+    ///@{
     /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
+    ///@}
     /// The origin.
     static constexpr PosT neutral() { return {T(0), T(0)}; }
 };
 
+/// The 3-coordinate point: x, y, z.
 template <class T>
 struct PosT<3, T> {
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = 3;
+    ///@{
+    /// The components, in storage order.
     T x, y, z;
+    ///@}
+    ///@{
     /// Component `i` in storage order, unchecked.
     T& operator[](int i) { return (&x)[i]; }
     const T& operator[](int i) const { return (&x)[i]; }
+    ///@}
     /// The origin.
     static constexpr PosT neutral() { return {T(0), T(0), T(0)}; }
 };

@@ -10,10 +10,15 @@ namespace zr::math {
 /// A transform as translation, rotation and scale (10 components, in that order).
 template <class T>
 struct XformT {
+    /// The type of one component.
     using Component = T;
+    /// The number of components, stored one after the other.
     static constexpr int kComponents = 10;
+    /// Applied last.
     VecT<3, T> translation;
+    /// Applied after the scale.
     QuatT<T> rotation;
+    /// Applied first, along the axes.
     VecT<3, T> scale;
 
     /// Translation 0, no rotation, scale 1: the identity transform.

@@ -10,9 +10,11 @@ namespace zr {
 /// and deterministic for given seeds. Not synchronised: one generator per thread.
 class ZR_API PcgRng {
 public:
+    /// The multiplier of the linear congruential step.
     static constexpr uint64_t Multiplier = 6364136223846793005ULL;
     /// The published PCG32 default initial state and stream.
     static constexpr uint64_t DefaultState = 0x853c49e6748fea9bULL;
+    /// The published PCG32 default stream.
     static constexpr uint64_t DefaultSequence = 0xda3e39cb94b95bdbULL;
 
     /// The generator of PcgRng(DefaultSequence, DefaultState).
@@ -37,6 +39,7 @@ public:
     /// A uniform value in [0, 1), 2^32 steps apart.
     double uniformDouble() { return static_cast<double>(uniformUInt()) * 0x1.00000000fffffp-32; }
 
+    /// The 64-bit state that the next output is taken from.
     uint64_t state = 0;
     /// The stream constant; always odd.
     uint64_t increment = 0;

@@ -65,10 +65,14 @@ public:
         Utf16(String text);
         /// `n` zero units with capacity `n`; no storage when `n` is 0.
         explicit Utf16(uint64_t n);
+        ///@{
+        /// The units, for a system call to fill or read; null when the buffer has no storage.
         unsigned short* buf();
         const unsigned short* buf() const;
+        ///@}
         /// The number of units, the terminating 0 included for buffers made from a String.
         uint64_t len() const;
+        /// The unit at `i`, unchecked.
         unsigned short operator[](uint64_t i) const { return buf()[i]; }
 
     private:
@@ -82,9 +86,14 @@ public:
         Utf32(String text);
         /// `n` zeros with capacity `n`; no storage when `n` is 0.
         explicit Utf32(uint64_t n);
+        ///@{
+        /// The code points, writable; null when the buffer has no storage.
         unsigned int* buf();
         const unsigned int* buf() const;
+        ///@}
+        /// The number of code points, the terminating 0 included for buffers made from a String.
         uint64_t len() const;
+        /// The code point at `i`, unchecked.
         unsigned int operator[](uint64_t i) const { return buf()[i]; }
 
     private:
@@ -93,6 +102,7 @@ public:
 
     // ---- Construction: every constructor builds a new body. ----
 
+    /// The empty text.
     String();
     /// The bytes of `text` up to its first NUL, at most `n` of them (0: no limit).
     String(const char* text, uint64_t n = 0);
@@ -100,6 +110,7 @@ public:
     String(char c);
     /// `n` copies of `c`; empty when `n` is 0 or `c` is NUL.
     String(char c, uint64_t n);
+    ///@{
     /// Decimal numbers; only `char` is a character, `signed char` and `unsigned char` are numbers.
     String(signed char value);
     String(unsigned char value);
@@ -109,37 +120,56 @@ public:
     String(unsigned int value);
     String(int64_t value);
     String(uint64_t value);
+    ///@}
+    ///@{
     /// The text of format(value): fixed decimals, trailing zeros removed.
     String(float value);
     String(double value);
+    ///@}
     /// "true" or "false".
     String(bool value);
     /// UTF-16 text up to its first 0 unit; unpaired surrogates become U+FFFD.
     String(const unsigned short* utf16);
     /// UTF-32 text up to its first 0; values above U+10FFFF become U+FFFD.
     String(const unsigned int* utf32);
+    /// The text of a UTF-16 buffer, read as String(const unsigned short*) reads.
     String(Utf16 utf16);
+    /// The text of a UTF-32 buffer, read as String(const unsigned int*) reads.
     String(Utf32 utf32);
 
+    ///@{
+    /// Copies and moves share the body: no text is copied.
     String(const String& other) = default;
     String(String&& other) = default;
     String& operator=(const String& other) = default;
     String& operator=(String&& other) = default;
+    ///@}
+    /// Points this handle at a new body with the bytes of `text` up to its first NUL.
     String& operator=(const char* text);
+    /// Points this handle at a new body with the one byte `c`; empty for NUL.
     String& operator=(char c);
 
     // ---- Concatenation and appending. ----
 
+    ///@{
     /// The concatenation; shares the other operand's body when one side is empty.
     String operator+(const String& other) const;
     String operator+(const char* text) const;
     String operator+(char c) const;
+    ///@}
+    ///@{
+    /// Points this handle at the concatenation; other holders of the old body see no change.
     String& operator+=(const String& other);
     String& operator+=(const char* text);
     String& operator+=(char c);
+    ///@}
+    ///@{
+    /// Appends as += does, so that appends can be chained.
     String& operator<<(const String& other) { return *this += other; }
     String& operator<<(const char* text) { return *this += text; }
     String& operator<<(char c) { return *this += c; }
+    ///@}
+    ///@{
     /// Appends numbers as decimal text and booleans as "true" or "false".
     String& operator<<(signed char value);
     String& operator<<(unsigned char value);
@@ -152,7 +182,9 @@ public:
     String& operator<<(float value);
     String& operator<<(double value);
     String& operator<<(bool value);
+    ///@}
 
+    ///@{
     /// Parses the text into `value` (decimal for integers), ignoring whether that succeeded.
     String& operator>>(signed char& value);
     String& operator>>(char& value);
@@ -166,25 +198,35 @@ public:
     String& operator>>(float& value);
     String& operator>>(double& value);
     String& operator>>(bool& value);
+    ///@}
     /// `out` shares this String's body.
     String& operator>>(String& out);
 
     // ---- Equality and order. ----
 
+    ///@{
+    /// True when both texts hold the same bytes (a `const char*` or `char` is made a String first).
     bool operator==(const String& other) const;
     bool operator==(const char* text) const;
     bool operator==(char c) const;
+    ///@}
+    ///@{
+    /// The negation of ==.
     bool operator!=(const String& other) const { return !(*this == other); }
     bool operator!=(const char* text) const { return !(*this == text); }
     bool operator!=(char c) const { return !(*this == c); }
+    ///@}
+    ///@{
     /// Byte order with bytes taken as signed values.
     bool operator<(const String& other) const { return compare(other, false) < 0; }
     bool operator>(const String& other) const { return compare(other, false) > 0; }
+    ///@}
 
     // ---- Queries. ----
 
     /// Length in bytes, terminator not counted.
     uint64_t len() const { return body()->len; }
+    /// True for the empty text, whose len() is 0.
     bool isEmpty() const { return body()->len == 0; }
     /// True when the text is not empty.
     explicit operator bool() const { return !isEmpty(); }
@@ -197,25 +239,32 @@ public:
     /// This String when it is not empty, else `other`.
     String orElse(const String& other) const { return isEmpty() ? other : *this; }
 
+    /// True for a null pointer only: the empty text is not null.
     static bool isNull(const char* p) { return p == nullptr; }
     /// A null pointer is not empty.
     static bool isEmpty(const char* p) { return p != nullptr && *p == '\0'; }
+    /// True for a null pointer and for the empty text.
     static bool isNullOrEmpty(const char* p) { return p == nullptr || *p == '\0'; }
+    /// True for the NUL byte.
     static bool isNull(char c) { return c == '\0'; }
     /// The hash a String built from `text` stores: 0 for null or empty text.
     static uint64_t hash(const char* text);
 
     // ---- UTF-16 and UTF-32. ----
 
+    /// The UTF-16 form with its terminating 0, in a new buffer.
     Utf16 toUtf16() const;
+    /// The code points with their terminating 0, in a new buffer.
     Utf32 toUtf32() const;
     /// Copies the UTF-16 form with its terminating 0 to `out` (when not null); returns the
     /// number of units. Call with null first to learn the size.
     uint64_t toUtf16(unsigned short* out) const;
+    /// As toUtf16(unsigned short*), in code points.
     uint64_t toUtf32(unsigned int* out) const;
 
     // ---- Number text: formatting. ----
 
+    ///@{
     /// Decimal, or "0x" + hexadecimal (lower case, "0x-" for negatives, for signed types;
     /// upper case for unsigned types).
     static String format(signed char value, Radix radix = Dec);
@@ -226,22 +275,34 @@ public:
     static String format(unsigned int value, Radix radix = Dec);
     static String format(int64_t value, Radix radix = Dec);
     static String format(uint64_t value, Radix radix = Dec);
+    ///@}
+    /// The one byte `c` as text; empty for NUL.
     static String format(char c);
+    /// "true" or "false".
     static String format(bool b);
+    ///@{
     /// Fixed-point text with 6 (float) or 12 (double) decimals, trailing zeros removed.
     static String format(float x);
     static String format(double x);
+    ///@}
+    ///@{
     /// Fixed-point text with `precision` (0-24) decimals, trailing zeros removed.
     static String format(float x, int precision);
     static String format(double x, int precision);
+    ///@}
+    /// `s` itself, so that generic code can format any value.
     static String format(const String& s) { return s; }
+    ///@{
     /// The packed 32-bit value as format(unsigned int, Hex): "0xFF8000".
     static String format(math::Argb8 color);
     static String format(math::ColorRef color);
+    ///@}
+    ///@{
     /// printf-style text (the C library's rules and current locale); empty for a null or
     /// empty format and for an encoding error.
     static String format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     static String formatv(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+    ///@}
     /// A duration as "1:2:3:4:5" (`colons`) or "1h 2m 3s 4.5ms", starting at its first
     /// non-zero unit; "0" / "0μs" for zero.
     static String formatMicroSeconds(uint64_t us, bool colons);
@@ -255,6 +316,7 @@ public:
 
     // ---- Number text: parsing. All give false on a null, empty or malformed text. ----
 
+    ///@{
     /// Decimal (an optional '-', digits, trailing 'L'/'U'/'l'/'u'; a "0x" literal of the
     /// type's full width is read as hexadecimal) or hexadecimal ("0x" optional). Malformed
     /// text leaves 0. Text that does not fit the target logs "Narrowed ..." and gives false,
@@ -268,19 +330,26 @@ public:
     static bool parse(const String& text, unsigned int& value, Radix radix = Dec);
     static bool parse(const String& text, int64_t& value, Radix radix = Dec);
     static bool parse(const String& text, uint64_t& value, Radix radix = Dec);
+    ///@}
     /// True, storing the byte, when the text is exactly one byte; otherwise `value` is unchanged.
     static bool parse(const String& text, char& value);
     /// "true", "yes", "on", "1" / "false", "no", "off", "0", any ASCII case, blanks around
     /// ignored; otherwise false with `value` unchanged.
     static bool parse(const String& text, bool& value);
+    ///@{
     /// The whole text as one decimal real ("1.5", "-2e-3", ".5", "inf", "-nan"; one trailing
     /// 'f' allowed); anything else gives false with `value` unchanged. Out-of-range numbers
     /// give an infinity or a zero and true. A float is rounded from the double.
     static bool parse(const String& text, float& value);
     static bool parse(const String& text, double& value);
+    ///@}
+    ///@{
     /// The packed 32-bit value read as hexadecimal ("0x" optional), as parse(unsigned int&, Hex).
     static bool parse(const String& text, math::Argb8& value);
     static bool parse(const String& text, math::ColorRef& value);
+    ///@}
+    ///@{
+    /// The static parse() applied to this text: false on a null, empty or malformed text.
     bool parse(signed char& value, Radix radix = Dec) const { return parse(*this, value, radix); }
     bool parse(unsigned char& value, Radix radix = Dec) const { return parse(*this, value, radix); }
     bool parse(short& value, Radix radix = Dec) const { return parse(*this, value, radix); }
@@ -295,6 +364,7 @@ public:
     bool parse(double& value) const { return parse(*this, value); }
     bool parse(math::Argb8& value) const { return parse(*this, value); }
     bool parse(math::ColorRef& value) const { return parse(*this, value); }
+    ///@}
 
     // ---- Comparison (results are -1, 0 or 1; ignoreCase folds 'A'-'Z' only). ----
 
@@ -304,8 +374,11 @@ public:
     static int compare(const char* a, const char* b, bool ignoreCase = false);
     /// The order of two bytes as signed values.
     static int compare(char a, char b, bool ignoreCase);
+    ///@{
+    /// compare() ignoring ASCII case.
     int compareNoCase(const String& other) const { return compare(other, true); }
     static int compareNoCase(const char* a, const char* b) { return compare(a, b, true); }
+    ///@}
 
     // ---- Search (byte positions; -1 when there is no match). ----
 
@@ -317,9 +390,11 @@ public:
     int rfind(char c, bool ignoreCase = false, uint64_t offset = 0) const;
     /// The last position where `needle` lies wholly before the last `offset` bytes.
     int rfind(const String& needle, bool ignoreCase = false, uint64_t offset = 0) const;
+    ///@{
     /// True when find() succeeds; false for NUL or an empty needle.
     bool contains(char c, bool ignoreCase = false) const;
     bool contains(const String& needle, bool ignoreCase = false) const;
+    ///@}
     /// True when the text begins with `prefix`; false for an empty prefix.
     bool startsWith(const String& prefix, bool ignoreCase = false) const;
     /// True when the text ends with `suffix`; false for an empty suffix.
@@ -327,6 +402,7 @@ public:
 
     // ---- Cutting. ----
 
+    /// The count that means "up to the end of the text".
     static constexpr uint64_t npos = ~uint64_t(0);
     /// Up to `count` bytes from `start` (npos: to the end); both clamped to the text.
     String substring(uint64_t start, uint64_t count = npos) const;
@@ -345,10 +421,12 @@ public:
 
     // ---- Trimming (blanks: space, tab, line feed, carriage return). ----
 
+    ///@{
     /// Without the blanks at the start (when `start`) and at the end (when `end`).
     String trim(bool start = true, bool end = true) const;
     String trimStart() const { return trim(true, false); }
     String trimEnd() const { return trim(false, true); }
+    ///@}
     /// Without leading bytes of `startSet` and trailing bytes of `endSet` (`startSet` when empty).
     String trimChars(const String& startSet, const String& endSet = String()) const;
     /// Without the leading bytes that occur in `set`.
@@ -381,31 +459,46 @@ public:
 
     // ---- Case. ----
 
+    ///@{
     /// ASCII letters only when `asciiOnly`, else every code point by the Unicode simple maps.
     String toLower(bool asciiOnly) const;
     String toUpper(bool asciiOnly) const;
+    ///@}
+    ///@{
     /// The byte with 'A'-'Z' (toLower) or 'a'-'z' (toUpper) mapped; other bytes unchanged.
     static char toLower(char c);
     static char toUpper(char c);
+    ///@}
+    ///@{
     /// The simple Unicode case map of one code point; itself when it has none.
     static unsigned int toLower(unsigned int codePoint);
     static unsigned int toUpper(unsigned int codePoint);
+    ///@}
 
     // ---- Character classes (byte values only). ----
 
+    /// True for '0'-'9'.
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    /// True for '0'-'9', 'a'-'f' and 'A'-'F'.
     static bool isHexDigit(char c) {
         return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
+    /// True for the ASCII letters.
     static bool isLetter(char c) { return isLower(c) || isUpper(c); }
+    /// True for 'a'-'z'.
     static bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+    /// True for 'A'-'Z'.
     static bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+    ///@{
     /// True for code points without case.
     static bool isLower(unsigned int codePoint);
     static bool isUpper(unsigned int codePoint);
+    ///@}
+    /// True for the printable ASCII bytes 0x20-0x7E.
     static bool isPrintable(char c) { return c >= 0x20 && c <= 0x7E; }
     /// Only the space 0x20.
     static bool isSpace(char c) { return c == ' '; }
+    /// True for the blanks trim() removes: space, tab, line feed and carriage return.
     static bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     /// `c` - '0', unchecked.
     static int toDigit(char c) { return c - '0'; }
@@ -474,6 +567,7 @@ public:
     static bool isSimpleCID(const char* text);
     /// This text made into a simple identifier; `fallback` (or "unnamed") for the empty text.
     String toSimpleCID(const String& fallback = String()) const;
+    ///@{
     /// `word` when `count` is 1, else `word` + "s"; empty for a null or empty `word`.
     static String pluralize(const char* word, int64_t count);
     static String pluralize(const char* word, signed char count) { return pluralize(word, int64_t(count)); }
@@ -482,8 +576,10 @@ public:
     static String pluralize(const char* word, unsigned int count) { return pluralize(word, int64_t(count)); }
     static String pluralize(const char* word, uint64_t count) { return pluralize(word, int64_t(count)); }
     static String pluralize(const char* word, float count) { return pluralize(word, double(count)); }
+    ///@}
     /// Real counts round to the nearest integer, halves away from zero.
     static String pluralize(const char* word, double count);
+    /// pluralize(buf(), count): this text is the word.
     template <class T>
     String pluralize(T count) const {
         return pluralize(buf(), count);

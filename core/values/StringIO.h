@@ -16,6 +16,7 @@ namespace zr {
 /// another buffer.
 class ZR_API StringIO {
 public:
+    /// Texts shorter than this many bytes are stored inside the object, with no allocation.
     static constexpr uint64_t kLocalSize = 32;
 
     /// The empty text.
@@ -26,11 +27,13 @@ public:
     StringIO(StringIO&& other) noexcept;
     /// The text up to its first NUL, at most `n` bytes when `n` is not 0; empty for null.
     StringIO(const char* text, uint64_t n = 0);
+    /// The text up to its first NUL.
     StringIO(const String& text);
     /// The one byte `c`; empty for NUL.
     StringIO(char c);
     /// `n` copies of `c`.
     StringIO(char c, uint64_t n);
+    ///@{
     /// Decimal text of the value.
     StringIO(unsigned char value);
     StringIO(short value);
@@ -39,9 +42,12 @@ public:
     StringIO(unsigned int value);
     StringIO(int64_t value);
     StringIO(uint64_t value);
+    ///@}
+    ///@{
     /// The number text of String::format(value).
     StringIO(float value);
     StringIO(double value);
+    ///@}
     /// "true" or "false".
     StringIO(bool value);
     /// The text of a buffer view: a compressed text block of its bytes when `compress` and the
@@ -50,28 +56,43 @@ public:
     StringIO(BufRef view, bool compress);
     ~StringIO() = default;
 
+    ///@{
     /// Assigning a buffer to itself changes nothing.
     StringIO& operator=(const StringIO& other);
+    /// Takes over the other buffer's text; `other` is left empty.
     StringIO& operator=(StringIO&& other) noexcept;
+    /// The text up to its first NUL; empty for null.
     StringIO& operator=(const char* text);
+    /// The text up to its first NUL.
     StringIO& operator=(const String& text);
+    /// The one byte `c`; empty for NUL.
     StringIO& operator=(char c);
+    ///@}
 
     // ---- Appending; each returns this buffer. ----
 
     /// Appends all len() bytes of `other` (its text before the call, also when it is this
     /// buffer), then '\n' when `newline`.
     StringIO& write(const StringIO& other, bool newline = false);
+    ///@{
     /// Appends the text up to its first NUL, then '\n' when `newline`.
     StringIO& write(const String& text, bool newline = false);
     StringIO& write(const char* text, bool newline = false);
+    ///@}
+    ///@{
+    /// write() followed by a line feed.
     StringIO& writeLn(const StringIO& other) { return write(other, true); }
     StringIO& writeLn(const String& text) { return write(text, true); }
     StringIO& writeLn(const char* text) { return write(text, true); }
+    ///@}
+    ///@{
+    /// Appends without a line break.
     StringIO& operator+=(const StringIO& other) { return write(other, false); }
     StringIO& operator+=(const String& text) { return write(text, false); }
     StringIO& operator+=(const char* text) { return write(text, false); }
     StringIO& operator+=(char c);
+    ///@}
+    ///@{
     /// Appends the text the constructor from the value would hold; a signed char is a number.
     StringIO& operator<<(const StringIO& other) { return write(other, false); }
     StringIO& operator<<(const String& text) { return write(text, false); }
@@ -88,6 +109,7 @@ public:
     StringIO& operator<<(float value);
     StringIO& operator<<(double value);
     StringIO& operator<<(bool value);
+    ///@}
     /// Appends the text of StringIO(view, true).
     StringIO& operator<<(BufRef view);
     /// Appends the printf-style text of the arguments.
@@ -95,23 +117,29 @@ public:
     /// Appends the printf-style text of the arguments and '\n'.
     StringIO& printLn(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
+    ///@{
     /// A new buffer: this text (up to its first NUL) followed by the other text.
     StringIO operator+(const StringIO& other) const;
     StringIO operator+(char c) const;
     StringIO operator+(const char* text) const;
     StringIO operator+(const String& text) const;
+    ///@}
 
+    ///@{
     /// A buffer of the printf-style text; empty for a null or empty format or an encoding error.
     static StringIO format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     static StringIO formatv(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+    ///@}
 
     // ---- Reading and comparing. ----
 
     /// The NUL-terminated text; never null.
     const char* buf() const { return m_len < kLocalSize ? m_local : m_heap.data; }
+    /// The length in bytes, the terminating NUL not counted.
     uint64_t len() const { return m_len; }
     /// The same as len().
     uint64_t pos() const { return m_len; }
+    /// True for the empty text.
     bool isEmpty() const { return m_len == 0; }
     /// A String of the text up to its first NUL.
     String str() const;
@@ -120,25 +148,40 @@ public:
     /// The size of the heap array in bytes (0 when it has no storage).
     uint64_t heapSize() const { return m_heap.size; }
 
+    ///@{
     /// True when the text is not empty and its first (last) byte is `c`.
     bool startsWith(char c) const { return m_len != 0 && buf()[0] == c; }
     bool endsWith(char c) const { return m_len != 0 && buf()[m_len - 1] == c; }
+    ///@}
 
+    ///@{
     /// -1, 0 or 1 by bytes taken as signed values; ignoreCase folds 'A'-'Z' only.
     int compare(const StringIO& other, bool ignoreCase = false) const;
     static int compare(const char* a, const char* b, bool ignoreCase = false);
+    ///@}
+    ///@{
+    /// compare() ignoring ASCII case.
     int compareNoCase(const StringIO& other) const { return compare(other, true); }
     static int compareNoCase(const char* a, const char* b) { return compare(a, b, true); }
+    ///@}
 
+    ///@{
     /// True when both texts are empty or compare equal.
     bool operator==(const StringIO& other) const;
     bool operator==(char c) const { return *this == StringIO(c); }
     bool operator==(const char* text) const { return compare(buf(), text ? text : "", false) == 0; }
+    ///@}
+    ///@{
+    /// The negation of ==.
     bool operator!=(const StringIO& other) const { return !(*this == other); }
     bool operator!=(char c) const { return !(*this == c); }
     bool operator!=(const char* text) const { return !(*this == text); }
+    ///@}
+    ///@{
+    /// Byte order with bytes taken as signed values, as compare().
     bool operator<(const StringIO& other) const { return compare(other, false) < 0; }
     bool operator>(const StringIO& other) const { return compare(other, false) > 0; }
+    ///@}
 
     // ---- Changing in place. ----
 

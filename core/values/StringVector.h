@@ -38,28 +38,41 @@ public:
     /// The elements of `items` in order, appended one by one.
     StringVector(const ds::Vector<String>& items);
 
+    ///@{
+    /// Copies and moves share the list: a change through one is seen through the other.
     StringVector(const StringVector& other) = default;
     StringVector(StringVector&& other) = default;
     StringVector& operator=(const StringVector& other) = default;
     StringVector& operator=(StringVector&& other) = default;
+    ///@}
 
     // ---- Elements (the element itself: assigning through it changes the list). ----
 
+    ///@{
     /// Element `i`; requires `i` < size().
     String& operator[](uint64_t i) { return body()->data[i]; }
     const String& operator[](uint64_t i) const { return body()->data[i]; }
+    ///@}
+    ///@{
     /// The first element; requires a non-empty list.
     String& front() { return body()->front(); }
     const String& front() const { return body()->front(); }
+    ///@}
+    ///@{
     /// The last element; requires a non-empty list.
     String& back() { return body()->back(); }
     const String& back() const { return body()->back(); }
+    ///@}
+    ///@{
     /// The storage pointer; null without storage.
     String* begin() { return body()->begin(); }
     const String* begin() const { return body()->begin(); }
+    ///@}
+    ///@{
     /// One past the last element.
     String* end() { return body()->end(); }
     const String* end() const { return body()->end(); }
+    ///@}
     /// The number of elements.
     uint64_t size() const { return body()->size; }
     /// The number of slots.

@@ -52,7 +52,9 @@ struct ZR_API UndecoratedName {};
 template <class T, DataType kType, class Naming = void>
 class TypedVector : public RefersTo<RefCounted> {
 public:
+    /// The element type, as the standard containers name it.
     using value_type = T;
+    /// The data type the vector's buffer view reports.
     static constexpr DataType kDataType = kType;
 
     /// A new empty body: no array, size 0, capacity 0.
@@ -67,6 +69,7 @@ public:
     TypedVector(TypedVector&& other);
     /// Shares `other`'s body and releases the old one.
     TypedVector& operator=(const TypedVector& other);
+    /// Shares `other`'s body and releases the old one; `other` keeps its body.
     TypedVector& operator=(TypedVector&& other);
     ~TypedVector() override;
 
@@ -79,25 +82,41 @@ public:
     bool empty() const { return array().size == 0; }
     /// The number of slots of the array.
     uint64_t capacity() const { return array().capacity; }
+    ///@{
     /// The array; null while there is none.
     T* data() { return array().data; }
     const T* data() const { return array().data; }
+    ///@}
+    ///@{
+    /// The first element, for range-for loops; null while there is no array.
     T* begin() { return array().data; }
     const T* begin() const { return array().data; }
+    ///@}
+    ///@{
+    /// The array, read-only; null while there is none.
     const T* cdata() { return array().data; }
     const T* cdata() const { return array().data; }
+    ///@}
+    ///@{
     /// One past the last element.
     T* end() { return array().data + array().size; }
     const T* end() const { return array().data + array().size; }
+    ///@}
+    ///@{
     /// Element 0 (the vector must not be empty).
     T& front() { return array().data[0]; }
     const T& front() const { return array().data[0]; }
+    ///@}
+    ///@{
     /// The last element (the vector must not be empty).
     T& back() { return array().data[array().size - 1]; }
     const T& back() const { return array().data[array().size - 1]; }
+    ///@}
+    ///@{
     /// Element `i`, unchecked (i below size()).
     T& operator[](uint64_t i) { return array().data[i]; }
     const T& operator[](uint64_t i) const { return array().data[i]; }
+    ///@}
     /// Index of the first element equal to `value` (math tolerance equality), -1 when none.
     int64_t find(const T& value) const;
     /// True when find() gives an index.

@@ -23,6 +23,7 @@ inline bool elementEqual(const T& a, const T& b) {
 /// default constructor does work (a handle that makes a new object) gives one that does none.
 template <class T>
 struct EmptyElement {
+    /// T(), or a value that allocates nothing where a type specialises this.
     static T value() { return T(); }
 };
 
@@ -38,7 +39,9 @@ class Vector {
     static constexpr bool kTrivial = std::is_trivially_copyable_v<T>;
 
 public:
+    /// The empty array, with no storage.
     Vector() = default;
+    /// The elements of `list`, capacity exactly their number.
     Vector(std::initializer_list<T> list) {
         allocateExactly(list.size());
         uint64_t i = 0;
@@ -58,7 +61,9 @@ public:
         for (uint64_t i = 0; i < other.size; ++i) data[i] = other.data[i];
         size = other.size;
     }
+    /// Takes over the other array's storage; `other` is left empty with no storage.
     Vector(Vector&& other) noexcept { takeFrom(other); }
+    /// A copy of the other array's elements, capacity = size; self-assignment changes nothing.
     Vector& operator=(const Vector& other) {
         if (this != &other) {
             Vector copy(other);
@@ -67,6 +72,7 @@ public:
         }
         return *this;
     }
+    /// Takes over the other array's storage, releasing this one's; `other` is left empty.
     Vector& operator=(Vector&& other) noexcept {
         if (this != &other) {
             release();
@@ -76,18 +82,35 @@ public:
     }
     ~Vector() { release(); }
 
+    ///@{
+    /// Element `i`, unchecked.
     T& operator[](uint64_t i) { return data[i]; }
     const T& operator[](uint64_t i) const { return data[i]; }
+    ///@}
+    ///@{
+    /// The first element, for range-for loops; null for an array with no storage.
     T* begin() { return data; }
     const T* begin() const { return data; }
+    ///@}
+    ///@{
+    /// One past the last element.
     T* end() { return data + size; }
     const T* end() const { return data + size; }
+    ///@}
+    ///@{
+    /// The first element, unchecked (the array must not be empty).
     T& front() { return data[0]; }
     const T& front() const { return data[0]; }
+    ///@}
+    ///@{
+    /// The last element, unchecked (the array must not be empty).
     T& back() { return data[size - 1]; }
     const T& back() const { return data[size - 1]; }
+    ///@}
+    /// True when size is 0.
     bool empty() const { return size == 0; }
 
+    ///@{
     /// Appends `value`; a full array first doubles its capacity (2 when it has none).
     void push_back(const T& value) {
         if (size == capacity) {
@@ -107,6 +130,7 @@ public:
             data[size++] = std::move(value);
         }
     }
+    ///@}
 
     /// Inserts before element `pos`; a `pos` at or past size appends.
     void insert(uint64_t pos, const T& value) {
@@ -122,6 +146,7 @@ public:
         ++size;
     }
 
+    /// Removes the last element; nothing happens to an empty array.
     void pop_back() {
         if (size == 0) return;
         vacate(--size);
@@ -154,6 +179,7 @@ public:
             if (elementEqual(data[i], value)) return static_cast<int64_t>(i);
         return -1;
     }
+    /// True when find() finds `value`.
     bool contains(const T& value) const { return find(value) >= 0; }
 
     /// Removes every element equal to `value`, keeping the others in order; returns how many
@@ -171,6 +197,7 @@ public:
         return removed;
     }
 
+    /// Replaces the elements with `n` copies of `value`, capacity exactly `n`.
     void assign(uint64_t n, const T& value) {
         Vector filled(n, true, value);
         *this = std::move(filled);
@@ -205,16 +232,21 @@ public:
         takeFrom(bigger);
     }
 
+    /// Removes every element and releases the storage (capacity 0).
     void clear() { release(); }
 
+    /// Exchanges the storage of two arrays without copying elements.
     void swap(Vector& other) noexcept {
         std::swap(data, other.data);
         std::swap(size, other.size);
         std::swap(capacity, other.capacity);
     }
 
+    /// The elements; null when the capacity is 0.
     T* data = nullptr;
+    /// The number of elements in use.
     uint64_t size = 0;
+    /// The number of slots allocated.
     uint64_t capacity = 0;
 
 private:

@@ -20,22 +20,31 @@ public:
     /// Replaces all four numbers by those of `text`, as Version(text).
     Version& operator=(String text);
 
+    /// True when all four numbers are equal.
     bool operator==(Version other) const {
         return major == other.major && minor == other.minor && patch == other.patch && build == other.build;
     }
+    /// The negation of ==.
     bool operator!=(Version other) const { return !(*this == other); }
     /// Lexicographic over (major, minor, patch, build).
     bool operator<(Version other) const;
+    ///@{
+    /// The orders that follow from operator<.
     bool operator>(Version other) const { return other < *this; }
     bool operator<=(Version other) const { return !(other < *this); }
     bool operator>=(Version other) const { return !(*this < other); }
+    ///@}
 
     /// "major.minor.patch.build", or "major.minor.patch" when `withBuild` is false.
     String toString(bool withBuild = true) const;
 
+    /// The first number, compared first.
     uint64_t major = 0;
+    /// The second number.
     uint64_t minor = 0;
+    /// The third number.
     uint64_t patch = 0;
+    /// The fourth number, left out of toString(false).
     uint64_t build = 0;
 };
 
