@@ -15,6 +15,7 @@
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/Types.h"
+#include "kesto_sdk/attrs/LiveCount.h"
 
 namespace zr::math {
 
@@ -254,7 +255,9 @@ private:
     /// Copies `other`'s payload with its own storage and references (the payload here is empty).
     void copyPayload(const AttrValue& other);
     void zeroPayload();
-    static void countLive(int delta);
+    // Inline, so that builds without live counts drop the call with the count.
+    static void countLive(int delta) { s_live.fetch_add(delta, std::memory_order_relaxed); }
+    static LiveCount<int64_t> s_live;
 
     AttrType m_type = AttrType::Null;
     Payload m_p{};
