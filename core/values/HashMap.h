@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -54,16 +55,19 @@ struct KeyEqual<K> {
     bool operator()(const K& a, const K& b) const { return std::memcmp(&a, &b, sizeof(K)) == 0; }
 };
 
-/// A map with 256 fixed buckets chosen by the low byte of the key's 64-bit hash; the table
-/// never grows or rehashes, only the buckets do (capacity 2, then doubling). An entry matches
-/// a key when the stored hash is equal and then the keys are equal, so two keys that share a
-/// hash stay two entries. Iteration runs bucket by bucket (0 to 255), each bucket in the
-/// order its entries were added. References and entry pointers stay valid until their bucket
-/// grows or loses an entry. No lock: a shared map is guarded by its owner.
+/// A map whose iteration order is fixed by its keys' hashes: 256 buckets chosen by the low byte
+/// of the key's 64-bit hash, walked from 0 to 255, each bucket in the order its entries were
+/// added. An entry matches a key when the stored hash is equal and then the keys are equal, so
+/// two keys that share a hash stay two entries. No lock: a shared map is guarded by its owner.
 ///
-/// A large map also keeps a lookup index beside its buckets: an open-addressing table of entry
-/// positions keyed by the full hash, so a lookup stays one probe sequence at any size while the
-/// buckets still decide the iteration order.
+/// The buckets are an order, not storage. An empty map is a few words and allocates nothing.
+/// Up to kSmallMost entries live in one array in the order they were added, looked up by a scan
+/// of their hashes. Past that the entries live in an open-addressing table (linear probing,
+/// at most half full), each slot holding its entry inline, so a lookup reads the slots its probe
+/// runs over and nothing else; each bucket links its entries in order (first, last, and per entry
+/// the previous and next), so adding and erasing are constant time and iteration walks the
+/// links. References and entry pointers stay valid until the map next gains an entry or loses
+/// that entry.
 template <class K, class V, class Hash = KeyHash<K>, class Equal = KeyEqual<K>>
 class HashMap {
 public:
@@ -72,17 +76,23 @@ public:
         K key;
         V value;
     };
-    using Bucket = Vector<Entry>;
     static constexpr int kBucketCount = 256;
 
-    /// 256 empty buckets.
+    /// An empty map; nothing is allocated until the first entry.
     HashMap() = default;
     /// set() for each pair in order: a repeated key keeps its first place and the last value.
     HashMap(std::initializer_list<std::pair<K, V>> pairs) {
         for (const auto& p : pairs) set(p.first, p.second);
     }
-    /// Every bucket copied entry by entry; each copied bucket's capacity equals its count.
-    HashMap(const HashMap& other) = default;
+    /// The same entries in the same order; each bucket's capacity equals its count.
+    HashMap(const HashMap& other) {
+        try {
+            copyFrom(other);
+        } catch (...) {
+            release();  // a throwing key or value copy: free what was built
+            throw;
+        }
+    }
     /// Takes `other`'s entries; `other` is left empty.
     HashMap(HashMap&& other) noexcept { swap(other); }
     HashMap& operator=(const HashMap& other) {
@@ -100,7 +110,7 @@ public:
         }
         return *this;
     }
-    ~HashMap() = default;
+    ~HashMap() { release(); }
 
     /// The hash the map files `key` under.
     static uint64_t hashKey(const K& key) { return Hash{}(key); }
@@ -119,54 +129,83 @@ public:
             e->value = value;
             return e->value;
         }
-        Bucket& bucket = m_buckets[h & 0xFF];
-        bucket.push_back(Entry{h, key, value});  // key and value copied before the bucket grows
-        ++m_size;
-        if (!m_index.empty() && m_size * 2 <= m_index.size)
-            indexInsert(h, bucket.size - 1);
-        else if (m_size >= kIndexFrom)
-            rebuildIndex();
-        return bucket.back().value;
+        return add(h, key, value);
     }
 
     /// The value of `key`, created as V() when absent.
     V& operator[](const K& key) {
-        if (Entry* e = findEntry(key)) return e->value;
-        return set(key, V());
+        const uint64_t h = hashKey(key);
+        if (Entry* e = find(h, key)) return e->value;
+        return add(h, key, V());
     }
 
-    /// Removes the entry of `key`, the later entries of its bucket keeping their order; false
-    /// when there is none.
+    /// Removes the entry of `key`, the other entries of its bucket keeping their order; false
+    /// when there is none. Constant time.
     bool erase(const K& key) {
         const uint64_t h = hashKey(key);
-        Bucket& bucket = m_buckets[h & 0xFF];
-        if (!m_index.empty()) {
-            const uint64_t slot = indexFind(h, key);
-            if (slot == kNoSlot) return false;
-            const uint64_t i = m_index[slot].pos - 1;
-            indexRemove(slot);
-            bucket.erase_at(i);
-            --m_size;
-            // The later entries of the bucket moved down one place (stored positions are one-based).
-            for (uint64_t k = i; k < bucket.size; ++k) m_index[indexAt(bucket.data[k].hash, k + 2)].pos = k + 1;
-            return true;
-        }
-        for (uint64_t i = 0; i < bucket.size; ++i) {
-            if (bucket.data[i].hash == h && Equal{}(bucket.data[i].key, key)) {
-                bucket.erase_at(i);
-                --m_size;
-                return true;
+        if (!isTable()) {
+            for (uint32_t i = 0; i < m_size; ++i) {
+                if (m_slots[i].entry()->hash == h && Equal{}(m_slots[i].entry()->key, key)) {
+                    eraseListed(i);
+                    return true;
+                }
             }
+            return false;
         }
-        return false;
+        const uint32_t s = tableFind(h, key);
+        if (s == kNone) return false;
+        unlink(s);
+        m_slots[s].entry()->~Entry();
+        m_slots[s].prev = kTomb;
+        --m_size;
+        ++m_tombs;
+        return true;
     }
 
     /// The number of entries.
     uint64_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
 
+    /// One bucket as the iteration order sees it: its entries in the order they were added,
+    /// and the room the bucket would have as an array of its own (2 for its first entry, then
+    /// doubling as it fills; a copied bucket starts with room for exactly its entries, and
+    /// erasing never takes room away). For tests and diagnostics.
+    class BucketView {
+    public:
+        uint64_t size = 0;
+        uint64_t capacity = 0;
+        /// The `k`th entry of the bucket (k < size).
+        const Entry& operator[](uint64_t k) const {
+            uint32_t s = m_first;
+            for (; k > 0; --k) s = m_map->nextInBucket(s);
+            return *m_map->m_slots[s].entry();
+        }
+
+    private:
+        friend class HashMap;
+        const HashMap* m_map = nullptr;
+        uint32_t m_first = kNone;
+    };
+
     /// Bucket `i` (0-255), its entries in the order they were added.
-    const Bucket& bucket(int i) const { return m_buckets[i]; }
+    BucketView bucket(int i) const {
+        BucketView view;
+        view.m_map = this;
+        if (isTable()) {
+            view.m_first = m_heads[i].first;
+            view.size = m_heads[i].count;
+            view.capacity = m_heads[i].capacity;
+            return view;
+        }
+        for (uint32_t k = m_size; k-- > 0;) {
+            if ((m_slots[k].entry()->hash & 0xFF) == uint64_t(i)) {
+                view.m_first = k;
+                view.capacity = m_slots[k].prev;
+                ++view.size;
+            }
+        }
+        return view;
+    }
 
     /// Every key, in iteration order.
     Vector<K> keys() const {
@@ -205,9 +244,11 @@ public:
 
     /// Exchanges all entries with `other`.
     void swap(HashMap& other) noexcept {
-        for (int i = 0; i < kBucketCount; ++i) m_buckets[i].swap(other.m_buckets[i]);
+        std::swap(m_slots, other.m_slots);
+        std::swap(m_heads, other.m_heads);
         std::swap(m_size, other.m_size);
-        m_index.swap(other.m_index);
+        std::swap(m_tombs, other.m_tombs);
+        std::swap(m_slotCount, other.m_slotCount);
     }
 
     /// Walks the entries bucket by bucket, each bucket in insertion order.
@@ -221,12 +262,11 @@ public:
         using reference = EntryT&;
 
         Iterator() = default;
-        Iterator(MapT* map, int bucket) : m_map(map), m_bucket(bucket) { skipEmpty(); }
-        EntryT& operator*() const { return m_map->m_buckets[m_bucket].data[m_index]; }
+        Iterator(MapT* map, uint32_t slot) : m_map(map), m_slot(slot) {}
+        EntryT& operator*() const { return *m_map->m_slots[m_slot].entry(); }
         EntryT* operator->() const { return &**this; }
         Iterator& operator++() {
-            ++m_index;
-            skipEmpty();
+            m_slot = m_map->nextInOrder(m_slot);
             return *this;
         }
         Iterator operator++(int) {
@@ -234,118 +274,345 @@ public:
             ++*this;
             return old;
         }
-        bool operator==(const Iterator& o) const {
-            return m_bucket == o.m_bucket && m_index == o.m_index;
-        }
+        bool operator==(const Iterator& o) const { return m_slot == o.m_slot; }
 
     private:
-        void skipEmpty() {
-            while (m_bucket < kBucketCount && m_index >= m_map->m_buckets[m_bucket].size) {
-                ++m_bucket;
-                m_index = 0;
-            }
-        }
         MapT* m_map = nullptr;
-        int m_bucket = kBucketCount;
-        uint64_t m_index = 0;
+        uint32_t m_slot = kNone;
     };
     using iterator = Iterator<HashMap, Entry>;
     using const_iterator = Iterator<const HashMap, const Entry>;
 
     /// Iteration over the entries (`for (auto& e : map)` gives e.hash, e.key, e.value).
     /// Adding or removing entries invalidates iterators.
-    iterator begin() { return iterator(this, 0); }
-    iterator end() { return iterator(this, kBucketCount); }
-    const_iterator begin() const { return const_iterator(this, 0); }
-    const_iterator end() const { return const_iterator(this, kBucketCount); }
+    iterator begin() { return iterator(this, firstInOrder()); }
+    iterator end() { return iterator(this, kNone); }
+    const_iterator begin() const { return const_iterator(this, firstInOrder()); }
+    const_iterator end() const { return const_iterator(this, kNone); }
 
-    /// Number of slots of the lookup index; 0 while the map is small. For tests and diagnostics.
-    uint64_t indexSlots() const { return m_index.size; }
+    /// Number of slots of the lookup table; 0 while the map is a short list. For tests and
+    /// diagnostics.
+    uint64_t indexSlots() const { return isTable() ? m_slotCount : 0; }
 
 private:
-    // The lookup index starts once the buckets hold this many entries on average.
-    static constexpr uint64_t kIndexFrom = 2 * kBucketCount;
-    static constexpr uint64_t kNoSlot = ~uint64_t(0);
+    // The short list holds at most this many entries; one more makes the table.
+    static constexpr uint32_t kSmallMost = 16;
+    static constexpr uint32_t kFirstTable = 64;
+    // Slot states kept in `prev` of a table slot; a live slot holds a slot index or kNone there.
+    static constexpr uint32_t kFree = ~uint32_t(0);
+    static constexpr uint32_t kTomb = ~uint32_t(0) - 1;
+    static constexpr uint32_t kNone = ~uint32_t(0) - 2;  // no slot: the end of a link or of iteration
 
-    // One slot of the lookup index: an entry's full hash and its position in its bucket plus
-    // one; pos 0 marks an empty slot. At most half of the slots are used.
+    // An entry and its links. In the table, `prev`/`next` link the entries of one bucket in
+    // order (kNone at the ends) and `prev` marks free and erased slots. In the short list,
+    // `prev` holds the room of the entry's bucket (see BucketView) and `next` is unused.
     struct Slot {
-        uint64_t hash;
-        uint64_t pos;
+        alignas(Entry) unsigned char raw[sizeof(Entry)];
+        uint32_t prev;
+        uint32_t next;
+        Entry* entry() { return std::launder(reinterpret_cast<Entry*>(raw)); }
+        const Entry* entry() const { return std::launder(reinterpret_cast<const Entry*>(raw)); }
+    };
+    // A bucket of the table: its first and last slot, its entry count and its room (see
+    // BucketView).
+    struct Head {
+        uint32_t first;
+        uint32_t last;
+        uint32_t count;
+        uint32_t capacity;
     };
 
-    // The home slot of a hash: multiplicative mixing, so that hashes equal in their low byte
-    // (one bucket) still spread over the table.
-    uint64_t homeSlot(uint64_t h) const {
-        uint64_t x = h * 0x9E3779B97F4A7C15ULL;
-        return (x ^ (x >> 32)) & (m_index.size - 1);
-    }
+    bool isTable() const { return m_heads != nullptr; }
 
-    // The slot holding `key`, or kNoSlot.
-    uint64_t indexFind(uint64_t h, const K& key) const {
-        const Bucket& bucket = m_buckets[h & 0xFF];
-        const uint64_t mask = m_index.size - 1;
-        for (uint64_t i = homeSlot(h);; i = (i + 1) & mask) {
-            const Slot& s = m_index[i];
-            if (s.pos == 0) return kNoSlot;
-            if (s.hash == h && Equal{}(bucket.data[s.pos - 1].key, key)) return i;
+    // Table home slot: Fibonacci mixing, so hashes that share their low bits (one bucket, or
+    // keys that are plain counters) still spread over the table.
+    uint32_t home(uint64_t h) const {
+        return uint32_t((h * 0x9E3779B97F4A7C15ULL) >> (64 - log2(m_slotCount)));
+    }
+    static int log2(uint32_t n) { return 31 - __builtin_clz(n); }
+
+    // The hash rejects most entries fast; the key decides.
+    Entry* find(uint64_t h, const K& key) {
+        if (!isTable()) {
+            for (uint32_t i = 0; i < m_size; ++i) {
+                Entry* e = m_slots[i].entry();
+                if (e->hash == h && Equal{}(e->key, key)) return e;
+            }
+            return nullptr;
+        }
+        const uint32_t s = tableFind(h, key);
+        return s == kNone ? nullptr : m_slots[s].entry();
+    }
+    const Entry* find(uint64_t h, const K& key) const { return const_cast<HashMap*>(this)->find(h, key); }
+
+    uint32_t tableFind(uint64_t h, const K& key) const {
+        const uint32_t mask = m_slotCount - 1;
+        for (uint32_t i = home(h);; i = (i + 1) & mask) {
+            const Slot& s = m_slots[i];
+            if (s.prev == kFree) return kNone;
+            if (s.prev != kTomb && s.entry()->hash == h && Equal{}(s.entry()->key, key)) return i;
         }
     }
 
-    // The slot that files the entry at bucket position `pos - 1` under `h` (it exists).
-    uint64_t indexAt(uint64_t h, uint64_t pos) const {
-        const uint64_t mask = m_index.size - 1;
-        uint64_t i = homeSlot(h);
-        while (!(m_index[i].hash == h && m_index[i].pos == pos)) i = (i + 1) & mask;
+    // True when `p` lies in this map's slots (an argument that a growth would move).
+    bool inSlots(const void* p) const {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+        return m_slots && bytes >= reinterpret_cast<const unsigned char*>(m_slots) &&
+               bytes < reinterpret_cast<const unsigned char*>(m_slots + m_slotCount);
+    }
+
+    // A new entry {h, key, value} for a key not in the map, at the end of its bucket.
+    V& add(uint64_t h, const K& key, const V& value) {
+        if (needsGrowth()) {
+            if (inSlots(&key) || inSlots(&value)) {  // the growth would move them: copy first
+                const K keyCopy(key);
+                const V valueCopy(value);
+                grow();
+                return place(h, keyCopy, valueCopy);
+            }
+            grow();
+        }
+        return place(h, key, value);
+    }
+
+    bool needsGrowth() const {
+        if (!isTable()) return m_size == m_slotCount;
+        return (m_size + m_tombs + 1) * 2 > m_slotCount;
+    }
+
+    // Stores the entry in a map with room for it.
+    V& place(uint64_t h, const K& key, const V& value) {
+        if (!isTable()) {
+            Slot& slot = m_slots[m_size];
+            new (slot.raw) Entry{h, key, value};
+            slot.next = kNone;
+            // The bucket's room: as its other entries say, grown when they fill it.
+            uint32_t count = 0, room = 0;
+            for (uint32_t i = 0; i < m_size; ++i) {
+                if ((m_slots[i].entry()->hash & 0xFF) == (h & 0xFF)) {
+                    ++count;
+                    room = m_slots[i].prev;
+                }
+            }
+            if (count == room) {
+                room = room == 0 ? 2 : room * 2;
+                for (uint32_t i = 0; i < m_size; ++i)
+                    if ((m_slots[i].entry()->hash & 0xFF) == (h & 0xFF)) m_slots[i].prev = room;
+            }
+            slot.prev = room;
+            ++m_size;
+            return slot.entry()->value;
+        }
+        const uint32_t s = freeSlot(h);
+        new (m_slots[s].raw) Entry{h, key, value};
+        Head& head = m_heads[h & 0xFF];
+        if (head.count == head.capacity) head.capacity = head.capacity == 0 ? 2 : head.capacity * 2;
+        append(s, h);
+        ++m_size;
+        return m_slots[s].entry()->value;
+    }
+
+    // The first free or erased slot of `h`'s probe run (the table has one).
+    uint32_t freeSlot(uint64_t h) {
+        const uint32_t mask = m_slotCount - 1;
+        uint32_t i = home(h);
+        while (m_slots[i].prev != kFree && m_slots[i].prev != kTomb) i = (i + 1) & mask;
+        if (m_slots[i].prev == kTomb) --m_tombs;
         return i;
     }
 
-    void indexInsert(uint64_t h, uint64_t bucketPos) {
-        const uint64_t mask = m_index.size - 1;
-        uint64_t i = homeSlot(h);
-        while (m_index[i].pos != 0) i = (i + 1) & mask;
-        m_index[i] = Slot{h, bucketPos + 1};
+    // Links slot `s` at the end of bucket `h & 0xFF`.
+    void append(uint32_t s, uint64_t h) {
+        Head& head = m_heads[h & 0xFF];
+        m_slots[s].prev = head.last;
+        m_slots[s].next = kNone;
+        if (head.last == kNone)
+            head.first = s;
+        else
+            m_slots[head.last].next = s;
+        head.last = s;
+        ++head.count;
     }
 
-    // Empties slot `i` and moves later slots of its probe run back, so no run is broken.
-    void indexRemove(uint64_t i) {
-        const uint64_t mask = m_index.size - 1;
-        for (uint64_t j = (i + 1) & mask; m_index[j].pos != 0; j = (j + 1) & mask) {
-            const uint64_t home = homeSlot(m_index[j].hash);
-            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-            if (!stays) {
-                m_index[i] = m_index[j];
-                i = j;
+    void unlink(uint32_t s) {
+        Slot& slot = m_slots[s];
+        Head& head = m_heads[slot.entry()->hash & 0xFF];
+        if (slot.prev == kNone)
+            head.first = slot.next;
+        else
+            m_slots[slot.prev].next = slot.next;
+        if (slot.next == kNone)
+            head.last = slot.prev;
+        else
+            m_slots[slot.next].prev = slot.prev;
+        --head.count;
+    }
+
+    // Short list: removes entry `i`, the later ones moving down a place.
+    void eraseListed(uint32_t i) {
+        m_slots[i].entry()->~Entry();
+        for (uint32_t k = i + 1; k < m_size; ++k) {
+            new (m_slots[k - 1].raw) Entry(std::move(*m_slots[k].entry()));
+            m_slots[k].entry()->~Entry();
+            m_slots[k - 1].prev = m_slots[k].prev;
+        }
+        --m_size;
+    }
+
+    // The next slot of a bucket's entries in the table (kNone after the last).
+    uint32_t nextInBucket(uint32_t s) const {
+        if (isTable()) return m_slots[s].next;
+        const uint64_t b = m_slots[s].entry()->hash & 0xFF;
+        for (uint32_t k = s + 1; k < m_size; ++k)
+            if ((m_slots[k].entry()->hash & 0xFF) == b) return k;
+        return kNone;
+    }
+
+    // Iteration: in the table, the bucket links, then the next bucket's first; in the short
+    // list, the entry with the least (bucket, position) after the current one.
+    uint32_t firstInOrder() const {
+        if (isTable()) return firstFromBucket(0);
+        return leastAfter(-1, -1);
+    }
+    uint32_t nextInOrder(uint32_t s) const {
+        if (isTable()) {
+            if (m_slots[s].next != kNone) return m_slots[s].next;
+            return firstFromBucket(int(m_slots[s].entry()->hash & 0xFF) + 1);
+        }
+        return leastAfter(int(m_slots[s].entry()->hash & 0xFF), int(s));
+    }
+    uint32_t firstFromBucket(int b) const {
+        for (; b < kBucketCount; ++b)
+            if (m_heads[b].first != kNone) return m_heads[b].first;
+        return kNone;
+    }
+    uint32_t leastAfter(int bucket, int position) const {
+        uint32_t best = kNone;
+        int bestBucket = kBucketCount;
+        for (uint32_t k = 0; k < m_size; ++k) {
+            const int b = int(m_slots[k].entry()->hash & 0xFF);
+            const bool after = b > bucket || (b == bucket && int(k) > position);
+            if (after && b < bestBucket) {  // the first of a bucket wins ties (k ascends)
+                best = k;
+                bestBucket = b;
             }
         }
-        m_index[i] = Slot{0, 0};
+        return best;
     }
 
-    // A fresh index with room for four times the entries, every entry filed again.
-    void rebuildIndex() {
-        uint64_t slots = 1024;
-        while (slots < 4 * m_size) slots *= 2;
-        Vector<Slot> fresh(slots, false, Slot{});
-        m_index.swap(fresh);
-        for (int b = 0; b < kBucketCount; ++b)
-            for (uint64_t k = 0; k < m_buckets[b].size; ++k) indexInsert(m_buckets[b].data[k].hash, k);
+    static Slot* allocateSlots(uint32_t count) {
+        return static_cast<Slot*>(::operator new(sizeof(Slot) * count, std::align_val_t(alignof(Slot) < 64 ? 64 : alignof(Slot))));
+    }
+    static void freeSlots(Slot* slots) {
+        ::operator delete(slots, std::align_val_t(alignof(Slot) < 64 ? 64 : alignof(Slot)));
     }
 
-    // The hash picks the bucket and rejects most entries fast; the key decides.
-    Entry* find(uint64_t h, const K& key) {
-        Bucket& bucket = m_buckets[h & 0xFF];
-        if (!m_index.empty()) {
-            const uint64_t slot = indexFind(h, key);
-            return slot == kNoSlot ? nullptr : &bucket.data[m_index[slot].pos - 1];
+    // Makes room for one more entry: a first list of 2, a list twice as long, or a table with
+    // at least three slots per entry; entries keep their order and their buckets' room.
+    void grow() {
+        if (!m_slots) {
+            m_slots = allocateSlots(2);
+            m_slotCount = 2;
+            return;
         }
-        for (uint64_t i = 0; i < bucket.size; ++i) {
-            Entry& e = bucket.data[i];
-            if (e.hash == h && Equal{}(e.key, key)) return &e;
+        if (!isTable() && m_size < kSmallMost) {
+            Slot* slots = allocateSlots(m_slotCount * 2);
+            for (uint32_t i = 0; i < m_size; ++i) moveSlot(m_slots[i], slots[i]);
+            freeSlots(m_slots);
+            m_slots = slots;
+            m_slotCount *= 2;
+            return;
         }
-        return nullptr;
+        uint32_t count = m_slotCount < kFirstTable ? kFirstTable : m_slotCount;
+        while (uint64_t(m_size + 1) * 3 > count) count *= 2;
+        rebuildTable(count);
     }
-    const Entry* find(uint64_t h, const K& key) const {
-        return const_cast<HashMap*>(this)->find(h, key);
+
+    // A fresh table of `count` slots holding every entry, in the same order and with the same
+    // room per bucket.
+    void rebuildTable(uint32_t count) {
+        HashMap fresh;
+        fresh.m_slots = allocateSlots(count);
+        fresh.m_slotCount = count;
+        fresh.m_heads = new Head[kBucketCount];
+        for (uint32_t i = 0; i < count; ++i) fresh.m_slots[i].prev = kFree;
+        for (int b = 0; b < kBucketCount; ++b) {
+            fresh.m_heads[b] = Head{kNone, kNone, 0, isTable() ? m_heads[b].capacity : 0};
+        }
+        // In order, so each bucket's links come out in the old order. Old slots are read in
+        // bucket order (scattered) but each is read once.
+        for (uint32_t s = firstInOrder(); s != kNone;) {
+            const uint32_t next = nextInOrder(s);
+            Entry* e = m_slots[s].entry();
+            const uint64_t h = e->hash;
+            if (!isTable()) fresh.m_heads[h & 0xFF].capacity = m_slots[s].prev;
+            const uint32_t t = fresh.freeSlot(h);
+            new (fresh.m_slots[t].raw) Entry(std::move(*e));
+            fresh.append(t, h);
+            ++fresh.m_size;
+            s = next;
+        }
+        swap(fresh);  // `fresh` now holds the moved-from entries and frees them
+    }
+
+    static void moveSlot(Slot& from, Slot& to) {
+        new (to.raw) Entry(std::move(*from.entry()));
+        from.entry()->~Entry();
+        to.prev = from.prev;
+        to.next = from.next;
+    }
+
+    void copyFrom(const HashMap& other) {
+        if (other.m_size == 0) return;
+        if (other.m_size <= kSmallMost) {
+            uint32_t count = 2;
+            while (count < other.m_size) count *= 2;
+            m_slots = allocateSlots(count);
+            m_slotCount = count;
+            uint32_t n = 0;
+            for (const Entry& e : other) {
+                new (m_slots[n].raw) Entry(e);
+                m_slots[n].next = kNone;
+                m_slots[n].prev = 0;
+                m_size = ++n;  // counted as built, so a throwing copy frees what was made
+            }
+            for (uint32_t i = 0; i < m_size; ++i) {
+                uint32_t same = 0;
+                for (uint32_t k = 0; k < m_size; ++k)
+                    same += (m_slots[k].entry()->hash & 0xFF) == (m_slots[i].entry()->hash & 0xFF);
+                m_slots[i].prev = same;
+            }
+            return;
+        }
+        uint32_t count = kFirstTable;
+        while (uint64_t(other.m_size) * 3 > count) count *= 2;
+        m_slots = allocateSlots(count);
+        m_slotCount = count;
+        m_heads = new Head[kBucketCount];
+        for (uint32_t i = 0; i < count; ++i) m_slots[i].prev = kFree;
+        for (int b = 0; b < kBucketCount; ++b) m_heads[b] = Head{kNone, kNone, 0, 0};
+        for (const Entry& e : other) {
+            const uint32_t t = freeSlot(e.hash);
+            new (m_slots[t].raw) Entry(e);
+            append(t, e.hash);
+            ++m_size;
+            ++m_heads[e.hash & 0xFF].capacity;
+        }
+    }
+
+    // Destroys every entry and frees the storage.
+    void release() {
+        if (!m_slots) return;
+        if (isTable()) {
+            for (uint32_t i = 0; i < m_slotCount; ++i)
+                if (m_slots[i].prev != kFree && m_slots[i].prev != kTomb) m_slots[i].entry()->~Entry();
+            delete[] m_heads;
+        } else {
+            for (uint32_t i = 0; i < m_size; ++i) m_slots[i].entry()->~Entry();
+        }
+        freeSlots(m_slots);
+        m_slots = nullptr;
+        m_heads = nullptr;
     }
 
     template <class Values, class P>
@@ -355,9 +622,11 @@ private:
         return false;
     }
 
-    Bucket m_buckets[kBucketCount];
-    uint64_t m_size = 0;
-    Vector<Slot> m_index;  // empty until the map reaches kIndexFrom entries
+    Slot* m_slots = nullptr;  // null until the first entry
+    Head* m_heads = nullptr;  // the table's buckets; null while the entries are a short list
+    uint32_t m_size = 0;
+    uint32_t m_tombs = 0;      // erased table slots not yet reused
+    uint32_t m_slotCount = 0;  // slots allocated (list room, or table size: a power of two)
 };
 
 }  // namespace zr::ds

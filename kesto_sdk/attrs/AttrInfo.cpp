@@ -7,12 +7,13 @@
 
 #include "core/platform/Locale.h"
 #include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/attrs/LiveCount.h"
 
 namespace zr::kesto_sdk::impl {
 
 namespace {
 
-std::atomic<int64_t> g_live{0};
+LiveCount<int64_t> g_live{0};
 
 // The typed reads of a stored value, one overload per kind.
 bool readValue(const AttrValue& v, bool& out) { return v.readBool(out); }

@@ -65,7 +65,6 @@ namespace {
 using interfaces::IInput;
 using interfaces::INode;
 
-std::atomic<int64_t> g_live{0};
 
 /// Reads of a colour from a source that has no alpha of its own are taken as 0-255 values when
 /// any component exceeds 1.
@@ -122,8 +121,8 @@ void* allocate(uint64_t bytes) {
 
 // ---- Construction and ownership ----
 
-void AttrValue::countLive(int delta) { g_live.fetch_add(delta, std::memory_order_relaxed); }
-int64_t AttrValue::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::AttrValue); }
+LiveCount<int64_t> AttrValue::s_live{0};
+int64_t AttrValue::liveCount() { return s_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::AttrValue); }
 
 AttrValue::AttrValue(bool value) : m_type(AttrType::Bool) {
     countLive(1);

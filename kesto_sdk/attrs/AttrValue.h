@@ -15,6 +15,7 @@
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/Types.h"
+#include "kesto_sdk/attrs/LiveCount.h"
 
 namespace zr::math {
 
@@ -259,7 +260,9 @@ private:
     /// Copies `other`'s payload with its own storage and references (the payload here is empty).
     void copyPayload(const AttrValue& other);
     void zeroPayload();
-    static void countLive(int delta);
+    // Inline, so that builds without live counts drop the call with the count.
+    static void countLive(int delta) { s_live.fetch_add(delta, std::memory_order_relaxed); }
+    static LiveCount<int64_t> s_live;
     // The node payload is held by `delta` more values; the owner's listing follows.
     void countHolder(interfaces::INode* node, int delta) const;
     // The node payload leaves for another value: the owner no longer refers to it.

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "core/platform/Locale.h"
+#include "kesto_sdk/attrs/LiveCount.h"
 
 namespace zr::kesto_sdk::impl {
 
 namespace {
-std::atomic<int64_t> g_live{0};
+LiveCount<int64_t> g_live{0};
 }  // namespace
 
 String storedLanguage(const String& language) {

@@ -6,11 +6,12 @@
 
 #include "core/platform/Locale.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
+#include "kesto_sdk/attrs/LiveCount.h"
 
 namespace zr::kesto_sdk::impl {
 
 namespace {
-std::atomic<int64_t> g_live{0};
+LiveCount<int64_t> g_live{0};
 }  // namespace
 
 Layout::Layout(LayoutType kind, String name, String path, LayoutLabels labels, AttrType attrType,

@@ -19,12 +19,13 @@
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/attrs/LiveCount.h"
 
 namespace zr::kesto_sdk::impl {
 
 namespace {
 
-std::atomic<int64_t> g_live{0};
+LiveCount<int64_t> g_live{0};
 
 using LibProc = int (*)();
 using KndTextProc = const char* (*)();

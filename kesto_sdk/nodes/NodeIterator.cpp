@@ -12,6 +12,7 @@
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
+#include "kesto_sdk/attrs/LiveCount.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -21,7 +22,7 @@ using interfaces::IOutput;
 
 namespace {
 
-std::atomic<int64_t> g_live{0};
+LiveCount<int64_t> g_live{0};
 
 struct Category {
     String name;

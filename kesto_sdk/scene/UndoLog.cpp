@@ -1,4 +1,5 @@
 #include "kesto_sdk/scene/UndoLog.h"
+#include "kesto_sdk/attrs/LiveCount.h"
 #include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <string_view>
@@ -20,9 +21,9 @@ using interfaces::IOutput;
 
 namespace {
 
-std::atomic<int64_t> liveActions{0};
-std::atomic<int64_t> liveGroups{0};
-std::atomic<int64_t> liveLogs{0};
+LiveCount<int64_t> liveActions{0};
+LiveCount<int64_t> liveGroups{0};
+LiveCount<int64_t> liveLogs{0};
 
 const String kAuto("auto");
 

@@ -309,4 +309,62 @@ TEST(HashMap, IndexedMapKeepsCollidingKeysApart) {
     EXPECT_EQ(order.size(), 400u);
 }
 
+// A value or key taken from the map itself stays valid while the map grows: at every growth
+// step (list of 2, 4, 8, 16, then the table and its doublings) the new entry copies an old one.
+TEST(HashMap, ValueFromTheSameMapSurvivesEveryGrowth) {
+    HashMap<String, String> map;
+    map.set("seed", "seed value");
+    for (int i = 0; i < 300; ++i) {
+        const String key = String("k") + String(i);
+        map.set(key, map["seed"]);
+        ASSERT_EQ(map[key], "seed value") << i;
+    }
+    HashMap<String, String> keysToo;
+    keysToo.set("a", "b");
+    for (int i = 0; i < 100; ++i) keysToo.set(keysToo.begin()->value + String(i), keysToo.begin()->key);
+    EXPECT_EQ(keysToo.size(), 101u);
+}
+
+// An empty map is a few words and a map that grew past its short list still answers its
+// buckets in order, with their room carried over.
+TEST(HashMap, EmptyMapIsSmallAndBucketsSurviveTheTable) {
+    EXPECT_LE((sizeof(HashMap<String, String>)), 64u);
+    EXPECT_LE((sizeof(HashMap<uint64_t, uint64_t>)), 64u);
+    HashMap<uint64_t, int, IdentityHash> map;
+    for (uint64_t i = 0; i < 3; ++i) map.set(i << 8 | 7, int(i));  // bucket 7: room 4
+    for (uint64_t i = 0; i < 40; ++i) map.set(i << 8 | 9, int(i));
+    EXPECT_GT(map.indexSlots(), 0u);
+    EXPECT_EQ(map.bucket(7).size, 3u);
+    EXPECT_EQ(map.bucket(7).capacity, 4u);
+    EXPECT_EQ(map.bucket(9).size, 40u);
+    EXPECT_EQ(map.bucket(9).capacity, 64u);
+    for (uint64_t i = 0; i < 40; ++i) EXPECT_EQ(map.bucket(9)[i].value, int(i));
+    EXPECT_TRUE(map.erase(1 << 8 | 7));
+    EXPECT_EQ(map.bucket(7).size, 2u);
+    EXPECT_EQ(map.bucket(7).capacity, 4u);
+    map.set(3 << 8 | 7, 3);
+    EXPECT_EQ(keyList(map).front(), 0x007u);
+    EXPECT_EQ(map.bucket(7)[1].value, 2);
+    EXPECT_EQ(map.bucket(7)[2].value, 3);
+}
+
+// Erasing one entry leaves pointers to the others valid, and a key erased and set again goes
+// to the end of its bucket.
+TEST(HashMap, EraseLeavesOtherEntriesInPlace) {
+    HashMap<uint64_t, int, IdentityHash> map;
+    for (uint64_t i = 0; i < 100; ++i) map.set(i << 8 | 3, int(i));
+    const auto* kept = map.findEntry(51 << 8 | 3);
+    for (uint64_t i = 0; i < 100; i += 2) EXPECT_TRUE(map.erase(i << 8 | 3));
+    EXPECT_EQ(kept, map.findEntry(51 << 8 | 3));
+    EXPECT_EQ(kept->value, 51);
+    EXPECT_EQ(map.findEntry(49 << 8 | 3)->value, 49);
+    map.set(1 << 8 | 3, -1);
+    map.set(2 << 8 | 3, 2);
+    const std::vector<uint64_t> keys = keyList(map);
+    ASSERT_EQ(keys.size(), 51u);
+    EXPECT_EQ(keys.front(), 1u << 8 | 3);
+    EXPECT_EQ(keys.back(), 2u << 8 | 3);
+    EXPECT_EQ(keys[keys.size() - 2], 99u << 8 | 3);
+}
+
 }  // namespace
