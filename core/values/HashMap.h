@@ -33,13 +33,17 @@ concept EightByteKey = sizeof(K) == 8 && std::is_trivially_copyable_v<K>;
 template <class K>
 struct KeyHash;
 
+/// Strings hash to the hash they keep.
 template <>
 struct KeyHash<String> {
+    /// The hash the String keeps.
     uint64_t operator()(const String& key) const { return key.hash(); }
 };
 
+/// 8-byte keys hash to FNV-1a of their bytes.
 template <EightByteKey K>
 struct KeyHash<K> {
+    /// FNV-1a of the key's 8 bytes.
     uint64_t operator()(const K& key) const { return fnv1a64(&key, sizeof(K)); }
 };
 
@@ -47,11 +51,14 @@ struct KeyHash<K> {
 /// their hash).
 template <class K>
 struct KeyEqual {
+    /// a == b.
     bool operator()(const K& a, const K& b) const { return a == b; }
 };
 
+/// 8-byte keys are equal when their bytes are.
 template <EightByteKey K>
 struct KeyEqual<K> {
+    /// The same 8 bytes.
     bool operator()(const K& a, const K& b) const { return std::memcmp(&a, &b, sizeof(K)) == 0; }
 };
 
@@ -71,11 +78,13 @@ struct KeyEqual<K> {
 template <class K, class V, class Hash = KeyHash<K>, class Equal = KeyEqual<K>>
 class HashMap {
 public:
+    /// One entry: the key's hash as filed, the key and its value.
     struct Entry {
-        uint64_t hash;
-        K key;
-        V value;
+        uint64_t hash;  ///< The key's 64-bit hash; its low byte names the bucket.
+        K key;          ///< The key, fixed once added.
+        V value;        ///< The value.
     };
+    /// The number of buckets of the iteration order.
     static constexpr int kBucketCount = 256;
 
     /// An empty map; nothing is allocated until the first entry.
@@ -95,6 +104,7 @@ public:
     }
     /// Takes `other`'s entries; `other` is left empty.
     HashMap(HashMap&& other) noexcept { swap(other); }
+    /// The same entries in the same order; unchanged when a copy throws.
     HashMap& operator=(const HashMap& other) {
         if (this != &other) {
             HashMap copy(other);  // built completely before anything here changes
@@ -116,8 +126,10 @@ public:
     static uint64_t hashKey(const K& key) { return Hash{}(key); }
 
     /// The entry of `key`, or null.
+    ///@{
     Entry* findEntry(const K& key) { return find(hashKey(key), key); }
     const Entry* findEntry(const K& key) const { return find(hashKey(key), key); }
+    ///@}
     /// True when `key` has an entry.
     bool contains(const K& key) const { return findEntry(key) != nullptr; }
 
@@ -164,6 +176,7 @@ public:
 
     /// The number of entries.
     uint64_t size() const { return m_size; }
+    /// True when there are no entries.
     bool empty() const { return m_size == 0; }
 
     /// One bucket as the iteration order sees it: its entries in the order they were added,
@@ -172,8 +185,8 @@ public:
     /// erasing never takes room away). For tests and diagnostics.
     class BucketView {
     public:
-        uint64_t size = 0;
-        uint64_t capacity = 0;
+        uint64_t size = 0;      ///< The bucket's entries.
+        uint64_t capacity = 0;  ///< Its room as an array of its own.
         /// The `k`th entry of the bucket (k < size).
         const Entry& operator[](uint64_t k) const {
             uint32_t s = m_first;
@@ -216,6 +229,7 @@ public:
 
     /// Calls `fn(key, value)` for every entry in iteration order. `fn` must not add or remove
     /// entries; forEachSnapshot allows that.
+    ///@{
     template <class Fn>
     void forEach(Fn&& fn) {
         for (Entry& e : *this) fn(static_cast<const K&>(e.key), e.value);
@@ -224,6 +238,7 @@ public:
     void forEach(Fn&& fn) const {
         for (const Entry& e : *this) fn(e.key, e.value);
     }
+    ///@}
 
     /// For maps whose values are vectors of pointers: calls `fn(p)` for every pointer of every
     /// value, in iteration order, walking a copy taken before the first call, so `fn` may add
@@ -255,40 +270,49 @@ public:
     template <class MapT, class EntryT>
     class Iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = Entry;
-        using difference_type = std::ptrdiff_t;
-        using pointer = EntryT*;
-        using reference = EntryT&;
+        using iterator_category = std::forward_iterator_tag;  ///< Forward only.
+        using value_type = Entry;                            ///< An entry.
+        using difference_type = std::ptrdiff_t;              ///< Standard distance type.
+        using pointer = EntryT*;                             ///< Pointer to an entry.
+        using reference = EntryT&;                           ///< Reference to an entry.
 
+        /// An iterator at no entry (equal to end()).
         Iterator() = default;
+        /// The iterator at `slot` of `map` (kNone: the end).
         Iterator(MapT* map, uint32_t slot) : m_map(map), m_slot(slot) {}
+        /// The entry it is at.
         EntryT& operator*() const { return *m_map->m_slots[m_slot].entry(); }
+        /// The entry it is at.
         EntryT* operator->() const { return &**this; }
+        /// Moves to the next entry in iteration order; returns itself.
         Iterator& operator++() {
             m_slot = m_map->nextInOrder(m_slot);
             return *this;
         }
+        /// Moves to the next entry; returns where it was.
         Iterator operator++(int) {
             Iterator old = *this;
             ++*this;
             return old;
         }
+        /// At the same entry (of the same map).
         bool operator==(const Iterator& o) const { return m_slot == o.m_slot; }
 
     private:
         MapT* m_map = nullptr;
         uint32_t m_slot = kNone;
     };
-    using iterator = Iterator<HashMap, Entry>;
-    using const_iterator = Iterator<const HashMap, const Entry>;
+    using iterator = Iterator<HashMap, Entry>;                     ///< Walks entries it may change.
+    using const_iterator = Iterator<const HashMap, const Entry>;  ///< Walks entries read-only.
 
     /// Iteration over the entries (`for (auto& e : map)` gives e.hash, e.key, e.value).
     /// Adding or removing entries invalidates iterators.
+    ///@{
     iterator begin() { return iterator(this, firstInOrder()); }
     iterator end() { return iterator(this, kNone); }
     const_iterator begin() const { return const_iterator(this, firstInOrder()); }
     const_iterator end() const { return const_iterator(this, kNone); }
+    ///@}
 
     /// Number of slots of the lookup table; 0 while the map is a short list. For tests and
     /// diagnostics.
