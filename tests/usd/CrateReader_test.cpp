@@ -7,6 +7,7 @@
 #include "CrateSample.h"
 #include "UsdTestSupport.h"
 #include "core/platform/ScratchDir.h"
+#include "usd/crate/CrateCoding.h"
 
 namespace zr::usd::test {
 namespace {
@@ -35,6 +36,35 @@ const T& held(const Value& value) {
     const T* p = value.get<T>();
     EXPECT_NE(p, nullptr) << str(value.typeName());
     return p ? *p : kNone;
+}
+
+// The integer coding: the worked example of the format (common delta 1, one i8, one i32 and
+// two i8 deltas), and round trips of the writer's coding for 32- and 64-bit lists whose deltas
+// wrap around.
+TEST(CrateReader, DecodesCompressedIntegers) {
+    const unsigned char example[] = {1, 0, 0, 0, 0xC1, 0x11, 123, 0xA0, 0x86, 0x01, 0x00, 0, 0};
+    uint32_t out[7];
+    crate::decodeInts<uint32_t>(std::string_view(reinterpret_cast<const char*>(example), sizeof example), 7, out, "test");
+    EXPECT_EQ(std::vector<uint32_t>(out, out + 7), (std::vector<uint32_t>{123, 124, 125, 100125, 100125, 100126, 100126}));
+    EXPECT_THROW(crate::decodeInts<uint32_t>(std::string_view(reinterpret_cast<const char*>(example), 9), 7, out, "test"),
+                 crate::CrateFailure);
+
+    std::vector<int32_t> small{0, -5, INT32_MAX, INT32_MIN, 7, 7, 7, 300, -70000};
+    std::vector<int64_t> wide{0, INT64_MIN, INT64_MAX, -1, 1 << 20, int64_t(1) << 40, 3, 3};
+    std::string bytes = CrateWriter::compressedInts(small) + CrateWriter::compressedInts(wide) +
+                        CrateWriter::compressedInts(std::vector<uint32_t>{});
+    crate::ByteCursor cursor(bytes, 0, bytes.size(), "test");
+    std::vector<int32_t> small2(small.size());
+    std::vector<int64_t> wide2(wide.size());
+    crate::readCompressedInts<int32_t>(cursor, small.size(), small2.data());
+    crate::readCompressedInts<int64_t>(cursor, wide.size(), wide2.data());
+    crate::readCompressedInts<int32_t>(cursor, 0, small2.data());
+    EXPECT_EQ(small2, small);
+    EXPECT_EQ(wide2, wide);
+    EXPECT_EQ(cursor.left(), 0u);
+    // A count the compressed bytes cannot hold is refused before anything is allocated.
+    crate::ByteCursor again(bytes, 0, bytes.size(), "test");
+    EXPECT_THROW(crate::readCompressedInts<int32_t>(again, uint64_t(1) << 40), crate::CrateFailure);
 }
 
 TEST(CrateReader, ReadsEveryFieldOfASmallLayer) {

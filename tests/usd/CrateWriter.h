@@ -2,6 +2,7 @@
 
 #include <lz4.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -85,19 +86,49 @@ public:
         return out;
     }
 
-    /// Integers in the compressed list form (every delta stored as the widest code).
+    /// Integers in the compressed list form: the most common delta coded in two bits, every
+    /// other delta in the fewest bytes that hold it.
     template <class T>
     static std::string compressedInts(const std::vector<T>& values) {
+        using S = std::make_signed_t<T>;
+        using U = std::make_unsigned_t<T>;
         constexpr size_t width = sizeof(T);
-        std::string encoded(width + (values.size() + 3) / 4, '\0');
-        for (size_t k = 0; k < values.size(); ++k) encoded[width + k / 4] |= char(3 << (2 * (k % 4)));
-        T previous = 0;
+        std::vector<S> deltas;
+        U previous = 0;
         for (T v : values) {
-            T delta = T(v - previous);
-            previous = v;
-            encoded.append(reinterpret_cast<const char*>(&delta), width);
+            deltas.push_back(S(U(U(v) - previous)));  // wraps, as the reader's sums do
+            previous = U(v);
         }
-        std::string body = compress(encoded);
+        S common = 0;
+        {
+            std::vector<S> sorted = deltas;
+            std::sort(sorted.begin(), sorted.end());
+            size_t best = 0;
+            for (size_t i = 0; i < sorted.size();) {
+                size_t j = i;
+                while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+                if (j - i > best) best = j - i, common = sorted[i];
+                i = j;
+            }
+        }
+        std::string encoded(reinterpret_cast<const char*>(&common), width);
+        encoded.append((values.size() + 3) / 4, '\0');
+        std::string rest;
+        for (size_t k = 0; k < deltas.size(); ++k) {
+            S d = deltas[k];
+            int code;
+            if (d == common) code = 0;
+            else if (width == 4 ? (d >= INT8_MIN && d <= INT8_MAX) : (d >= INT16_MIN && d <= INT16_MAX)) code = 1;
+            else if (width == 4 ? (d >= INT16_MIN && d <= INT16_MAX) : (d >= INT32_MIN && d <= INT32_MAX)) code = 2;
+            else code = 3;
+            encoded[width + k / 4] = char(encoded[width + k / 4] | (code << (2 * (k % 4))));
+            if (code) {
+                size_t size = width == 4 ? (size_t(1) << (code - 1)) : (size_t(1) << code);
+                int64_t wide = int64_t(d);
+                rest.append(reinterpret_cast<const char*>(&wide), size);  // little-endian low bytes
+            }
+        }
+        std::string body = compress(encoded + rest);
         uint64_t size = body.size();
         return std::string(reinterpret_cast<const char*>(&size), 8) + body;
     }
