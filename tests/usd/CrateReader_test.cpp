@@ -62,6 +62,13 @@ TEST(CrateReader, DecodesCompressedIntegers) {
     EXPECT_EQ(small2, small);
     EXPECT_EQ(wide2, wide);
     EXPECT_EQ(cursor.left(), 0u);
+    // A long list that compresses far below its decoded size (LZ4 at its best).
+    std::vector<uint32_t> ramp(1 << 20);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint32_t(i * 4 + (i % 3 == 0));
+    std::string long_ = CrateWriter::compressedInts(ramp);
+    EXPECT_LT(long_.size(), ramp.size() / 16);
+    crate::ByteCursor longCursor(long_, 0, long_.size(), "test");
+    EXPECT_EQ(crate::readCompressedInts<uint32_t>(longCursor, ramp.size()), ramp);
     // A count the compressed bytes cannot hold is refused before anything is allocated.
     crate::ByteCursor again(bytes, 0, bytes.size(), "test");
     EXPECT_THROW(crate::readCompressedInts<int32_t>(again, uint64_t(1) << 40), crate::CrateFailure);
@@ -215,10 +222,21 @@ TEST(CrateReader, RefusesDamagedFilesWithOneDiagnostic) {
         {"path element token out of range",
          [] { auto w = sampleCrate(); w.pathNodes[2].element = -100000; return w.bytes(); }, "token"},
         {"property below the root", [] { auto w = sampleCrate(); w.pathNodes[1].element = -w.pathNodes[1].element; return w.bytes(); }, ""},
+        {"paths nested implausibly deep",
+         [] {
+             auto w = sampleCrate();
+             int32_t name = int32_t(w.token("deep"));
+             w.pathNodes.clear();
+             for (uint32_t k = 0; k < 200000; ++k) w.pathNodes.push_back({k, k ? name : 0, k + 1 < 200000 ? -1 : -2});
+             w.specs.resize(1);
+             return w.bytes();
+         },
+         "implausibly long"},
+        {"prim spec on a property path", [] { auto w = sampleCrate(); w.specs[2].type = 6; return w.bytes(); }, "path"},
         {"field set index out of range", [] { auto w = sampleCrate(); w.specs[1].fieldSet = 100000; return w.bytes(); }, "field set"},
         {"field set inside a run", [] { auto w = sampleCrate(); w.specs[1].fieldSet += 1; return w.bytes(); }, "field set"},
         {"spec type out of range", [] { auto w = sampleCrate(); w.specs[1].type = 12; return w.bytes(); }, "type"},
-        {"two specs on one path", [] { auto w = sampleCrate(); w.specs[2].path = 1; return w.bytes(); }, "share"},
+        {"two specs on one path", [] { auto w = sampleCrate(); w.specs[3].path = 2; return w.bytes(); }, "share"},
         {"field name out of range", [] { auto w = sampleCrate(); w.fields[0].first = 99999; return w.bytes(); }, "field name"},
         {"value offset past the end",
          [] { auto w = sampleCrate(); w.fields[0].second = R::rep(41, uint64_t(1) << 40); return w.bytes(); }, "outside"},

@@ -48,7 +48,12 @@ std::string decompress(std::string_view compressed, uint64_t expected, bool exac
     if (compressed.empty()) fail(std::string("An empty compressed buffer in ") + what);
     int8_t chunks = int8_t(compressed[0]);
     if (chunks < 0) fail(std::string("A bad chunk count in ") + what);
-    if (expected > maxExpansion(compressed.size())) fail(std::string("A compressed size in ") + what + " is too small for its data");
+    // LZ4 cannot expand the input more than about 255 times: an exact size beyond that is a
+    // lie, and a bound beyond it need not be allocated.
+    if (expected > maxExpansion(compressed.size())) {
+        if (exact) fail(std::string("A compressed size in ") + what + " is too small for its data");
+        expected = maxExpansion(compressed.size());
+    }
     std::string out(expected, '\0');
     uint64_t done = 0;
     auto block = [&](std::string_view src) {
@@ -81,6 +86,12 @@ uint64_t maxEncodedIntsSize(uint64_t count, int width) {
     return uint64_t(width) + (count + 3) / 4 + count * uint64_t(width);
 }
 
+// The byte size of the value a 2-bit code stands for: 32-bit lists 0/1/2/4, 64-bit 0/2/4/8.
+template <size_t width>
+constexpr size_t codeSize(unsigned code) {
+    return code == 0 ? 0 : width == 4 ? (size_t(1) << (code - 1)) : (size_t(1) << code);
+}
+
 template <class T>
 void decodeInts(std::string_view encoded, uint64_t count, T* out, const char* what) {
     static_assert(std::is_unsigned_v<T>);
@@ -92,26 +103,21 @@ void decodeInts(std::string_view encoded, uint64_t count, T* out, const char* wh
     std::memcpy(&common, encoded.data(), width);
     const unsigned char* codes = reinterpret_cast<const unsigned char*>(encoded.data()) + width;
     const char* values = encoded.data() + width + codeBytes;
-    const char* valuesEnd = encoded.data() + encoded.size();
+    // The values the codes call for must all be there: checked once, before decoding.
+    uint64_t needed = 0;
+    for (uint64_t k = 0; k < count; ++k) needed += codeSize<width>((codes[k / 4] >> (2 * (k % 4))) & 3u);
+    if (needed > uint64_t(encoded.data() + encoded.size() - values))
+        fail(std::string("Compressed integers in ") + what + " end early");
     T previous = 0;
     for (uint64_t k = 0; k < count; ++k) {
         unsigned code = (codes[k / 4] >> (2 * (k % 4))) & 3u;
         T delta;
-        if (code == 0) {
-            delta = common;
-        } else {
-            // 32-bit lists: 1, 2 or 4 bytes; 64-bit lists: 2, 4 or 8 bytes. Signed, widened.
-            size_t size = width == 4 ? (size_t(1) << (code - 1)) : (size_t(1) << code);
-            if (size_t(valuesEnd - values) < size) fail(std::string("Compressed integers in ") + what + " end early");
-            int64_t v;
-            switch (size) {
-                case 1: { int8_t x; std::memcpy(&x, values, 1); v = x; break; }
-                case 2: { int16_t x; std::memcpy(&x, values, 2); v = x; break; }
-                case 4: { int32_t x; std::memcpy(&x, values, 4); v = x; break; }
-                default: std::memcpy(&v, values, 8); break;
-            }
-            values += size;
-            delta = T(uint64_t(v));
+        switch (codeSize<width>(code)) {
+            case 0: delta = common; break;
+            case 1: { int8_t x; std::memcpy(&x, values, 1); delta = T(int64_t(x)); values += 1; break; }
+            case 2: { int16_t x; std::memcpy(&x, values, 2); delta = T(int64_t(x)); values += 2; break; }
+            case 4: { int32_t x; std::memcpy(&x, values, 4); delta = T(int64_t(x)); values += 4; break; }
+            default: { int64_t x; std::memcpy(&x, values, 8); delta = T(x); values += 8; break; }
         }
         previous = T(previous + delta);  // wraps, as the writer's subtraction did
         out[k] = previous;

@@ -2,7 +2,9 @@
 
 #include <new>
 #include <stdexcept>
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
@@ -59,11 +61,23 @@ private:
                 case SpecType::RelationshipTarget: continue;
                 default: break;
             }
-            if (path.exotic) fail("A spec of the file has a path its type cannot have");
+            if (path.exotic || !fitsPath(spec.type, path.path)) fail("A spec of the file has a path its type cannot have");
             if (!specAt_.emplace(path.path, i).second) fail("Two specs of the file share one path");
             if (spec.type == SpecType::Prim || spec.type == SpecType::Attribute ||
                 spec.type == SpecType::Relationship)
                 byParent_[path.path.parent()].push_back(i);
+        }
+    }
+
+    static bool fitsPath(SpecType type, const Path& path) {
+        switch (type) {
+            case SpecType::PseudoRoot: return path.isRoot();
+            case SpecType::Prim: return path.isPrimPath() && !path.isRoot() && !path.isVariantSelectionPath();
+            case SpecType::Attribute:
+            case SpecType::Relationship: return path.isPropertyPath();
+            case SpecType::Variant:
+            case SpecType::VariantSet: return path.isVariantSelectionPath();
+            default: return false;
         }
     }
 
@@ -86,7 +100,7 @@ private:
     // the others in file order.
     std::vector<uint32_t> ordered(const Path& path, const std::vector<String>& names, bool properties) {
         std::vector<uint32_t> out;
-        std::vector<bool> taken;
+        std::unordered_set<uint32_t> taken;
         auto children = byParent_.find(path);
         const std::vector<uint32_t>* all = children == byParent_.end() ? nullptr : &children->second;
         auto wanted = [&](uint32_t spec) {
@@ -98,11 +112,11 @@ private:
             auto found = specAt_.find(child);
             if (found == specAt_.end()) continue;
             if (!wanted(found->second)) fail("A spec has the wrong type for its path");
-            out.push_back(found->second);
+            if (taken.insert(found->second).second) out.push_back(found->second);
         }
         if (all)
             for (uint32_t spec : *all)
-                if (wanted(spec) && std::find(out.begin(), out.end(), spec) == out.end()) out.push_back(spec);
+                if (wanted(spec) && taken.insert(spec).second) out.push_back(spec);
         return out;
     }
 
@@ -241,9 +255,8 @@ private:
                 out.variability = values_.enumeration(rep, RepType::Variability) == 0 ? Variability::Varying
                                                                                        : Variability::Uniform;
             } else if (name == "custom") {
-                const bool* custom = values_.requireValue(rep, "A property's custom flag").get<bool>();
-                if (!custom) fail("A property's custom flag is not a bool");
-                out.custom = *custom;
+                Value custom = values_.requireValue(rep, "A property's custom flag");
+                if (!custom.as(out.custom)) fail("A property's custom flag is not a bool");
             } else if (name == "connectionPaths" && !out.isRelationship) {
                 out.connections = values_.pathListOp(rep);
             } else if (name == "targetPaths" && out.isRelationship) {
@@ -253,10 +266,7 @@ private:
                 metadata(name, rep, out.metadata, out.unregistered);
             }
         }
-        std::vector<PropertySpec>& properties = layer_.prim(prim).properties;
-        for (const PropertySpec& existing : properties)
-            if (existing.name == out.name) return;
-        properties.push_back(std::move(out));
+        layer_.prim(prim).properties.push_back(std::move(out));  // each property spec comes once
     }
 
     // Any other field: its value when it has a layer form; otherwise kept by name with its

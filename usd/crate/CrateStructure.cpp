@@ -207,6 +207,7 @@ private:
         uint64_t k = 0;
         int64_t parentSlot = -1;
         uint64_t seen = 0;
+        uint64_t textBytes = 0, textBudget = uint64_t(out_.file.size()) * 64 + (uint64_t(1) << 24);
         for (;;) {
             if (k >= numEncoded || visited[k]) fail("The path tree is malformed");
             visited[k] = true;
@@ -216,6 +217,9 @@ private:
             assigned[slot] = true;
             if (parentSlot < 0) out_.paths[slot].path = Path::root();
             else out_.paths[slot] = element(out_.paths[size_t(parentSlot)], elements[k]);
+            // Deep trees compress well but their path texts grow with the square of the depth.
+            textBytes += uint64_t(out_.paths[slot].path.text().len());
+            if (textBytes > textBudget) fail("The paths of the file are implausibly long");
             int32_t jump = jumps[k];
             if (jump < -2) fail("The path tree is malformed");
             bool hasChild = jump > 0 || jump == -1, hasSibling = jump >= 0;
