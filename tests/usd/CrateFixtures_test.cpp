@@ -250,13 +250,18 @@ TEST(CrateFixtures, EveryPackagedCrateLayerReads) {
     EXPECT_EQ(prim(*single, "/Root_USDC")->specifier, Specifier::Def);
 }
 
-TEST(CrateFixtures, OlderVersionIsRefusedNamingIt) {
+// The oldest version, whose structural sections are stored plain, reads too.
+TEST(CrateFixtures, OldestVersionReads) {
     USD_REQUIRE_FIXTURES();
-    std::vector<std::string> errors;
-    auto layer = open(fixture("openusd/pxr/usd/usd/testenv/testUsdPrimRange/testHasDefiningSpecifier.usdc"), &errors);
-    EXPECT_FALSE(layer);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("unsupported crate version 0.0.1"), std::string::npos) << errors[0];
+    auto layer = open(fixture("openusd/pxr/usd/usd/testenv/testUsdPrimRange/testHasDefiningSpecifier.usdc"));
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->prims().size(), 14u);
+    EXPECT_EQ(childNames(*layer, "/"), (std::vector<std::string>{"a1", "b1", "c1"}));
+    const PrimSpec* b6 = prim(*layer, "/b1/b2/b3/b4/b5/b6");
+    ASSERT_NE(b6, nullptr);
+    EXPECT_EQ(b6->specifier, Specifier::Def);
+    EXPECT_EQ(prim(*layer, "/b1/b2/b3/b4/b5")->specifier, Specifier::Over);
+    EXPECT_EQ(prim(*layer, "/b1")->specifier, Specifier::Over);
 }
 
 // Every prefix of every loose crate fixture is refused with one error, never a crash.
@@ -265,7 +270,8 @@ TEST(CrateFixtures, TruncatedFixturesAreRefused) {
     for (const char* name : {"openusd/pxr/usd/bin/usdchecker/testenv/testUsdChecker/clean/geom.usdc",
                              "openusd/pxr/usd/bin/usdchecker/testenv/testUsdChecker/clean/clean.usdc",
                              "openusd/pxr/usd/usd/testenv/testUsdCratePayloadConversionFromVersion07.testenv/"
-                             "crate07SinglePayload.usdc"}) {
+                             "crate07SinglePayload.usdc",
+                             "openusd/pxr/usd/usd/testenv/testUsdPrimRange/testHasDefiningSpecifier.usdc"}) {
         QuietDiagnostics quiet;
         std::vector<unsigned char> bytes;
         ASSERT_TRUE(readFileBytes(String(fixture(name).c_str()), bytes, quiet.diagnostics));

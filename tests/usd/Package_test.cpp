@@ -89,7 +89,7 @@ TEST(UsdPackage, Refusals) {
         {"empty package", {}, nullptr, "is not a layer"},
         {"not an archive", {{"", ""}}, nullptr, "not a readable usdz package"},
         {"missing member", {{"a.usda", kRootLayer}}, "b.usda", "holds no member 'b.usda'"},
-        {"old crate", {{"a.usdc", "PXR-USDC" + std::string(80, '\0')}}, nullptr, "unsupported crate version 0.0.0"},
+        {"bad crate", {{"a.usdc", "PXR-USDC" + std::string(80, '\0')}}, nullptr, "table of contents"},
         {"unknown format member", {{"a.usda", kRootLayer}, {"m.mtlx", "<x/>"}}, "m.mtlx", "Unsupported file format"},
     };
     for (const Row& row : rows) {

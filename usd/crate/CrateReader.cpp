@@ -61,6 +61,8 @@ private:
                 case SpecType::RelationshipTarget: continue;
                 default: break;
             }
+            // The first files stored relationship target and connection specs: dropped.
+            if (path.exotic && crate_.version < version(0, 1, 0)) continue;
             if (path.exotic || !fitsPath(spec.type, path.path)) fail("A spec of the file has a path its type cannot have");
             if (!specAt_.emplace(path.path, i).second) fail("Two specs of the file share one path");
             if (spec.type == SpecType::Prim || spec.type == SpecType::Attribute ||

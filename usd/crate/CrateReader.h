@@ -20,7 +20,7 @@ bool isCrate(std::string_view bytes);
 
 /// The layer held by the crate bytes `bytes` of the file or member named `identifier`; null,
 /// with exactly one error posted to `diagnostics`, when the file is damaged or of a version
-/// this reader does not read (before 0.4.0, or after 0.11.0).
+/// this reader does not read (0.3.0, or after 0.11.0). Versions 0.0.1 to 0.11.0 are read.
 std::shared_ptr<Layer> readLayer(std::string_view bytes, const String& identifier, Diagnostics& diagnostics);
 
 }  // namespace crate

@@ -40,6 +40,16 @@ public:
 
     void read() {
         bootstrap();
+        if (out_.version < version(0, 4, 0)) {
+            // Before 0.4.0 the structural sections are stored plain.
+            plainTokens();
+            strings();
+            plainFields();
+            plainFieldSets();
+            plainPaths();
+            plainSpecs();
+            return;
+        }
         tokens();
         strings();
         fields();
@@ -60,9 +70,8 @@ private:
         if (file.size() < kBootstrapSize || file.substr(0, kMagic.size()) != kMagic) fail("Not a crate file");
         uint32_t major = uint8_t(file[8]), minor = uint8_t(file[9]), patch = uint8_t(file[10]);
         out_.version = version(major, minor, patch);
-        // Structural sections are compressed from 0.4.0 on; older files are not read.
-        if (major != 0 || minor > 11 || minor < 4)
-            fail("unsupported crate version " + out_.versionText());
+        // 0.3.0 was never written by a released writer: a file claiming it is refused.
+        if (major != 0 || minor > 11 || minor == 3) fail("unsupported crate version " + out_.versionText());
         ByteCursor head(file, 16, kBootstrapSize, "the bootstrap");
         int64_t toc = head.read<int64_t>();
         if (toc < int64_t(kBootstrapSize) || uint64_t(toc) > file.size() - 8) fail("The table of contents lies outside the file");
@@ -96,6 +105,14 @@ private:
         if (count > size) fail("The token count is larger than the token text");
         if (size == 0) return;
         out_.tokenBytes = decompress(compressed, size, true, cursor.what());
+        splitTokens(count);
+    }
+
+    void splitTokens(uint64_t count) {
+        if (out_.tokenBytes.empty()) {
+            if (count) fail("The token count is larger than the token text");
+            return;
+        }
         if (out_.tokenBytes.back() != '\0') fail("The token text is not terminated");
         out_.tokens.reserve(count);
         std::string_view text = out_.tokenBytes;
@@ -140,6 +157,10 @@ private:
         ByteCursor cursor = section(FieldSets);
         uint64_t count = cursor.read<uint64_t>();
         out_.fieldSets = readCompressedInts<uint32_t>(cursor, count);
+        checkFieldSets();
+    }
+
+    void checkFieldSets() {
         for (uint32_t entry : out_.fieldSets)
             if (entry != CrateStructure::kFieldSetEnd && entry >= out_.fields.size()) fail("A field set names a field out of range");
         if (!out_.fieldSets.empty() && out_.fieldSets.back() != CrateStructure::kFieldSetEnd) fail("The last field set is not terminated");
@@ -147,8 +168,11 @@ private:
 
     // The path of an element below `parent`; `exotic` set for target, mapper and expression paths.
     CratePath element(const CratePath& parent, int32_t token) {
-        int64_t index = std::llabs(int64_t(token));
-        if (uint64_t(index) >= out_.tokens.size()) fail("A path element names a token out of range");
+        return element(parent, uint64_t(std::llabs(int64_t(token))), token < 0);
+    }
+
+    CratePath element(const CratePath& parent, uint64_t index, bool isProperty) {
+        if (index >= out_.tokens.size()) fail("A path element names a token out of range");
         std::string_view text = out_.tokens[size_t(index)];
         if (text.empty()) fail("A path element is empty");
         CratePath out;
@@ -159,7 +183,7 @@ private:
         const Path& p = parent.path;
         if (p.empty()) fail("A path element lies below an empty path");
         bool parentIsPrim = p.isPrimPath() && !p.isRoot();
-        if (token < 0) {
+        if (isProperty) {
             if (!parentIsPrim) fail("A property path lies below a path that is not a prim");
             out.path = p.property(toString(text));
         } else if (text[0] == '{') {
@@ -249,6 +273,12 @@ private:
         std::vector<uint32_t> paths = readCompressedInts<uint32_t>(cursor, count);
         std::vector<uint32_t> sets = readCompressedInts<uint32_t>(cursor, count);
         std::vector<uint32_t> types = readCompressedInts<uint32_t>(cursor, count);
+        checkSpecs(paths, sets, types);
+    }
+
+    void checkSpecs(const std::vector<uint32_t>& paths, const std::vector<uint32_t>& sets,
+                    const std::vector<uint32_t>& types) {
+        uint64_t count = paths.size();
         out_.specs.resize(count);
         for (uint64_t i = 0; i < count; ++i) {
             if (paths[i] >= out_.paths.size()) fail("A spec names a path out of range");
@@ -260,6 +290,100 @@ private:
             if (types[i] == 0 || types[i] > 11) fail("A spec has an invalid type");
             out_.specs[i] = {paths[i], set, SpecType(types[i])};
         }
+    }
+
+    // ---- Before 0.4.0 -------------------------------------------------------------------
+
+    void plainTokens() {
+        ByteCursor cursor = section(Tokens);
+        uint64_t count = cursor.read<uint64_t>();
+        uint64_t size = cursor.read<uint64_t>();
+        std::string_view text = cursor.bytes(size);
+        if (count > size) fail("The token count is larger than the token text");
+        out_.tokenBytes.assign(text);
+        splitTokens(count);
+    }
+
+    void plainFields() {
+        ByteCursor cursor = section(Fields);
+        uint64_t count = cursor.read<uint64_t>();
+        cursor.require(count, 16);
+        out_.fields.resize(count);
+        for (CrateField& field : out_.fields) {
+            cursor.skip(4);
+            field.name = cursor.read<uint32_t>();
+            field.rep = cursor.read<uint64_t>();
+            if (field.name >= out_.tokens.size()) fail("A field name is out of range");
+        }
+    }
+
+    void plainFieldSets() {
+        ByteCursor cursor = section(FieldSets);
+        uint64_t count = cursor.read<uint64_t>();
+        cursor.require(count, 4);
+        out_.fieldSets.resize(count);
+        for (uint32_t& entry : out_.fieldSets) entry = cursor.read<uint32_t>();
+        checkFieldSets();
+    }
+
+    // A tree of records in depth-first order; a record with both a child and a sibling is
+    // followed by the file offset of its sibling's record, which must lie further on.
+    void plainPaths() {
+        ByteCursor cursor = section(Paths);
+        bool padded = out_.version < version(0, 1, 0);
+        uint64_t numPaths = cursor.read<uint64_t>();
+        cursor.require(numPaths, padded ? 16 : 12);
+        out_.paths.resize(numPaths);
+        if (numPaths == 0) return;
+        std::vector<bool> assigned(numPaths);
+        std::vector<std::pair<uint64_t, int64_t>> pending;  // sibling record offset, parent slot
+        int64_t parentSlot = -1;
+        uint64_t textBytes = 0, textBudget = uint64_t(out_.file.size()) * 64 + (uint64_t(1) << 24);
+        for (;;) {
+            if (padded) cursor.skip(4);
+            uint32_t slot = cursor.read<uint32_t>();
+            uint32_t token = cursor.read<uint32_t>();
+            uint8_t bits = cursor.read<uint8_t>();
+            cursor.skip(3);
+            if (slot >= numPaths || assigned[slot]) fail("The path tree assigns a path slot out of range or twice");
+            assigned[slot] = true;
+            if (parentSlot < 0) out_.paths[slot].path = Path::root();
+            else out_.paths[slot] = element(out_.paths[size_t(parentSlot)], token, bits & 0x04);
+            textBytes += uint64_t(out_.paths[slot].path.text().len());
+            if (textBytes > textBudget) fail("The paths of the file are implausibly long");
+            bool hasChild = bits & 0x01, hasSibling = bits & 0x02;
+            if (hasChild && hasSibling) {
+                int64_t sibling = cursor.read<int64_t>();
+                if (sibling < 0 || uint64_t(sibling) <= cursor.pos() || uint64_t(sibling) >= cursor.end())
+                    fail("The path tree is malformed");
+                pending.emplace_back(uint64_t(sibling), parentSlot);
+            }
+            if (hasChild) {
+                parentSlot = slot;
+            } else if (!hasSibling) {
+                if (pending.empty()) break;
+                // Siblings are read in file order: a jump back would revisit records.
+                if (pending.back().first < cursor.pos()) fail("The path tree is malformed");
+                cursor.seek(pending.back().first);
+                parentSlot = pending.back().second;
+                pending.pop_back();
+            }
+        }
+    }
+
+    void plainSpecs() {
+        ByteCursor cursor = section(Specs);
+        bool padded = out_.version < version(0, 1, 0);
+        uint64_t count = cursor.read<uint64_t>();
+        cursor.require(count, padded ? 16 : 12);
+        std::vector<uint32_t> paths(count), sets(count), types(count);
+        for (uint64_t i = 0; i < count; ++i) {
+            if (padded) cursor.skip(4);
+            paths[i] = cursor.read<uint32_t>();
+            sets[i] = cursor.read<uint32_t>();
+            types[i] = cursor.read<uint32_t>();
+        }
+        checkSpecs(paths, sets, types);
     }
 
     CrateStructure& out_;
