@@ -20,6 +20,7 @@
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/defs/BuiltInKnd.h"
 #include "KsxScenes.h"
+#include "../usd/CrateSample.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
@@ -378,6 +379,31 @@ void ksaSeeds() {
     seed("ksa", "sizes", "xform a;\na.l[70000] = 1;\na.b = vec3f[99999999999]{};\n");
 }
 
+// Crate layers made by the tests' own crate writer: a layer touching most value forms, in the
+// oldest and newest versions read, an empty one, and a few damaged ones.
+void usdcSeeds() {
+    using zr::usd::test::CrateWriter;
+    CrateWriter sample = zr::usd::test::sampleCrate();
+    seed("usdc", "sample_0_8_0.usdc", sample.bytes());
+    std::string bytes = sample.bytes();
+    seed("usdc", "sample_cut.usdc", bytes.substr(0, bytes.size() / 2));
+    sample.minor = 11;
+    seed("usdc", "sample_0_11_0.usdc", sample.bytes());
+    sample.minor = 4;
+    seed("usdc", "sample_0_4_0.usdc", sample.bytes());
+    CrateWriter empty;
+    empty.pathNodes = {{0, 0, -2}};
+    empty.specs = {{0, empty.fieldSet({}), 7}};
+    seed("usdc", "empty.usdc", empty.bytes());
+    CrateWriter loop = zr::usd::test::sampleCrate();
+    uint64_t dict = loop.put(uint64_t(1));
+    loop.put(loop.string("self"));
+    loop.put(int64_t(8));
+    loop.put(CrateWriter::rep(31, dict));
+    loop.fields[3].second = CrateWriter::rep(31, dict);
+    seed("usdc", "self_dictionary.usdc", loop.bytes());
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -395,5 +421,6 @@ int main(int argc, char** argv) {
     ksxSeeds();
     ksiSeeds();
     ksaSeeds();
+    usdcSeeds();
     return 0;
 }

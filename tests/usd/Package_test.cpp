@@ -89,7 +89,7 @@ TEST(UsdPackage, Refusals) {
         {"empty package", {}, nullptr, "is not a layer"},
         {"not an archive", {{"", ""}}, nullptr, "not a readable usdz package"},
         {"missing member", {{"a.usda", kRootLayer}}, "b.usda", "holds no member 'b.usda'"},
-        {"crate layer", {{"a.usdc", "PXR-USDC" + std::string(80, '\0')}}, nullptr, "Binary crate layers are not supported"},
+        {"bad crate", {{"a.usdc", "PXR-USDC" + std::string(80, '\0')}}, nullptr, "table of contents"},
         {"unknown format member", {{"a.usda", kRootLayer}, {"m.mtlx", "<x/>"}}, "m.mtlx", "Unsupported file format"},
     };
     for (const Row& row : rows) {
@@ -193,9 +193,8 @@ TEST(UsdPackage, RealPackagesHoldCrateLayers) {
         std::string_view bytes;
         ASSERT_TRUE(package->member(view(root), bytes, quiet.diagnostics));
         EXPECT_EQ(bytes.substr(0, 8), "PXR-USDC");
-        EXPECT_EQ(Layer::open(String(path.c_str()), quiet.diagnostics), nullptr);
-        ASSERT_EQ(quiet.sink.errors.size(), 1u);
-        EXPECT_NE(quiet.sink.errors[0].find("Binary crate layers are not supported"), std::string::npos);
+        EXPECT_NE(Layer::open(String(path.c_str()), quiet.diagnostics), nullptr);
+        EXPECT_TRUE(quiet.sink.errors.empty());
     }
     std::string interpolation = fixturesDir() + "/" + packages[1];
     QuietDiagnostics quiet;

@@ -176,12 +176,12 @@ public:
     static std::shared_ptr<Layer> readText(std::string_view text, const String& identifier, Diagnostics& diagnostics,
                                            TextError* error = nullptr);
 
-    /// The layer in the bytes of a file or package member named `identifier`: USDA text is
-    /// read; a binary crate layer is refused with a diagnostic (not supported yet).
+    /// The layer in the bytes of a file or package member named `identifier`: a binary crate
+    /// layer when the bytes start as one, USDA text otherwise.
     static std::shared_ptr<Layer> readBytes(std::string_view bytes, const String& identifier, Diagnostics& diagnostics,
                                             TextError* error = nullptr);
 
-    /// The layer at `path`: a ".usda"/".usd" file, a ".usdz" package (its root layer), or a
+    /// The layer at `path`: a ".usda"/".usdc"/".usd" file, a ".usdz" package (its root layer), or a
     /// package member "/dir/pkg.usdz[inner.usda]". Null, with a diagnostic, when it cannot be
     /// read; other formats (".abc", ".mtlx" ...) are refused as unsupported.
     static std::shared_ptr<Layer> open(const String& path, Diagnostics& diagnostics);

@@ -4,23 +4,16 @@
 #include "core/platform/Path.h"
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
+#include "usd/crate/CrateReader.h"
 #include "usd/layer/Layer.h"
 #include "usd/package/Package.h"
 
 namespace zr::usd {
 
-namespace {
-
-constexpr std::string_view kCrateMagic = "PXR-USDC";
-
-}  // namespace
-
 std::shared_ptr<Layer> Layer::readBytes(std::string_view bytes, const String& identifier, Diagnostics& diagnostics,
                                         TextError* error) {
-    if (bytes.substr(0, kCrateMagic.size()) == kCrateMagic) {
-        diagnostics.error(String::format("Binary crate layers are not supported yet: %s", identifier.buf()));
-        return nullptr;
-    }
+    // ".usd" files may hold either form, and package members are told apart the same way.
+    if (crate::isCrate(bytes)) return crate::readLayer(bytes, identifier, diagnostics);
     return readText(bytes, identifier, diagnostics, error);
 }
 

@@ -1,0 +1,397 @@
+#include "usd/crate/CrateStructure.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "usd/Text.h"
+#include "usd/crate/CrateCoding.h"
+
+namespace zr::usd::crate {
+
+std::string_view CrateStructure::string(uint64_t index) const {
+    if (index >= strings.size()) fail("A string index is out of range");
+    return tokens[strings[index]];
+}
+
+std::string_view CrateStructure::token(uint64_t index) const {
+    if (index >= tokens.size()) fail("A token index is out of range");
+    return tokens[index];
+}
+
+std::string CrateStructure::versionText() const {
+    return std::to_string(version >> 16) + "." + std::to_string((version >> 8) & 0xff) + "." +
+           std::to_string(version & 0xff);
+}
+
+namespace {
+
+constexpr std::string_view kMagic = "PXR-USDC";
+constexpr std::array<const char*, 6> kSectionNames = {"TOKENS", "STRINGS", "FIELDS", "FIELDSETS", "PATHS", "SPECS"};
+enum SectionId { Tokens, Strings, Fields, FieldSets, Paths, Specs };
+
+struct Section {
+    uint64_t start = 0, size = 0;
+    bool found = false;
+};
+
+class StructureReader {
+public:
+    StructureReader(std::string_view file, CrateStructure& out) : out_(out) { out_.file = file; }
+
+    void read() {
+        bootstrap();
+        if (out_.version < version(0, 4, 0)) {
+            // Before 0.4.0 the structural sections are stored plain.
+            plainTokens();
+            strings();
+            plainFields();
+            plainFieldSets();
+            plainPaths();
+            plainSpecs();
+            return;
+        }
+        tokens();
+        strings();
+        fields();
+        fieldSets();
+        paths();
+        specs();
+    }
+
+private:
+    ByteCursor section(SectionId id) {
+        static const char* const kWhat[] = {"the TOKENS section", "the STRINGS section", "the FIELDS section",
+                                            "the FIELDSETS section", "the PATHS section", "the SPECS section"};
+        return ByteCursor(out_.file, sections_[id].start, sections_[id].start + sections_[id].size, kWhat[id]);
+    }
+
+    void bootstrap() {
+        std::string_view file = out_.file;
+        if (file.size() < kBootstrapSize || file.substr(0, kMagic.size()) != kMagic) fail("Not a crate file");
+        uint32_t major = uint8_t(file[8]), minor = uint8_t(file[9]), patch = uint8_t(file[10]);
+        out_.version = version(major, minor, patch);
+        // 0.3.0 was never written by a released writer: a file claiming it is refused.
+        if (major != 0 || minor > 11 || minor == 3) fail("unsupported crate version " + out_.versionText());
+        ByteCursor head(file, 16, kBootstrapSize, "the bootstrap");
+        int64_t toc = head.read<int64_t>();
+        if (toc < int64_t(kBootstrapSize) || uint64_t(toc) > file.size() - 8) fail("The table of contents lies outside the file");
+        ByteCursor cursor(file, uint64_t(toc), file.size(), "the table of contents");
+        uint64_t count = cursor.read<uint64_t>();
+        cursor.require(count, 32);
+        for (uint64_t i = 0; i < count; ++i) {
+            std::string_view rawName = cursor.bytes(16);
+            size_t nul = rawName.find('\0');
+            if (nul == std::string_view::npos) fail("A section name in the table of contents is not terminated");
+            std::string_view name = rawName.substr(0, nul);
+            int64_t start = cursor.read<int64_t>(), size = cursor.read<int64_t>();
+            if (start < 0 || size < 0 || uint64_t(start) > file.size() || uint64_t(size) > file.size() - uint64_t(start))
+                fail("Section " + std::string(name) + " lies outside the file");
+            for (size_t id = 0; id < kSectionNames.size(); ++id) {
+                if (name != kSectionNames[id]) continue;
+                if (sections_[id].found) fail("Section " + std::string(name) + " appears twice");
+                sections_[id] = {uint64_t(start), uint64_t(size), true};
+            }
+        }
+        for (size_t id = 0; id < kSectionNames.size(); ++id)
+            if (!sections_[id].found) fail(std::string("Section ") + kSectionNames[id] + " is missing");
+    }
+
+    void tokens() {
+        ByteCursor cursor = section(Tokens);
+        uint64_t count = cursor.read<uint64_t>();
+        uint64_t size = cursor.read<uint64_t>();
+        uint64_t compressedSize = cursor.read<uint64_t>();
+        std::string_view compressed = cursor.bytes(compressedSize);
+        if (count > size) fail("The token count is larger than the token text");
+        if (size == 0) return;
+        out_.tokenBytes = decompress(compressed, size, true, cursor.what());
+        splitTokens(count);
+    }
+
+    void splitTokens(uint64_t count) {
+        if (out_.tokenBytes.empty()) {
+            if (count) fail("The token count is larger than the token text");
+            return;
+        }
+        if (out_.tokenBytes.back() != '\0') fail("The token text is not terminated");
+        out_.tokens.reserve(count);
+        std::string_view text = out_.tokenBytes;
+        while (!text.empty()) {
+            size_t nul = text.find('\0');
+            if (out_.tokens.size() == count) fail("The token text holds more tokens than its count");
+            out_.tokens.push_back(text.substr(0, nul));
+            text.remove_prefix(nul + 1);
+        }
+        if (out_.tokens.size() != count) fail("The token text holds fewer tokens than its count");
+    }
+
+    void strings() {
+        ByteCursor cursor = section(Strings);
+        uint64_t count = cursor.read<uint64_t>();
+        cursor.require(count, 4);
+        out_.strings.resize(count);
+        for (uint32_t& s : out_.strings) {
+            s = cursor.read<uint32_t>();
+            if (s >= out_.tokens.size()) fail("A string names a token out of range");
+        }
+    }
+
+    void fields() {
+        ByteCursor cursor = section(Fields);
+        uint64_t count = cursor.read<uint64_t>();
+        if (count == 0) return;
+        std::vector<uint32_t> names = readCompressedInts<uint32_t>(cursor, count);
+        uint64_t compressedSize = cursor.read<uint64_t>();
+        std::string_view compressed = cursor.bytes(compressedSize);
+        if (count > (uint64_t(1) << 40)) fail("The field count is too large");
+        std::string reps = decompress(compressed, count * 8, true, cursor.what());
+        out_.fields.resize(count);
+        for (uint64_t i = 0; i < count; ++i) {
+            if (names[i] >= out_.tokens.size()) fail("A field name is out of range");
+            out_.fields[i].name = names[i];
+            std::memcpy(&out_.fields[i].rep, reps.data() + i * 8, 8);
+        }
+    }
+
+    void fieldSets() {
+        ByteCursor cursor = section(FieldSets);
+        uint64_t count = cursor.read<uint64_t>();
+        out_.fieldSets = readCompressedInts<uint32_t>(cursor, count);
+        checkFieldSets();
+    }
+
+    void checkFieldSets() {
+        for (uint32_t entry : out_.fieldSets)
+            if (entry != CrateStructure::kFieldSetEnd && entry >= out_.fields.size()) fail("A field set names a field out of range");
+        if (!out_.fieldSets.empty() && out_.fieldSets.back() != CrateStructure::kFieldSetEnd) fail("The last field set is not terminated");
+    }
+
+    // The path of an element below `parent`; `exotic` set for target, mapper and expression paths.
+    CratePath element(const CratePath& parent, int32_t token) {
+        return element(parent, uint64_t(std::llabs(int64_t(token))), token < 0);
+    }
+
+    CratePath element(const CratePath& parent, uint64_t index, bool isProperty) {
+        if (index >= out_.tokens.size()) fail("A path element names a token out of range");
+        std::string_view text = out_.tokens[size_t(index)];
+        if (text.empty()) fail("A path element is empty");
+        CratePath out;
+        if (parent.exotic) {
+            out.exotic = true;
+            return out;
+        }
+        const Path& p = parent.path;
+        if (p.empty()) fail("A path element lies below an empty path");
+        bool parentIsPrim = p.isPrimPath() && !p.isRoot();
+        if (isProperty) {
+            if (!parentIsPrim) fail("A property path lies below a path that is not a prim");
+            out.path = p.property(toString(text));
+        } else if (text[0] == '{') {
+            if (text.back() != '}' || !parentIsPrim) fail("A variant selection path is malformed");
+            std::string_view inside = text.substr(1, text.size() - 2);
+            size_t eq = inside.find('=');
+            if (eq == std::string_view::npos || inside.find('=', eq + 1) != std::string_view::npos)
+                fail("A variant selection path is malformed");
+            out.path = p.variantSelection(toString(inside.substr(0, eq)), toString(inside.substr(eq + 1)));
+        } else if (text[0] == '[') {
+            if (!p.isPropertyPath()) fail("A target path lies below a path that is not a property");
+            out.exotic = true;
+            return out;
+        } else if (text[0] == '.') {
+            if (p.isPropertyPath()) {
+                out.exotic = true;  // expressions, mappers and their arguments
+                return out;
+            }
+            if (!parentIsPrim) fail("A property path lies below a path that is not a prim");
+            out.path = p.property(toString(text.substr(1)));
+        } else {
+            if (p.isPropertyPath()) fail("A prim path lies below a property");
+            out.path = p.child(toString(text));
+        }
+        if (!Path::isValidText(view(out.path.text()))) fail("A path of the file is malformed");
+        return out;
+    }
+
+    void paths() {
+        ByteCursor cursor = section(Paths);
+        uint64_t numPaths = cursor.read<uint64_t>();
+        uint64_t numEncoded = cursor.read<uint64_t>();
+        if (numEncoded > numPaths || numPaths > numEncoded + 1) fail("The path counts disagree");
+        std::vector<uint32_t> slots = readCompressedInts<uint32_t>(cursor, numEncoded);
+        std::vector<int32_t> elements = readCompressedInts<int32_t>(cursor, numEncoded);
+        std::vector<int32_t> jumps = readCompressedInts<int32_t>(cursor, numEncoded);
+        out_.paths.resize(numPaths);
+        if (numEncoded == 0) return;
+        std::vector<bool> visited(numEncoded), assigned(numPaths);
+        struct Pending {
+            uint64_t node;
+            int64_t parentSlot;
+        };
+        std::vector<Pending> pending;
+        uint64_t k = 0;
+        int64_t parentSlot = -1;
+        uint64_t seen = 0;
+        uint64_t textBytes = 0, textBudget = uint64_t(out_.file.size()) * 64 + (uint64_t(1) << 24);
+        for (;;) {
+            if (k >= numEncoded || visited[k]) fail("The path tree is malformed");
+            visited[k] = true;
+            ++seen;
+            uint32_t slot = slots[k];
+            if (slot >= numPaths || assigned[slot]) fail("The path tree assigns a path slot out of range or twice");
+            assigned[slot] = true;
+            if (parentSlot < 0) out_.paths[slot].path = Path::root();
+            else out_.paths[slot] = element(out_.paths[size_t(parentSlot)], elements[k]);
+            // Deep trees compress well but their path texts grow with the square of the depth.
+            textBytes += uint64_t(out_.paths[slot].path.text().len());
+            if (textBytes > textBudget) fail("The paths of the file are implausibly long");
+            int32_t jump = jumps[k];
+            if (jump < -2) fail("The path tree is malformed");
+            bool hasChild = jump > 0 || jump == -1, hasSibling = jump >= 0;
+            if (hasChild && hasSibling) {
+                if (uint64_t(jump) >= numEncoded - k) fail("The path tree is malformed");
+                pending.push_back({k + uint64_t(jump), parentSlot});
+            }
+            if (hasChild) {
+                parentSlot = slot;
+                ++k;
+            } else if (hasSibling) {
+                ++k;
+            } else if (!pending.empty()) {
+                k = pending.back().node;
+                parentSlot = pending.back().parentSlot;
+                pending.pop_back();
+            } else {
+                break;
+            }
+        }
+        if (seen != numEncoded) fail("The path tree leaves nodes unreached");
+    }
+
+    void specs() {
+        ByteCursor cursor = section(Specs);
+        uint64_t count = cursor.read<uint64_t>();
+        std::vector<uint32_t> paths = readCompressedInts<uint32_t>(cursor, count);
+        std::vector<uint32_t> sets = readCompressedInts<uint32_t>(cursor, count);
+        std::vector<uint32_t> types = readCompressedInts<uint32_t>(cursor, count);
+        checkSpecs(paths, sets, types);
+    }
+
+    void checkSpecs(const std::vector<uint32_t>& paths, const std::vector<uint32_t>& sets,
+                    const std::vector<uint32_t>& types) {
+        uint64_t count = paths.size();
+        out_.specs.resize(count);
+        for (uint64_t i = 0; i < count; ++i) {
+            if (paths[i] >= out_.paths.size()) fail("A spec names a path out of range");
+            const CratePath& path = out_.paths[paths[i]];
+            if (path.path.empty() && !path.exotic) fail("A spec has an empty path");
+            uint32_t set = sets[i];
+            if (set >= out_.fieldSets.size() || (set > 0 && out_.fieldSets[set - 1] != CrateStructure::kFieldSetEnd))
+                fail("A spec names a field set out of range");
+            if (types[i] == 0 || types[i] > 11) fail("A spec has an invalid type");
+            out_.specs[i] = {paths[i], set, SpecType(types[i])};
+        }
+    }
+
+    // ---- Before 0.4.0 -------------------------------------------------------------------
+
+    void plainTokens() {
+        ByteCursor cursor = section(Tokens);
+        uint64_t count = cursor.read<uint64_t>();
+        uint64_t size = cursor.read<uint64_t>();
+        std::string_view text = cursor.bytes(size);
+        if (count > size) fail("The token count is larger than the token text");
+        out_.tokenBytes.assign(text);
+        splitTokens(count);
+    }
+
+    void plainFields() {
+        ByteCursor cursor = section(Fields);
+        uint64_t count = cursor.read<uint64_t>();
+        cursor.require(count, 16);
+        out_.fields.resize(count);
+        for (CrateField& field : out_.fields) {
+            cursor.skip(4);
+            field.name = cursor.read<uint32_t>();
+            field.rep = cursor.read<uint64_t>();
+            if (field.name >= out_.tokens.size()) fail("A field name is out of range");
+        }
+    }
+
+    void plainFieldSets() {
+        ByteCursor cursor = section(FieldSets);
+        uint64_t count = cursor.read<uint64_t>();
+        cursor.require(count, 4);
+        out_.fieldSets.resize(count);
+        for (uint32_t& entry : out_.fieldSets) entry = cursor.read<uint32_t>();
+        checkFieldSets();
+    }
+
+    // A tree of records in depth-first order; a record with both a child and a sibling is
+    // followed by the file offset of its sibling's record, which must lie further on.
+    void plainPaths() {
+        ByteCursor cursor = section(Paths);
+        bool padded = out_.version < version(0, 1, 0);
+        uint64_t numPaths = cursor.read<uint64_t>();
+        cursor.require(numPaths, padded ? 16 : 12);
+        out_.paths.resize(numPaths);
+        if (numPaths == 0) return;
+        std::vector<bool> assigned(numPaths);
+        std::vector<std::pair<uint64_t, int64_t>> pending;  // sibling record offset, parent slot
+        int64_t parentSlot = -1;
+        uint64_t textBytes = 0, textBudget = uint64_t(out_.file.size()) * 64 + (uint64_t(1) << 24);
+        for (;;) {
+            if (padded) cursor.skip(4);
+            uint32_t slot = cursor.read<uint32_t>();
+            uint32_t token = cursor.read<uint32_t>();
+            uint8_t bits = cursor.read<uint8_t>();
+            cursor.skip(3);
+            if (slot >= numPaths || assigned[slot]) fail("The path tree assigns a path slot out of range or twice");
+            assigned[slot] = true;
+            if (parentSlot < 0) out_.paths[slot].path = Path::root();
+            else out_.paths[slot] = element(out_.paths[size_t(parentSlot)], token, bits & 0x04);
+            textBytes += uint64_t(out_.paths[slot].path.text().len());
+            if (textBytes > textBudget) fail("The paths of the file are implausibly long");
+            bool hasChild = bits & 0x01, hasSibling = bits & 0x02;
+            if (hasChild && hasSibling) {
+                int64_t sibling = cursor.read<int64_t>();
+                if (sibling < 0 || uint64_t(sibling) <= cursor.pos() || uint64_t(sibling) >= cursor.end())
+                    fail("The path tree is malformed");
+                pending.emplace_back(uint64_t(sibling), parentSlot);
+            }
+            if (hasChild) {
+                parentSlot = slot;
+            } else if (!hasSibling) {
+                if (pending.empty()) break;
+                // Siblings are read in file order: a jump back would revisit records.
+                if (pending.back().first < cursor.pos()) fail("The path tree is malformed");
+                cursor.seek(pending.back().first);
+                parentSlot = pending.back().second;
+                pending.pop_back();
+            }
+        }
+    }
+
+    void plainSpecs() {
+        ByteCursor cursor = section(Specs);
+        bool padded = out_.version < version(0, 1, 0);
+        uint64_t count = cursor.read<uint64_t>();
+        cursor.require(count, padded ? 16 : 12);
+        std::vector<uint32_t> paths(count), sets(count), types(count);
+        for (uint64_t i = 0; i < count; ++i) {
+            if (padded) cursor.skip(4);
+            paths[i] = cursor.read<uint32_t>();
+            sets[i] = cursor.read<uint32_t>();
+            types[i] = cursor.read<uint32_t>();
+        }
+        checkSpecs(paths, sets, types);
+    }
+
+    CrateStructure& out_;
+    Section sections_[6];
+};
+
+}  // namespace
+
+void readStructure(std::string_view file, CrateStructure& out) { StructureReader(file, out).read(); }
+
+}  // namespace zr::usd::crate

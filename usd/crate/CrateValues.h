@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "usd/crate/CrateCoding.h"
+#include "usd/crate/CrateStructure.h"
+#include "usd/Text.h"
+#include "usd/layer/Layer.h"
+
+// The values of a crate file: each is an 8-byte rep (array, inline and compressed bits, a type
+// and a 48-bit payload that is the value itself or the offset of its data). Decoding follows
+// the rep's type; the layer reader asks for the form a field needs. Values out of line are
+// decoded once and shared (fields and samples may point at the same bytes), nesting is bounded,
+// a value that contains itself is refused, and the total work is bounded by the file's size.
+
+namespace zr::usd::crate {
+
+/// The type enumeration of reps.
+enum class RepType : uint8_t {
+    Invalid = 0,
+    Bool, UChar, Int, UInt, Int64, UInt64, Half, Float, Double, String, Token, AssetPath,
+    Matrix2d, Matrix3d, Matrix4d, Quatd, Quatf, Quath,
+    Vec2d, Vec2f, Vec2h, Vec2i, Vec3d, Vec3f, Vec3h, Vec3i, Vec4d, Vec4f, Vec4h, Vec4i,
+    Dictionary, TokenListOp, StringListOp, PathListOp, ReferenceListOp, IntListOp, Int64ListOp,
+    UIntListOp, UInt64ListOp, PathVector, TokenVector, Specifier, Permission, Variability,
+    VariantSelectionMap, TimeSamples, Payload, DoubleVector, LayerOffsetVector, StringVector,
+    ValueBlock, Value, UnregisteredValue, UnregisteredValueListOp, PayloadListOp, TimeCode,
+    PathExpression, Relocates,
+    Count
+};
+
+inline RepType repType(uint64_t rep) { return RepType((rep >> 48) & 0xff); }
+inline bool repIsArray(uint64_t rep) { return (rep >> 63) & 1; }
+inline bool repIsInlined(uint64_t rep) { return (rep >> 62) & 1; }
+inline bool repIsCompressed(uint64_t rep) { return (rep >> 61) & 1; }
+inline uint64_t repPayload(uint64_t rep) { return rep & 0xFFFFFFFFFFFFull; }
+
+/// The deepest nesting of values inside values.
+constexpr int kMaxValueNesting = 64;
+
+class ValueDecoder {
+public:
+    explicit ValueDecoder(const CrateStructure& crate);
+
+    /// The value of `rep` as a layer value (scalars, arrays, dictionaries, blocks; token,
+    /// string and double vectors as arrays; enumerations as tokens). Nothing when the type has
+    /// no layer value form (list ops, time samples ...).
+    std::optional<Value> value(uint64_t rep);
+    /// The same, failing for types without a layer value form.
+    Value requireValue(uint64_t rep, const char* what);
+
+    std::vector<TimeSample> timeSamples(uint64_t rep);
+    ListOp<Path> pathListOp(uint64_t rep);
+    /// Token and string list ops, as strings.
+    ListOp<String> nameListOp(uint64_t rep);
+    ListOp<Reference> references(uint64_t rep);
+    /// A payload list op, or a single payload (an empty one meaning "none").
+    ListOp<Reference> payloads(uint64_t rep);
+    std::vector<String> tokenVector(uint64_t rep);
+    std::vector<String> stringVector(uint64_t rep);
+    std::vector<LayerOffset> layerOffsets(uint64_t rep);
+    std::vector<std::pair<String, String>> variantSelections(uint64_t rep);
+    std::vector<std::pair<Path, Path>> relocates(uint64_t rep);
+    /// Specifier, permission and variability values.
+    int32_t enumeration(uint64_t rep, RepType type);
+
+    /// Fails unless `rep` has type `type` (and no array bit).
+    void expect(uint64_t rep, RepType type, const char* what) const;
+
+private:
+    class Nesting;
+
+    ByteCursor at(uint64_t offset, const char* what) const;
+    void charge(uint64_t units);
+    Path path(uint32_t index, bool allowEmpty) const;
+    String string(uint32_t index) const { return toString(crate_.string(index)); }
+    String token(uint32_t index) const { return toString(crate_.token(index)); }
+
+    Value decode(uint64_t rep);
+    Value inlined(uint64_t rep);
+    Value single(uint64_t rep);
+    Value array(uint64_t rep);
+    Dictionary dictionaryBody(ByteCursor& cursor);
+    uint64_t nestedRep(ByteCursor& cursor);
+    template <class T>
+    void readElements(ByteCursor& cursor, uint64_t count, std::vector<T>& out);
+    template <class T>
+    Value arrayOf(ByteCursor& cursor, uint64_t count, bool compressed, RepType type);
+    template <class Item, class ReadItem>
+    ListOp<Item> listOp(uint64_t rep, RepType type, uint64_t minItemSize, ReadItem readItem);
+    Reference reference(ByteCursor& cursor);
+    Reference payload(ByteCursor& cursor);
+
+    const CrateStructure& crate_;
+    std::unordered_map<uint64_t, Value> cache_;
+    std::vector<uint64_t> active_;  // reps being decoded, outermost first
+    uint64_t budget_;
+};
+
+/// A value with the role of its declared type (values of color3f attributes are Float3 with
+/// the colour role); a double given for a timecode becomes a time code.
+Value withDeclaredType(const Value& value, const ValueType& declared);
+
+}  // namespace zr::usd::crate
