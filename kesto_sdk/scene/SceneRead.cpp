@@ -250,7 +250,7 @@ void Scene::clampCameraMinimums() {
         if (w >= 32 && h >= 32) continue;
         logWarning("Correcting camera '%s' resolution from %d x %d to minimum of 32 x 32.", camera.name().buf(), int(w),
                    int(h));
-        resolution.set(math::Vec2(double(w < 32 ? 32 : w), double(h < 32 ? 32 : h)));
+        resolution.set(math::Vec2{double(w < 32 ? 32 : w), double(h < 32 ? 32 : h)});
     }
     for (const kesto_sdk::Node& sensor : nodeHandles(nodes(String("sensor"), false))) {
         kesto_sdk::Input size = inputNamed(sensor, "size");
@@ -260,7 +260,7 @@ void Scene::clampCameraMinimums() {
         if (atLeast(value.x) && atLeast(value.y)) continue;
         logWarning("Correcting sensor '%s' size from %f x %f to minimum of 0.001 x 0.001.", sensor.name().buf(), value.x,
                    value.y);
-        size.set(math::Vec2(atLeast(value.x) ? value.x : 0.001, atLeast(value.y) ? value.y : 0.001));
+        size.set(math::Vec2{atLeast(value.x) ? value.x : 0.001, atLeast(value.y) ? value.y : 0.001});
     }
 }
 
