@@ -2,8 +2,8 @@
 
 namespace zr::kesto_sdk::impl {
 
-std::vector<usd::Prim> stagePrototypes(const usd::Stage&) { return {}; }
+std::vector<usd::Prim> stagePrototypes(const usd::Stage& stage) { return stage.prototypes(); }
 
-usd::Prim prototypeOf(const usd::Prim&) { return usd::Prim(); }
+usd::Prim prototypeOf(const usd::Prim& prim) { return prim.prototype(); }
 
 }  // namespace zr::kesto_sdk::impl

@@ -1,7 +1,7 @@
 #pragma once
 
 // Native instancing as the importer sees it: the prototypes of a stage and the prototype of an
-// instance. The stage does not compose instances yet, so there are none.
+// instance, as the stage composed them.
 
 #include <vector>
 
