@@ -21,6 +21,7 @@ UsdReader::PrimReader UsdReader::primReaderFor(const usd::Prim& prim) {
         {usd::SchemaType::DiskLight, &UsdReader::readDiskLight},
         {usd::SchemaType::RectLight, &UsdReader::readRectLight},
         {usd::SchemaType::DistantLight, &UsdReader::readDistantLight},
+        {usd::SchemaType::Mesh, &UsdReader::readMesh},
     };
     for (const auto& row : table)
         if (prim.isA(row.type)) return row.reader;
