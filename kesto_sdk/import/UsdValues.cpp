@@ -192,7 +192,7 @@ bool readSpectralNk(float start, float end, float constantN, usd::Array<float> n
         return false;
     }
     constexpr double kScale = 7.957747154594768e-11;  // 1e-9 / 4 pi
-    // The steps divide by the count, so the range's end is never sampled (kept as specified).
+    // The steps divide by the count, not the count less one: the range's end is never sampled.
     const double stepN = double(end - start) / double(n.size());
     listN.reserve(n.size());
     for (size_t i = 0; i < n.size(); ++i) {

@@ -174,6 +174,22 @@ TEST_F(UsdImport, ProgressIsReportedPerPrimOnSmallStages) {
     EXPECT_EQ(messages, want);
     ASSERT_EQ(progress.reports.size(), want.size());
     EXPECT_DOUBLE_EQ(progress.reports.back().second, 1.0);
+
+    // An instancer's prototypes count wherever they are (here below an inactive prim, so the
+    // walk never reaches them); the instancer itself does not.
+    ProgressLog instanced;
+    const std::string other = stage("instanced.usda", std::string(kZUpMetres) + R"(
+def PointInstancer "Scatter" {
+    rel prototypes = </Elsewhere/Proto>
+}
+def Xform "Elsewhere" ( active = false ) {
+    def Xform "Proto" { }
+}
+)");
+    ASSERT_EQ(impl::importUsd(String(other.c_str()), scene, result, &instanced, false), 0);
+    ASSERT_FALSE(instanced.reports.empty());
+    EXPECT_EQ(instanced.reports.back().first, "USD: /");
+    EXPECT_DOUBLE_EQ(instanced.reports.back().second, 0.5);
 }
 
 // ---- Scene-wide snippets ----
