@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/platform/Log.h"
+#include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
@@ -17,11 +18,6 @@ namespace zr::kesto_sdk::impl {
 namespace {
 
 using math::Mat4;
-
-// The attribute's name, trimmed, is `wanted` or ends with ":" + `wanted`, ignoring case.
-bool isWantedName(const String& name, const char* wanted) {
-    return name.compareNoCase(wanted) == 0 || name.endsWith(String(":") + wanted, true);
-}
 
 // The camera's own values and the working values the custom attributes may replace.
 struct CameraWork {
@@ -39,15 +35,15 @@ void readCustomAttributes(const usd::Prim& prim, usd::Time time, CameraWork& wor
         const String name = attr.name().trim();
         if (name.isEmpty()) continue;
         if (usd::isUsdDebug()) logCustomTs("found attr %s", name.buf());
-        if (isWantedName(name, "resolution")) {
+        if (attributeNameMatches(name, "resolution")) {
             if (!attr.get(work.resolution, time)) logError("USD: %s", "Failed to get resolution, expected int2.");
-        } else if (isWantedName(name, "shutter")) {
+        } else if (attributeNameMatches(name, "shutter")) {
             if (!attr.get(work.shutter, time)) logError("USD: %s", "Failed to get shutter, expected float.");
-        } else if (isWantedName(name, "iso")) {
+        } else if (attributeNameMatches(name, "iso")) {
             if (!attr.get(work.iso, time)) logError("USD: %s", "Failed to get iso, expected float.");
-        } else if (isWantedName(name, "ev")) {
+        } else if (attributeNameMatches(name, "ev")) {
             if (!attr.get(work.ev, time)) logError("USD: %s", "Failed to get ev, expected float.");
-        } else if (isWantedName(name, "exposureMode")) {
+        } else if (attributeNameMatches(name, "exposureMode")) {
             usd::Token token;
             if (!attr.get(token, time)) {
                 logError("USD: %s", "Failed to get exposureMode, expected token.");

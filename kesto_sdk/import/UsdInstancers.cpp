@@ -33,6 +33,14 @@ void setInstances(Node instancer, const std::vector<math::Mat4>& matrices) {
     firstStepInput(instancer, "instances").setBuffer(view);
 }
 
+// The prim at `path` as the stage presents it: below an inactive ancestor there is no prim.
+usd::Prim composedPrimAt(const usd::Stage& stage, const usd::Path& path) {
+    const usd::Prim prim = stage.primAt(path);
+    for (usd::Prim p = prim.valid() ? prim.parent() : usd::Prim(); p.valid(); p = p.parent())
+        if (!p.active()) return usd::Prim();
+    return prim;
+}
+
 void appendChild(Node instancer, const Node& child) { inputNamed(instancer, "children").appendElement() = child; }
 
 }  // namespace
@@ -60,7 +68,7 @@ Node UsdReader::readPointInstancer(Node& made, bool* existed, Node inheritedMate
     std::vector<Node> prototypes;
     instancersBeingRead.push_back(prim);
     for (const usd::Path& target : targets) {
-        const WalkResult walked = walkPrim(inheritedMaterial, Node(nullptr), stage->primAt(target));
+        const WalkResult walked = walkPrim(inheritedMaterial, Node(nullptr), composedPrimAt(*stage, target));
         prototypes.push_back(walked.holder);
     }
     instancersBeingRead.pop_back();

@@ -8,6 +8,7 @@
 
 #include "core/platform/Log.h"
 #include "core/values/BufRef.h"
+#include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
@@ -87,9 +88,59 @@ BufRef bufferOf(std::vector<T>& elements, DataType type) {
     return view;
 }
 
+// `member` of the subdivision object `s` set to `value` unless that is the definition's default.
+void setUnlessDefault(Input s, const char* member, const String& value) {
+    Input input = inputNamed(s, member);
+    if (value != inputDefaultString(input, String())) input = value;
+}
+
+// The mesh's subdivision attributes mapped onto the node's subdivision object.
+void applySubdivision(const usd::Prim& prim, usd::Time time, Node mesh) {
+    Input s = inputNamed(mesh, "subdivision");
+    if (!s) return;
+    auto defaultOf = [&](const char* member) { return inputDefaultString(inputNamed(s, member), String()); };
+    usd::Token token;
+    const usd::Attr schemeAttr = prim.attr("subdivisionScheme");
+    if (attrValue(schemeAttr, token, time)) {
+        const String& t = token.text;
+        const String scheme = t == "catmullClark" || t == "loop" ? String("catmark")
+                              : t == "bilinear" || t == "none"   ? t
+                                                                 : defaultOf("scheme");
+        if (scheme == "none") {
+            inputNamed(s, "level") = int64_t(0);
+            inputNamed(s, "iprLevel") = int64_t(0);
+        } else {
+            setUnlessDefault(s, "scheme", scheme);
+        }
+    }
+    if (attrValue(prim.attr("interpolateBoundary"), token, time)) {
+        const String& t = token.text;
+        setUnlessDefault(s, "vtxBoundaryInterp",
+                         t == "none"            ? t
+                         : t == "edgeOnly"      ? String("edgesOnly")
+                         : t == "edgeAndCorner" ? String("edgesAndCorners")
+                                                : defaultOf("vtxBoundaryInterp"));
+    }
+    if (attrValue(prim.attr("triangleSubdivisionRule"), token, time)) {
+        const String& t = token.text;
+        setUnlessDefault(s, "triSubdiv",
+                         t == "catmullClark" ? String("catmark") : t == "smooth" ? t : defaultOf("triSubdiv"));
+    }
+    if (attrValue(prim.attr("faceVaryingLinearInterpolation"), token, time)) {
+        const String& t = token.text;
+        const bool known = t == "none" || t == "cornersOnly" || t == "cornersPlus1" || t == "cornersPlus2" ||
+                           t == "boundaries" || t == "all";
+        setUnlessDefault(s, "fvarLinearInterp", known ? t : defaultOf("fvarLinearInterp"));
+    }
+    const int32_t level = attrValueOr(findAttributeByName(prim, "subdivisionLevel"), time, int32_t(-1));
+    const int32_t iprLevel = attrValueOr(findAttributeByName(prim, "subdivisionIprLevel"), time, int32_t(-1));
+    if (level >= 0) inputNamed(s, "level") = int64_t(level);
+    if (iprLevel >= 0) inputNamed(s, "iprLevel") = int64_t(iprLevel);
+}
+
 }  // namespace
 
-Node UsdReader::readMesh(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
+Node UsdReader::readMesh(Node& made, bool* existed, Node, Node holder, const usd::Prim& prim, const String& nodeName,
                          const String& displayName, const String& pathKey) {
     made = Node(nullptr);
     const bool debug = usd::isUsdDebug();
@@ -236,6 +287,15 @@ Node UsdReader::readMesh(Node& made, bool* existed, Node, Node, const usd::Prim&
     for (const UvChannel& channel : channels) names.appendElement() = channel.name;
 
     if (optimizeMesh && !optimizeMesh(mesh.impl())) logError("USD: Failed to optimize mesh %s", pathKey.buf());
+
+    applySubdivision(prim, timeCode, mesh);
+    const KsaSnippetResult overrides = readKsaNodes(
+        prim, StringVector{String("subdivision"), String("displacementMap"), String("grass"), String("renderFlags")});
+    if (overrides.subdivision) inputNamed(inputNamed(mesh, "subdivision"), "override") = overrides.subdivision;
+    if (overrides.displacementMap)
+        inputNamed(mesh, "displacement") |= outputNamed(overrides.displacementMap, "outDisplacement");
+    if (overrides.grass) inputNamed(mesh, "grass") = overrides.grass;
+    if (overrides.renderFlags && holder) inputNamed(holder, "renderFlags") = overrides.renderFlags;
     return made = mesh;
 }
 

@@ -205,5 +205,67 @@ TEST_F(UsdMeshes, RealMeshes) {
     EXPECT_EQ(step(meshes[0], "points").asBuffer(false).count, 27u);
 }
 
+TEST_F(UsdMeshes, SubdivisionAttributesMapOntoTheSubdivisionObject) {
+    const std::string quad = pointsText(4) + "\nint[] faceVertexCounts = [4]\nint[] faceVertexIndices = [0, 1, 2, 3]\n";
+    importBody("def Xform \"W\" {\n"
+               "def Mesh \"Loop\" {\n" + quad + "uniform token subdivisionScheme = \"loop\"\n"
+               "uniform token interpolateBoundary = \"edgeOnly\"\n"
+               "uniform token triangleSubdivisionRule = \"smooth\"\n"
+               "token faceVaryingLinearInterpolation = \"boundaries\"\n"
+               "custom int user:subdivisionLevel = 2\n"
+               "custom int subdivisionIprLevel = -1\n}\n"
+               "def Mesh \"None\" {\n" + quad + "uniform token subdivisionScheme = \"none\"\n}\n"
+               "def Mesh \"Bilinear\" {\n" + quad + "uniform token subdivisionScheme = \"bilinear\"\n"
+               "uniform token interpolateBoundary = \"sideways\"\n}\n"
+               "def Mesh \"Defaults\" {\n" + quad + "}\n"
+               "}\n");
+    const struct {
+        const char* mesh;
+        const char* scheme;
+        const char* boundary;
+        const char* triangles;
+        const char* fvar;
+        int64_t level, iprLevel;
+    } rows[] = {
+        {"Loop", "catmark", "edgesOnly", "smooth", "boundaries", 2, 0},
+        {"None", "catmark", "edgesAndCorners", "catmark", "cornersPlus1", 0, 0},
+        // An unknown token leaves the definition's default.
+        {"Bilinear", "bilinear", "edgesAndCorners", "catmark", "cornersPlus1", 0, 0},
+        {"Defaults", "catmark", "edgesAndCorners", "catmark", "cornersPlus1", 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mesh);
+        const Node mesh = nodeOf(std::string("/W/") + row.mesh);
+        ASSERT_TRUE(mesh);
+        const Input s = member(mesh, "subdivision");
+        EXPECT_EQ(impl::inputNamed(s, "scheme").asString(false), row.scheme);
+        EXPECT_EQ(impl::inputNamed(s, "vtxBoundaryInterp").asString(false), row.boundary);
+        EXPECT_EQ(impl::inputNamed(s, "triSubdiv").asString(false), row.triangles);
+        EXPECT_EQ(impl::inputNamed(s, "fvarLinearInterp").asString(false), row.fvar);
+        EXPECT_EQ(impl::inputNamed(s, "level").asInt(false), row.level);
+        EXPECT_EQ(impl::inputNamed(s, "iprLevel").asInt(false), row.iprLevel);
+    }
+}
+
+TEST_F(UsdMeshes, SnippetNodesOverrideTheMesh) {
+    importBody(R"(
+def Xform "W" {
+    def Mesh "M" {
+        point3f[] points = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+        int[] faceVertexCounts = [4]
+        int[] faceVertexIndices = [0, 1, 2, 3]
+        custom string kesto_ksa = "subdivision mySubdiv;\\nrenderFlags myFlags;"
+    }
+}
+)");
+    const Node mesh = nodeOf("/W/M");
+    ASSERT_TRUE(mesh);
+    const Node subdiv = scene.findNode("mySubdiv");
+    const Node flags = scene.findNode("myFlags");
+    ASSERT_TRUE(subdiv && flags);
+    EXPECT_EQ(impl::inputNamed(member(mesh, "subdivision"), "override").asNode(false).impl(), subdiv.impl());
+    EXPECT_EQ(held(xformOf("/W/M"), "renderFlags").impl(), flags.impl());
+}
+
 }  // namespace
 }  // namespace zr::kesto_sdk::test
