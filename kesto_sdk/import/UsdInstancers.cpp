@@ -6,6 +6,7 @@
 
 #include "core/platform/Log.h"
 #include "core/values/BufRef.h"
+#include "kesto_sdk/import/ImportHelpers.h"
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/schema/PointInstancer.h"
@@ -25,12 +26,7 @@ std::vector<math::Mat4f> toMat4f(const std::vector<math::Mat4>& matrices) {
 
 void setInstances(Node instancer, const std::vector<math::Mat4>& matrices) {
     std::vector<math::Mat4f> buffer = toMat4f(matrices);
-    BufRef view;
-    view.ptr = buffer.empty() ? nullptr : buffer.data();
-    view.type = DataType::Mat4f;
-    view.count = buffer.size();
-    view.stride = sizeof(math::Mat4f);
-    firstStepInput(instancer, "instances").setBuffer(view);
+    firstStepInput(instancer, "instances").setBuffer(bufferOf(buffer, DataType::Mat4f));
 }
 
 // The prim at `path` as the stage presents it: below an inactive ancestor there is no prim.

@@ -8,6 +8,7 @@
 
 #include "core/platform/Log.h"
 #include "core/values/BufRef.h"
+#include "kesto_sdk/import/ImportHelpers.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/import/UsdValues.h"
@@ -76,16 +77,6 @@ bool isTexCoordType(const String& typeName) {
                              "texCoord2h[]", "texCoord2d[]", "texCoord3f[]", "texCoord3h[]", "texCoord3d[]"})
         if (typeName == name) return true;
     return false;
-}
-
-template <class T>
-BufRef bufferOf(std::vector<T>& elements, DataType type) {
-    BufRef view;
-    view.ptr = elements.empty() ? nullptr : elements.data();
-    view.type = type;
-    view.count = elements.size();
-    view.stride = sizeof(T);
-    return view;
 }
 
 // `member` of the subdivision object `s` set to `value` unless that is the definition's default.

@@ -148,7 +148,7 @@ def Xform "W" {
 )")),
               impl::kImportOk);
     EXPECT_NEAR(step(nodeOf("/W/Placed", "_lens"), "focusDist").asReal(false), 0.05, 1e-7);
-        // At the origin: 10 stage units.
+    // At the origin: 10 stage units.
     EXPECT_NEAR(step(nodeOf("/W/AtOrigin", "_lens"), "focusDist").asReal(false), 0.1, 1e-7);
 }
 
