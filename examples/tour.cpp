@@ -503,6 +503,48 @@ void importModel() {
     std::filesystem::remove_all(dir);
 }
 
+// USD stages (".usda", ".usd", ".usdz") are read the same way: prims become xform nodes holding
+// their shapes, meshes, cameras and lights.
+const char* const kUsdStage = R"(#usda 1.0
+(
+    upAxis = "Z"
+    metersPerUnit = 1
+)
+def Xform "Set" {
+    def Cube "Crate" { double size = 2 }
+    def Mesh "Floor" {
+        point3f[] points = [(-5, -5, 0), (5, -5, 0), (5, 5, 0), (-5, 5, 0)]
+        int[] faceVertexCounts = [4]
+        int[] faceVertexIndices = [0, 1, 2, 3]
+    }
+    def Camera "Shot" { float focalLength = 35 }
+    def RectLight "Key" { float inputs:width = 2
+                          float inputs:height = 1 }
+    def DomeLight "Sky" { }
+}
+)";
+
+void importUsdStage() {
+    std::printf("\n== 6d. Importing a USD stage\n");
+    Scene scene;
+    if (!scene || !scene.loadDefs("load-core-nodes-only")) {
+        skipped("no scene with the built-in node types");
+        return;
+    }
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kesto_tour_usd";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "set.usda") << kUsdStage;
+    const Node root = scene.read(String((dir / "set.usda").c_str()));
+    const bool read = root && scene.lastReadSucceeded();
+    std::printf("  imported set.usda: %s, root %s\n", read ? "read" : "failed", root ? root.displayName().buf() : "(none)");
+    for (const char* type : {"box", "mesh", "camera", "areaLight", "colorDome"})
+        for (const Node& node : scene.nodes(String(type), false))
+            std::printf("  %s %s\n", type, node.displayName().buf());
+    std::printf("  environment %s\n", scene.environment().type().buf());
+    if (!read) skipped("the USD stage was not imported");
+    std::filesystem::remove_all(dir);
+}
+
 void tour() {
     std::printf("\n== 1. A scene and its node types\n");
     // Scene() makes a new empty scene (Scene(nullptr) is a null handle).
@@ -522,6 +564,7 @@ void tour() {
     saveAndReadBack(scene);
     importModel();
     helpPages(scene);
+    importUsdStage();
     // Leaving this function releases every handle: the scene goes with its last handle, and its
     // nodes with it.
 }

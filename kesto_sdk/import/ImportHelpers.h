@@ -4,7 +4,10 @@
 // convention, the bounds of what was imported, and the defaults an imported scene gets (a sky
 // when nothing lights it, a camera framed on the model when it has none).
 
+#include <vector>
+
 #include "core/Api.h"
+#include "core/values/BufRef.h"
 #include "core/values/MathMat.h"
 #include "core/values/MathVec.h"
 #include "kesto_sdk/api/HandleVectors.h"
@@ -12,6 +15,18 @@
 #include "kesto_sdk/api/Scene.h"
 
 namespace zr::kesto_sdk::impl {
+
+/// A view of `elements` as a buffer of `type` (a null pointer when empty), for an input to copy;
+/// valid while the vector lives unchanged.
+template <class T>
+BufRef bufferOf(std::vector<T>& elements, DataType type) {
+    BufRef view;
+    view.ptr = elements.empty() ? nullptr : elements.data();
+    view.type = type;
+    view.count = elements.size();
+    view.stride = sizeof(T);
+    return view;
+}
 
 /// Undo recording and events of a scene off for the life of the scope; on the way out exactly
 /// what was on is switched on again.

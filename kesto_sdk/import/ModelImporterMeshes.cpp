@@ -65,16 +65,6 @@ Input inputOrCreate(Node& node, const char* name, AttrType type) {
     return node.hasInput(name, AttrType::Null) ? node[name] : node.createInput(name, type);
 }
 
-template <class T>
-BufRef bufferOf(std::vector<T>& elements, DataType type) {
-    BufRef view;
-    view.ptr = elements.empty() ? nullptr : elements.data();
-    view.type = type;
-    view.count = elements.size();
-    view.stride = sizeof(T);
-    return view;
-}
-
 String matrixText(const aiMatrix4x4& m) {
     const Mat4 t = transposeMat4(toMat4(m));
     String text;

@@ -13,6 +13,7 @@
 #include "core/Api.h"
 #include "core/platform/Path.h"
 #include "core/values/HashMap.h"
+#include "core/values/MathColor.h"
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/HandleVectors.h"
@@ -165,6 +166,85 @@ public:
 
     /// The archive this read unpacked (canonical) and the folder it went to; empty otherwise.
     String unpackedArchive, unpackedDir;
+
+    // ---- Prim readers ----
+    // Each takes the prim's schema-reader arguments: `made` receives the node the reader
+    // answers, `existed` (may be null) tells whether its own node existed before the call,
+    // then the inherited material, the holder (the prim's xform node), the prim, its node name,
+    // display name and path key. Each answers the node the walk links below the holder, or a
+    // null node for an invalid prim.
+
+#define KESTO_USD_PRIM_READER(name)                                                                       \
+    Node name(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim, \
+              const String& nodeName, const String& displayName, const String& pathKey)
+    /// A "cylinder" of the capsule's radius and height (its round ends are not kept).
+    KESTO_USD_PRIM_READER(readCapsule);
+    /// A "box" whose three sizes are the cube's size.
+    KESTO_USD_PRIM_READER(readCube);
+    /// A "cylinder" of the cylinder's radius and height.
+    KESTO_USD_PRIM_READER(readCylinder);
+    /// A "sphere" of the sphere's radius.
+    KESTO_USD_PRIM_READER(readSphere);
+    /// A "plane" (length by width) held by an xform "<name>_axis" that turns it to its axis;
+    /// answers that xform.
+    KESTO_USD_PRIM_READER(readPlane);
+    /// The camera rig: "camera" with "thinLens" and "sensor", below "<name>_local" below
+    /// "<name>_orient"; answers the orientation xform.
+    KESTO_USD_PRIM_READER(readCamera);
+    KESTO_USD_PRIM_READER(readDiskLight);
+    KESTO_USD_PRIM_READER(readRectLight);
+    KESTO_USD_PRIM_READER(readDistantLight);
+    /// An "imageDome" (textured) or "colorDome", also the scene's environment unless merging.
+    KESTO_USD_PRIM_READER(readDomeLight);
+    /// An emissive "sphere", a "spotLight" or a "pointLight", by treatAsPoint and shaping.
+    KESTO_USD_PRIM_READER(readSphereLight);
+    /// A "mesh" of quads and triangles, one point, normal and set of texture coordinates per
+    /// corner; null for invalid topology or no polygon.
+    KESTO_USD_PRIM_READER(readMesh);
+    /// An "instancer" of the instancer's matrices holding its prototypes' nodes (walked here);
+    /// with several prototypes, one inner instancer per prototype with its own instances.
+    KESTO_USD_PRIM_READER(readPointInstancer);
+    /// The reader of the prim's schema, in the walk's order of schema tests; null when none.
+    using PrimReader = Node (UsdReader::*)(Node&, bool*, Node, Node, const usd::Prim&, const String&,
+                                           const String&, const String&);
+    static PrimReader primReaderFor(const usd::Prim& prim);
+#undef KESTO_USD_PRIM_READER
+
+    /// The light properties every light prim shares.
+    struct LightApiValues {
+        float intensity = 1.0f;
+        math::Rgba color{1.0f, 1.0f, 1.0f, 1.0f};
+        bool enableColorTemperature = false;
+        float colorTemperature = 6500.0f;
+    };
+    /// The cone of a shaped light.
+    struct ShapingApiValues {
+        bool hasShapingApi = false;
+        float coneAngle = 90.0f;
+        float coneSoftness = 0.0f;
+    };
+    /// The prim's light properties at `time`; the defaults when it has no LightAPI.
+    LightApiValues readLightApi(const usd::Prim& prim, usd::Time time) const;
+    /// The prim's cone at `time`; hasShapingApi false and the defaults without ShapingAPI.
+    ShapingApiValues readShapingApi(const usd::Prim& prim, usd::Time time) const;
+    /// The shared renderFlags "hiddenLightFlags" (hidden to camera, reflection, refraction
+    /// and indirect light), made and set on the first request of the read.
+    Node hiddenLightFlagsNode();
+    /// The shared renderFlags "hiddenSphereLightFlags" (hidden to camera, reflection and
+    /// refraction).
+    Node hiddenSphereLightFlagsNode();
+    /// The output of the shared number "lightsMultiplier" that scales the lights' intensities.
+    Output lightsMultiplierNode();
+    /// The output of the shared number "directionalLightsMultiplier".
+    Output directionalLightsMultiplierNode();
+
+    /// The xforms holding the cameras of `cameras`, in the same order.
+    NodeVector cameraHolders;
+    Node hiddenSphereLightFlags{nullptr};
+    Output directionalLightMultiplier;
+    /// The point instancers whose prototypes are being walked: a prototype that reaches one of
+    /// them again is a cycle and is not followed.
+    std::vector<usd::Prim> instancersBeingRead;
 
 private:
     /// Unpacks the ".usdz" input and sets the file to open; 0, or 1 on failure (logged).

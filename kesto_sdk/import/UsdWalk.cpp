@@ -1,7 +1,7 @@
 // The prim walk: the prim hierarchy becomes xform nodes holding the prims' local transforms
 // below the import's root, with the scene-wide snippet prims left out and prototypes linked
-// below their instances. Shapes, lights, cameras, materials, bound materials and instancers
-// are not translated here yet: their prims give their xform nodes only.
+// below their instances. Shapes, meshes, cameras, lights and point instancers go to their prim
+// readers; materials and bound materials are not translated here yet.
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
@@ -49,7 +49,13 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
     const bool xformable = prim.isA(usd::SchemaType::Xformable);
     const bool pseudoRoot = prim.isPseudoRoot();
 
-    if (prim.isA(usd::SchemaType::PointInstancer)) return result;
+    if (prim.isA(usd::SchemaType::PointInstancer)) {
+        bool existed = false;
+        Node made(nullptr);
+        readPointInstancer(made, &existed, inheritedMaterial, parent, prim, nodeName, displayName, pathKey);
+        if (made && !existed && parent) made.parentTo(parent);
+        return result;
+    }
     if (displayName == "kesto_preprocess_data" || displayName == "kesto_postprocess_data") return result;
 
     if (xformable && !pseudoRoot) {
@@ -83,6 +89,12 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
             if (overrides.renderFlags) inputNamed(result.holder, "renderFlags") = overrides.renderFlags;
             if (overrides.subdivision) inputNamed(result.holder, "subdivision") = overrides.subdivision;
         }
+    } else if (const PrimReader reader = primReaderFor(prim)) {
+        bool existed = false;
+        Node made(nullptr);
+        (this->*reader)(made, &existed, inheritedMaterial, result.holder, prim, nodeName, displayName, pathKey);
+        result.shape = made;
+        if (result.holder && made && !existed) made.parentTo(result.holder);
     } else if (prim.isA(usd::SchemaType::Cone)) {
         if (usd::isUsdDebug())
             logCustomTs("read cone %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(), pathKey.buf());

@@ -79,6 +79,8 @@ set(tour_lines
     "\n  mesh crate: [1-9][0-9]* points, 6 polygons\n"
     "\n  material wood: plastic\n"
     "\n  camera camera, environment skyDome\n"
+    "\n  imported set\\.usda: read, root set\\.usda\n"
+    "\n  areaLight Key\n"
     "\n  live objects: scenes 0, nodes 0, inputs 0, outputs 0, paths 0\n"
     "\ntour done\n")
 foreach(line IN LISTS tour_lines)

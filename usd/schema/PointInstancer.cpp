@@ -75,8 +75,9 @@ bool sized(const Array<T>& array, size_t count) {
 
 }  // namespace
 
-bool instanceTransforms(const Prim& instancer, Time time, std::vector<Mat4>& out) {
+bool instanceTransforms(const Prim& instancer, Time time, std::vector<Mat4>& out, std::vector<int32_t>* prototypeOf) {
     out.clear();
+    if (prototypeOf) prototypeOf->clear();
     if (!instancer.isA(SchemaType::PointInstancer)) return false;
     Array<int32_t> protoIndices;
     if (!instancer.attr("protoIndices").get(protoIndices, time)) return false;
@@ -164,6 +165,7 @@ bool instanceTransforms(const Prim& instancer, Time time, std::vector<Mat4>& out
         Mat4 translate = Mat4::identity();
         for (int k = 0; k < 3; ++k) translate[3][k] = t[k];
         out.push_back(m * translate);
+        if (prototypeOf) prototypeOf->push_back(protoIndices[i]);
     }
     return true;
 }

@@ -15,7 +15,9 @@ namespace zr::usd {
 /// orientations when authored), then position plus velocity (and acceleration) over the time
 /// from the positions' sample to `time`. At the earliest or default time that span is 0.
 /// A protoIndices entry outside the prototypes, or arrays shorter than protoIndices, give a
-/// diagnostic, false and no transforms.
-bool instanceTransforms(const Prim& instancer, Time time, std::vector<Mat4>& out);
+/// diagnostic, false and no transforms. `prototypes`, when given, receives the prototype index
+/// of each matrix of `out`.
+bool instanceTransforms(const Prim& instancer, Time time, std::vector<Mat4>& out,
+                        std::vector<int32_t>* prototypes = nullptr);
 
 }  // namespace zr::usd

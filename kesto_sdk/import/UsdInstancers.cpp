@@ -1,0 +1,93 @@
+// Point instancers become "instancer" nodes: one matrix per instance, the prototypes' nodes as
+// children. Each prototype shows only at the instances that index it: with several prototypes
+// the instancer holds one inner instancer per prototype with that prototype's matrices.
+
+#include <vector>
+
+#include "core/platform/Log.h"
+#include "core/values/BufRef.h"
+#include "kesto_sdk/import/ImportHelpers.h"
+#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/scene/HandleInputs.h"
+#include "usd/schema/PointInstancer.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+// The matrices narrowed to floats, as the instancer's buffer.
+std::vector<math::Mat4f> toMat4f(const std::vector<math::Mat4>& matrices) {
+    std::vector<math::Mat4f> out(matrices.size());
+    for (size_t i = 0; i < matrices.size(); ++i)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) out[i][r][c] = float(matrices[i][r][c]);
+    return out;
+}
+
+void setInstances(Node instancer, const std::vector<math::Mat4>& matrices) {
+    std::vector<math::Mat4f> buffer = toMat4f(matrices);
+    firstStepInput(instancer, "instances").setBuffer(bufferOf(buffer, DataType::Mat4f));
+}
+
+// The prim at `path` as the stage presents it: below an inactive ancestor there is no prim.
+usd::Prim composedPrimAt(const usd::Stage& stage, const usd::Path& path) {
+    const usd::Prim prim = stage.primAt(path);
+    for (usd::Prim p = prim.valid() ? prim.parent() : usd::Prim(); p.valid(); p = p.parent())
+        if (!p.active()) return usd::Prim();
+    return prim;
+}
+
+void appendChild(Node instancer, const Node& child) { inputNamed(instancer, "children").appendElement() = child; }
+
+}  // namespace
+
+Node UsdReader::readPointInstancer(Node& made, bool* existed, Node inheritedMaterial, Node, const usd::Prim& prim,
+                                   const String& nodeName, const String& displayName, const String& pathKey) {
+    made = Node(nullptr);
+    if (usd::isUsdDebug())
+        logCustomTs("read instancer %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(), pathKey.buf());
+    std::vector<math::Mat4> matrices;
+    std::vector<int32_t> prototypeOf;
+    usd::instanceTransforms(prim, timeCode, matrices, &prototypeOf);
+    const usd::Rel prototypesRel = prim.rel("prototypes");
+    std::vector<usd::Path> targets;
+    if (!prototypesRel.valid() || !prototypesRel.targets(targets)) return made;
+
+    for (const usd::Prim& open : instancersBeingRead)
+        if (open == prim) {
+            logWarning("USD: Point instancer %s instances itself; the cycle is not followed.", pathKey.buf());
+            return made;
+        }
+
+    Node instancer = findOrCreateNode(existed, "instancer", nodeName, displayName);
+    if (!instancer) return made;
+    std::vector<Node> prototypes;
+    instancersBeingRead.push_back(prim);
+    for (const usd::Path& target : targets) {
+        const WalkResult walked = walkPrim(inheritedMaterial, Node(nullptr), composedPrimAt(*stage, target));
+        prototypes.push_back(walked.holder);
+    }
+    instancersBeingRead.pop_back();
+
+    if (prototypes.size() <= 1) {
+        setInstances(instancer, matrices);
+        for (const Node& prototype : prototypes) appendChild(instancer, prototype);
+        return made = instancer;
+    }
+    // Several prototypes: the instancer places its inner instancers once, each of them its
+    // prototype at that prototype's own instances.
+    setInstances(instancer, {math::Mat4::identity()});
+    for (size_t k = 0; k < prototypes.size(); ++k) {
+        std::vector<math::Mat4> own;
+        for (size_t i = 0; i < matrices.size() && i < prototypeOf.size(); ++i)
+            if (prototypeOf[i] == int32_t(k)) own.push_back(matrices[i]);
+        const String suffix = String("_proto") + String::format(uint64_t(k), String::Dec);
+        Node inner = findOrCreateNode(nullptr, "instancer", nodeName + suffix, displayName + suffix);
+        setInstances(inner, own);
+        appendChild(inner, prototypes[k]);
+        appendChild(instancer, inner);
+    }
+    return made = instancer;
+}
+
+}  // namespace zr::kesto_sdk::impl

@@ -1,0 +1,293 @@
+// Mesh prims become "mesh" nodes: every polygon is split into a fan of quads (and a last
+// triangle for odd corner counts) around its first vertex, and every output corner gets its own
+// point, normal and texture coordinates.
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/platform/Log.h"
+#include "core/values/BufRef.h"
+#include "kesto_sdk/import/ImportHelpers.h"
+#include "kesto_sdk/import/UsdNaming.h"
+#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdValues.h"
+#include "kesto_sdk/scene/HandleInputs.h"
+#include "usd/schema/Primvars.h"
+#include "usd/schema/Topology.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+// How a value array is looked up per corner.
+enum Usage : int32_t { kUsageNone = 0, kUsageExplicitIndices = 1, kUsagePerVertexIndex = 2, kUsagePerVertex = 3 };
+
+const char* usageWord(int32_t usage) {
+    switch (usage) {
+        case kUsageExplicitIndices: return "explicit indices";
+        case kUsagePerVertexIndex: return "per vertex index";
+        case kUsagePerVertex: return "per vertex";
+        default: return "none";
+    }
+}
+
+// u: used-vertex count, f: face-varying count, n: number of values.
+int32_t usageOf(uint64_t u, uint64_t f, uint64_t n) {
+    if (u <= f && f <= n) return kUsagePerVertex;
+    if (n >= u) return kUsagePerVertexIndex;
+    if (u != f && n >= f) return kUsagePerVertex;
+    return kUsageNone;
+}
+
+// The positions in the face's vertex list (from its first vertex) of polygon `j` of a face of
+// `n` vertices: a fan of quads around vertex 0, the last one a triangle (its last corner
+// repeated) when n is odd. Left-handed faces are wound the other way.
+struct FanPolygon {
+    uint32_t corner[4];
+    bool triangle;
+};
+FanPolygon fanPolygon(uint32_t n, uint32_t j, bool leftHanded) {
+    const bool lastTriangle = (n % 2 == 1) && j + 1 == (n - 1) / 2;
+    if (lastTriangle) {
+        if (leftHanded) return {{0, 2, 1, 1}, true};
+        return {{0, n - 2, n - 1, n - 1}, true};
+    }
+    if (leftHanded) return {{0, n - 1 - 2 * j, n - 2 - 2 * j, n - 3 - 2 * j}, false};
+    return {{0, 2 * j + 1, 2 * j + 2, 2 * j + 3}, false};
+}
+
+uint32_t fanPolygonCount(int32_t n) { return n < 3 ? 0 : uint32_t(n - 1) / 2; }
+
+// One accepted texture-coordinate primvar.
+struct UvChannel {
+    String name;
+    String interpolation{"vertex"};
+    int32_t usage = kUsagePerVertex;
+    std::vector<usd::Float2> values;
+};
+
+bool isAcceptedInterpolation(const String& interpolation) {
+    return interpolation == "varying" || interpolation == "uniform" || interpolation == "vertex" ||
+           interpolation == "faceVarying";
+}
+
+bool isTexCoordType(const String& typeName) {
+    for (const char* name : {"float2[]", "half2[]", "double2[]", "float3[]", "half3[]", "double3[]", "texCoord2f[]",
+                             "texCoord2h[]", "texCoord2d[]", "texCoord3f[]", "texCoord3h[]", "texCoord3d[]"})
+        if (typeName == name) return true;
+    return false;
+}
+
+// `member` of the subdivision object `s` set to `value` unless that is the definition's default.
+void setUnlessDefault(Input s, const char* member, const String& value) {
+    Input input = inputNamed(s, member);
+    if (value != inputDefaultString(input, String())) input = value;
+}
+
+// The mesh's subdivision attributes mapped onto the node's subdivision object.
+void applySubdivision(const usd::Prim& prim, usd::Time time, Node mesh) {
+    Input s = inputNamed(mesh, "subdivision");
+    if (!s) return;
+    auto defaultOf = [&](const char* member) { return inputDefaultString(inputNamed(s, member), String()); };
+    usd::Token token;
+    const usd::Attr schemeAttr = prim.attr("subdivisionScheme");
+    if (attrValue(schemeAttr, token, time)) {
+        const String& t = token.text;
+        const String scheme = t == "catmullClark" || t == "loop" ? String("catmark")
+                              : t == "bilinear" || t == "none"   ? t
+                                                                 : defaultOf("scheme");
+        if (scheme == "none") {
+            inputNamed(s, "level") = int64_t(0);
+            inputNamed(s, "iprLevel") = int64_t(0);
+        } else {
+            setUnlessDefault(s, "scheme", scheme);
+        }
+    }
+    if (attrValue(prim.attr("interpolateBoundary"), token, time)) {
+        const String& t = token.text;
+        setUnlessDefault(s, "vtxBoundaryInterp",
+                         t == "none"            ? t
+                         : t == "edgeOnly"      ? String("edgesOnly")
+                         : t == "edgeAndCorner" ? String("edgesAndCorners")
+                                                : defaultOf("vtxBoundaryInterp"));
+    }
+    if (attrValue(prim.attr("triangleSubdivisionRule"), token, time)) {
+        const String& t = token.text;
+        setUnlessDefault(s, "triSubdiv",
+                         t == "catmullClark" ? String("catmark") : t == "smooth" ? t : defaultOf("triSubdiv"));
+    }
+    if (attrValue(prim.attr("faceVaryingLinearInterpolation"), token, time)) {
+        const String& t = token.text;
+        const bool known = t == "none" || t == "cornersOnly" || t == "cornersPlus1" || t == "cornersPlus2" ||
+                           t == "boundaries" || t == "all";
+        setUnlessDefault(s, "fvarLinearInterp", known ? t : defaultOf("fvarLinearInterp"));
+    }
+    const int32_t level = attrValueOr(findAttributeByName(prim, "subdivisionLevel"), time, int32_t(-1));
+    const int32_t iprLevel = attrValueOr(findAttributeByName(prim, "subdivisionIprLevel"), time, int32_t(-1));
+    if (level >= 0) inputNamed(s, "level") = int64_t(level);
+    if (iprLevel >= 0) inputNamed(s, "iprLevel") = int64_t(iprLevel);
+}
+
+}  // namespace
+
+Node UsdReader::readMesh(Node& made, bool* existed, Node, Node holder, const usd::Prim& prim, const String& nodeName,
+                         const String& displayName, const String& pathKey) {
+    made = Node(nullptr);
+    const bool debug = usd::isUsdDebug();
+    if (debug) logCustomTs("read mesh %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(), pathKey.buf());
+
+    usd::Array<usd::Float3> points;
+    usd::IntArray indices, counts;
+    attrValue(prim.attr("points"), points, timeCode);
+    attrValue(prim.attr("faceVertexIndices"), indices, timeCode);
+    attrValue(prim.attr("faceVertexCounts"), counts, timeCode);
+    String reason;
+    if (!usd::validateTopology(indices, counts, points.size(), &reason)) {
+        logError("USD: UsdGeomMesh::ValidateTopology failed: %s", reason.isEmpty() ? "(reason unknown)" : reason.buf());
+        return made;
+    }
+    usd::Token orientation;
+    const bool leftHanded = attrValue(prim.attr("orientation"), orientation, timeCode) && orientation.text == "leftHanded";
+
+    // Count pass.
+    uint64_t polygonCount = 0, cornerCount = 0, faceVarying = 0, usedVertices = 0;
+    for (size_t face = 0, offset = 0; face < counts.size(); offset += size_t(counts[face]), ++face) {
+        const int32_t n = counts[face];
+        faceVarying += uint64_t(n);
+        for (uint32_t j = 0; j < fanPolygonCount(n); ++j) {
+            const FanPolygon polygon = fanPolygon(uint32_t(n), j, leftHanded);
+            ++polygonCount;
+            cornerCount += polygon.triangle ? 3 : 4;
+            for (int c = 0; c < (polygon.triangle ? 3 : 4); ++c) {
+                const size_t i = offset + polygon.corner[c];
+                const uint64_t vertex = i < indices.size() ? uint64_t(uint32_t(indices[i])) : i;
+                if (vertex + 1 > usedVertices) usedVertices = vertex + 1;
+            }
+        }
+    }
+    if (cornerCount > std::numeric_limits<uint32_t>::max()) {
+        logError("USD: Mesh '%s' has too many corners: %llu", pathKey.buf(), (unsigned long long)cornerCount);
+        return made;
+    }
+
+    std::vector<UvChannel> channels;
+    for (const usd::Primvar& primvar : usd::primvarsWithValues(prim)) {
+        const String typeName = primvar.typeName();
+        if (!primvar.values.hasValue() || !typeName.endsWith("[]")) continue;
+        if (!isAcceptedInterpolation(primvar.interpolation) || !isTexCoordType(typeName)) continue;
+        UvChannel channel;
+        channel.name = primvar.baseName();
+        channel.interpolation = primvar.interpolation;
+        if (!primvar.flattened(channel.values, timeCode) || channel.values.empty()) continue;
+        channel.usage = usageOf(usedVertices, faceVarying, channel.values.size());
+        if (channel.usage == kUsageNone) continue;
+        if (debug)
+            logCustomTs("uvset %llu | name: %s | uvs: %llu | interp: %s | usage: %s", (unsigned long long)channels.size(),
+                        channel.name.buf(), (unsigned long long)channel.values.size(), channel.interpolation.buf(),
+                        usageWord(channel.usage));
+        channels.push_back(std::move(channel));
+    }
+
+    std::vector<usd::Float3> normals;
+    String normalsInterpolation;
+    bool normalsRead = false;
+    const usd::Primvar normalsPrimvar = usd::primvar(prim, "normals");
+    if (normalsPrimvar.valid() && normalsPrimvar.values.hasValue()) {
+        normalsRead = normalsPrimvar.flattened(normals, timeCode);
+        normalsInterpolation = normalsPrimvar.interpolation;
+    } else {
+        const usd::Attr attr = prim.attr("normals");
+        usd::Array<usd::Float3> values;
+        normalsRead = attrValue(attr, values, timeCode);
+        normals = values.toVector();
+        normalsInterpolation = attr.interpolation().isEmpty() ? String("vertex") : attr.interpolation();
+    }
+    int32_t normalsUsage = kUsageNone;
+    if (normalsRead && !normals.empty() &&
+        (normalsInterpolation.isEmpty() || normalsInterpolation == "vertex" || normalsInterpolation == "faceVarying"))
+        normalsUsage = usageOf(usedVertices, faceVarying, normals.size());
+    if (debug)
+        logCustomTs("%s | verts: %llu | verts used: %llu | normals: %llu | interp: %s | usage: %s",
+                    leftHanded ? "lh" : "rh", (unsigned long long)faceVarying, (unsigned long long)usedVertices,
+                    (unsigned long long)normals.size(), normalsInterpolation.buf(), usageWord(normalsUsage));
+
+    if (usedVertices != 0 && points.size() != 0 && points.size() < usedVertices)
+        logError("USD: Too few points in mesh '%s': need %llu, have %llu", pathKey.buf(),
+                 (unsigned long long)usedVertices, (unsigned long long)points.size());
+
+    std::vector<math::Vec4u> polygons(polygonCount);
+    std::vector<math::Pos3f> cornerPoints(cornerCount);
+    std::vector<math::Vec3f> cornerNormals(normalsUsage != kUsageNone ? cornerCount : 0);
+    std::vector<math::Vec2f> cornerUvs(cornerCount * channels.size());
+    if (debug) logCustomTs("up axis: %s", upAxis.buf());
+
+    // Fill pass. The box starts from the first point, so that it is the points' own box.
+    math::Pos3 lo{0, 0, 0}, hi{0, 0, 0};
+    bool boxStarted = false;
+    uint32_t corner = 0, polygonIndex = 0;
+    const size_t channelCount = channels.size();
+    for (size_t face = 0, offset = 0; face < counts.size(); offset += size_t(counts[face]), ++face) {
+        const int32_t n = counts[face];
+        for (uint32_t j = 0; j < fanPolygonCount(n); ++j) {
+            const FanPolygon polygon = fanPolygon(uint32_t(n), j, leftHanded);
+            const uint32_t first = corner;
+            for (int c = 0; c < (polygon.triangle ? 3 : 4); ++c, ++corner) {
+                const size_t i = offset + polygon.corner[c];
+                const size_t vertex = i < indices.size() ? size_t(uint32_t(indices[i])) : i;
+                const usd::Float3 p = vertex < points.size() ? points[vertex] : usd::Float3{0, 0, 0};
+                cornerPoints[corner] = {p.x, p.y, p.z};
+                for (int a = 0; a < 3; ++a) {
+                    const double x = double(p[a]);
+                    if (!boxStarted || x < lo[a]) lo[a] = x;
+                    if (!boxStarted || x > hi[a]) hi[a] = x;
+                }
+                boxStarted = true;
+                if (normalsUsage != kUsageNone) {
+                    const size_t k = normalsUsage == kUsagePerVertexIndex ? vertex : i;
+                    const usd::Float3 v = k < normals.size() ? normals[k] : usd::Float3{0, 0, 1};
+                    cornerNormals[corner] = {v.x, v.y, v.z};
+                }
+                for (size_t ch = 0; ch < channelCount; ++ch) {
+                    const UvChannel& channel = channels[ch];
+                    const size_t k = channel.usage == kUsagePerVertexIndex ? vertex : i;
+                    const usd::Float2 uv = k < channel.values.size() ? channel.values[k] : usd::Float2{0, 0};
+                    cornerUvs[size_t(corner) * channelCount + ch] = {uv.x, uv.y};
+                }
+            }
+            polygons[polygonIndex++] = {first, first + 1, first + 2, polygon.triangle ? first + 2 : first + 3};
+        }
+    }
+    if (polygonCount == 0) {
+        if (debug) logCustomTs("Skipping mesh %s because it has 0 polygons.", pathKey.buf());
+        return made;
+    }
+
+    Node mesh = findOrCreateNode(existed, "mesh", nodeName, displayName);
+    if (!mesh) return made;
+    for (const auto& [name, value] : {std::pair{"bboxMin", lo}, std::pair{"bboxMax", hi}}) {
+        Input box = mesh.hasInput(name, AttrType::Null) ? mesh[name] : mesh.createInput(name, AttrType::Pos3);
+        box = value;
+    }
+    inputNamed(mesh, "polygons").setBuffer(bufferOf(polygons, DataType::Vec4u));
+    firstStepInput(mesh, "points").setBuffer(bufferOf(cornerPoints, DataType::Pos3f));
+    firstStepInput(mesh, "normals").setBuffer(bufferOf(cornerNormals, DataType::Vec3f));
+    firstStepInput(mesh, "uvs").setBuffer(bufferOf(cornerUvs, DataType::Vec2f));
+    Input names = inputNamed(mesh, "channels");
+    names.clearInputs();
+    for (const UvChannel& channel : channels) names.appendElement() = channel.name;
+
+    if (optimizeMesh && !optimizeMesh(mesh.impl())) logError("USD: Failed to optimize mesh %s", pathKey.buf());
+
+    applySubdivision(prim, timeCode, mesh);
+    const KsaSnippetResult overrides = readKsaNodes(
+        prim, StringVector{String("subdivision"), String("displacementMap"), String("grass"), String("renderFlags")});
+    if (overrides.subdivision) inputNamed(inputNamed(mesh, "subdivision"), "override") = overrides.subdivision;
+    if (overrides.displacementMap)
+        inputNamed(mesh, "displacement") |= outputNamed(overrides.displacementMap, "outDisplacement");
+    if (overrides.grass) inputNamed(mesh, "grass") = overrides.grass;
+    if (overrides.renderFlags && holder) inputNamed(holder, "renderFlags") = overrides.renderFlags;
+    return made = mesh;
+}
+
+}  // namespace zr::kesto_sdk::impl
