@@ -175,21 +175,23 @@ TEST_F(UsdImport, ProgressIsReportedPerPrimOnSmallStages) {
     ASSERT_EQ(progress.reports.size(), want.size());
     EXPECT_DOUBLE_EQ(progress.reports.back().second, 1.0);
 
-    // An instancer's prototypes count wherever they are (here below an inactive prim, so the
-    // walk never reaches them); the instancer itself does not.
+    // An instancer's prototypes count wherever they are (here below the instancer, reached
+    // through its prototypes only); the instancer itself does not: the pseudo-root is one prim of
+    // two, the prototype the second.
     ProgressLog instanced;
     const std::string other = stage("instanced.usda", std::string(kZUpMetres) + R"(
 def PointInstancer "Scatter" {
-    rel prototypes = </Elsewhere/Proto>
-}
-def Xform "Elsewhere" ( active = false ) {
+    rel prototypes = </Scatter/Proto>
     def Xform "Proto" { }
 }
 )");
     ASSERT_EQ(impl::importUsd(String(other.c_str()), scene, result, &instanced, false), 0);
-    ASSERT_FALSE(instanced.reports.empty());
-    EXPECT_EQ(instanced.reports.back().first, "USD: /");
-    EXPECT_DOUBLE_EQ(instanced.reports.back().second, 0.5);
+    ASSERT_GE(instanced.reports.size(), 2u);
+    const auto& root = instanced.reports[instanced.reports.size() - 2];
+    EXPECT_EQ(root.first, "USD: /");
+    EXPECT_DOUBLE_EQ(root.second, 0.5);
+    EXPECT_EQ(instanced.reports.back().first, "USD: Proto");
+    EXPECT_DOUBLE_EQ(instanced.reports.back().second, 1.0);
 }
 
 // ---- Scene-wide snippets ----
