@@ -34,7 +34,7 @@ public:
     void build() {
         indexSpecs();
         auto root = specAt_.find(Path::root());
-        if (root == specAt_.end()) return;  // no pseudo-root spec: an empty layer
+        if (root == specAt_.end()) return;  // no pseudo-root entry: an empty layer
         if (crate_.specs[root->second].type != SpecType::PseudoRoot) fail("The root path holds a spec that is not the pseudo-root");
         // Prims are visited from a stack, never by recursion: a file may nest them deeply.
         std::vector<std::pair<uint32_t, uint32_t>> pending{{root->second, 0}};
