@@ -11,7 +11,6 @@
 #include "kesto_sdk/import/ImportHelpers.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdSnippets.h"
-#include "kesto_sdk/import/UsdStageQueries.h"
 #include "usd/schema/SchemaRegistry.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 
@@ -124,7 +123,7 @@ int UsdReader::read() {
     const sys::Time timer;
 
     reportProgress("USD: Analyze model", 0.0);
-    for (const usd::Prim& prototype : stagePrototypes(*stage)) analyzePrim(prototype);
+    for (const usd::Prim& prototype : stage->prototypes()) analyzePrim(prototype);
     analyzePrim(stage->pseudoRoot());
 
     definitions.loadDefs(String());
@@ -204,7 +203,7 @@ void UsdReader::analyzePrim(const usd::Prim& prim) {
             }
             continue;
         }
-        if (prototypeOf(p).valid()) continue;
+        if (p.prototype().valid()) continue;
         if (p.isA(usd::SchemaType::Xform)) {
             const String name = primNodeName(p);
             if (name.compareNoCase("kesto_preprocess_data") == 0) preProcessTexts.push_back(readKsaAttribute(p));
@@ -230,7 +229,7 @@ void UsdReader::placeRoot(Node root) {
 }
 
 void UsdReader::walkPrototypes() {
-    const std::vector<usd::Prim> prototypes = stagePrototypes(*stage);
+    const std::vector<usd::Prim> prototypes = stage->prototypes();
     if (prototypes.empty()) return;
     Node group = scene.createNode("xform", rootName + "_prototypes", "Prototypes");
     inputNamed(group, "visibility") = "hidden";

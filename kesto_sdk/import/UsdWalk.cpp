@@ -6,7 +6,6 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
-#include "kesto_sdk/import/UsdStageQueries.h"
 #include "usd/schema/SchemaRegistry.h"
 #include "usd/schema/XformCache.h"
 #include "kesto_sdk/scene/HandleInputs.h"
@@ -42,7 +41,7 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
     }
     if (prim.isA(usd::SchemaType::Material) || prim.isA(usd::SchemaType::Shader) || prim.isA(usd::SchemaType::GeomSubset)) return result;
 
-    const usd::Prim prototype = prototypeOf(prim);
+    const usd::Prim prototype = prim.prototype();
     const String displayName = primDisplayName(prim);
     const String pathKey = primPathKey(rootName, prim);
     const String nodeName = pathKey.toSimpleCID("unnamed");
