@@ -21,6 +21,7 @@
 #include "kesto_sdk/api/Observers.h"
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/import/UsdValues.h"
 #include "usd/Diagnostics.h"
 #include "usd/schema/XformCache.h"
 #include "usd/stage/Stage.h"
@@ -123,10 +124,50 @@ public:
     };
     /// Turns the prim and its subtree into nodes below `parent`.
     WalkResult walkPrim(Node inheritedMaterial, Node parent, const usd::Prim& prim, int depth = 0);
-    /// The node the shader network connected at `source` became; null while shader networks
-    /// are not translated.
-    Node translateShaderNetwork(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& source,
+
+    // ---- Materials ----
+
+    /// The material prim bound to `prim`: the first valid binding for the material binding
+    /// purposes, in order; invalid when there is none.
+    usd::Prim boundMaterialOf(const usd::Prim& prim) const;
+    /// Looks the material prim up in the material cache, reading it first when it has no entry;
+    /// true, with `node` the cached node (which may be null), when the cache has the entry.
+    bool cachedMaterialNode(const usd::Prim& materialPrim, Node& node);
+    /// Turns the material prim into one material node, remembered in the material cache under
+    /// its path key; null for a prim that is no material or gives none. `made`, when given, is
+    /// set when the prim was a material the reader looked at.
+    Node readMaterial(const usd::Prim& prim, bool* made = nullptr);
+
+    // ---- Shader networks ----
+
+    /// The node the shader network at `shader` became (`inputName`: the input it feeds, empty
+    /// for a material's surface); null when the shader is not translated. `material` is the
+    /// material being read, `nodeGraph` the node graph the translation has entered (invalid
+    /// before).
+    Node translateShaderNetwork(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
                                 const String& inputName);
+    /// A texture shader as a "fileTexture", "normalMap" (feeding `inputName` "normal") or
+    /// "bumpMap" ("displacement") named `nodeName`, with a "texform" for wrap modes its node
+    /// cannot express.
+    Node readUvTexture(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
+                       const String& inputName, const String& nodeName, const String& label);
+    /// A 2D transform shader as a "texform" named `nodeName`; null for the identity.
+    Node readTransform2d(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
+                         const String& nodeName, const String& label);
+    /// What a spectral material takes over from its preview surface.
+    struct SpectralSurface {
+        math::Rgba diffuseColor{0.18, 0.18, 0.18, 1.0};
+        ShaderInputLink diffuseColorLink;
+        float roughness = 0.5f;
+        ShaderInputLink roughnessLink;
+        bool dispersion = false;
+        float abbe = 59.0f;
+    };
+    /// The spectral "dielectric" or "conductor" (`type`, already trimmed and lower-cased) of a
+    /// preview surface carrying measured data, named `nodeName`, with the nodes holding its
+    /// spectra.
+    Node readSpectralMaterial(const String& type, const usd::Prim& shader, const String& nodeName, const String& label,
+                              const SpectralSurface& surface);
 
     // ---- State (read by the prim readers) ----
 

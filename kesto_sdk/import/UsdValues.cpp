@@ -54,17 +54,6 @@ ShaderInputLink readInput(UsdReader& reader, const usd::Prim& material, const us
     return link;
 }
 
-// The output of the link's node that the connection uses: "outR", "outG" or "outB" for a
-// source named after a channel, else `fallback`; null without a node.
-Output channelOutput(const ShaderInputLink& link, const String& fallback) {
-    if (!link.node) return Output();
-    String name = fallback;
-    if (link.sourceName.compareNoCase("r") == 0) name = "outR";
-    else if (link.sourceName.compareNoCase("g") == 0) name = "outG";
-    else if (link.sourceName.compareNoCase("b") == 0) name = "outB";
-    return outputNamed(link.node, name);
-}
-
 void collectPreviewSurfacesInto(const usd::Prim& prim, usd::Time time, std::vector<usd::Prim>& out, int depth) {
     // Nesting is bounded: a stage is outside input.
     if (!prim.valid() || depth > 256) return;
@@ -149,6 +138,16 @@ std::vector<usd::Prim> collectPreviewSurfaces(const usd::Prim& prim, usd::Time t
     std::vector<usd::Prim> found;
     collectPreviewSurfacesInto(prim, time, found, 0);
     return found;
+}
+
+Output channelOutput(const ShaderInputLink& link, const String& defaultName, bool inverted) {
+    if (!link.node) return Output();
+    String name = defaultName;
+    if (link.sourceName.compareNoCase("r") == 0) name = "outR";
+    else if (link.sourceName.compareNoCase("g") == 0) name = "outG";
+    else if (link.sourceName.compareNoCase("b") == 0) name = "outB";
+    if (inverted) name += "Inv";
+    return outputNamed(link.node, name);
 }
 
 void wireOpacity(Node material, float first, float second, const ShaderInputLink& firstLink,

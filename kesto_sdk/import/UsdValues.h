@@ -16,6 +16,7 @@
 #include "core/values/StringIO.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/api/Output.h"
 #include "usd/stage/Stage.h"
 
 namespace zr::kesto_sdk::impl {
@@ -87,6 +88,10 @@ ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& mater
                                        const usd::Prim& shader, const String& name, usd::AssetPath& value);
 ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                                        const usd::Prim& shader, const String& name, usd::Token& value);
+/// The output of the link's node that a connection to it uses: "outR", "outG" or "outB" for a
+/// source named after a channel (ignoring case), else `defaultName`; "Inv" appended when
+/// `inverted`. Null when the link has no node or the node no such output.
+ZR_API Output channelOutput(const ShaderInputLink& link, const String& defaultName, bool inverted = false);
 /// `first` when it is authored, else `second`.
 ZR_API ShaderInputLink pickAuthoredLink(const ShaderInputLink& first, const ShaderInputLink& second);
 

@@ -1,7 +1,8 @@
 // The prim walk: the prim hierarchy becomes xform nodes holding the prims' local transforms
 // below the import's root, with the scene-wide snippet prims left out and prototypes linked
 // below their instances. Shapes, meshes, cameras, lights and point instancers go to their prim
-// readers; materials and bound materials are not translated here yet.
+// readers; material prims go to the material reader, and the material bound to a prim is set on
+// its xform node unless an ancestor's xform already holds it.
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
@@ -28,10 +29,6 @@ bool isProgressStep(double visited, double total) {
 
 }  // namespace
 
-Node UsdReader::translateShaderNetwork(const usd::Prim&, const usd::Prim&, const usd::Prim&, const String&) {
-    return Node(nullptr);
-}
-
 UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, const usd::Prim& prim, int depth) {
     WalkResult result{parent, Node(nullptr)};
     if (!isImportablePrim(prim)) return result;
@@ -39,7 +36,12 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
         logWarning("USD: Prims nested deeper than %d levels are not read: %s", kMaxWalkDepth, prim.path().text().buf());
         return result;
     }
-    if (prim.isA(usd::SchemaType::Material) || prim.isA(usd::SchemaType::Shader) || prim.isA(usd::SchemaType::GeomSubset)) return result;
+    if (prim.isA(usd::SchemaType::Material)) {
+        // The material reader translates the material's own shader network.
+        readMaterial(prim);
+        return result;
+    }
+    if (prim.isA(usd::SchemaType::Shader) || prim.isA(usd::SchemaType::GeomSubset)) return result;
 
     const usd::Prim prototype = prim.prototype();
     const String displayName = primDisplayName(prim);
@@ -64,6 +66,11 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
             result.holder = holder;
             firstStepXform(holder) = xformCache ? xformCache->local(prim) : math::Mat4::identity();
             if (!existed && parent) holder.parentTo(parent);
+            Node bound(nullptr);
+            if (cachedMaterialNode(boundMaterialOf(prim), bound) && bound && bound != inheritedMaterial) {
+                inputNamed(holder, "material") = bound;
+                inheritedMaterial = bound;
+            }
         }
     }
 
