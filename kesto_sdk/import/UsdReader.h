@@ -146,6 +146,9 @@ public:
     /// before).
     Node translateShaderNetwork(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
                                 const String& inputName);
+    /// A preview surface as a material node named `nodeName` and labelled `label`.
+    Node readPreviewSurface(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
+                            const String& nodeName, const String& label);
     /// A texture shader as a "fileTexture", "normalMap" (feeding `inputName` "normal") or
     /// "bumpMap" ("displacement") named `nodeName`, with a "texform" for wrap modes its node
     /// cannot express.
@@ -286,6 +289,9 @@ public:
     /// The point instancers whose prototypes are being walked: a prototype that reaches one of
     /// them again is a cycle and is not followed.
     std::vector<usd::Prim> instancersBeingRead;
+    /// The shaders whose networks are being translated, outermost first: a connection that
+    /// reaches one of them again is a cycle and is not followed.
+    std::vector<usd::Prim> shadersBeingTranslated;
 
 private:
     /// Unpacks the ".usdz" input and sets the file to open; 0, or 1 on failure (logged).
