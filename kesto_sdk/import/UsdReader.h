@@ -137,6 +137,10 @@ public:
     /// its path key; null for a prim that is no material or gives none. `made`, when given, is
     /// set when the prim was a material the reader looked at.
     Node readMaterial(const usd::Prim& prim, bool* made = nullptr);
+    /// The material node the snippet `text` of the material prim defines: its first new
+    /// material, or the last new blend of materials; in the target scene (a copy of it when
+    /// merging). Null when the snippet defines none.
+    Node snippetMaterial(const usd::Prim& prim, const String& text);
 
     // ---- Shader networks ----
 
