@@ -51,7 +51,9 @@ Node UsdReader::translateShaderNetwork(const usd::Prim& material, const usd::Pri
     const String nodeName = primPathKey(rootName, shader).toSimpleCID("unnamed");
     const String label = primDisplayName(material);
 
-    if (!nodeGraph.valid() && shader.isA(usd::SchemaType::NodeGraph)) {
+    // A material is a node graph too, but a connection to one of its inputs asks for the input's
+    // value: descending into its children would wire whichever shader comes first.
+    if (!nodeGraph.valid() && shader.isA(usd::SchemaType::NodeGraph) && !shader.isA(usd::SchemaType::Material)) {
         for (const usd::Prim& child : shader.children())
             if (Node node = translateShaderNetwork(material, shader, child, inputName)) return node;
     }
