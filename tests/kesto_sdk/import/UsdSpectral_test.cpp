@@ -39,6 +39,7 @@ std::string tableSet(const std::string& set, int rows, int columns, int count) {
 class UsdSpectral : public UsdImportTest {
 protected:
     void TearDown() override {
+        surface = impl::UsdReader::SpectralSurface();
         reader.reset();
         UsdImportTest::TearDown();
     }
@@ -244,7 +245,8 @@ TEST_F(UsdSpectral, AThinFilmNeedsAllThreeTables) {
           {"NoTc", erc + irc},
           {"IrcWithoutRows", erc + tableSet("irc", 0, 3, 6) + tc},
           {"ErcWithoutStart", range("erc", 0, 700e-9) + floats("sg:erc_spectral_values", 12) +
-                                  "        int sg:erc_num_rows = 3\n        int sg:erc_num_columns = 4\n" + irc + tc}});
+                                  "        int sg:erc_num_rows = 3\n        int sg:erc_num_columns = 4\n" + irc + tc},
+          {"WithNk", erc + irc + tc + spectrumSet("rcs", 5) + spectrumSet("acs", 5)}});
     for (const char* shader : {"NoTc", "IrcWithoutRows", "ErcWithoutStart"}) {
         SCOPED_TRACE(shader);
         const Node glass = material("dielectric", shader, shader);
@@ -285,6 +287,12 @@ TEST_F(UsdSpectral, AThinFilmNeedsAllThreeTables) {
     EXPECT_EQ(ercData[5].second, double(float(0.1 + 5 * 0.01)));
     EXPECT_EQ(points(filmIor, "ircData").size(), 6u);
     EXPECT_EQ(points(filmIor, "tcData").size(), 5u);
+
+    // With N/K data as well, the film's own value does not undo the N/K connection.
+    const Node both = material("dielectric", "WithNk", "both");
+    ASSERT_TRUE(both);
+    EXPECT_EQ(feeder(both, "ior").impl(), scene.findNode("both_ior").impl());
+    EXPECT_EQ(member(both, "thinFilm").asNode().impl(), scene.findNode("both_tf").impl());
 }
 
 TEST_F(UsdSpectral, ATableOfTheWrongSizeIsReportedAndDropsTheFilmOnly) {
@@ -297,8 +305,10 @@ TEST_F(UsdSpectral, ATableOfTheWrongSizeIsReportedAndDropsTheFilmOnly) {
     EXPECT_FALSE(scene.findNode("m_tf_ior"));
     EXPECT_FALSE(member(glass, "thinFilm").asNode());
     EXPECT_TRUE(scene.findNode("m_spectrum"));
-    // A conductor judges the tables too, though it holds no film.
+    // A conductor judges the tables too, though it holds no film (the new line keeps the same
+    // message from counting as a repeat).
     log.clear();
+    logNewLine();
     ASSERT_TRUE(material("conductor", "S", "metal"));
     EXPECT_TRUE(logged(log, LogType::Error, "USD: erc num_rows (3) x num_columns (4) != num spectral values (11)"));
 }

@@ -144,7 +144,8 @@ TEST_F(UsdTextures, TheConsumersInputChoosesTheTextureType) {
     EXPECT_EQ(count("normalMap"), 1u);
 }
 
-TEST_F(UsdTextures, NormalMapsFlipGreenUnlessTheirNameSaysOpenGl) {
+// The rule reads the whole path: no test name here may hold "gl" or "dx".
+TEST_F(UsdTextures, NormalMapsFlipGreenByTheirFileName) {
     const struct {
         const char* file;
         bool flipGreen;
