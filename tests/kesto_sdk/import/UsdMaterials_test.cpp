@@ -3,6 +3,8 @@
 // surfaces; bound materials inherited down the xform hierarchy; cycles and deep networks; and
 // the real shading files beside the source tree.
 
+#include <filesystem>
+
 #include "tests/kesto_sdk/import/UsdMaterialTestSupport.h"
 
 namespace zr::kesto_sdk::test {
@@ -196,6 +198,42 @@ TEST_F(UsdMaterials, RealShadingFiles) {
     EXPECT_NEAR(real(white, "base.metallicRoughness"), 1.0, 1e-5);
     EXPECT_EQ(held(xformOf("/UsdSphere"), "material").impl(), white.impl());
     EXPECT_FALSE(held(xformOf("/MaterialXSphere"), "material"));
+}
+
+TEST_F(UsdMaterials, RealPackagesWithMaterials) {
+    USD_IMPORT_REQUIRE_FIXTURES();
+    const std::string base = usdFixturesDir() + "/usd-wg-assets/test_assets/USDZ/";
+    // InterpolationTest.usdz: ten materials; the last reads its colour (and so its opacity)
+    // from the image packed beside the layer.
+    ASSERT_EQ(import(base + "InterpolationTest/InterpolationTest.usdz"), impl::kImportOk);
+    EXPECT_EQ(count("uber"), 10u);
+    const Node plain = nodeOf("/InterpolationTest/Materials/Material_003/surfaceShader");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain.displayName(), "Material_003");
+    EXPECT_NEAR(at(plain, "base.color").asRgba(false).g, 0.8, 1e-6);
+    EXPECT_EQ(feed(plain, "base.color"), "");
+    const Node textured = nodeOf("/InterpolationTest/Materials/Material_009/surfaceShader");
+    const Node image = nodeOf("/InterpolationTest/Materials/Material_009/diffuseColor_texture");
+    ASSERT_TRUE(textured);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image.type(), "fileTexture");
+    EXPECT_EQ(image.displayName(), "Material_009 (l.jpg)");
+    const std::string file = image.asPath().buf();
+    EXPECT_NE(file.find("/0/l.jpg"), std::string::npos) << file;
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    const std::string imageName = image.name().buf();
+    EXPECT_EQ(feed(textured, "base.color"), imageName + ".outColor");
+    EXPECT_EQ(feed(textured, "opacity"), imageName + ".outAlpha");
+    EXPECT_EQ(count("fileTexture"), 1u);
+
+    // BoxAnimated.usdz: two coloured, fully rough materials.
+    result = Node(nullptr);
+    ASSERT_EQ(import(base + "BoxAnimated/BoxAnimated.usdz"), impl::kImportOk);
+    const Node inner = nodeOf("/BoxAnimated/Materials/inner/surfaceShader");
+    ASSERT_TRUE(inner);
+    EXPECT_NEAR(at(inner, "base.color").asRgba(false).g, 0.415942, 1e-6);
+    EXPECT_NEAR(real(inner, "base.metallicRoughness"), 100.0, 1e-5);
+    EXPECT_TRUE(nodeOf("/BoxAnimated/Materials/outer/surfaceShader"));
 }
 
 }  // namespace
