@@ -209,11 +209,28 @@ TEST_F(UsdPreviewSurfaces, QuickEmitterAndPbrKinds) {
 }
 
 TEST_F(UsdPreviewSurfaces, SpectralTypesGoToTheSpectralReader) {
-    // Without usable spectra the spectral reader still decides the node; the preview-surface
-    // mapping adds nothing of its own.
-    importBody(materialPrim("Metal", "        custom token sg:type = \" CONDUCTOR \""));
+    importBody(materialPrim("Metal", R"(
+        custom token sg:type = " CONDUCTOR "
+        color3f inputs:diffuseColor = (0.5, 0.25, 0.125)
+        float inputs:roughness = 0.2)") +
+               materialPrim("Crystal", R"(
+        custom token sg:type = "dielectric"
+        custom int kesto:dispersion = 1
+        custom float kesto:abbe = 30
+        float inputs:opacity = 0.05)"));
+    // The spectral nodes replace the preview-surface mapping whole.
     EXPECT_EQ(count("uber"), 0u);
-    EXPECT_EQ(count("quickMaterial"), 0u);
+    const Node metal = nodeOf("/Metal/S");
+    ASSERT_TRUE(metal);
+    EXPECT_EQ(metal.type(), "conductor");
+    EXPECT_EQ(metal.displayName(), "Metal");
+    EXPECT_EQ(at(metal, "reflectance").asRgba(false).g, 0.25);
+    EXPECT_NEAR(real(metal, "roughness"), 20.0, 1e-5);
+    const Node crystal = nodeOf("/Crystal/S");
+    ASSERT_TRUE(crystal);
+    EXPECT_EQ(crystal.type(), "dielectric");
+    EXPECT_TRUE(at(crystal, "dispersion").asBool(false));
+    EXPECT_EQ(real(crystal, "abbe"), 30.0);
 }
 
 // ---- Texture channels ----
