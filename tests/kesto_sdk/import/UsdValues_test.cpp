@@ -58,7 +58,7 @@ const char* const kMaterial = R"(def Material "Mat" {
         uniform token info:id = "UsdPreviewSurface"
         float inputs:roughness = 0.3
         float inputs:metallic.connect = </Mat/Tex.outputs:r>
-        float inputs:clearcoat.connect = </Mat.inputs:tint>
+        float inputs:clearcoat.connect = </Plain.inputs:tint>
         color3f inputs:diffuseColor = (0.2, 0.4, 0.6)
     }
     def Shader "Tex" {
@@ -70,6 +70,9 @@ const char* const kMaterial = R"(def Material "Mat" {
             uniform token info:id = "UsdPreviewSurface"
         }
     }
+}
+def Material "Plain" {
+    float inputs:tint = 0.75
 })";
 
 TEST_F(UsdValues, ShaderInputsReadTheirValueAndConnection) {
@@ -84,15 +87,18 @@ TEST_F(UsdValues, ShaderInputsReadTheirValueAndConnection) {
     EXPECT_TRUE(link.authored);
     EXPECT_EQ(link.sourceType, 0);
 
-    // Connected to a texture's "r" output: the source is named; the value stays the default.
+    // Connected to a texture's "r" output: the texture's node, the source named; the value
+    // stays the default.
     float metallic = 0.1f;
     link = impl::readShaderInput(*reader, material, usd::Prim(), surface, "metallic", metallic);
     EXPECT_EQ(link.sourceName, "r");
     EXPECT_EQ(link.sourceType, 2);
-    EXPECT_FALSE(link.node);
+    ASSERT_TRUE(link.node);
+    EXPECT_EQ(link.node.type(), "fileTexture");
     EXPECT_FLOAT_EQ(metallic, 0.1f);
 
-    // Connected to the material's interface input: its value.
+    // Connected to the interface input of a material whose network gives no node: its value.
+    // (A material is a node graph: one with shaders would answer its first shader's node.)
     float clearcoat = 0.0f;
     link = impl::readShaderInput(*reader, material, usd::Prim(), surface, "clearcoat", clearcoat);
     EXPECT_EQ(link.sourceName, "tint");
