@@ -9,6 +9,7 @@
 #include "core/platform/Log.h"
 #include "core/values/BufRef.h"
 #include "kesto_sdk/import/ImportHelpers.h"
+#include "kesto_sdk/import/UsdMeshMaterials.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/import/UsdValues.h"
@@ -56,8 +57,6 @@ FanPolygon fanPolygon(uint32_t n, uint32_t j, bool leftHanded) {
     if (leftHanded) return {{0, n - 1 - 2 * j, n - 2 - 2 * j, n - 3 - 2 * j}, false};
     return {{0, 2 * j + 1, 2 * j + 2, 2 * j + 3}, false};
 }
-
-uint32_t fanPolygonCount(int32_t n) { return n < 3 ? 0 : uint32_t(n - 1) / 2; }
 
 // One accepted texture-coordinate primvar.
 struct UvChannel {
@@ -131,7 +130,7 @@ void applySubdivision(const usd::Prim& prim, usd::Time time, Node mesh) {
 
 }  // namespace
 
-Node UsdReader::readMesh(Node& made, bool* existed, Node, Node holder, const usd::Prim& prim, const String& nodeName,
+Node UsdReader::readMesh(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim, const String& nodeName,
                          const String& displayName, const String& pathKey) {
     made = Node(nullptr);
     const bool debug = usd::isUsdDebug();
@@ -220,6 +219,8 @@ Node UsdReader::readMesh(Node& made, bool* existed, Node, Node holder, const usd
     std::vector<math::Pos3f> cornerPoints(cornerCount);
     std::vector<math::Vec3f> cornerNormals(normalsUsage != kUsageNone ? cornerCount : 0);
     std::vector<math::Vec2f> cornerUvs(cornerCount * channels.size());
+    Node currentMaterial = inheritedMaterial;
+    readMeshMaterials(*this, holder, currentMaterial, prim, counts, displayName, pathKey);
     if (debug) logCustomTs("up axis: %s", upAxis.buf());
 
     // Fill pass. The box starts from the first point, so that it is the points' own box.
