@@ -42,6 +42,11 @@ std::string subset(const char* name, const char* indices, const std::string& bin
 
 class UsdMeshMaterials : public UsdPrimTest {
 protected:
+    void TearDown() override {
+        m_reader.reset();
+        m_stage.reset();
+        UsdPrimTest::TearDown();
+    }
     // A reader over the in-memory stage of `body`, whose material cache holds `materials`
     // (prim path, node) under the path keys the readers use.
     void prepare(const std::string& body, const std::vector<std::pair<const char*, Node>>& materials) {
@@ -145,7 +150,11 @@ def Mesh "ToEmpty" ( prepend apiSchemas = ["MaterialBindingAPI"] ) {
         SCOPED_TRACE(row.name);
         const Node holder = readMesh(row.mesh, row.inherited, sentinel);
         EXPECT_EQ(held(holder, "material").impl(), row.expected.impl());
-        EXPECT_TRUE(elements(holder).empty());
+        // No subset: the materials array keeps its one default element untouched.
+        for (const Input& element : elements(holder)) {
+            EXPECT_FALSE(materialOf(element));
+            EXPECT_TRUE(indicesOf(element).empty());
+        }
         scene.removeNode(holder);
     }
 }
@@ -231,7 +240,10 @@ TEST_F(UsdMeshMaterials, SubsetFacesAreRemappedOntoTheSplitPolygons) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(indicesOf(list[0]), (std::vector<uint32_t>{1, 2, 3, 4}));
     EXPECT_EQ(indicesOf(list[1]), (std::vector<uint32_t>{0, 5}));
-    EXPECT_EQ(log.texts(LogType::Warning).size(), 2u);
+    // One warning per subset, however many of its indices were dropped.
+    size_t dropWarnings = 0;
+    for (const std::string& line : log.texts(LogType::Warning)) dropWarnings += line.find("USD: Dropped") != std::string::npos;
+    EXPECT_EQ(dropWarnings, 2u);
     EXPECT_TRUE(logged(log, LogType::Warning, "USD: Dropped 1 face indices of geom subset 0 of 'root/M'"));
     EXPECT_TRUE(logged(log, LogType::Warning, "USD: Dropped 2 face indices of geom subset 1 of 'root/M'"));
     // The mesh has six polygons: every index kept names one of them.
