@@ -3,12 +3,14 @@
 // point, normal and texture coordinates.
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
 #include "core/platform/Log.h"
 #include "core/values/BufRef.h"
 #include "kesto_sdk/import/ImportHelpers.h"
+#include "kesto_sdk/import/UsdMeshMaterials.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/import/UsdValues.h"
@@ -57,7 +59,38 @@ FanPolygon fanPolygon(uint32_t n, uint32_t j, bool leftHanded) {
     return {{0, 2 * j + 1, 2 * j + 2, 2 * j + 3}, false};
 }
 
-uint32_t fanPolygonCount(int32_t n) { return n < 3 ? 0 : uint32_t(n - 1) / 2; }
+// An output buffer that the mesh node's input adopts rather than copies: a mesh of a million
+// quads would otherwise hold every corner twice for a moment, and copy it. The block has the
+// spare bytes after its elements that the inputs' own blocks have.
+template <class T>
+class AdoptedBuffer {
+public:
+    explicit AdoptedBuffer(size_t count)
+        : m_count(count), m_data(count ? static_cast<T*>(std::malloc(count * sizeof(T) + kSpareBytes)) : nullptr) {}
+    ~AdoptedBuffer() { std::free(m_data); }
+    AdoptedBuffer(const AdoptedBuffer&) = delete;
+    AdoptedBuffer& operator=(const AdoptedBuffer&) = delete;
+
+    /// False when the memory could not be had.
+    bool allocated() const { return m_count == 0 || m_data; }
+    T& operator[](size_t i) { return m_data[i]; }
+    /// Stores the elements in `input`, which takes the block; the block stays here (and is
+    /// freed here) when the input refuses it.
+    void moveInto(Input input, DataType type) {
+        BufRef view;
+        view.ptr = m_data;
+        view.type = type;
+        view.count = m_count;
+        view.stride = sizeof(T);
+        view.takeOwnership = true;
+        if (input.setBuffer(view)) m_data = nullptr;
+    }
+
+private:
+    static constexpr size_t kSpareBytes = 32;
+    size_t m_count;
+    T* m_data;
+};
 
 // One accepted texture-coordinate primvar.
 struct UvChannel {
@@ -131,7 +164,7 @@ void applySubdivision(const usd::Prim& prim, usd::Time time, Node mesh) {
 
 }  // namespace
 
-Node UsdReader::readMesh(Node& made, bool* existed, Node, Node holder, const usd::Prim& prim, const String& nodeName,
+Node UsdReader::readMesh(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim, const String& nodeName,
                          const String& displayName, const String& pathKey) {
     made = Node(nullptr);
     const bool debug = usd::isUsdDebug();
@@ -216,10 +249,16 @@ Node UsdReader::readMesh(Node& made, bool* existed, Node, Node holder, const usd
         logError("USD: Too few points in mesh '%s': need %llu, have %llu", pathKey.buf(),
                  (unsigned long long)usedVertices, (unsigned long long)points.size());
 
-    std::vector<math::Vec4u> polygons(polygonCount);
-    std::vector<math::Pos3f> cornerPoints(cornerCount);
-    std::vector<math::Vec3f> cornerNormals(normalsUsage != kUsageNone ? cornerCount : 0);
-    std::vector<math::Vec2f> cornerUvs(cornerCount * channels.size());
+    AdoptedBuffer<math::Vec4u> polygons(polygonCount);
+    AdoptedBuffer<math::Pos3f> cornerPoints(cornerCount);
+    AdoptedBuffer<math::Vec3f> cornerNormals(normalsUsage != kUsageNone ? cornerCount : 0);
+    AdoptedBuffer<math::Vec2f> cornerUvs(cornerCount * channels.size());
+    if (!polygons.allocated() || !cornerPoints.allocated() || !cornerNormals.allocated() || !cornerUvs.allocated()) {
+        logError("USD: Out of memory for mesh '%s' of %llu corners", pathKey.buf(), (unsigned long long)cornerCount);
+        return made;
+    }
+    Node currentMaterial = inheritedMaterial;
+    readMeshMaterials(*this, holder, currentMaterial, prim, counts, displayName, pathKey);
     if (debug) logCustomTs("up axis: %s", upAxis.buf());
 
     // Fill pass. The box starts from the first point, so that it is the points' own box.
@@ -269,10 +308,10 @@ Node UsdReader::readMesh(Node& made, bool* existed, Node, Node holder, const usd
         Input box = mesh.hasInput(name, AttrType::Null) ? mesh[name] : mesh.createInput(name, AttrType::Pos3);
         box = value;
     }
-    inputNamed(mesh, "polygons").setBuffer(bufferOf(polygons, DataType::Vec4u));
-    firstStepInput(mesh, "points").setBuffer(bufferOf(cornerPoints, DataType::Pos3f));
-    firstStepInput(mesh, "normals").setBuffer(bufferOf(cornerNormals, DataType::Vec3f));
-    firstStepInput(mesh, "uvs").setBuffer(bufferOf(cornerUvs, DataType::Vec2f));
+    polygons.moveInto(inputNamed(mesh, "polygons"), DataType::Vec4u);
+    cornerPoints.moveInto(firstStepInput(mesh, "points"), DataType::Pos3f);
+    cornerNormals.moveInto(firstStepInput(mesh, "normals"), DataType::Vec3f);
+    cornerUvs.moveInto(firstStepInput(mesh, "uvs"), DataType::Vec2f);
     Input names = inputNamed(mesh, "channels");
     names.clearInputs();
     for (const UvChannel& channel : channels) names.appendElement() = channel.name;
