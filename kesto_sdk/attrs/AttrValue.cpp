@@ -110,6 +110,10 @@ String realLiteral(double x) {
     return String(text, len);
 }
 
+/// The components of a matrix without storage.
+constexpr int kMatrixDoubles = 16;
+constexpr double kZeroDoubles[kMatrixDoubles] = {};
+
 /// Malloc storage of `bytes` bytes; throws std::bad_alloc when there is none.
 void* allocate(uint64_t bytes) {
     void* p = std::malloc(bytes);
@@ -141,10 +145,11 @@ AttrValue::AttrValue(double value) : m_type(AttrType::Real) {
     m_p.d[0] = value;
 }
 
-#define ZR_ATTR_VALUE_FROM_MATH(Name)                                                   \
-    AttrValue::AttrValue(const math::Name& value) : m_type(AttrType::Name) {             \
-        countLive(1);                                                                    \
-        std::memcpy(m_p.d, math::components(value), sizeof(double) * math::Name::kComponents); \
+#define ZR_ATTR_VALUE_FROM_MATH(Name)                                                        \
+    AttrValue::AttrValue(const math::Name& value) : m_type(AttrType::Name) {                  \
+        double* d = isMatrix() ? writableMatrix() : m_p.d;                                    \
+        std::memcpy(d, math::components(value), sizeof(double) * math::Name::kComponents);    \
+        countLive(1); /* after the storage: a constructor that throws leaves no record */     \
     }
 ZR_ATTR_VALUE_FROM_MATH(Vec2)
 ZR_ATTR_VALUE_FROM_MATH(Vec3)
@@ -258,6 +263,8 @@ void AttrValue::clear() {
             }
             break;
         case AttrType::Buffer: std::free(m_p.buf.data); break;
+        case AttrType::Mat3:
+        case AttrType::Mat4: std::free(m_p.m); break;
         case AttrType::Array:
         case AttrType::Object: {
             // Taken out first, so that an element whose release reaches back here sees an
@@ -314,8 +321,33 @@ void AttrValue::copyPayload(const AttrValue& other) {
                 if (from.items[i]) from.items[i]->incRef();
             break;
         }
+        case AttrType::Mat3:
+        case AttrType::Mat4:
+            if (other.m_p.m) std::memcpy(writableMatrix(), other.m_p.m, sizeof(double) * kMatrixDoubles);
+            break;
         default: m_p = other.m_p; break;
     }
+}
+
+const double* AttrValue::matrixComponents() const { return m_p.m ? m_p.m : kZeroDoubles; }
+
+double* AttrValue::writableMatrix() {
+    if (!m_p.m) {
+        m_p.m = static_cast<double*>(allocate(sizeof(double) * kMatrixDoubles));
+        std::memset(m_p.m, 0, sizeof(double) * kMatrixDoubles);
+    }
+    return m_p.m;
+}
+
+const double* AttrValue::doubles() const {
+    if (isMatrix()) return matrixComponents();
+    // A few copies per thread, so that two values can be compared component by component.
+    static thread_local double copies[16][kMatrixDoubles];
+    static thread_local unsigned next = 0;
+    double* copy = copies[next++ % 16];
+    std::memset(copy, 0, sizeof(copies[0]));
+    std::memcpy(copy, &m_p, sizeof(m_p));
+    return copy;
 }
 
 // ---- Texts, nodes, buffers, lists ----
@@ -467,7 +499,7 @@ String AttrValue::toString() const {
         case AttrType::Quat:
         case AttrType::Mat3:
         case AttrType::Mat4:
-            return String(components, math::componentText(m_p.d, componentCount(m_type), ',', components));
+            return String(components, math::componentText(this->components(), componentCount(m_type), ',', components));
         case AttrType::Rgba: {
             StringIO out;
             for (int i = 0; i < 3; ++i) {
@@ -508,7 +540,7 @@ String AttrValue::toLiteral() const {
         case AttrType::Mat3:
         case AttrType::Mat4: {
             char components[math::kComponentTextMax];
-            math::componentText(m_p.d, componentCount(m_type), ' ', components, true);
+            math::componentText(this->components(), componentCount(m_type), ' ', components, true);
             out << String(attrTypeName(m_type)).toLower(true) << '(' << components << ')';
             break;
         }
@@ -540,7 +572,7 @@ uint64_t AttrValue::hash(const StringVector& skip) const {
         case AttrType::Mat3:
         case AttrType::Mat4: {
             char components[math::kComponentTextMax];
-            math::componentText(m_p.d, componentCount(m_type), ' ', components);
+            math::componentText(this->components(), componentCount(m_type), ' ', components);
             return combineHashes(h, String::hash(components));
         }
         case AttrType::String: return combineHashes(h, String::hash(m_p.text));
@@ -715,11 +747,11 @@ bool AttrValue::readRgba(math::Rgba& out) const {
 bool AttrValue::readMat3(math::Mat3& out) const {
     out = math::Mat3::neutral();
     if (m_type == AttrType::Mat3) {
-        store(m_p.d, out);
+        store(matrixComponents(), out);
         return true;
     }
     if (m_type == AttrType::Mat4) {
-        copyUpperLeft(m_p.d, math::components(out));
+        copyUpperLeft(matrixComponents(), math::components(out));
         return true;
     }
     return false;
@@ -728,11 +760,11 @@ bool AttrValue::readMat3(math::Mat3& out) const {
 bool AttrValue::readMat4(math::Mat4& out) const {
     out = math::Mat4::neutral();
     if (m_type == AttrType::Mat4) {
-        store(m_p.d, out);
+        store(matrixComponents(), out);
         return true;
     }
     if (m_type == AttrType::Mat3) {
-        embedMat3(m_p.d, math::components(out));
+        embedMat3(matrixComponents(), math::components(out));
         return true;
     }
     return false;
@@ -799,8 +831,18 @@ bool AttrValue::convertTo(AttrValue& target, bool* narrowing) const {
                      : m_type == AttrType::Int ? static_cast<double>(m_p.i)
                                                : static_cast<double>(m_p.u);
             break;
-        case AttrType::Mat3: copyUpperLeft(m_p.d, p.d); break;
-        case AttrType::Mat4: embedMat3(m_p.d, p.d); break;
+        case AttrType::Mat3:
+        case AttrType::Mat4: {
+            // From the other matrix type: the target keeps (or makes) its own storage.
+            double* d = target.writableMatrix();
+            if (to == AttrType::Mat3) {
+                copyUpperLeft(matrixComponents(), d);
+                for (int i = 9; i < kMatrixDoubles; ++i) d[i] = 0.0;
+            } else {
+                embedMat3(matrixComponents(), d);
+            }
+            return true;
+        }
         default: {
             // Vector kinds: a Real fills every component; another kind gives its components in
             // order and zeros beyond them (never a 1 for w or alpha, never a division by w).

@@ -59,7 +59,10 @@ inline uint64_t roundToUInt64(double x) {
 /// A real truncated toward zero into a signed 64-bit integer, saturating as roundToInt64.
 inline int64_t truncToInt64(double x) { return roundToInt64(std::trunc(x)); }
 
-/// The tagged attribute value: an AttrType and a payload with room for sixteen doubles.
+/// The tagged attribute value: an AttrType and a payload of five words. Reals, vectors,
+/// colours and quaternions keep their components in place; the nine or sixteen components of a
+/// matrix live in a block of sixteen doubles made when a matrix is first stored (a matrix
+/// without one reads as all zeros), so that the many scalar values of a scene stay small.
 ///
 /// A value owns its payload: a String value its text, a Buffer value its data, a Node value one
 /// reference of its node, an Array or Object value its list of element or member inputs with one
@@ -135,8 +138,14 @@ public:
     int64_t intValue() const { return m_type == AttrType::Int ? m_p.i : 0; }
     uint64_t uintValue() const { return m_type == AttrType::UInt ? m_p.u : 0; }
     double realValue() const { return m_type == AttrType::Real ? m_p.d[0] : 0.0; }
-    /// The payload doubles (components of vectors, colours and matrices); always 16 of them.
-    const double* doubles() const { return m_p.d; }
+    /// The components of a Real, vector, colour, quaternion or matrix value, as many as its type
+    /// has (sixteen for both matrix types, zero past the ninth for a Mat3); for other types
+    /// a pointer to at least five doubles, the raw payload. Valid until the value changes.
+    const double* components() const { return isMatrix() ? matrixComponents() : m_p.d; }
+    /// The payload as sixteen doubles: the components of its type, zero beyond; for the other
+    /// types the raw payload words, zero beyond. Matrices answer their own storage; the other
+    /// types a per-thread copy that stays valid for the next fifteen calls on the thread.
+    const double* doubles() const;
     /// The text of a String value; "" when it has none or is not a String.
     const char* text() const { return m_type == AttrType::String && m_p.text ? m_p.text : ""; }
     /// The node of a Node value (borrowed), or null.
@@ -244,9 +253,13 @@ public:
     void setOwner(interfaces::IInput* owner);
 
 private:
+    // Components in place: a Real and the kinds of up to four components.
+    static constexpr int kInlineDoubles = 5;
     // The doubles come first so that value-initialising the union zeroes all of it.
     union Payload {
-        double d[16];
+        double d[kInlineDoubles];
+        // Mat3 and Mat4: sixteen doubles in malloc storage, or null while all of them are zero.
+        double* m;
         uint8_t b;
         int64_t i;
         uint64_t u;
@@ -257,6 +270,11 @@ private:
     };
 
     bool isList() const { return m_type == AttrType::Array || m_type == AttrType::Object; }
+    bool isMatrix() const { return m_type == AttrType::Mat3 || m_type == AttrType::Mat4; }
+    // The sixteen components of a matrix value (static zeros while it has no storage).
+    const double* matrixComponents() const;
+    // The sixteen components of a matrix value for writing, made (zeroed) when missing.
+    double* writableMatrix();
     /// Copies `other`'s payload with its own storage and references (the payload here is empty).
     void copyPayload(const AttrValue& other);
     void zeroPayload();

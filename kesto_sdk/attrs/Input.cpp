@@ -79,12 +79,16 @@ bool sameValue(const AttrValue& a, const AttrValue& b) {
         }
         case AttrType::Array:
         case AttrType::Object: return false;
-        default:
-            for (int i = 0; i < 16; ++i) {
-                const double d = a.doubles()[i] - b.doubles()[i];
+        default: {
+            // Reals, vectors and matrices (components past the type's own are zero on both).
+            const double* x = a.components();
+            const double* y = b.components();
+            for (int i = componentCount(a.type()); i-- > 0;) {
+                const double d = x[i] - y[i];
                 if (d > 1e-12 || d < -1e-12) return false;
             }
             return true;
+        }
     }
 }
 

@@ -269,6 +269,8 @@ private:
     bool m_uvCoord = false;
     // Named "name" (any case): its node's display name may be made from it.
     bool m_nameInput = false;
+    // Set while the input parks or restores its connection.
+    bool m_busy = false;
     void linkChanged() const {
         if (m_nameInput) textOrLinkChanged();
     }
@@ -286,8 +288,6 @@ private:
     // A read that ends on the stored value; `word` names the kind in messages.
     template <class T>
     bool readStored(T& out, bool evaluate, EvalCtx* context, const char* word) const;
-    // Set while the input parks or restores its connection.
-    bool m_busy = false;
 };
 
 }  // namespace zr::kesto_sdk::impl

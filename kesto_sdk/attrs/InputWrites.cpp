@@ -39,7 +39,7 @@ String valueText(const AttrValue& value) {
         case AttrType::Int: return String(value.intValue());
         case AttrType::UInt: return String(value.uintValue());
         case AttrType::Real: return String::format(value.realValue());
-        default: return math::toString(value.doubles(), componentCount(value.type()));
+        default: return math::toString(value.components(), componentCount(value.type()));
     }
 }
 
@@ -52,8 +52,8 @@ bool unchanged(const AttrValue& stored, const AttrValue& value) {
         case AttrType::UInt: return stored.uintValue() == value.uintValue();
         case AttrType::Real: return stored.realValue() == value.realValue();
         default: {
-            const double* a = stored.doubles();
-            const double* b = value.doubles();
+            const double* a = stored.components();
+            const double* b = value.components();
             for (int i = componentCount(value.type()); i-- > 0;) {
                 const double d = a[i] - b[i];
                 if (!(d < 1e-12 && d > -1e-12)) return false;
@@ -97,7 +97,7 @@ uint64_t realToUInt(double x) {
 // (AttrValue::canConvert holds and the types differ).
 AttrValue converted(const AttrValue& value, AttrType to) {
     const AttrType from = value.type();
-    const double* d = value.doubles();
+    const double* d = value.components();
     switch (to) {
         case AttrType::Bool: return AttrValue(from == AttrType::Int ? value.intValue() != 0 : value.uintValue() != 0);
         case AttrType::Int:

@@ -14,35 +14,38 @@ uint64_t foldedHash(const char* text, uint64_t len) {
 }
 
 void NameIndex::appended(const String& name, uint64_t count) {
-    if (!m_valid || m_count + 1 != count) {
-        m_valid = false;
+    if (!m_table) return;  // no table yet: the first lookup that needs one builds it
+    Table& t = *m_table;
+    if (!t.valid || t.count + 1 != count) {
+        t.valid = false;
         return;
     }
-    if (4 * count > 3 * m_slots.size()) {
-        m_valid = false;  // the next lookup rebuilds at twice the size: amortised like the list
+    if (4 * count > 3 * t.slots.size()) {
+        t.valid = false;  // the next lookup rebuilds at twice the size: amortised like the list
         return;
     }
     insert(foldedHash(name.buf(), name.len()), count - 1);
-    m_count = count;
+    t.count = count;
 }
 
 void NameIndex::clear() {
-    std::vector<Slot>().swap(m_slots);
-    m_count = 0;
-    m_valid = false;
+    m_table.reset();
 }
 
 void NameIndex::reset(uint64_t count) {
     uint64_t size = 16;
     while (size < 2 * count) size *= 2;
-    m_slots.assign(size, Slot{0, 0});
+    if (!m_table) m_table = std::make_unique<Table>();
+    m_table->slots.assign(size, Slot{0, 0});
+    m_table->valid = false;
 }
 
 void NameIndex::insert(uint64_t hash, uint64_t pos) {
-    const uint64_t mask = m_slots.size() - 1;
+    std::vector<Slot>& slots = m_table->slots;
+    const uint64_t mask = slots.size() - 1;
     uint64_t i = hash & mask;
-    while (m_slots[i].pos != 0) i = (i + 1) & mask;
-    m_slots[i] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(pos + 1)};
+    while (slots[i].pos != 0) i = (i + 1) & mask;
+    slots[i] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(pos + 1)};
 }
 
 }  // namespace zr::kesto_sdk::impl

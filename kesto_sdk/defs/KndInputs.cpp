@@ -580,7 +580,7 @@ bool finishInputInfo(interfaces::IInput* input) {
             const int n = componentCount(type);  // 1 for Real up to 16 for Mat4
             hasValue = n > 0;
             if (!hasValue) break;  // Null, Node, Buffer, Array, Object
-            const double* c = def.doubles();
+            const double* c = def.components();
             double lo = c[0], hi = c[0];
             for (int i = 1; i < n; ++i) {
                 lo = std::fmin(lo, c[i]);

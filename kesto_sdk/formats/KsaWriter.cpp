@@ -62,7 +62,7 @@ bool componentsDiffer(const double* value, const double* reference, int count) {
 template <class M>
 bool mathDiffers(const Input* input) {
     const M reference = defaultOf<M>(input);
-    return componentsDiffer(input->valueRef().doubles(), math::components(reference), M::kComponents);
+    return componentsDiffer(input->valueRef().components(), math::components(reference), M::kComponents);
 }
 
 /// Whether the stored value differs from the input's default (a missing default counts as the

@@ -74,7 +74,7 @@ bool differsFromDefault(const Input* input) {
 #define ZR_KSX_MATH_DIFFERS(Name)                                                \
     case AttrType::Name: {                                                       \
         math::Name v;                                                            \
-        std::copy(value.doubles(), value.doubles() + math::Name::kComponents,    \
+        std::copy(value.components(), value.components() + math::Name::kComponents,    \
                   math::components(v));                                          \
         return mathDiffers(input, v);                                            \
     }
@@ -136,7 +136,7 @@ bool writeValue(File& file, const Input* input) {
         }
         default: {
             const int n = componentCount(type);
-            for (int i = 0; i < n && ok; ++i) ok = file.write(value.doubles()[i]);
+            for (int i = 0; i < n && ok; ++i) ok = file.write(value.components()[i]);
             break;
         }
     }

@@ -15,6 +15,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
+#include "kesto_sdk/nodes/NodeColdData.h"
 #include "kesto_sdk/nodes/Referrers.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 #include "kesto_sdk/scene/InputPath.h"
@@ -50,7 +51,9 @@ Node::Node() {
     g_liveNodes.fetch_add(1);
 }
 
-Node::Node(SceneLink* scene, String type, String name) : m_scene(scene), m_type(std::move(type)), m_name(std::move(name)) {
+Node::Node(SceneLink* scene, String type, String name)
+    : m_scene(scene), m_type(std::move(type)), m_name(std::move(name)), m_typeData(new NodeTypeData()) {
+    m_typeData->incRef();
     incRef();
     g_liveNodes.fetch_add(1);
 }
@@ -61,17 +64,11 @@ Node* Node::create(SceneLink* scene, String name) const {
         node->m_scene = scene;
         node->m_name = std::move(name);
         node->m_type = m_type;
-        node->m_bases = m_bases;
-        node->m_abstract = m_abstract;
-        node->m_internal = m_internal;
-        node->m_labels = m_labels;
-        node->m_help = m_help;
+        node->m_typeData = m_typeData;
+        m_typeData->incRef();
         node->m_dirty = m_dirty;
         node->m_serializing = m_serializing;
         node->m_keepStash = m_keepStash;
-        node->m_lib = m_lib;
-        node->m_procs = m_procs;
-        node->m_icon = m_icon;
         node->m_eventsOff = true;  // nothing below raises an event
         node->setLayout(m_layout);
 
@@ -81,16 +78,19 @@ Node* Node::create(SceneLink* scene, String name) const {
         node->m_outputs.reserve(m_outputs.size);
         for (uint64_t i = 0; i < m_outputs.size; ++i) node->m_outputs.push_back(Output::clone(m_outputs[i], node));
 
-        node->m_cloudHash = m_cloudHash;
-        node->m_cloudDensity = m_cloudDensity;
-        node->m_cloudLimit = m_cloudLimit;
-        if (m_cloud.count && m_cloud.ptr) {
-            const uint64_t bytes = m_cloud.count * dataTypeSize(m_cloud.type);
-            void* storage = std::malloc(bytes + 32);
-            if (!storage) throw std::bad_alloc();
-            std::memcpy(storage, m_cloud.ptr, bytes);
-            node->m_cloud = m_cloud;
-            node->m_cloud.ptr = storage;
+        if (const NodeColdData* from = coldIfMade()) {
+            NodeColdData& to = node->cold();
+            to.cloudHash = from->cloudHash;
+            to.cloudDensity = from->cloudDensity;
+            to.cloudLimit = from->cloudLimit;
+            if (from->cloud.count && from->cloud.ptr) {
+                const uint64_t bytes = from->cloud.count * dataTypeSize(from->cloud.type);
+                void* storage = std::malloc(bytes + 32);
+                if (!storage) throw std::bad_alloc();
+                std::memcpy(storage, from->cloud.ptr, bytes);
+                to.cloud = from->cloud;
+                to.cloud.ptr = storage;
+            }
         }
 
         node->nodeInit();  // its answer does not change the copy
@@ -103,6 +103,30 @@ Node* Node::create(SceneLink* scene, String name) const {
 }
 
 Node* Node::fromInterface(interfaces::INode* node) { return dynamic_cast<Node*>(node); }
+
+NodeTypeData& Node::ownTypeData() {
+    if (m_typeData->refCount() > 1) {
+        auto* own = new NodeTypeData(*m_typeData);
+        own->incRef();
+        m_typeData->decRef();
+        m_typeData = own;
+    }
+    return *m_typeData;
+}
+
+NodeColdData& Node::cold() {
+    NodeColdData* made = m_cold.load(std::memory_order_acquire);
+    if (made) return *made;
+    auto fresh = std::make_unique<NodeColdData>();
+    if (m_cold.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+    return *made;  // another thread made it first
+}
+
+void Node::leaveScene(bool both) {
+    m_scene = nullptr;
+    if (both)
+        if (NodeColdData* c = coldIfMade()) c->altScene = nullptr;
+}
 
 void Node::countValueHolder(interfaces::INode* node, int delta) {
     if (Node* own = fromInterface(node)) own->m_valueHolders.fetch_add(delta, std::memory_order_relaxed);
@@ -157,13 +181,16 @@ void Node::lastReferenceGone() {
 
 Node::~Node() {
     m_eventsOff = true;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_observerLock);
-        m_observers.clear();  // observers are not told
+    NodeColdData* cold = coldIfMade();
+    if (cold) {
+        std::lock_guard<std::recursive_mutex> lock(cold->observerLock);
+        cold->observers.clear();  // observers are not told
     }
-    if (m_procs.free) {
+    static const NodeProcs kNoProcs;  // a node whose making failed before it had a type
+    const NodeProcs& procs = m_typeData ? m_typeData->procs : kNoProcs;
+    if (procs.free) {
         try {
-            m_procs.free(this, &m_data);
+            procs.free(this, &m_data);
         } catch (...) {
             logError("Free callback of node '%s' failed.", m_name.buf());
         }
@@ -182,13 +209,14 @@ Node::~Node() {
     for (uint64_t i = 0; i < outputs.size; ++i) outputs[i]->decRef();
 
     setLayout(nullptr);
-    std::free(m_cloud.ptr);
-    m_cloud = BufRef();
-    m_cloudHash = 0;
-    m_cloudDensity = 1.0;
-    m_cloudLimit = -1;
+    if (m_typeData) m_typeData->decRef();
+    m_typeData = nullptr;
+    if (cold) {
+        std::free(cold->cloud.ptr);
+        m_cold.store(nullptr, std::memory_order_release);
+        delete cold;
+    }
     m_scene = nullptr;
-    m_altScene = nullptr;
     g_liveNodes.fetch_sub(1);
 }
 
@@ -197,16 +225,17 @@ int64_t Node::liveCount() { return g_liveNodes.load() - pinnedCount(PinnedKind::
 // ---- Identity and type ----
 
 String Node::typeDesc() const {
-    if (m_bases.empty()) return m_type;
+    const StringVector& bases = m_typeData->bases;
+    if (bases.empty()) return m_type;
     String out = m_type + " [";
-    for (uint64_t i = 0; i < m_bases.size(); ++i) {
+    for (uint64_t i = 0; i < bases.size(); ++i) {
         if (i) out += ", ";
-        out += m_bases[i];
+        out += bases[i];
     }
     return out + "]";
 }
 
-bool Node::isTypeOf(String type) const { return type == m_type || m_bases.find(type, true) >= 0; }
+bool Node::isTypeOf(String type) const { return type == m_type || m_typeData->bases.find(type, true) >= 0; }
 
 bool Node::isTypeOf(StringVector types) const {
     for (uint64_t i = 0; i < types.size(); ++i)
@@ -225,16 +254,16 @@ void Node::storeText(std::shared_ptr<const LangTexts>& texts, const String& lang
     texts = std::move(copy);
 }
 
-void Node::setLabelText(const String& language, const String& text) { storeText(m_labels, language, text); }
+void Node::setLabelText(const String& language, const String& text) { storeText(ownTypeData().labels, language, text); }
 
-void Node::setHelpText(const String& language, const String& text) { storeText(m_help, language, text); }
+void Node::setHelpText(const String& language, const String& text) { storeText(ownTypeData().help, language, text); }
 
 String Node::label(String language) const {
-    const String text = localized(m_labels, language);
+    const String text = localized(m_typeData->labels, language);
     return (text.isEmpty() ? displayName() : text).titleCased(true);
 }
 
-String Node::help(String language) const { return localized(m_help, language); }
+String Node::help(String language) const { return localized(m_typeData->help, language); }
 
 String Node::displayName() const {
     // Undo names every change by its node: the names looked up are made once.
@@ -270,12 +299,19 @@ bool Node::setDisplayName(String displayName) {
 
 void Node::setLayout(interfaces::ILayout* layout) { holdInstead(m_layout, layout); }
 
-String Node::libPath() const { return m_lib ? m_lib.libPath() : String(); }
+String Node::libPath() const {
+    const LibInfo& lib = m_typeData->lib;
+    return lib ? lib.libPath() : String();
+}
 
-String Node::libID() const { return m_lib ? m_lib.id() : String(); }
+String Node::libID() const {
+    const LibInfo& lib = m_typeData->lib;
+    return lib ? lib.id() : String();
+}
 
 interfaces::IScene* Node::scene(bool alternate) const {
-    SceneLink* scene = alternate && m_altScene ? m_altScene : m_scene;
+    const NodeColdData* c = alternate ? coldIfMade() : nullptr;
+    SceneLink* scene = c && c->altScene ? c->altScene : m_scene;
     return scene ? scene->sceneInterface() : nullptr;
 }
 
@@ -573,7 +609,7 @@ interfaces::IInput* Node::parseInputPath(String path) {
     // The type name (or a base name) stands for this node's name.
     const int dot = path.find('.');
     const String head = dot < 0 ? path : path.left(static_cast<uint64_t>(dot));
-    if (head == m_type || m_bases.find(head, true) >= 0)
+    if (head == m_type || m_typeData->bases.find(head, true) >= 0)
         path = path.replace(head + ".", m_name + ".", false, false);
     const String prefix = m_name + ".";
     if (!path.startsWith(prefix, true)) path = prefix + path;

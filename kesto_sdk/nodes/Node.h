@@ -31,6 +31,7 @@ class Input;
 class Output;
 class Referrers;
 class SceneLink;
+struct NodeColdData;
 
 /// The native callbacks bound to a node type, copied to every node made from it.
 struct NodeProcs {
@@ -40,6 +41,22 @@ struct NodeProcs {
     NodeModifyProc modify = nullptr;
     NodeFreeProc free = nullptr;
     NodeChangedProc changed = nullptr;
+};
+
+/// What every node of a type reads alike: bases, flags, labels and help texts, library,
+/// callbacks and icon. A prototype and the nodes made from it share one copy (counted); a node
+/// that changes any of it gets its own first.
+struct NodeTypeData final : RefCounted {
+    using LangTexts = ds::HashMap<String, String>;
+    StringVector bases;
+    bool abstract = false;
+    bool internal = false;
+    // Labels and help texts by language, shared further with the copies made on a write.
+    std::shared_ptr<const LangTexts> labels;
+    std::shared_ptr<const LangTexts> help;
+    LibInfo lib;
+    NodeProcs procs;
+    String icon;
 };
 
 /// The one implementation of INode and of its input container.
@@ -74,9 +91,9 @@ public:
     // ---- Identity and type ----
     String type() const override { return m_type; }
     String typeDesc() const override;
-    StringVector bases() const override { return m_bases; }
-    bool isAbstract() const override { return m_abstract; }
-    bool isInternal() const override { return m_internal; }
+    StringVector bases() const override { return m_typeData->bases; }
+    bool isAbstract() const override { return m_typeData->abstract; }
+    bool isInternal() const override { return m_typeData->internal; }
     bool isTypeOf(String type) const override;
     bool isTypeOf(StringVector types) const override;
     String id() const override { return m_name; }
@@ -87,7 +104,7 @@ public:
     bool setDisplayName(String displayName) override;
     interfaces::ILayout* layout() const override { return m_layout; }
     void setLayout(interfaces::ILayout* layout) override;
-    interfaces::ILibInfo* libInfo() const override { return m_lib.impl(); }
+    interfaces::ILibInfo* libInfo() const override { return m_typeData->lib.impl(); }
     String libPath() const override;
     String libID() const override;
     void* data() const override { return m_data; }
@@ -179,10 +196,7 @@ public:
     /// Makes the node belong to `scene` (null: to none); nothing else changes.
     void setScene(SceneLink* scene) { m_scene = scene; }
     /// Leaves the node's scene, and its alternate scene too when `both`.
-    void leaveScene(bool both) {
-        m_scene = nullptr;
-        if (both) m_altScene = nullptr;
-    }
+    void leaveScene(bool both);
     /// True while the node is out of its scene's table (removed, or cleared with the rest):
     /// writes to its inputs are refused then.
     bool removed() const { return m_removed; }
@@ -202,18 +216,18 @@ public:
     void setSerializing(bool on) { m_serializing = on; }
 
     // What the definition reader and the scene fill in on a prototype.
-    void setBases(StringVector bases) { m_bases = std::move(bases); }
-    void setAbstract(bool abstract) { m_abstract = abstract; }
-    void setInternal(bool internal) { m_internal = internal; }
+    void setBases(StringVector bases) { ownTypeData().bases = std::move(bases); }
+    void setAbstract(bool abstract) { ownTypeData().abstract = abstract; }
+    void setInternal(bool internal) { ownTypeData().internal = internal; }
     /// Stores `text` as the label for `language` ("" and "auto" store under "en").
     void setLabelText(const String& language, const String& text);
     /// Stores `text` as the help text for `language` ("" and "auto" store under "en").
     void setHelpText(const String& language, const String& text);
-    void setLibInfo(const LibInfo& library) { m_lib = library; }
-    const NodeProcs& procs() const { return m_procs; }
-    void setProcs(const NodeProcs& procs) { m_procs = procs; }
-    String icon() const { return m_icon; }
-    void setIcon(String svg) { m_icon = std::move(svg); }
+    void setLibInfo(const LibInfo& library) { ownTypeData().lib = library; }
+    const NodeProcs& procs() const { return m_typeData->procs; }
+    void setProcs(const NodeProcs& procs) { ownTypeData().procs = procs; }
+    String icon() const { return m_typeData->icon; }
+    void setIcon(String svg) { ownTypeData().icon = std::move(svg); }
     /// The user data block, for the node library's Init and Free callbacks.
     void** userDataSlot() { return &m_data; }
 
@@ -270,17 +284,17 @@ public:
     /// The node takes a reference of `library` even when nothing binds; false for null or a
     /// library that is not this library's own kind.
     bool bindProcs(interfaces::ILibInfo* library);
-    bool hasNodeInit() const override { return m_procs.init != nullptr; }
-    bool hasNodePrep() const override { return m_procs.prep != nullptr; }
-    bool hasNodeEval() const override { return m_procs.eval != nullptr; }
-    bool hasNodeModify() const override { return m_procs.modify != nullptr; }
-    bool hasNodeChanged() const override { return m_procs.changed != nullptr; }
-    bool hasNodeFree() const override { return m_procs.free != nullptr; }
-    NodeInitProc nodeInitProc() const override { return m_procs.init; }
-    NodePrepProc nodePrepProc() const override { return m_procs.prep; }
-    NodeEvalProc nodeEvalProc() const override { return m_procs.eval; }
-    NodeModifyProc nodeModifyProc() const override { return m_procs.modify; }
-    NodeChangedProc nodeChangedProc() const override { return m_procs.changed; }
+    bool hasNodeInit() const override { return m_typeData->procs.init != nullptr; }
+    bool hasNodePrep() const override { return m_typeData->procs.prep != nullptr; }
+    bool hasNodeEval() const override { return m_typeData->procs.eval != nullptr; }
+    bool hasNodeModify() const override { return m_typeData->procs.modify != nullptr; }
+    bool hasNodeChanged() const override { return m_typeData->procs.changed != nullptr; }
+    bool hasNodeFree() const override { return m_typeData->procs.free != nullptr; }
+    NodeInitProc nodeInitProc() const override { return m_typeData->procs.init; }
+    NodePrepProc nodePrepProc() const override { return m_typeData->procs.prep; }
+    NodeEvalProc nodeEvalProc() const override { return m_typeData->procs.eval; }
+    NodeModifyProc nodeModifyProc() const override { return m_typeData->procs.modify; }
+    NodeChangedProc nodeChangedProc() const override { return m_typeData->procs.changed; }
     /// Finds the projection inputs of a "texture3d" node, then runs Init; true without Init.
     bool nodeInit() override;
     /// Refreshes the projection cache around the Prep callback; true without Prep.
@@ -353,7 +367,7 @@ private:
     std::atomic<int32_t> m_valueHolders{0};  // see countValueHolder
     std::unique_ptr<Referrers> m_referrers;   // see noteReferrer; made for the first one
 
-    using LangTexts = ds::HashMap<String, String>;
+    using LangTexts = NodeTypeData::LangTexts;
 
     Node();
     ~Node() override;
@@ -370,44 +384,32 @@ private:
     static String localized(const std::shared_ptr<const LangTexts>& texts, const String& language);
     static void storeText(std::shared_ptr<const LangTexts>& texts, const String& language, const String& text);
 
-    ds::Vector<NodeObserver*> m_observers;
-    std::recursive_mutex m_observerLock;
+    // The type's shared data, for writing: copied first while other nodes share it.
+    NodeTypeData& ownTypeData();
+    // The rarely used fields, made at their first use (safe from any thread); null until then.
+    NodeColdData& cold();
+    NodeColdData* coldIfMade() const { return m_cold.load(std::memory_order_acquire); }
+
     SceneLink* m_scene = nullptr;
-    SceneLink* m_altScene = nullptr;
     String m_type;
-    StringVector m_bases;
-    bool m_abstract = false;
-    bool m_internal = false;
     String m_name;
+    NodeTypeData* m_typeData = nullptr;  // one reference; shared, so written only through ownTypeData()
+    std::atomic<NodeColdData*> m_cold{nullptr};      // observers, alternate scene, point cloud
     bool m_dirty = false;
     bool m_eventsOff = false;
     bool m_serializing = false;
     bool m_keepStash = false;
     bool m_removed = false;
-    // The point-cloud cache: storage owned by the node, and the key it was made for.
-    BufRef m_cloud;
-    uint64_t m_cloudHash = 0;
-    double m_cloudDensity = 1.0;
-    int64_t m_cloudLimit = -1;
+    // Only "texture3d" nodes project: the cache (in the cold data) is made at their Init, so that
+    // the many other nodes of a scene do not carry it.
+    bool m_texture3d = false;
     ds::Vector<Input*> m_inputs;
     ds::Vector<Output*> m_outputs;
     mutable NameIndex m_inputNames;
     mutable NameIndex m_outputNames;
-    // Labels and help texts by language. Every node of a type reads the same texts, so the maps
-    // are shared between a prototype and its copies and copied only when one of them is written.
-    std::shared_ptr<const LangTexts> m_labels;
-    std::shared_ptr<const LangTexts> m_help;
     interfaces::ILayout* m_layout = nullptr;
-    LibInfo m_lib;
-    NodeProcs m_procs;
-    String m_icon;
     void* m_data = nullptr;
 
-    // ---- Node callbacks ----
-    // Only "texture3d" nodes project: the cache is made at their Init, so that the many other
-    // nodes of a scene do not carry it.
-    std::unique_ptr<ProjectionInputs> m_projection;
-    bool m_texture3d = false;
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -11,6 +11,7 @@
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/nodes/LibInfo.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/NodeColdData.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -62,10 +63,10 @@ int32_t spaceModeOf(const String& text) {
 bool Node::bindProcs(interfaces::ILibInfo* library) {
     auto* lib = dynamic_cast<LibInfo*>(library);
     if (!lib) return false;
-    m_lib = kesto_sdk::LibInfo(library);
+    ownTypeData().lib = kesto_sdk::LibInfo(library);
 
     // The own type first, then the bases from the most derived to the root.
-    StringVector candidates = m_bases.dup();  // a copy would share the type's own list
+    StringVector candidates = m_typeData->bases.dup();  // a copy would share the type's own list
     candidates.push_back(m_type);
     NodeProcs bound;
     const String libPath = lib->libPath();
@@ -90,7 +91,7 @@ bool Node::bindProcs(interfaces::ILibInfo* library) {
         if (!bound.changed) bound.changed = found.changed;
         if (!bound.modify) bound.modify = found.modify;
     }
-    m_procs = bound;
+    ownTypeData().procs = bound;
     return (bound.init && bound.free) || bound.modify || bound.changed;
 }
 
@@ -100,8 +101,9 @@ bool Node::nodeInit() {
     static const String kTexture3d("texture3d");
     m_texture3d = isTypeOf(kTexture3d);
     if (m_texture3d) {
-        if (!m_projection) m_projection = std::make_unique<ProjectionInputs>();
-        ProjectionInputs& cache = *m_projection;
+        std::unique_ptr<ProjectionInputs>& made = cold().projection;
+        if (!made) made = std::make_unique<ProjectionInputs>();
+        ProjectionInputs& cache = *made;
         ProjectionRecord* records[] = {&cache.projection, &cache.space, &cache.transform};
         for (ProjectionRecord* record : records) {
             record->reset();
@@ -115,48 +117,52 @@ bool Node::nodeInit() {
                 record->input = input;
         }
     }
-    return m_procs.init ? m_procs.init(this, &m_data) : true;
+    return m_typeData->procs.init ? m_typeData->procs.init(this, &m_data) : true;
 }
 
 const ProjectionInputs& Node::projection() const {
     static const ProjectionInputs* const kNone = new ProjectionInputs();
-    return m_projection ? *m_projection : *kNone;
+    const NodeColdData* c = coldIfMade();
+    return c && c->projection ? *c->projection : *kNone;
 }
 
 bool Node::nodePrep() {
-    const bool projecting = m_texture3d && m_projection && m_projection->complete();
+    const NodeColdData* c = m_texture3d ? coldIfMade() : nullptr;
+    ProjectionInputs* cache = c ? c->projection.get() : nullptr;
+    const bool projecting = cache && cache->complete();
     if (projecting) {
-        for (ProjectionRecord* record : {&m_projection->projection, &m_projection->space}) {
+        for (ProjectionRecord* record : {&cache->projection, &cache->space}) {
             record->constant = !record->input->connected();
             record->input->asString(record->text, false, nullptr);
         }
-        ProjectionRecord& transform = m_projection->transform;
+        ProjectionRecord& transform = cache->transform;
         transform.constant = !transform.input->connected();
         transform.input->asMat4(transform.matrix, false, nullptr);
-        m_projection->updateModes();
+        cache->updateModes();
     }
-    if (m_procs.prep && !m_procs.prep(this, m_data)) return false;
+    if (m_typeData->procs.prep && !m_typeData->procs.prep(this, m_data)) return false;
     if (projecting) {
         if (hasOutput(String("outRes"), AttrType::Vec2)) {
             const Output* res = findOutputNamed(String("outRes"));
             EvalCtx ctx = EvalCtx::make(res);
-            if (!res->asVec2(m_projection->outputResolution, &ctx)) m_projection->outputResolution = {0.0, 0.0};
+            if (!res->asVec2(cache->outputResolution, &ctx)) cache->outputResolution = {0.0, 0.0};
         }
         if (hasOutput(String("outAspect"), AttrType::Real)) {
             const Output* aspect = findOutputNamed(String("outAspect"));
             EvalCtx ctx = EvalCtx::make(aspect);
-            if (!aspect->asReal(m_projection->outputAspect, &ctx)) m_projection->outputAspect = 1.0;
+            if (!aspect->asReal(cache->outputAspect, &ctx)) cache->outputAspect = 1.0;
         }
     }
     return true;
 }
 
 bool Node::nodeEval(EvalCtx* ctx, void* out) {
-    if (!m_procs.eval || !ctx || !out) return false;
-    if (!m_projection || m_projection->projectionMode == 0 || !m_texture3d || !m_projection->complete())
-        return m_procs.eval(ctx, out);
+    if (!m_typeData->procs.eval || !ctx || !out) return false;
+    const NodeColdData* c = m_texture3d ? coldIfMade() : nullptr;
+    const ProjectionInputs* cache = c ? c->projection.get() : nullptr;
+    if (!cache || cache->projectionMode == 0 || !cache->complete()) return m_typeData->procs.eval(ctx, out);
     math::Vec2 uv;
-    if (!computeTexformUV(ctx, *m_projection, uv)) return m_procs.eval(ctx, out);
+    if (!computeTexformUV(ctx, *cache, uv)) return m_typeData->procs.eval(ctx, out);
 
     // The scratch array has 16 pairs whatever count the context stores. What this evaluation
     // changes in the context (scratch pairs, UV pointer and its saved copy) is put back before
@@ -168,7 +174,7 @@ bool Node::nodeEval(EvalCtx* ctx, void* out) {
     const math::Vec2f projected{static_cast<float>(uv.x), static_cast<float>(uv.y)};
     std::fill(ctx->scratch, ctx->scratch + count, projected);
     ctx->stashUVs();
-    const bool result = m_procs.eval(ctx, out);
+    const bool result = m_typeData->procs.eval(ctx, out);
     ctx->unstashUVs();
     ctx->uvStash = savedStash;
     std::copy(saved, saved + EvalCtx::kScratchUVs, ctx->scratch);
@@ -176,14 +182,14 @@ bool Node::nodeEval(EvalCtx* ctx, void* out) {
 }
 
 bool Node::nodeModify(interfaces::ModifyFlags* flags, interfaces::INode* other) {
-    return m_procs.modify && m_procs.modify(this, flags, other);
+    return m_typeData->procs.modify && m_typeData->procs.modify(this, flags, other);
 }
 
 bool Node::nodeChanged(interfaces::IInput* input) {
-    if (!m_procs.changed || !input) return true;
-    return m_procs.changed(input);
+    if (!m_typeData->procs.changed || !input) return true;
+    return m_typeData->procs.changed(input);
 }
 
-bool Node::nodeFree() { return m_procs.free ? m_procs.free(this, &m_data) : true; }
+bool Node::nodeFree() { return m_typeData->procs.free ? m_typeData->procs.free(this, &m_data) : true; }
 
 }  // namespace zr::kesto_sdk::impl

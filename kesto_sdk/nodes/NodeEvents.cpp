@@ -17,6 +17,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/NodeColdData.h"
 #include "kesto_sdk/nodes/ObserverList.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 
@@ -55,27 +56,34 @@ private:
 
 bool Node::subscribe(NodeObserver* observer) {
     if (!observer) return false;
-    Lock lock(m_observerLock);
-    if (m_observers.contains(observer)) return false;
-    m_observers.push_back(observer);
+    NodeColdData& c = cold();
+    Lock lock(c.observerLock);
+    if (c.observers.contains(observer)) return false;
+    c.observers.push_back(observer);
     return true;
 }
 
 bool Node::unsubscribe(NodeObserver* observer) {
-    Lock lock(m_observerLock);
-    return m_observers.erase(observer) > 0;
+    NodeColdData* c = coldIfMade();
+    if (!c) return false;
+    Lock lock(c->observerLock);
+    return c->observers.erase(observer) > 0;
 }
 
 bool Node::unsubscribeAll() {
-    Lock lock(m_observerLock);
-    const bool had = !m_observers.empty();
-    ds::Vector<NodeObserver*>().swap(m_observers);
+    NodeColdData* c = coldIfMade();
+    if (!c) return false;
+    Lock lock(c->observerLock);
+    const bool had = !c->observers.empty();
+    ds::Vector<NodeObserver*>().swap(c->observers);
     return had;
 }
 
 template <class Call>
 void Node::tellObservers(const char* what, const Call& call) {
-    dispatchToObservers(m_observers, m_observerLock, "Node observer", what, call);
+    NodeColdData* c = coldIfMade();
+    if (!c) return;  // never had an observer
+    dispatchToObservers(c->observers, c->observerLock, "Node observer", what, call);
 }
 
 // ---- Notifiers ----
@@ -127,7 +135,7 @@ void Node::notifyInputChanged(Input* input, const AttrValue& previous) {
     ImplicitUndoScope undo(m_scene);
     tellObservers("onInputChanged", [input](NodeObserver* o) { o->onInputChanged(kesto_sdk::Input(input)); });
     if (m_scene) m_scene->notifyInputChanged(input, previous);
-    if (NodeChangedProc changed = m_procs.changed) {
+    if (NodeChangedProc changed = m_typeData->procs.changed) {
         // Only the call that raised the flag lowers it again: every change made while the
         // callback runs, however many, reaches observers and scene but not the callback.
         if (m_changedBusy.exchange(1) == 0) {

@@ -504,10 +504,11 @@ bool Node::setPath(String dir, String file, String ext) {
 // ---- Icons, help, text and copies ----
 
 String Node::svgIcon(bool ownOnly) const {
-    String own = m_icon.removeUtf8Bom();
+    String own = m_typeData->icon.removeUtf8Bom();
     if (!own.isEmpty() || ownOnly) return own;
-    for (uint64_t i = 0; i < m_bases.size(); ++i) {
-        String icon = findSvg(m_bases[i]).removeUtf8Bom();
+    const StringVector& bases = m_typeData->bases;
+    for (uint64_t i = 0; i < bases.size(); ++i) {
+        String icon = findSvg(bases[i]).removeUtf8Bom();
         if (!icon.isEmpty()) return icon;
     }
     return fallbackNodeSvg().removeUtf8Bom();

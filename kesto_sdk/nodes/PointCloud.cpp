@@ -17,6 +17,7 @@
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/MeshBuffers.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/NodeColdData.h"
 #include "kesto_sdk/nodes/NodeHashSession.h"
 #include "kesto_sdk/nodes/Path.h"
 
@@ -118,7 +119,10 @@ uint64_t sample(const std::vector<Source>& sources, double stride, math::Pos3f* 
 
 }  // namespace
 
-uint64_t Node::pointCloudCount() const { return m_cloud.count; }
+uint64_t Node::pointCloudCount() const {
+    const NodeColdData* c = coldIfMade();
+    return c ? c->cloud.count : 0;
+}
 
 BufRef Node::pointCloud(double density, int64_t limit) {
     std::vector<Source> sources;
@@ -133,7 +137,10 @@ BufRef Node::pointCloud(double density, int64_t limit) {
     }
 
     const uint64_t key = cloudKey(*this, sources);
-    if (key == m_cloudHash && density == m_cloudDensity && limit == m_cloudLimit) return m_cloud;
+    const NodeColdData fresh;  // the key a node without a cache compares against
+    const NodeColdData* made = coldIfMade();
+    const NodeColdData& cache = made ? *made : fresh;
+    if (key == cache.cloudHash && density == cache.cloudDensity && limit == cache.cloudLimit) return cache.cloud;
     if (!(density > kMinDensity)) return BufRef{};
 
     uint64_t total = 0;
@@ -159,17 +166,18 @@ BufRef Node::pointCloud(double density, int64_t limit) {
         emitted = sample(sources, stride, out.get(), room);
     }
 
-    std::free(m_cloud.ptr);
-    m_cloud = BufRef{nullptr, kPointUnit.type, emitted, kPointUnit.bytes, 0, false};
-    m_cloudHash = key;
-    m_cloudDensity = density;
-    m_cloudLimit = limit;
+    NodeColdData& c = cold();
+    std::free(c.cloud.ptr);
+    c.cloud = BufRef{nullptr, kPointUnit.type, emitted, kPointUnit.bytes, 0, false};
+    c.cloudHash = key;
+    c.cloudDensity = density;
+    c.cloudLimit = limit;
     if (emitted != 0) {
         void* shrunk = std::realloc(out.get(), emitted * sizeof(math::Pos3f) + 32);
-        m_cloud.ptr = shrunk ? shrunk : out.get();
+        c.cloud.ptr = shrunk ? shrunk : out.get();
         out.release();
     }
-    return m_cloud;
+    return c.cloud;
 }
 
 }  // namespace zr::kesto_sdk::impl

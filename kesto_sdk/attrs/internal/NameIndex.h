@@ -6,6 +6,7 @@
 // every match, so a stale index can cost a rebuild but never yields a wrong entry.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/values/String.h"
@@ -42,7 +43,8 @@ enum class NameMatch {
 };
 
 /// Positions of names in a list, by folded hash (open addressing, linear probing). Lists shorter
-/// than kDirectLimit are searched directly and never indexed.
+/// than kDirectLimit are searched directly and never indexed, and cost one null pointer: the
+/// table is made at the first lookup that needs it.
 class NameIndex {
 public:
     static constexpr uint64_t kDirectLimit = 8;
@@ -52,14 +54,15 @@ public:
     template <class NameAt>
     int64_t find(const String& name, uint64_t count, NameAt&& nameAt, NameMatch match) {
         if (count < kDirectLimit || count >= kMaxIndexed) return scan(name, count, nameAt, match);
-        if (!m_valid || m_count != count) rebuild(count, nameAt);
+        if (!m_table || !m_table->valid || m_table->count != count) rebuild(count, nameAt);
+        const std::vector<Slot>& slots = m_table->slots;
         uint64_t exact = kNone;
         uint64_t folded = kNone;
         const uint64_t h = foldedHash(name.buf(), name.len());
         const uint32_t tag = static_cast<uint32_t>(h >> 32);
-        const uint64_t mask = m_slots.size() - 1;
+        const uint64_t mask = slots.size() - 1;
         for (uint64_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot& s = m_slots[i];
+            const Slot& s = slots[i];
             if (s.pos == 0) break;
             if (s.tag != tag || s.pos - 1 >= count) continue;
             const uint64_t pos = s.pos - 1;
@@ -77,7 +80,9 @@ public:
 
     /// The list changed in another way (removal, renaming, wholesale replacement): the index is
     /// rebuilt at the next lookup.
-    void invalidate() { m_valid = false; }
+    void invalidate() {
+        if (m_table) m_table->valid = false;
+    }
 
     /// Frees the index storage.
     void clear();
@@ -114,17 +119,20 @@ private:
             const String& n = nameAt(i);
             insert(foldedHash(n.buf(), n.len()), i);
         }
-        m_count = count;
-        m_valid = true;
+        m_table->count = count;
+        m_table->valid = true;
     }
 
     // Empty slots for at least `count` entries at most half full.
     void reset(uint64_t count);
     void insert(uint64_t hash, uint64_t pos);
 
-    std::vector<Slot> m_slots;
-    uint64_t m_count = 0;
-    bool m_valid = false;
+    struct Table {
+        std::vector<Slot> slots;
+        uint64_t count = 0;
+        bool valid = false;
+    };
+    std::unique_ptr<Table> m_table;
 };
 
 }  // namespace zr::kesto_sdk::impl
