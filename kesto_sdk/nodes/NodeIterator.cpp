@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/attrs/LiveCount.h"
+#include "kesto_sdk/nodes/NodeTable.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -76,7 +75,7 @@ public:
 
     // Adds `root` and, depth first, every node reachable from it that has no entry yet.
     void discover(INode* root) {
-        if (m_index.count(root)) return;
+        if (m_index.contains(root)) return;
         struct Frame {
             uint32_t entry;
             size_t next;  // the next of its references to visit
@@ -91,9 +90,8 @@ public:
                 continue;
             }
             const size_t at = frame.next++;
-            auto found = m_index.find(m_references[at]);
-            if (found != m_index.end()) {
-                m_targets[at] = found->second;
+            if (const uint32_t* found = m_index.find(m_references[at])) {
+                m_targets[at] = *found;
                 continue;
             }
             const uint32_t child = enter(m_references[at]);
@@ -147,7 +145,7 @@ private:
     // A new entry for `node` with the nodes it refers to, not yet resolved to entries.
     uint32_t enter(INode* node) {
         const auto entry = uint32_t(m_nodes.size());
-        m_index.emplace(node, entry);
+        m_index.insert(node, entry);
         m_nodes.push_back(node);
         appendReferences(node);
         m_begin.push_back(m_references.size());
@@ -191,7 +189,7 @@ private:
     };
 
     std::vector<INode*> m_nodes;
-    std::unordered_map<INode*, uint32_t> m_index;
+    NodeTable<uint32_t> m_index;
     std::vector<INode*> m_references;     // every entry's references, entry by entry
     std::vector<uint32_t> m_targets;      // the entry of each reference
     std::vector<size_t> m_begin{0};       // where each entry's references begin; one more at the end
@@ -231,9 +229,11 @@ NodeIterator::NodeIterator(const NodePtrs& nodes, bool ordered, bool withDepende
     } else if (withDependencies) {
         m_nodes = orderByDependencies(nodes, StringVector());
     } else {
-        const std::unordered_set<INode*> given(nodes.begin(), nodes.end());
+        NodeTable<bool> given(nodes.size);
+        for (INode* node : nodes)
+            if (node) given.insert(node, true);
         for (INode* node : orderByDependencies(nodes, StringVector()))
-            if (given.count(node)) m_nodes.push_back(node);
+            if (given.contains(node)) m_nodes.push_back(node);
     }
     holdList();
 }

@@ -1,8 +1,7 @@
 #include "kesto_sdk/scene/NodeOrder.h"
 
-#include <unordered_set>
-
 #include "kesto_sdk/nodes/NodeIterator.h"
+#include "kesto_sdk/nodes/NodeTable.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -10,11 +9,13 @@ ds::Vector<interfaces::INode*> orderByDependencies(const ds::Vector<interfaces::
                                                    bool withDependencies) {
     NodePtrs ordered = NodeIterator::orderByDependencies(nodes, StringVector());
     if (withDependencies) return ordered;
-    const std::unordered_set<interfaces::INode*> given(nodes.begin(), nodes.end());
+    NodeTable<bool> given(nodes.size);
+    for (interfaces::INode* node : nodes)
+        if (node) given.insert(node, true);
     NodePtrs kept;
     kept.reserve(nodes.size);
     for (interfaces::INode* node : ordered)
-        if (given.count(node)) kept.push_back(node);
+        if (given.contains(node)) kept.push_back(node);
     return kept;
 }
 
