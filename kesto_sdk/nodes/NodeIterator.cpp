@@ -73,9 +73,10 @@ public:
         m_targets.reserve(expected * 2);
     }
 
-    // Adds `root` and, depth first, every node reachable from it that has no entry yet.
-    void discover(INode* root) {
-        if (m_index.contains(root)) return;
+    // Adds `root` and, depth first, every node reachable from it that has no entry yet;
+    // answers the entry of `root`.
+    uint32_t discover(INode* root) {
+        if (const uint32_t* known = m_index.find(root)) return *known;
         struct Frame {
             uint32_t entry;
             size_t next;  // the next of its references to visit
@@ -98,11 +99,12 @@ public:
             m_targets[at] = child;
             stack.push_back({child, m_begin[child]});
         }
+        return first;
     }
 
-    // The nodes, each after its dependencies, taking entries and dependencies in graph order;
-    // false when a cycle is met.
-    bool order(NodePtrs& result) {
+    // The nodes, each after its dependencies, taking entries and dependencies in graph order
+    // (only the entries `keep` marks, when given); false when a cycle is met.
+    bool order(NodePtrs& result, const std::vector<bool>* keep = nullptr) {
         enum : uint8_t { Unvisited, InProgress, Finished };
         std::vector<uint8_t> state(m_nodes.size(), Unvisited);
         struct Frame {
@@ -134,7 +136,7 @@ public:
                     continue;
                 }
                 state[frame.entry] = Finished;
-                result.push_back(m_nodes[frame.entry]);
+                if (!keep || (frame.entry < keep->size() && (*keep)[frame.entry])) result.push_back(m_nodes[frame.entry]);
                 stack.pop_back();
             }
         }
@@ -210,6 +212,26 @@ NodePtrs NodeIterator::orderByDependencies(const NodePtrs& nodes, const StringVe
     return ofTypes(ordered, types);
 }
 
+NodePtrs NodeIterator::orderWithin(const NodePtrs& nodes) {
+    DependencyGraph graph(nodes.size);
+    std::vector<bool> given;  // by entry: whether `nodes` names it
+    for (INode* node : nodes) {
+        if (!node) continue;
+        const uint32_t entry = graph.discover(node);
+        if (given.size() <= entry) given.resize(size_t(entry) + 1, false);
+        given[entry] = true;
+    }
+    NodePtrs ordered;
+    if (!graph.order(ordered, &given)) {
+        logError("Dependency cycle detected, failure to link nodes may occur.");
+        NodePtrs kept;
+        for (INode* node : nodes)
+            if (node) kept.push_back(node);
+        return kept;
+    }
+    return ordered;
+}
+
 StringVector NodeIterator::categories() {
     StringVector names;
     for (const Category& category : categoryTable()) names.push_back(category.name);
@@ -229,11 +251,7 @@ NodeIterator::NodeIterator(const NodePtrs& nodes, bool ordered, bool withDepende
     } else if (withDependencies) {
         m_nodes = orderByDependencies(nodes, StringVector());
     } else {
-        NodeTable<bool> given(nodes.size);
-        for (INode* node : nodes)
-            if (node) given.insert(node, true);
-        for (INode* node : orderByDependencies(nodes, StringVector()))
-            if (given.contains(node)) m_nodes.push_back(node);
+        m_nodes = orderWithin(nodes);
     }
     holdList();
 }

@@ -210,10 +210,18 @@ bool sameList(const StringVector& a, const StringVector& b) {
 
 /// Whether `input` of `node` enters the node hash: the "dir" of a path node does not, nor do
 /// inputs that hash to nothing (meta, "_" names, names in `skip`).
+bool hashCounts(const INode* node, const String& name, bool isMeta, bool topLevel, const StringVector& skip) {
+    if (name.isEmpty() || name[0] == '_' || isMeta || skip.contains(name, true)) return false;
+    return !(topLevel && name == words(kDir) && node->isTypeOf(words(kPathType)));
+}
+// The library's own inputs are read in place: a walk over a large graph then writes nothing to
+// the names it reads (no count taken and dropped per input).
+bool hashCounts(const INode* node, const Input* input, const StringVector& skip) {
+    return hashCounts(node, input->nameRef(), input->isMeta(), input->parentImpl() == nullptr, skip);
+}
 bool hashCounts(const INode* node, IInput* input, const StringVector& skip) {
-    const String name = input->name();
-    if (name.isEmpty() || name[0] == '_' || input->isMeta() || skip.contains(name, true)) return false;
-    return !(input->parent() == nullptr && name == words(kDir) && node->isTypeOf(words(kPathType)));
+    if (const auto* own = dynamic_cast<const Input*>(input)) return hashCounts(node, own, skip);
+    return hashCounts(node, input->name(), input->isMeta(), input->parent() == nullptr, skip);
 }
 
 }  // namespace
