@@ -7,7 +7,6 @@
 // and takes it again only to check that an observer is still listed before its call, so an
 // observer may subscribe, unsubscribe, edit inputs, or create and remove nodes from its callback.
 
-#include <unordered_set>
 #include <vector>
 
 #include "core/platform/Log.h"
@@ -18,6 +17,7 @@
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeColdData.h"
+#include "kesto_sdk/nodes/NodeTable.h"
 #include "kesto_sdk/nodes/ObserverList.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 
@@ -198,13 +198,14 @@ bool Node::dirty(bool deep) {
 // ---- Dependencies ----
 
 bool Node::forEachDependency(const std::function<bool(Node*)>& visit) const {
-    std::unordered_set<const Node*> seen{this};
+    NodeTable<bool> seen;
+    seen.insert(this, true);
     std::vector<const Node*> nodes{this};
     std::vector<const Input*> inputs;
     // Each node once, in the order first met; a node met again (a cycle) is not walked again.
     auto meet = [&](interfaces::INode* other) {
         Node* node = other ? fromInterface(other) : nullptr;
-        if (!node || !seen.insert(node).second) return true;
+        if (!node || !seen.insert(node, true).second) return true;
         nodes.push_back(node);
         return visit(node);
     };
@@ -232,7 +233,7 @@ namespace {
 // it can prove that a node is NOT reached, never that it is.
 class DependentsWalk {
 public:
-    explicit DependentsWalk(const Node* start) : m_seen{start}, m_nodes{start} {}
+    explicit DependentsWalk(const Node* start) : m_nodes{start} { m_seen.insert(start, true); }
     /// Walks one more node; false once nothing is left.
     bool step(const Node* sought, bool& met) {
         if (m_next >= m_nodes.size()) return false;
@@ -246,11 +247,11 @@ public:
 
 private:
     void meet(const Node* node, const Node* sought, bool& met) {
-        if (!node || !m_seen.insert(node).second) return;
+        if (!node || !m_seen.insert(node, true).second) return;
         if (node == sought) met = true;
         m_nodes.push_back(node);
     }
-    std::unordered_set<const Node*> m_seen;
+    NodeTable<bool> m_seen;
     std::vector<const Node*> m_nodes;
     uint64_t m_next = 0;
 };

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/attrs/LiveCount.h"
+#include "kesto_sdk/nodes/NodeTable.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -74,9 +73,10 @@ public:
         m_targets.reserve(expected * 2);
     }
 
-    // Adds `root` and, depth first, every node reachable from it that has no entry yet.
-    void discover(INode* root) {
-        if (m_index.count(root)) return;
+    // Adds `root` and, depth first, every node reachable from it that has no entry yet;
+    // answers the entry of `root`.
+    uint32_t discover(INode* root) {
+        if (const uint32_t* known = m_index.find(root)) return *known;
         struct Frame {
             uint32_t entry;
             size_t next;  // the next of its references to visit
@@ -91,20 +91,20 @@ public:
                 continue;
             }
             const size_t at = frame.next++;
-            auto found = m_index.find(m_references[at]);
-            if (found != m_index.end()) {
-                m_targets[at] = found->second;
+            if (const uint32_t* found = m_index.find(m_references[at])) {
+                m_targets[at] = *found;
                 continue;
             }
             const uint32_t child = enter(m_references[at]);
             m_targets[at] = child;
             stack.push_back({child, m_begin[child]});
         }
+        return first;
     }
 
-    // The nodes, each after its dependencies, taking entries and dependencies in graph order;
-    // false when a cycle is met.
-    bool order(NodePtrs& result) {
+    // The nodes, each after its dependencies, taking entries and dependencies in graph order
+    // (only the entries `keep` marks, when given); false when a cycle is met.
+    bool order(NodePtrs& result, const std::vector<bool>* keep = nullptr) {
         enum : uint8_t { Unvisited, InProgress, Finished };
         std::vector<uint8_t> state(m_nodes.size(), Unvisited);
         struct Frame {
@@ -136,7 +136,7 @@ public:
                     continue;
                 }
                 state[frame.entry] = Finished;
-                result.push_back(m_nodes[frame.entry]);
+                if (!keep || (frame.entry < keep->size() && (*keep)[frame.entry])) result.push_back(m_nodes[frame.entry]);
                 stack.pop_back();
             }
         }
@@ -147,7 +147,7 @@ private:
     // A new entry for `node` with the nodes it refers to, not yet resolved to entries.
     uint32_t enter(INode* node) {
         const auto entry = uint32_t(m_nodes.size());
-        m_index.emplace(node, entry);
+        m_index.insert(node, entry);
         m_nodes.push_back(node);
         appendReferences(node);
         m_begin.push_back(m_references.size());
@@ -191,7 +191,7 @@ private:
     };
 
     std::vector<INode*> m_nodes;
-    std::unordered_map<INode*, uint32_t> m_index;
+    NodeTable<uint32_t> m_index;
     std::vector<INode*> m_references;     // every entry's references, entry by entry
     std::vector<uint32_t> m_targets;      // the entry of each reference
     std::vector<size_t> m_begin{0};       // where each entry's references begin; one more at the end
@@ -210,6 +210,26 @@ NodePtrs NodeIterator::orderByDependencies(const NodePtrs& nodes, const StringVe
         return ofTypes(nodes, types);
     }
     return ofTypes(ordered, types);
+}
+
+NodePtrs NodeIterator::orderWithin(const NodePtrs& nodes) {
+    DependencyGraph graph(nodes.size);
+    std::vector<bool> given;  // by entry: whether `nodes` names it
+    for (INode* node : nodes) {
+        if (!node) continue;
+        const uint32_t entry = graph.discover(node);
+        if (given.size() <= entry) given.resize(size_t(entry) + 1, false);
+        given[entry] = true;
+    }
+    NodePtrs ordered;
+    if (!graph.order(ordered, &given)) {
+        logError("Dependency cycle detected, failure to link nodes may occur.");
+        NodePtrs kept;
+        for (INode* node : nodes)
+            if (node) kept.push_back(node);
+        return kept;
+    }
+    return ordered;
 }
 
 StringVector NodeIterator::categories() {
@@ -231,9 +251,7 @@ NodeIterator::NodeIterator(const NodePtrs& nodes, bool ordered, bool withDepende
     } else if (withDependencies) {
         m_nodes = orderByDependencies(nodes, StringVector());
     } else {
-        const std::unordered_set<INode*> given(nodes.begin(), nodes.end());
-        for (INode* node : orderByDependencies(nodes, StringVector()))
-            if (given.count(node)) m_nodes.push_back(node);
+        m_nodes = orderWithin(nodes);
     }
     holdList();
 }

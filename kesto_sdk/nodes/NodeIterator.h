@@ -46,6 +46,9 @@ public:
     /// node-valued inputs and connections lead to; referenced nodes outside `nodes` join the
     /// list. A dependency cycle is logged and answered with `nodes` in their given order.
     static NodePtrs orderByDependencies(const NodePtrs& nodes, const StringVector& types);
+    /// `nodes` alone (no null), each after those of them it leads to, directly or through
+    /// other nodes. A dependency cycle is logged and answered with `nodes` in their given order.
+    static NodePtrs orderWithin(const NodePtrs& nodes);
 
     /// The category names in table order, "misc." last.
     static StringVector categories();

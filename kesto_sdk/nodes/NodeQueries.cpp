@@ -22,6 +22,7 @@
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeHashSession.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
+#include "kesto_sdk/nodes/NodeTable.h"
 #include "kesto_sdk/nodes/Path.h"
 #include "kesto_sdk/nodes/PathIterator.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
@@ -66,17 +67,21 @@ bool evaluatedText(Input* input, String& out) {
     return true;
 }
 
+/// The explicit stack of `forEachReference`, kept by a walk between inputs and nodes so that
+/// walking a large graph allocates nothing per input.
+struct InputFrame {
+    IInput* input;
+    uint64_t next;
+};
+using InputStack = std::vector<InputFrame>;
+
 /// Calls `reach(node)` for every node `top` leads to, in the order the node walks meet them:
 /// per input its node value (with `nodeValues`), then its elements or members, then the node
 /// of its connected output. `keep(input)` decides whether an input and what lies below it
 /// count. An explicit stack keeps deep element trees off the call stack.
 template <class Keep, class Reach>
-void forEachReference(IInput* top, bool nodeValues, Keep&& keep, Reach&& reach) {
-    struct Frame {
-        IInput* input;
-        uint64_t next;
-    };
-    std::vector<Frame> stack;
+void forEachReference(IInput* top, bool nodeValues, Keep&& keep, Reach&& reach, InputStack& stack) {
+    stack.clear();
     auto enter = [&](IInput* input) {
         if (!input || !keep(input)) return;
         if (nodeValues)
@@ -85,7 +90,7 @@ void forEachReference(IInput* top, bool nodeValues, Keep&& keep, Reach&& reach) 
     };
     enter(top);
     while (!stack.empty()) {
-        Frame& frame = stack.back();
+        InputFrame& frame = stack.back();
         const AttrType type = frame.input->type();
         if ((type == AttrType::Array || type == AttrType::Object) && frame.next < frame.input->inputCount()) {
             enter(frame.input->input(frame.next++));
@@ -97,14 +102,14 @@ void forEachReference(IInput* top, bool nodeValues, Keep&& keep, Reach&& reach) 
     }
 }
 
-/// The nodes `node` leads to, in walk order (repeats kept): through its inputs, and with
-/// `downstream` through the inputs connected to its outputs.
+/// Appends to `out` the nodes `node` leads to, in walk order (repeats kept): through its
+/// inputs, and with `downstream` through the inputs connected to its outputs.
 template <class Keep>
-std::vector<INode*> referencesOf(INode* node, bool nodeValues, bool downstream, Keep&& keep) {
-    std::vector<INode*> out;
+void referencesOf(INode* node, bool nodeValues, bool downstream, Keep&& keep, std::vector<INode*>& out,
+                  InputStack& stack) {
     auto reach = [&out](INode* n) { out.push_back(n); };
     const uint64_t inputs = node->inputCount();
-    for (uint64_t i = 0; i < inputs; ++i) forEachReference(node->input(i), nodeValues, keep, reach);
+    for (uint64_t i = 0; i < inputs; ++i) forEachReference(node->input(i), nodeValues, keep, reach, stack);
     if (downstream) {
         const uint64_t outputs = node->outputCount();
         for (uint64_t i = 0; i < outputs; ++i) {
@@ -115,32 +120,37 @@ std::vector<INode*> referencesOf(INode* node, bool nodeValues, bool downstream, 
                     if (INode* owner = input->node()) out.push_back(owner);
         }
     }
-    return out;
 }
 
-/// A depth-first walk from `root` over `referencesOf`: `enter(node)` answers whether to go
-/// into a node (and is where a pre-order visit happens), `leave(node)` follows once all the
-/// nodes below it are done (a post-order visit). Iterative, so long chains are safe.
+/// A depth-first walk from `root` over the references `refs(node, out)` appends to `out`:
+/// `enter(node)` answers whether to go into a node (and is where a pre-order visit happens),
+/// `leave(node)` follows once all the nodes below it are done (a post-order visit). Iterative,
+/// so long chains are safe; the references of the nodes on the route share one array, so a
+/// walk allocates nothing per node.
 template <class Refs, class Enter, class Leave>
 void walkDepthFirst(INode* root, Refs&& refs, Enter&& enter, Leave&& leave) {
     struct Frame {
         INode* node;
-        std::vector<INode*> next;
-        size_t at;
+        size_t begin;  // where its references begin in `pending`; they run to the end
+        size_t at;     // the next of them to visit
     };
     std::vector<Frame> stack;
+    std::vector<INode*> pending;  // the references of the nodes on the route, node by node
     auto push = [&](INode* node) {
         if (!enter(node)) return;
-        stack.push_back({node, refs(node), 0});
+        const size_t begin = pending.size();
+        refs(node, pending);
+        stack.push_back({node, begin, begin});
     };
     push(root);
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.at < frame.next.size()) {
-            push(frame.next[frame.at++]);  // `frame` may move; it is not used past this point
+        if (frame.at < pending.size()) {
+            push(pending[frame.at++]);  // `frame` may move; it is not used past this point
             continue;
         }
         INode* done = frame.node;
+        pending.resize(frame.begin);
         stack.pop_back();
         leave(done);
     }
@@ -148,13 +158,32 @@ void walkDepthFirst(INode* root, Refs&& refs, Enter&& enter, Leave&& leave) {
 
 // ---- Hash ----
 
+/// What a hash call knows of a node: nothing yet, its hash being made, or its hash.
+struct NodeMark {
+    enum State : uint8_t { None, InProgress, Done };
+    uint64_t hash = 0;
+    State state = None;
+};
+
 /// One hash call: the hashes made so far and the nodes whose hash is being made. Nested node
 /// hashes of the same call (through connections and node values) consult it. A hash session
 /// keeps one open across many calls; `walking` is set while a call walks the nodes upstream.
 struct HashCall {
     const StringVector& skip;
-    std::unordered_map<const INode*, uint64_t> done;
-    std::unordered_set<const INode*> inProgress;
+    NodeTable<NodeMark> marks;  // what the call knows of each node it met
+
+    /// The hash made for `node` in this call, or null when there is none yet.
+    const uint64_t* made(const INode* node) const {
+        const NodeMark* mark = marks.find(node);
+        return mark && mark->state == NodeMark::Done ? &mark->hash : nullptr;
+    }
+    bool inProgress(const INode* node) const {
+        const NodeMark* mark = marks.find(node);
+        return mark && mark->state == NodeMark::InProgress;
+    }
+    void mark(const INode* node, NodeMark::State state, uint64_t hash = 0) {
+        *marks.insert(node, NodeMark{}).first = NodeMark{hash, state};
+    }
     bool walking = false;
 };
 
@@ -181,10 +210,18 @@ bool sameList(const StringVector& a, const StringVector& b) {
 
 /// Whether `input` of `node` enters the node hash: the "dir" of a path node does not, nor do
 /// inputs that hash to nothing (meta, "_" names, names in `skip`).
+bool hashCounts(const INode* node, const String& name, bool isMeta, bool topLevel, const StringVector& skip) {
+    if (name.isEmpty() || name[0] == '_' || isMeta || skip.contains(name, true)) return false;
+    return !(topLevel && name == words(kDir) && node->isTypeOf(words(kPathType)));
+}
+// The library's own inputs are read in place: a walk over a large graph then writes nothing to
+// the names it reads (no count taken and dropped per input).
+bool hashCounts(const INode* node, const Input* input, const StringVector& skip) {
+    return hashCounts(node, input->nameRef(), input->isMeta(), input->parentImpl() == nullptr, skip);
+}
 bool hashCounts(const INode* node, IInput* input, const StringVector& skip) {
-    const String name = input->name();
-    if (name.isEmpty() || name[0] == '_' || input->isMeta() || skip.contains(name, true)) return false;
-    return !(input->parent() == nullptr && name == words(kDir) && node->isTypeOf(words(kPathType)));
+    if (const auto* own = dynamic_cast<const Input*>(input)) return hashCounts(node, own, skip);
+    return hashCounts(node, input->name(), input->isMeta(), input->parent() == nullptr, skip);
 }
 
 }  // namespace
@@ -195,20 +232,19 @@ uint64_t Node::hash(StringVector skip) const {
         HashCall* call = t_hashCall;
         if (call && !sameList(call->skip, skip)) call = nullptr;
         if (call) {
-            if (auto found = call->done.find(this); found != call->done.end()) return found->second;
+            if (const uint64_t* made = call->made(this)) return *made;
         }
         if (call && call->walking) {
             // Met again while its own hash is being made: a cycle, which the seed closes.
             const uint64_t seed = skip.contains(words(kName), true) ? m_type.hash() : m_name.hash();
-            if (call->inProgress.count(this)) return seed;
-            call->inProgress.insert(this);
+            if (call->inProgress(this)) return seed;
+            call->mark(this, NodeMark::InProgress);
             uint64_t h = seed;
             for (uint64_t i = 0; i < m_inputs.size; ++i) {
                 if (!hashCounts(this, m_inputs[i], skip)) continue;
                 if (const uint64_t e = m_inputs[i]->hash(skip)) h = combineHashes(h, e);
             }
-            call->inProgress.erase(this);
-            call->done.emplace(this, h);
+            call->mark(this, NodeMark::Done, h);
             return h;
         }
 
@@ -225,23 +261,26 @@ uint64_t Node::hash(StringVector skip) const {
         } walking{memo.walking};
         memo.walking = true;
         const bool nodeValues = !skip.empty();
-        auto refs = [&](INode* node) {
-            return referencesOf(node, nodeValues, false,
-                                [&](IInput* input) { return hashCounts(node, input, skip); });
+        InputStack inputStack;
+        auto refs = [&](INode* node, std::vector<INode*>& out) {
+            referencesOf(
+                node, nodeValues, false, [&](IInput* input) { return hashCounts(node, input, skip); }, out,
+                inputStack);
         };
         auto enter = [&](INode* node) {
             if (!Node::fromInterface(node) || node->isTypeOf(skip)) return false;
-            if (memo.done.count(node) || memo.inProgress.count(node)) return false;
-            memo.inProgress.insert(node);
+            if (const NodeMark* known = memo.marks.find(node); known && known->state != NodeMark::None)
+                return false;
+            memo.mark(node, NodeMark::InProgress);
             return true;
         };
         auto leave = [&](INode* node) {
-            memo.inProgress.erase(node);
+            memo.mark(node, NodeMark::None);
             node->hash(skip);
         };
         walkDepthFirst(const_cast<Node*>(this), refs, enter, leave);
-        const auto found = memo.done.find(this);
-        return found != memo.done.end() ? found->second : 0;
+        const uint64_t* made = memo.made(this);
+        return made ? *made : 0;
     } catch (const std::exception& e) {
         logError("Cannot hash node '%s': %s", m_name.buf(), e.what());
     } catch (...) {
@@ -265,12 +304,13 @@ NodeHashSession::~NodeHashSession() = default;
 
 ds::Vector<INode*> Node::gatherDependencies(bool downstream) const {
     ds::Vector<INode*> list;
-    std::unordered_set<INode*> listed;
-    auto refs = [downstream](INode* node) {
-        return referencesOf(node, true, downstream, [](IInput*) { return true; });
+    NodeTable<bool> listed;
+    InputStack inputStack;
+    auto refs = [&](INode* node, std::vector<INode*>& out) {
+        referencesOf(node, true, downstream, [](IInput*) { return true; }, out, inputStack);
     };
     auto enter = [&](INode* node) {
-        if (!listed.insert(node).second) return false;
+        if (!listed.insert(node, true).second) return false;
         list.push_back(node);
         return true;
     };

@@ -49,10 +49,15 @@ uint64_t Scene::hash(StringVector ignore) const {
     auto* self = const_cast<Scene*>(this);  // neither lookup creates a node
     NodeHashSession session(skip);             // each node is hashed once, however often reached
     uint64_t h = 0;
-    // Each node after the nodes it refers to.
-    for (const Node& node : Node(self->state(false)).dependencies(true, false)) {
-        if (node.isAbstract() || node.isInternal()) continue;
-        if (const uint64_t nodeHash = node.hash(skip)) h = combineHashes(h, nodeHash);
+    // Each node after the nodes it refers to. The list holds every node, so the walk goes over
+    // plain pointers and leaves the nodes' counts alone.
+    const Node st(self->state(false));
+    if (interfaces::INodeIterator* nodes = st ? st.impl()->dependencies(true, false) : nullptr) {
+        for (interfaces::INode* node = nodes->first(); node; node = nodes->next()) {
+            if (node->isAbstract() || node->isInternal()) continue;
+            if (const uint64_t nodeHash = node->hash(skip)) h = combineHashes(h, nodeHash);
+        }
+        nodes->decRef();
     }
     if (Node s{self->settings(false)}) {
         for (const char* name : kHashedSettings)

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace zr::kesto_sdk::impl {
+
+/// What one walk over the node graph keeps per node it meets (an entry number, a hash, a mark):
+/// open addressing over one array with linear probing, at most half full, so that a walk over
+/// a large scene costs one cache-line fetch per lookup and no allocation per node. Keys are
+/// non-null node addresses; entries are never removed. A pointer to a value stays valid until
+/// the next insert.
+template <class V>
+class NodeTable {
+public:
+    NodeTable() = default;
+    /// Room for `expected` entries from the start.
+    explicit NodeTable(size_t expected) { reserve(expected); }
+
+    /// The value kept for `key`, or null.
+    V* find(const void* key) {
+        if (m_slots.empty()) return nullptr;
+        for (size_t at = home(key);; at = (at + 1) & mask()) {
+            Slot& slot = m_slots[at];
+            if (slot.key == key) return &slot.value;
+            if (!slot.key) return nullptr;
+        }
+    }
+    const V* find(const void* key) const { return const_cast<NodeTable*>(this)->find(key); }
+    bool contains(const void* key) const { return find(key) != nullptr; }
+
+    /// The value kept for `key`, made from `fresh` when there is none; `second` tells whether
+    /// it was made.
+    std::pair<V*, bool> insert(const void* key, const V& fresh) {
+        if (2 * (m_count + 1) > m_slots.size()) grow();
+        for (size_t at = home(key);; at = (at + 1) & mask()) {
+            Slot& slot = m_slots[at];
+            if (slot.key == key) return {&slot.value, false};
+            if (!slot.key) {
+                slot.key = key;
+                slot.value = fresh;
+                ++m_count;
+                return {&slot.value, true};
+            }
+        }
+    }
+
+    size_t size() const { return m_count; }
+
+    /// Room for `count` entries without regrowth.
+    void reserve(size_t count) {
+        size_t wanted = kMinimum;
+        while (wanted < 2 * count) wanted *= 2;
+        if (wanted > m_slots.size()) rehash(wanted);
+    }
+
+private:
+    static constexpr size_t kMinimum = 16;
+
+    struct Slot {
+        const void* key = nullptr;
+        V value{};
+    };
+
+    size_t mask() const { return m_slots.size() - 1; }
+    // Fibonacci hashing: node addresses share their low bits, the product's high bits do not.
+    size_t home(const void* key) const {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+
+    void grow() { rehash(m_slots.empty() ? kMinimum : 2 * m_slots.size()); }
+
+    void rehash(size_t slots) {
+        std::vector<Slot> old(slots);
+        old.swap(m_slots);
+        m_shift = 64;
+        for (size_t n = slots; n > 1; n /= 2) --m_shift;
+        for (const Slot& slot : old) {
+            if (!slot.key) continue;
+            size_t at = home(slot.key);
+            while (m_slots[at].key) at = (at + 1) & mask();
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    unsigned m_shift = 64;
+};
+
+}  // namespace zr::kesto_sdk::impl
