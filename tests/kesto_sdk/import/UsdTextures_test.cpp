@@ -341,5 +341,41 @@ TEST_F(UsdTextures, TheNetworkTranslationDispatchesTexturesAndTransforms) {
     EXPECT_FALSE(reader->translateShaderNetwork(prim("/Mat"), usd::Prim(), prim("/Mat/Same"), "st"));
 }
 
+TEST_F(UsdTextures, RealTexturesKeepTheirFilesBesideTheStage) {
+    USD_IMPORT_REQUIRE_FIXTURES();
+    const std::string folder = usdFixturesDir() + "/openusd/pxr/usd/bin/usdchecker/testenv/testUsdChecker/clean";
+    const std::string path = folder + "/shading.usda";
+    usd::Diagnostics quiet;
+    quiet.setQuiet(true);
+    reader = std::make_unique<impl::UsdReader>(String(path.c_str()), scene, result, nullptr, false);
+    reader->stage = usd::Stage::open(String(path.c_str()), quiet);
+    ASSERT_TRUE(reader->stage);
+    const usd::Prim material = prim("/World/material");
+    const struct {
+        const char* shader;
+        const char* input;
+        const char* type;
+        const char* file;
+    } rows[] = {
+        {"pngTex", "diffuseColor", "fileTexture", "mat_png.png"},
+        {"exrTex", "normal", "normalMap", "mat_exr.exr"},
+        {"jpgTex", "displacement", "bumpMap", "mat_jpg.jpg"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shader);
+        const Node tex = reader->translateShaderNetwork(material, usd::Prim(),
+                                                        prim(std::string("/World/material/") + row.shader), row.input);
+        ASSERT_TRUE(tex);
+        EXPECT_EQ(tex.type(), row.type);
+        EXPECT_EQ(tex.displayName(), String("material (") + row.file + ")");
+        EXPECT_EQ(std::string(tex.asPath().buf()), std::filesystem::canonical(folder + "/" + row.file).string());
+        // No wrap modes are authored: the file's own apply, and no texform is made.
+        EXPECT_FALSE(member(tex, "uvCoord").connected());
+    }
+    EXPECT_EQ(count("texform"), 0u);
+    // Primvar readers make no node.
+    EXPECT_FALSE(reader->translateShaderNetwork(material, usd::Prim(), prim("/World/material/PrimvarSt"), "st"));
+}
+
 }  // namespace
 }  // namespace zr::kesto_sdk::test
