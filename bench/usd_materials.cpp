@@ -1,12 +1,13 @@
 // Importing USD materials: 10k materials whose preview surfaces read 100 shared textures, each
-// bound once by its own transform, next to 10k transforms that share 100 of those materials (the
-// material cache answers all but the first binding of each) and next to the same 10k transforms
-// bound to nothing. (bound once - unbound) / 10k is the time per material; (shared - unbound) /
+// bound once by its own transform, next to 10k transforms that share 100 (or 1000) of those
+// materials (the material cache answers all but the first binding of each) and next to the same
+// 10k transforms bound to nothing. (bound once - unbound) / 10k is the time per material; (shared - unbound) /
 // 10k the time of a binding the cache answers.
 
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "bench/BenchScratch.h"
@@ -49,8 +50,8 @@ std::string generatedStage(int materials) {
 }
 
 const std::string& stageFile(int materials) {
-    static std::string paths[3];
-    std::string& path = paths[materials == 0 ? 0 : materials == kTextures ? 1 : 2];
+    static std::map<int, std::string> paths;
+    std::string& path = paths[materials];
     if (path.empty()) {
         path = kesto_bench::scratch() + "/materials" + std::to_string(materials) + ".usda";
         std::ofstream(path, std::ios::binary) << generatedStage(materials);
@@ -93,6 +94,7 @@ void importMaterials(benchmark::State& state) {
         double(kTransforms) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(importMaterials)->Arg(0)->Arg(kTextures)->Arg(kTransforms)->Unit(benchmark::kMillisecond);
+// 1000 materials (each bound ten times) shows whether the time per material stays flat.
+BENCHMARK(importMaterials)->Arg(0)->Arg(kTextures)->Arg(1000)->Arg(kTransforms)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,14 +59,6 @@ protected:
         return reader->readSpectralMaterial(String(type), primOf(stage_, ("/Mat/" + shader).c_str()), String(name),
                                             String("Glass"), surface);
     }
-    static Node feeder(const Node& node, const char* input) {
-        const Input in = member(node, input);
-        return in.connected() ? in.output().node() : Node();
-    }
-    static std::string feederOutput(const Node& node, const char* input) {
-        const Input in = member(node, input);
-        return in.connected() ? std::string(in.output().name().buf()) : std::string();
-    }
     /// The (wavelength, value) pairs of a buffer input.
     static std::vector<std::pair<double, double>> points(const Node& node, const char* input) {
         const BufRef view = member(node, input).asBuffer(false);
@@ -108,8 +100,8 @@ TEST_F(UsdSpectral, ADielectricWithASpectrumTransmitsIt) {
     EXPECT_NEAR(samples[1].first - samples[0].first, 400.0 / 39.0, 1e-4);
     EXPECT_EQ(samples.front().second, double(0.1f));
     EXPECT_EQ(samples.back().second, double(float(0.1 + 39 * 0.01)));
-    EXPECT_EQ(feeder(glass, "transmittance").impl(), spectrum.impl());
-    EXPECT_EQ(feederOutput(glass, "transmittance"), "outColor");
+    EXPECT_EQ(feederOf(glass, "transmittance").impl(), spectrum.impl());
+    EXPECT_EQ(feederOutputOf(glass, "transmittance"), "outColor");
     EXPECT_FALSE(scene.findNode("m_ior"));
     EXPECT_FALSE(scene.findNode("m_tf"));
     EXPECT_FALSE(member(glass, "ior").connected());
@@ -167,8 +159,8 @@ TEST_F(UsdSpectral, APlainConductorFollowsTheSurfacesColourAndRoughness) {
     EXPECT_EQ(reflectance.b, 0.125);
     EXPECT_FALSE(member(metal, "reflectance").connected());
     EXPECT_EQ(member(metal, "roughness").asReal(), 100.0 * double(0.2f));
-    EXPECT_EQ(feeder(metal, "roughness").impl(), texture.impl());
-    EXPECT_EQ(feederOutput(metal, "roughness"), "outG");
+    EXPECT_EQ(feederOf(metal, "roughness").impl(), texture.impl());
+    EXPECT_EQ(feederOutputOf(metal, "roughness"), "outG");
 }
 
 TEST_F(UsdSpectral, AConductorPrefersItsSpectrumToNk) {
@@ -179,8 +171,8 @@ TEST_F(UsdSpectral, AConductorPrefersItsSpectrumToNk) {
     const Node spectrum = scene.findNode("m_spectrum");
     ASSERT_TRUE(spectrum);
     EXPECT_EQ(points(spectrum, "points").size(), 6u);
-    EXPECT_EQ(feeder(metal, "reflectance").impl(), spectrum.impl());
-    EXPECT_EQ(feederOutput(metal, "reflectance"), "outColor");
+    EXPECT_EQ(feederOf(metal, "reflectance").impl(), spectrum.impl());
+    EXPECT_EQ(feederOutputOf(metal, "reflectance"), "outColor");
     EXPECT_EQ(member(metal, "roughness").asReal(), 100.0 * double(0.3f));
     EXPECT_FALSE(member(metal, "roughness").connected());
     EXPECT_FALSE(scene.findNode("m_ior"));
@@ -221,8 +213,8 @@ TEST_F(UsdSpectral, NkDataMakeAComplexIor) {
         EXPECT_EQ(ior.type(), "complexIor");
         EXPECT_EQ(ior.displayName(), "Glass (N/K)");
         EXPECT_EQ(member(ior, "type").asString(), "data");
-        EXPECT_EQ(feeder(made, row.input).impl(), ior.impl());
-        EXPECT_EQ(feederOutput(made, row.input), row.output);
+        EXPECT_EQ(feederOf(made, row.input).impl(), ior.impl());
+        EXPECT_EQ(feederOutputOf(made, row.input), row.output);
         const auto n = points(ior, "iorN"), k = points(ior, "iorK");
         ASSERT_EQ(n.size(), 5u);
         ASSERT_EQ(k.size(), 5u);
@@ -269,8 +261,8 @@ TEST_F(UsdSpectral, AThinFilmNeedsAllThreeTables) {
     EXPECT_EQ(member(glass, "ior").asReal(), double(1.4f));
     EXPECT_FALSE(member(glass, "ior").connected());
     EXPECT_EQ(member(film, "ior").asReal(), double(1.4f));
-    EXPECT_EQ(feeder(film, "ior").impl(), filmIor.impl());
-    EXPECT_EQ(feederOutput(film, "ior"), "outAverage");
+    EXPECT_EQ(feederOf(film, "ior").impl(), filmIor.impl());
+    EXPECT_EQ(feederOutputOf(film, "ior"), "outAverage");
     EXPECT_EQ(member(filmIor, "type").asString(), "data");
     EXPECT_EQ(member(filmIor, "data").asString(),
               "This data will have no effect, as ERC/IRC/TC data are directly embedded.");
@@ -291,7 +283,7 @@ TEST_F(UsdSpectral, AThinFilmNeedsAllThreeTables) {
     // With N/K data as well, the film's own value does not undo the N/K connection.
     const Node both = material("dielectric", "WithNk", "both");
     ASSERT_TRUE(both);
-    EXPECT_EQ(feeder(both, "ior").impl(), scene.findNode("both_ior").impl());
+    EXPECT_EQ(feederOf(both, "ior").impl(), scene.findNode("both_ior").impl());
     EXPECT_EQ(member(both, "thinFilm").asNode().impl(), scene.findNode("both_tf").impl());
 }
 

@@ -111,4 +111,16 @@ private:
     bool m_hadTmp = false;
 };
 
+/// The node whose output feeds the input `name` of `node`; null when it is not connected.
+inline Node feederOf(const Node& node, const char* name) {
+    const Input input = impl::inputNamed(node, name);
+    return input.connected() ? input.output().node() : Node();
+}
+
+/// The name of the output that feeds the input `name` of `node`; empty when not connected.
+inline std::string feederOutputOf(const Node& node, const char* name) {
+    const Input input = impl::inputNamed(node, name);
+    return input.connected() ? std::string(input.output().name().buf()) : std::string();
+}
+
 }  // namespace zr::kesto_sdk::test

@@ -44,15 +44,6 @@ protected:
     std::string canonical(const std::string& name) const {
         return std::filesystem::canonical(std::filesystem::path(dir()) / name).string();
     }
-    /// The node whose output feeds the input; null when it is not connected.
-    static Node feeder(const Node& node, const char* input) {
-        const Input in = member(node, input);
-        return in.connected() ? in.output().node() : Node();
-    }
-    static std::string feederOutput(const Node& node, const char* input) {
-        const Input in = member(node, input);
-        return in.connected() ? std::string(in.output().name().buf()) : std::string();
-    }
 
     std::unique_ptr<impl::UsdReader> reader;
 };
@@ -105,8 +96,8 @@ TEST_F(UsdTextures, WrapModesThatTheTextureCannotRepeatGetATexform) {
         EXPECT_EQ(member(xf, "mirrorU").asBool(), row.mirrorU);
         EXPECT_EQ(member(xf, "mirrorV").asBool(), row.mirrorV);
         // The texform only works when the texture reads its coordinates.
-        EXPECT_EQ(feeder(tex, "uvCoord").impl(), xf.impl());
-        EXPECT_EQ(feederOutput(tex, "uvCoord"), "outUV");
+        EXPECT_EQ(feederOf(tex, "uvCoord").impl(), xf.impl());
+        EXPECT_EQ(feederOutputOf(tex, "uvCoord"), "outUV");
     }
 }
 
@@ -296,8 +287,8 @@ TEST_F(UsdTextures, ATransformFeedingStGetsTheTexturesWrapModes) {
     EXPECT_FALSE(member(xf, "wrapV").asBool());
     EXPECT_FALSE(member(xf, "mirrorU").asBool());
     EXPECT_TRUE(member(xf, "mirrorV").asBool());
-    EXPECT_EQ(feeder(tex, "uvCoord").impl(), xf.impl());
-    EXPECT_EQ(feederOutput(tex, "uvCoord"), "outUV");
+    EXPECT_EQ(feederOf(tex, "uvCoord").impl(), xf.impl());
+    EXPECT_EQ(feederOutputOf(tex, "uvCoord"), "outUV");
     // The transform's wrap texform is its own: the texture gets none of its name, and the
     // primvar reader makes no node.
     EXPECT_FALSE(scene.findNode("turned_xf"));
@@ -319,7 +310,7 @@ TEST_F(UsdTextures, IdentityTransformsAndPrimvarReadersLeaveStUnconnected) {
     EXPECT_FALSE(scene.findNode(shaderNodeName("/Mat/Same")));
     const Node own = scene.findNode("untransformed_xf");
     ASSERT_TRUE(own);
-    EXPECT_EQ(feeder(untransformed, "uvCoord").impl(), own.impl());
+    EXPECT_EQ(feederOf(untransformed, "uvCoord").impl(), own.impl());
 
     const Node fromPrimvar = texture("/Mat/FromPrimvar", "diffuseColor", "fromPrimvar");
     ASSERT_TRUE(fromPrimvar);
@@ -337,8 +328,44 @@ TEST_F(UsdTextures, TheNetworkTranslationDispatchesTexturesAndTransforms) {
     EXPECT_EQ(tex.displayName(), "Mat (wood.png)");
     const Node xf = reader->translateShaderNetwork(prim("/Mat"), usd::Prim(), prim("/Mat/Turn"), "st");
     ASSERT_TRUE(xf);
-    EXPECT_EQ(feeder(tex, "uvCoord").impl(), xf.impl());
+    EXPECT_EQ(feederOf(tex, "uvCoord").impl(), xf.impl());
     EXPECT_FALSE(reader->translateShaderNetwork(prim("/Mat"), usd::Prim(), prim("/Mat/Same"), "st"));
+}
+
+TEST_F(UsdTextures, RealTexturesKeepTheirFilesBesideTheStage) {
+    USD_IMPORT_REQUIRE_FIXTURES();
+    const std::string folder = usdFixturesDir() + "/openusd/pxr/usd/bin/usdchecker/testenv/testUsdChecker/clean";
+    const std::string path = folder + "/shading.usda";
+    usd::Diagnostics quiet;
+    quiet.setQuiet(true);
+    reader = std::make_unique<impl::UsdReader>(String(path.c_str()), scene, result, nullptr, false);
+    reader->stage = usd::Stage::open(String(path.c_str()), quiet);
+    ASSERT_TRUE(reader->stage);
+    const usd::Prim material = prim("/World/material");
+    const struct {
+        const char* shader;
+        const char* input;
+        const char* type;
+        const char* file;
+    } rows[] = {
+        {"pngTex", "diffuseColor", "fileTexture", "mat_png.png"},
+        {"exrTex", "normal", "normalMap", "mat_exr.exr"},
+        {"jpgTex", "displacement", "bumpMap", "mat_jpg.jpg"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shader);
+        const Node tex = reader->translateShaderNetwork(material, usd::Prim(),
+                                                        prim(std::string("/World/material/") + row.shader), row.input);
+        ASSERT_TRUE(tex);
+        EXPECT_EQ(tex.type(), row.type);
+        EXPECT_EQ(tex.displayName(), String("material (") + row.file + ")");
+        EXPECT_EQ(std::string(tex.asPath().buf()), std::filesystem::canonical(folder + "/" + row.file).string());
+        // No wrap modes are authored: the file's own apply, and no texform is made.
+        EXPECT_FALSE(member(tex, "uvCoord").connected());
+    }
+    EXPECT_EQ(count("texform"), 0u);
+    // Primvar readers make no node.
+    EXPECT_FALSE(reader->translateShaderNetwork(material, usd::Prim(), prim("/World/material/PrimvarSt"), "st"));
 }
 
 }  // namespace

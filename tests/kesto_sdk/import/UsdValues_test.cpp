@@ -84,8 +84,8 @@ TEST_F(UsdValues, ShaderInputsReadTheirValueAndConnection) {
     EXPECT_TRUE(link.authored);
     EXPECT_EQ(link.sourceType, 0);
 
-    // Connected to a texture's "r" output: the source is named and translated; the value stays
-    // the default.
+    // Connected to a texture's "r" output: the texture's node, the source named; the value
+    // stays the default.
     float metallic = 0.1f;
     link = impl::readShaderInput(*reader, material, usd::Prim(), surface, "metallic", metallic);
     EXPECT_EQ(link.sourceName, "r");
@@ -94,12 +94,11 @@ TEST_F(UsdValues, ShaderInputsReadTheirValueAndConnection) {
     EXPECT_EQ(link.node.type(), "fileTexture");
     EXPECT_FLOAT_EQ(metallic, 0.1f);
 
-    // Connected to the material's interface input: its value.
+    // Connected to the interface input of its own material: the input's value. The material's
+    // shaders are not searched for a node (the texture beside the surface feeds nothing here).
     float clearcoat = 0.0f;
     link = impl::readShaderInput(*reader, material, usd::Prim(), surface, "clearcoat", clearcoat);
     EXPECT_EQ(link.sourceName, "tint");
-    // The material's own shaders are not searched for a node: the texture beside the surface
-    // feeds nothing here.
     EXPECT_FALSE(link.node);
     EXPECT_EQ(link.sourceType, 1);
     EXPECT_FLOAT_EQ(clearcoat, 0.75f);
