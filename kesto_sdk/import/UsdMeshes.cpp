@@ -1,6 +1,7 @@
 // Mesh prims become "mesh" nodes: every polygon is split into a fan of quads (and a last
 // triangle for odd corner counts) around its first vertex, and every output corner gets its own
-// point, normal and texture coordinates.
+// point, normal and texture coordinates. The holder xform gets the mesh's bound material and
+// the materials of its face subsets (UsdMeshMaterials.cpp).
 
 #include <cstdint>
 #include <cstdlib>
