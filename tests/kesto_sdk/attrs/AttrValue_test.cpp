@@ -617,4 +617,55 @@ TEST_F(AttrValueTest, AssignmentReplacesAndReleases) {
     EXPECT_STREQ(s.text(), "");
 }
 
+TEST_F(AttrValueTest, MatricesKeepTheirComponentsInABlockOfTheirOwn) {
+    math::Mat4 m = math::Mat4::neutral();
+    math::components(m)[3] = 7.0;
+    AttrValue a(m);
+    const AttrValue zero4(AttrType::Mat4);
+    AttrValue copy = a;
+    EXPECT_NE(copy.components(), a.components());
+    EXPECT_TRUE(sameValue(copy, a));
+    EXPECT_EQ(a.doubles()[3], 7.0);
+    EXPECT_EQ(a.doubles()[15], 1.0);
+
+    // A move hands the block over; the source reads as an all-zero matrix of its type.
+    const double* block = a.components();
+    AttrValue moved = std::move(a);
+    EXPECT_EQ(moved.components(), block);
+    EXPECT_EQ(a.type(), AttrType::Mat4);
+    EXPECT_TRUE(sameValue(a, zero4));
+    math::Mat4 back;
+    EXPECT_TRUE(a.readMat4(back));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(math::components(back)[i], 0.0) << i;
+    a = copy;  // storage again, a block of its own
+    EXPECT_TRUE(sameValue(a, copy));
+    EXPECT_NE(a.components(), copy.components());
+
+    // Mat4 into Mat3 and back: the upper-left block, zeros past the ninth component.
+    AttrValue m3(AttrType::Mat3);
+    EXPECT_TRUE(moved.convertTo(m3));
+    const double* c = m3.doubles();
+    EXPECT_EQ(c[0], 1.0);
+    EXPECT_EQ(c[8], 1.0);
+    for (int i = 9; i < 16; ++i) EXPECT_EQ(c[i], 0.0) << i;
+    EXPECT_EQ(bytesOf(m3.toString()), bytesOf(AttrValue(math::Mat3::neutral()).toString()));
+    AttrValue m4(AttrType::Mat4);
+    EXPECT_TRUE(m3.convertTo(m4));
+    EXPECT_TRUE(sameValue(m4, AttrValue(math::Mat4::neutral())));
+
+    moved.clear();
+    EXPECT_TRUE(sameValue(moved, zero4));
+    moved.reset(AttrType::Vec3);
+    EXPECT_TRUE(sameValue(moved, vec3(0, 0, 0)));
+
+    // Other kinds answer their components padded with zeros to sixteen, each call its own copy.
+    const AttrValue v = vec3(1, 2, 3);
+    const double* first = v.doubles();
+    const double* second = copy.doubles();
+    EXPECT_EQ(first[2], 3.0);
+    for (int i = 3; i < 16; ++i) EXPECT_EQ(first[i], 0.0) << i;
+    EXPECT_EQ(second[3], 7.0);
+    EXPECT_EQ(v.components()[1], 2.0);
+}
+
 }  // namespace
