@@ -214,13 +214,12 @@ bool hashCounts(const INode* node, const String& name, bool isMeta, bool topLeve
     if (name.isEmpty() || name[0] == '_' || isMeta || skip.contains(name, true)) return false;
     return !(topLevel && name == words(kDir) && node->isTypeOf(words(kPathType)));
 }
-// The library's own inputs are read in place: a walk over a large graph then writes nothing to
-// the names it reads (no count taken and dropped per input).
+// A node's own inputs are read in place: hashing a large graph then writes nothing to the
+// names it reads (no count taken and dropped per input).
 bool hashCounts(const INode* node, const Input* input, const StringVector& skip) {
     return hashCounts(node, input->nameRef(), input->isMeta(), input->parentImpl() == nullptr, skip);
 }
 bool hashCounts(const INode* node, IInput* input, const StringVector& skip) {
-    if (const auto* own = dynamic_cast<const Input*>(input)) return hashCounts(node, own, skip);
     return hashCounts(node, input->name(), input->isMeta(), input->parent() == nullptr, skip);
 }
 

@@ -17,6 +17,7 @@
 #include "kesto_sdk/nodes/SceneSeam.h"
 #include "kesto_sdk/scene/DisplayNameIndex.h"
 #include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/scene/ShortNameIndex.h"
 #include "kesto_sdk/scene/UndoLog.h"
 
 namespace zr::kesto_sdk::impl {
@@ -55,6 +56,8 @@ public:
     void releaseName(const String& name);
     /// While cloning, the name a requested name was given; otherwise `name`.
     String resolveCloneName(const String& name) const;
+    /// The node listed under `name`, or null (the caller holds the node lock).
+    INode* listedNode(const String& name) const;
     /// Calls `callback` for every node kept for undo, on a snapshot, so the callback may change
     /// the store.
     void forEachRemovedNode(const std::function<void(INode*)>& callback);
@@ -243,6 +246,7 @@ private:
     mutable std::recursive_mutex m_nodeMutex;
     ds::HashMap<String, INode*> m_defMap;
     ds::HashMap<String, INode*> m_nodeMap;
+    ShortNameIndex m_shortNames;  // m_nodeMap's short names again, for lookups in one fetch
     ds::HashMap<String, NodePtrs> m_removed;  // per name, nodes kept for undo, oldest first
     NodePtrs m_defList;
     NodeList m_nodeList;

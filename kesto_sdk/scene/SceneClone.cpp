@@ -184,6 +184,7 @@ INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNa
             }
             enlist(copy);  // the list takes the copy's one reference
             m_nodeMap.set(planned[i], copy);
+            m_shortNames.set(planned[i], copy);
             copies.emplace_back(copy);
             copiedFrom.push_back(source);
             if (numbered) numberDisplayName(copy, shown);
@@ -378,7 +379,9 @@ interfaces::IScene* Scene::clone() const {
             INode* twin = hooks->createFromDefinition(node, copy, node->name());
             if (!twin) continue;
             copy->enlist(twin);
-            copy->m_nodeMap.set(twin->name(), twin);
+            const String twinName = twin->name();
+            copy->m_nodeMap.set(twinName, twin);
+            copy->m_shortNames.set(twinName, twin);
             made.emplace_back(node, twin);
         }
         for (const auto& [node, twin] : made) copy->relinkCopy(twin, node);

@@ -169,6 +169,7 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
     }
     enlist(node);  // the list takes the node's one reference
     m_nodeMap.set(final, node);
+    m_shortNames.set(final, node);
     if (nameChanged && !name.isEmpty() && displayName.isEmpty()) displayName = name;
     if (!displayName.isEmpty()) node->setDisplayName(displayName);
     HeldNodes hold({node});  // an observer told of the node may take it out again
@@ -180,8 +181,13 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
 interfaces::INode* Scene::stillListed(INode* node) const {
     if (!node) return nullptr;
     Lock lock(m_nodeMutex);
-    const auto* entry = m_nodeMap.findEntry(node->name());
-    return entry && entry->value == node ? node : nullptr;
+    return listedNode(node->name()) == node ? node : nullptr;
+}
+
+interfaces::INode* Scene::listedNode(const String& name) const {
+    if (ShortNameIndex::keeps(name)) return m_shortNames.find(name);
+    const auto* entry = m_nodeMap.findEntry(name);
+    return entry ? entry->value : nullptr;
 }
 
 uint64_t Scene::nodeCount() const {
@@ -192,8 +198,7 @@ uint64_t Scene::nodeCount() const {
 interfaces::INode* Scene::findNode(String name) const {
     Lock lock(m_nodeMutex);
     if (name.isEmpty()) return nullptr;
-    const auto* entry = m_nodeMap.findEntry(resolveCloneName(name));
-    return entry ? entry->value : nullptr;
+    return listedNode(resolveCloneName(name));
 }
 
 interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bool withDependencies) const {
@@ -354,7 +359,10 @@ void Scene::displayNameMayChange(INode* node) { m_displayNames.touched(node); }
 void Scene::unlist(INode* node) {
     const String name = node->name();
     const auto* entry = m_nodeMap.findEntry(name);
-    if (entry && entry->value == node) m_nodeMap.erase(name);
+    if (entry && entry->value == node) {
+        m_nodeMap.erase(name);
+        m_shortNames.erase(name);
+    }
     m_nodeList.erase(node);
     m_globalNodes.erase(node);
     m_displayNames.removed(node);
@@ -474,6 +482,7 @@ interfaces::INode* Scene::restoreKeptNode(const String& name, INode* which) {
     node->setDirty(true);
     entry->value.erase_at(uint64_t(at));
     m_nodeMap.set(own, node);
+    m_shortNames.set(own, node);
     enlist(node);  // the store's reference passes back to the list
     String base;
     uint64_t suffix = 0;
@@ -512,6 +521,7 @@ uint64_t Scene::clearNodes(bool unreferencedOnly, StringVector keepTypes) {
         m_globalNodes.takeAll();
         m_displayNames.reset();
         m_nodeMap = ds::HashMap<String, INode*>();
+        m_shortNames.clear();
         m_nameIndex = ds::HashMap<String, NameSuffixes>();
         for (INode* node : released) {
             detach(node);

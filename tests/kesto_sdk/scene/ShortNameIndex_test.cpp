@@ -1,0 +1,68 @@
+#include "kesto_sdk/scene/ShortNameIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/values/PcgRng.h"
+
+namespace zr::kesto_sdk {
+namespace {
+
+using impl::ShortNameIndex;
+using interfaces::INode;
+
+// Stand-ins for nodes: distinct addresses the index stores and never follows.
+std::vector<INode*> nodes(size_t count) {
+    static char places[4096];
+    std::vector<INode*> out;
+    for (size_t i = 0; i < count; ++i) out.push_back(reinterpret_cast<INode*>(places + i));
+    return out;
+}
+
+TEST(ShortNameIndex, KeepsShortNamesOnly) {
+    const auto n = nodes(3);
+    ShortNameIndex index;
+    index.set("ball", n[0]);
+    index.set("a_name_of_sixteen", n[1]);  // too long: the name map answers for it
+    index.set("", n[2]);
+    EXPECT_EQ(index.find("ball"), n[0]);
+    EXPECT_EQ(index.find("a_name_of_sixteen"), nullptr);
+    EXPECT_EQ(index.find(""), nullptr);
+    EXPECT_EQ(index.find("bal"), nullptr);
+    EXPECT_EQ(index.find("balls"), nullptr);
+    EXPECT_TRUE(ShortNameIndex::keeps("fifteen_bytes_x"));
+    EXPECT_FALSE(ShortNameIndex::keeps("sixteen_bytes_xy"));
+    index.set("ball", n[1]);  // a name given again names the new node
+    EXPECT_EQ(index.find("ball"), n[1]);
+}
+
+// Random names set and erased against a plain map: every erase must leave the other names
+// reachable (the slots after a freed one move back).
+TEST(ShortNameIndex, AgreesWithAMapThroughSetsAndErases) {
+    const auto n = nodes(2000);
+    ShortNameIndex index;
+    std::vector<INode*> expected(2000, nullptr);
+    PcgRng rng(7, 31);
+    for (int step = 0; step < 20000; ++step) {
+        const uint32_t k = rng.uniformUInt(2000);
+        const String name(("n" + std::to_string(k)).c_str());
+        if (rng.uniformUInt(3) == 0) {
+            index.erase(name);
+            expected[k] = nullptr;
+        } else {
+            index.set(name, n[k]);
+            expected[k] = n[k];
+        }
+        if (step % 1000 == 999) {
+            for (uint32_t i = 0; i < 2000; ++i)
+                ASSERT_EQ(index.find(String(("n" + std::to_string(i)).c_str())), expected[i]) << step << " " << i;
+        }
+    }
+    index.clear();
+    EXPECT_EQ(index.find("n1"), nullptr);
+}
+
+}  // namespace
+}  // namespace zr::kesto_sdk
