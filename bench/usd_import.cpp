@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchScenes.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/import/UsdReader.h"
@@ -61,15 +62,6 @@ const std::string& stageFile(int prims) {
     return path;
 }
 
-Scene& definitions() {
-    static Scene scene = [] {
-        Scene s;
-        s.loadDefs("load-core-nodes-only");
-        return s;
-    }();
-    return scene;
-}
-
 void openWithTheLayer(benchmark::State& state) {
     const int prims = int(state.range(0));
     const std::string& path = stageFile(prims);
@@ -89,7 +81,7 @@ void importWhole(benchmark::State& state) {
     const std::string& path = stageFile(prims);
     for (auto _ : state) {
         state.PauseTiming();
-        Scene scene = definitions().clone();
+        Scene scene = kesto_bench::coreDefinitions().clone();
         Node root(nullptr);
         state.ResumeTiming();
         if (impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/BenchScenes.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/import/UsdReader.h"
@@ -59,15 +60,6 @@ const std::string& stageFile(int materials) {
     return path;
 }
 
-Scene& definitions() {
-    static Scene scene = [] {
-        Scene s;
-        s.loadDefs("load-core-nodes-only");
-        return s;
-    }();
-    return scene;
-}
-
 // Imports the stage of `state.range(0)` materials, checking that every material became a node
 // and that every bound transform holds one.
 void importMaterials(benchmark::State& state) {
@@ -75,7 +67,7 @@ void importMaterials(benchmark::State& state) {
     const std::string& path = stageFile(materials);
     for (auto _ : state) {
         state.PauseTiming();
-        Scene scene = definitions().clone();
+        Scene scene = kesto_bench::coreDefinitions().clone();
         Node root(nullptr);
         state.ResumeTiming();
         if (impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)

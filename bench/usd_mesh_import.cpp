@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchScenes.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/import/UsdReader.h"
@@ -64,15 +65,6 @@ const std::string& gridFile() {
     return path;
 }
 
-Scene& definitions() {
-    static Scene scene = [] {
-        Scene s;
-        s.loadDefs("load-core-nodes-only");
-        return s;
-    }();
-    return scene;
-}
-
 void readArraysWithTheLayer(benchmark::State& state) {
     const std::string& path = gridFile();
     zr::usd::Diagnostics quiet;
@@ -103,7 +95,7 @@ void importMesh(benchmark::State& state) {
     double bytesPerCorner = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Scene scene = definitions().clone();
+        Scene scene = kesto_bench::coreDefinitions().clone();
         Node root(nullptr);
         state.ResumeTiming();
         if (impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)
