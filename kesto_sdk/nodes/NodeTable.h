@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "kesto_sdk/nodes/LinearProbing.h"
+
 namespace zr::kesto_sdk::impl {
 
 /// What one walk over the node graph keeps per node it meets (an entry number, a hash, a mark):
@@ -65,24 +67,17 @@ private:
     };
 
     size_t mask() const { return m_slots.size() - 1; }
-    // Fibonacci hashing: node addresses share their low bits, the product's high bits do not.
     size_t home(const void* key) const {
-        return size_t((uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        return probing::home(uint64_t(reinterpret_cast<uintptr_t>(key)), m_shift);
     }
 
     void grow() { rehash(m_slots.empty() ? kMinimum : 2 * m_slots.size()); }
 
     void rehash(size_t slots) {
-        std::vector<Slot> old(slots);
-        old.swap(m_slots);
-        m_shift = 64;
-        for (size_t n = slots; n > 1; n /= 2) --m_shift;
-        for (const Slot& slot : old) {
-            if (!slot.key) continue;
-            size_t at = home(slot.key);
-            while (m_slots[at].key) at = (at + 1) & mask();
-            m_slots[at] = slot;
-        }
+        m_shift = probing::shiftFor(slots);
+        probing::moveInto(
+            m_slots, slots, [](const Slot& slot) { return slot.key != nullptr; },
+            [this](const Slot& slot) { return home(slot.key); });
     }
 
     std::vector<Slot> m_slots;

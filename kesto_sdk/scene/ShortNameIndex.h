@@ -6,6 +6,7 @@
 
 #include "core/values/String.h"
 #include "kesto_sdk/api/Types.h"
+#include "kesto_sdk/nodes/LinearProbing.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -98,19 +99,13 @@ private:
     static_assert(sizeof(Slot) == 32, "two slots per cache line");
 
     size_t mask() const { return m_slots.size() - 1; }
-    size_t home(uint64_t h) const { return size_t((h * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    size_t home(uint64_t h) const { return probing::home(h, m_shift); }
 
     void rehash(size_t slots) {
-        std::vector<Slot> old(slots);
-        old.swap(m_slots);
-        m_shift = 64;
-        for (size_t n = slots; n > 1; n /= 2) --m_shift;
-        for (const Slot& slot : old) {
-            if (!slot.node) continue;
-            size_t at = home(slot.hash);
-            while (m_slots[at].node) at = (at + 1) & mask();
-            m_slots[at] = slot;
-        }
+        m_shift = probing::shiftFor(slots);
+        probing::moveInto(
+            m_slots, slots, [](const Slot& slot) { return slot.node != nullptr; },
+            [this](const Slot& slot) { return home(slot.hash); });
     }
 
     std::vector<Slot> m_slots;
