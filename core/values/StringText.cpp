@@ -39,7 +39,27 @@ String recodeWithFirst(const String& text, Map first) {
     return impl::mapCodePoints(text, [&first](uint32_t cp, uint64_t index) { return index ? cp : uint32_t(first(cp)); });
 }
 
+// True when casedWords would give `text` back as it is (the rules below, only tested): labels
+// are cased at every undo record, and most are already in their case.
+bool keepsCase(const String& text, bool raiseWords) {
+    const uint64_t len = text.len();
+    if (len == 0) return true;
+    const char* p = text.buf();  // NUL-terminated: p[len] is readable
+    if (String::isLower(p[0]) && String::isLower(p[1])) return false;
+    for (uint64_t i = 1; i < len; ++i) {
+        const char c = p[i];
+        const char prev = p[i - 1];
+        if (prev == ' ') {
+            if (c == ' ' || (raiseWords && String::isLower(c))) return false;
+        } else if (String::isLower(prev) && String::isUpper(c) && String::isLower(p[i + 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 String casedWords(const String& text, bool raiseWords) {
+    if (keepsCase(text, raiseWords)) return text;
     std::string out;
     out.reserve(text.len() + text.len() / 4);
     for (uint64_t i = 0; i < text.len(); ++i) {

@@ -216,7 +216,15 @@ AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
 }
 
 AttrValue::~AttrValue() {
-    clear();
+    // A plain number, vector or matrix owns nothing, and nobody reads it any more: no clearing.
+    switch (m_type) {
+        case AttrType::String:
+        case AttrType::Node:
+        case AttrType::Buffer:
+        case AttrType::Array:
+        case AttrType::Object: clear(); break;
+        default: break;
+    }
     countLive(-1);
 }
 

@@ -259,8 +259,12 @@ void Node::setLabelText(const String& language, const String& text) { storeText(
 void Node::setHelpText(const String& language, const String& text) { storeText(ownTypeData().help, language, text); }
 
 String Node::label(String language) const {
-    const String text = localized(m_typeData->labels, language);
-    return (text.isEmpty() ? displayName() : text).titleCased(true);
+    // Most nodes have no label of their own: they are named by their display name.
+    if (m_typeData->labels) {
+        const String text = os::localizedItem(*m_typeData->labels, language);
+        if (!text.isEmpty()) return text.titleCased(true);
+    }
+    return displayName().titleCased(true);
 }
 
 String Node::help(String language) const { return localized(m_typeData->help, language); }
@@ -271,17 +275,22 @@ String Node::displayName() const {
     static const String* const kPath = new String("path");
     Input* name = findInputNamed(*kName);
     if (name && name->isString()) {
-        String text;
-        // An unconnected input's evaluated text is its stored text.
+        // An unconnected input's evaluated text is its stored text, read in place: most names
+        // are empty, and undo names every change by its node.
         if (name->connected()) {
+            String text;
             name->asString(text, true, nullptr);
+            text = text.trim(true, true);
+            if (!text.isEmpty()) return text;
         } else {
-            text = String(name->valueRef().text());
+            const char* text = name->valueRef().text();
+            while (String::isWhitespace(*text)) ++text;
+            uint64_t len = std::strlen(text);
+            while (len && String::isWhitespace(text[len - 1])) --len;
+            if (len) return String(text, len);
         }
-        text = text.trim(true, true);
-        if (!text.isEmpty()) return text;
     }
-    if (isTypeOf(*kPath)) {
+    if (*kPath == m_type || m_bases.find(*kPath, true) >= 0) {  // isTypeOf, without a copy of the name
         const zr::Path path(asPath(), false);
         if (!path.file(false).isEmpty()) return path.file(true);
     }

@@ -31,23 +31,16 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 // group with empty texts (the actions name the step) is open for the lifetime of this object.
 class ImplicitUndoScope {
 public:
-    explicit ImplicitUndoScope(SceneLink* link) {
-        interfaces::IScene* scene = link ? link->sceneInterface() : nullptr;
-        if (!scene || !scene->undoEnabled() || scene->inUndoGroup()) return;
-        // No reference: a scene outlives its nodes' membership.
-        m_scene = scene;
-        m_scene->pushUndoGroup();
-    }
+    // No reference: a scene outlives its nodes' membership.
+    explicit ImplicitUndoScope(SceneLink* link) : m_link(link && link->openChangeGroup() ? link : nullptr) {}
     ~ImplicitUndoScope() {
-        // Empty texts (the actions name the step), shared: every change closes such a group.
-        static const String* const kNoText = new String();
-        if (m_scene) m_scene->popUndoGroup(*kNoText, *kNoText);
+        if (m_link) m_link->closeChangeGroup();
     }
     ImplicitUndoScope(const ImplicitUndoScope&) = delete;
     ImplicitUndoScope& operator=(const ImplicitUndoScope&) = delete;
 
 private:
-    interfaces::IScene* m_scene = nullptr;
+    SceneLink* m_link;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // before its call. An observer may so subscribe, unsubscribe, edit inputs, or create and
 // remove nodes from its callback, on any thread.
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -30,20 +31,24 @@ void callGuarded(const char* who, const char* what, const Call& call) {
 
 /// Calls `call(observer)` on each of `observers` listed when the dispatch began and still
 /// listed when its turn comes, `mutex` (which guards the list) released meanwhile; failures
-/// are logged with `who` and `what` (see callGuarded).
+/// are logged with `who` and `what` (see callGuarded). `edits`, when given, counts the changes
+/// of the list: while it stands where it stood when the dispatch began, every observer copied
+/// is still listed, and the list is not searched again.
 template <class Observer, class Mutex, class Call>
 void dispatchToObservers(const ds::Vector<Observer*>& observers, Mutex& mutex, const char* who, const char* what,
-                         const Call& call) {
+                         const Call& call, const std::atomic<uint64_t>* edits = nullptr) {
     // Most lists are short: their copy stays on the stack.
     constexpr uint64_t kInline = 8;
     Observer* inlineCopy[kInline];
     ds::Vector<Observer*> heapCopy;
     Observer** copy = inlineCopy;
     uint64_t count;
+    uint64_t editsAtCopy = 0;
     {
         std::lock_guard<Mutex> lock(mutex);
         count = observers.size;
         if (count == 0) return;
+        if (edits) editsAtCopy = edits->load(std::memory_order_acquire);
         if (count > kInline) {
             heapCopy = observers;
             copy = heapCopy.data;
@@ -53,7 +58,7 @@ void dispatchToObservers(const ds::Vector<Observer*>& observers, Mutex& mutex, c
     }
     for (uint64_t i = 0; i < count; ++i) {
         Observer* observer = copy[i];
-        {
+        if (!edits || edits->load(std::memory_order_acquire) != editsAtCopy) {
             std::lock_guard<Mutex> lock(mutex);
             if (!observers.contains(observer)) continue;  // unsubscribed during this dispatch
         }

@@ -36,6 +36,11 @@ public:
     /// An input was connected to `output` (null: disconnected) instead of `previous` (null: none).
     virtual void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* output,
                                       interfaces::IOutput* previous);
+    /// Opens the undo group of one change, when the scene records undo and no group is open:
+    /// true when it did, and closeChangeGroup() must follow once the change is told.
+    virtual bool openChangeGroup();
+    /// Closes what openChangeGroup opened; the actions name the step.
+    virtual void closeChangeGroup();
     /// Something the display name of `node` is made from may have changed (its "name" input's
     /// text, type or connection, its inputs, its name), with events on or off.
     virtual void displayNameMayChange(interfaces::INode* node);

@@ -26,7 +26,7 @@ Scene::~Scene() {
         m_eventsOff.store(1);  // nothing below reaches an observer or the undo log
         {
             std::lock_guard<std::recursive_mutex> observerLock(m_observerMutex);
-            m_observers.clear();
+            unsubscribeAll();
         }
         // Every node still held is detached first, so that none of them reaches this scene while
         // the others are released; a node a host still holds survives without a scene.

@@ -82,6 +82,8 @@ public:
     void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* newOutput,
                               interfaces::IOutput* oldOutput) override;
     void displayNameMayChange(INode* node) override;
+    bool openChangeGroup() override;
+    void closeChangeGroup() override;
     /// A node entered the table.
     void notifyNodeAdded(INode* node);
     /// A node left the table.
@@ -234,6 +236,9 @@ private:
     // turn comes, with the observer mutex released.
     template <class Call>
     void dispatch(const char* what, const Call& call);
+    // Changes the observer list through `edit` and keeps its short copy (observer mutex held).
+    template <class Edit>
+    void editObservers(const Edit& edit);
 
     std::atomic<int32_t> m_refs{0};
     const int64_t m_id;
@@ -260,6 +265,12 @@ private:
 
     ds::Vector<SceneObserver*> m_observers;
     mutable std::recursive_mutex m_observerMutex;
+    // A copy of a list of up to kQuickObservers observers, which a dispatch reads without the
+    // mutex; m_observerEdits counts two per change of the list and is odd during one.
+    static constexpr uint64_t kQuickObservers = 8;
+    std::atomic<uint64_t> m_observerEdits{0};
+    std::atomic<uint64_t> m_quickCount{0};
+    std::atomic<SceneObserver*> m_quickObservers[kQuickObservers] = {};
     ds::HashMap<String, LibInfo> m_libs;
     std::atomic<int64_t> m_eventsOff{0};  // never below 0
     std::atomic<int64_t> m_eventGroupDepth{0};

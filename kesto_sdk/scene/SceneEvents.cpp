@@ -27,27 +27,63 @@ bool Scene::subscribe(SceneObserver* observer) {
     if (!observer) return false;
     Lock lock(m_observerMutex);
     if (m_observers.contains(observer)) return false;
-    m_observers.push_back(observer);
+    editObservers([&] { m_observers.push_back(observer); });
     return true;
 }
 
 bool Scene::unsubscribe(SceneObserver* observer) {
     Lock lock(m_observerMutex);
-    return m_observers.erase(observer) > 0;
+    uint64_t removed = 0;
+    editObservers([&] { removed = m_observers.erase(observer); });
+    return removed > 0;
 }
 
 bool Scene::unsubscribeAll() {
     Lock lock(m_observerMutex);
     const bool had = !m_observers.empty();
-    m_observers.clear();
+    editObservers([&] { m_observers.clear(); });
     return had;
+}
+
+// A sequence lock over the short copy of the list: the count of edits is odd while the list
+// and its copy change, so a reader that sees the same even count before and after its read
+// has read a whole copy. Called with the observer mutex held.
+template <class Edit>
+void Scene::editObservers(const Edit& edit) {
+    m_observerEdits.fetch_add(1, std::memory_order_acq_rel);
+    std::atomic_thread_fence(std::memory_order_release);
+    edit();
+    const uint64_t count = m_observers.size;
+    m_quickCount.store(count, std::memory_order_relaxed);
+    if (count <= kQuickObservers)
+        for (uint64_t i = 0; i < count; ++i) m_quickObservers[i].store(m_observers[i], std::memory_order_relaxed);
+    m_observerEdits.fetch_add(1, std::memory_order_release);
 }
 
 template <class Call>
 void Scene::dispatch(const char* what, const Call& call) {
-    // A failing observer must not leave the scene's brackets open or keep the others from
-    // hearing of the change.
-    dispatchToObservers(m_observers, m_observerMutex, "Scene observer", what, call);
+    // A short list is copied without the mutex; the mutex is taken again only when the list
+    // changed meanwhile, to check that an observer is still listed before its call.
+    SceneObserver* copy[kQuickObservers];
+    const uint64_t edits = m_observerEdits.load(std::memory_order_acquire);
+    const uint64_t count = m_quickCount.load(std::memory_order_relaxed);
+    if ((edits & 1) == 0 && count <= kQuickObservers) {
+        for (uint64_t i = 0; i < count; ++i) copy[i] = m_quickObservers[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (m_observerEdits.load(std::memory_order_relaxed) == edits) {
+            for (uint64_t i = 0; i < count; ++i) {
+                if (m_observerEdits.load(std::memory_order_acquire) != edits) {
+                    Lock lock(m_observerMutex);
+                    if (!m_observers.contains(copy[i])) continue;  // unsubscribed during this dispatch
+                }
+                // A failing observer must not leave the scene's brackets open or keep the
+                // others from hearing of the change.
+                callGuarded("Scene observer", what, [&] { call(copy[i]); });
+            }
+            return;
+        }
+    }
+    dispatchToObservers(m_observers, m_observerMutex, "Scene observer", what, call, &m_observerEdits);
 }
 
 // ---- Suppression and event groups ----
@@ -85,6 +121,18 @@ void Scene::pushUndoGroup() {
 
 void Scene::popUndoGroup(String redoText, String undoText) {
     if (m_undo.pop(redoText, undoText)) dispatch("onEndUndoGroup", [](SceneObserver* o) { o->onEndUndoGroup(); });
+}
+
+// One change outside any group: the undo group that makes it one step, with one lock of the log.
+bool Scene::openChangeGroup() {
+    bool began = false;
+    if (!undoEnabled() || !m_undo.pushIfClosed(began)) return false;
+    if (began) dispatch("onBeginUndoGroup", [](SceneObserver* o) { o->onBeginUndoGroup(); });
+    return true;
+}
+
+void Scene::closeChangeGroup() {
+    if (m_undo.popUntitled()) dispatch("onEndUndoGroup", [](SceneObserver* o) { o->onEndUndoGroup(); });
 }
 
 void Scene::beginGroups() {

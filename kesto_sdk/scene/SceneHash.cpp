@@ -27,10 +27,12 @@ const char* const kHashedSettings[] = {"camera", "environment", "defaultMaterial
 
 }  // namespace
 
+// Every change calls this: a flag already in place is only read, so a run of changes does not
+// write the same cache lines over and over.
 void Scene::markDirty() {
-    m_hash.store(kNoHash);
-    m_dirty.store(true);
-    m_dirtyValid.store(false);
+    if (m_hash.load() != kNoHash) m_hash.store(kNoHash);
+    if (!m_dirty.load()) m_dirty.store(true);
+    if (m_dirtyValid.load()) m_dirtyValid.store(false);
 }
 
 bool Scene::dirtyStateValid() const { return m_dirtyValid.load(); }

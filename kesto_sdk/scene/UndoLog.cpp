@@ -66,32 +66,23 @@ void append(TextBuffer& out, const char* text) { out.append(std::string_view(tex
 
 String textOf(const TextBuffer& out) { return out.size() ? String(out.data(), out.size()) : noText(); }
 
-// The parts of "<node label> : <input label>": an element of an array shows its array's label
-// and its own name instead of its label.
-struct InputLabel {
-    String node = noText();
-    String input = noText();
-    String element = noText();
-};
-
-InputLabel inputLabelParts(IInput* input) {
-    InputLabel out;
-    if (INode* node = input->node()) out.node = node->label(kAuto);
-    IInput* parent = input->parent();
-    if (parent && input->isArrayElement(AttrType::Null)) {
-        out.input = parent->label(kAuto);
-        out.element = input->name();
-    } else {
-        out.input = input->label(kAuto);
-    }
-    return out;
+// The node's label, or no text for an input without node.
+String nodeLabelOf(IInput* input) {
+    INode* node = input->node();
+    return node ? node->label(kAuto) : noText();
 }
 
-void appendInputLabel(TextBuffer& out, const String& node, const String& input, const String& element) {
-    append(out, node);
+// The array that holds `input` as an element, or null.
+IInput* arrayOf(IInput* input) {
+    IInput* parent = input->parent();
+    return parent && input->isArrayElement(AttrType::Null) ? parent : nullptr;
+}
+
+void appendLabels(TextBuffer& out, const ChangeLabels& labels) {
+    append(out, labels.node);
     append(out, " : ");
-    append(out, input);
-    append(out, element);
+    append(out, labels.input);
+    if (labels.element) append(out, *labels.element);
 }
 
 // "<node label> : <input label>" (see inputLabelForUndo).
@@ -100,21 +91,16 @@ void appendInputLabel(TextBuffer& out, IInput* input) {
         append(out, " : ");
         return;
     }
-    const InputLabel label = inputLabelParts(input);
-    appendInputLabel(out, label.node, label.input, label.element);
+    appendLabels(out, ChangeLabels(input));
 }
 
-// "<input label> = <new text>" (first) and "<input label> = <old text>", the label found once.
-std::pair<String, String> assignTexts(IInput* input, const String& newText, const String& oldText) {
+// "<labels> = <text>".
+String assignmentText(const ChangeLabels& labels, const String& text) {
     TextBuffer out;
-    appendInputLabel(out, input);
+    appendLabels(out, labels);
     append(out, " = ");
-    const size_t labelEnd = out.size();
-    append(out, newText);
-    String redo = textOf(out);
-    out.resize(labelEnd);
-    append(out, oldText);
-    return {redo, textOf(out)};
+    append(out, text);
+    return textOf(out);
 }
 
 // "Restore mesh 'Ground'" and the like.
@@ -144,16 +130,31 @@ String outputLabelForUndo(IOutput* output) {
 // ---- Actions ----
 
 Action::Action(String path) : m_path(std::move(path)) { liveActions.fetch_add(1); }
+Action::Action(IInput* input) : m_path(input->path()) { liveActions.fetch_add(1); }
 Action::~Action() { liveActions.fetch_sub(1); }
 bool Action::merge(Action*) { return false; }
 int64_t Action::instanceCount() { return liveActions.load(); }
 
-AttrChangeAction::AttrChangeAction(IInput* input, AttrValue newValue, const AttrValue& oldValue)
-    : Action(input->path()),
+ChangeLabels::ChangeLabels(IInput* input) : ChangeLabels(input, arrayOf(input)) {}
+
+// An element of an array shows its array's label, then its own name.
+ChangeLabels::ChangeLabels(IInput* input, IInput* array)
+    : node(nodeLabelOf(input)), input(array ? array->label(kAuto) : input->label(kAuto)) {
+    if (array) element.emplace(input->name());
+}
+
+bool ChangeLabels::operator==(const ChangeLabels& other) const {
+    return node == other.node && input == other.input && element.has_value() == other.element.has_value() &&
+           (!element || *element == *other.element);
+}
+
+AttrChangeAction::AttrChangeAction(IInput* input, AttrValue (*valueOf)(IInput*), const AttrValue& oldValue)
+    : Action(input),
       m_node(input->node()),
       m_input(input),
-      m_newValue(std::move(newValue)),
-      m_oldValue(oldValue) {}
+      m_newValue(valueOf(input)),
+      m_oldValue(oldValue),
+      m_labels(input) {}
 
 void AttrChangeAction::store(Scene& scene, const AttrValue& value) {
     const NodeHooks* hooks = nodeHooks();
@@ -172,7 +173,7 @@ bool AttrChangeAction::merge(Action* later) {
 }
 
 ConnectAction::ConnectAction(IInput* input, IOutput* newOutput, IOutput* oldOutput)
-    : Action(input->path()),
+    : Action(input),
       m_node(input->node()),
       m_newOutputNode(newOutput ? newOutput->node() : nullptr),
       m_oldOutputNode(oldOutput ? oldOutput->node() : nullptr),
@@ -209,30 +210,22 @@ void NodeRemovedAction::redo(Scene& scene) { takeOut(scene, undoLabels.redoRemov
 
 // ---- Texts ----
 
-const String& UndoText::none() { return noText(); }
-
-UndoText UndoText::assignment(const String& nodeLabel, const String& inputLabel, const String& elementName,
-                              const AttrValue* value) {
+UndoText UndoText::of(const AttrChangeAction* change, bool before) {
     UndoText out;
-    out.m_text = nodeLabel;
-    out.m_inputLabel = inputLabel;
-    out.m_elementName = elementName;
-    out.m_value = value;
+    out.m_change = change;
+    out.m_before = before;
     return out;
 }
 
 String UndoText::text() const {
-    if (!m_value) return m_text;
-    TextBuffer out;
-    appendInputLabel(out, m_text, m_inputLabel, m_elementName);
-    append(out, " = ");
-    append(out, m_value->toString());
-    return textOf(out);
+    if (m_change)
+        return assignmentText(m_change->labels(), (m_before ? m_change->oldValue() : m_change->newValue()).toString());
+    return m_text ? *m_text : noText();
 }
 
 // ---- Groups ----
 
-UndoGroup::UndoGroup() : redoText(noText()), undoText(noText()) { liveGroups.fetch_add(1); }
+UndoGroup::UndoGroup() { liveGroups.fetch_add(1); }
 UndoGroup::~UndoGroup() { liveGroups.fetch_sub(1); }
 int64_t UndoGroup::instanceCount() { return liveGroups.load(); }
 
@@ -240,10 +233,15 @@ std::unique_ptr<Action> UndoGroup::add(std::unique_ptr<Action> action, const Und
     Action* last = m_rest.empty() ? m_first.get() : m_rest.back().get();
     if (!redo.isEmpty()) redoText = redo;
     if (last && last->merge(action.get())) {
-        // The later value now lives in the action it merged into.
+        // The later value now lives in the action it merged into, which names it the same way
+        // unless a label changed in between: then the text is made now, from the later labels.
         auto* from = dynamic_cast<AttrChangeAction*>(action.get());
         auto* into = dynamic_cast<AttrChangeAction*>(last);
-        if (from && into) redoText.rebind(&from->newValue(), &into->newValue());
+        if (from && into && redoText.change() == from) {
+            redoText = from->labels() == into->labels()
+                           ? UndoText::of(into, false)
+                           : UndoText(assignmentText(from->labels(), into->newValue().toString()));
+        }
         return action;
     }
     if (!undo.isEmpty()) undoText = undo;
@@ -296,8 +294,10 @@ void UndoLog::trimLocked(Groups& dropped) {
     if (limit < 0 || m_undo.size() <= uint64_t(limit)) return;
     uint64_t excess = m_undo.size() - uint64_t(limit);
     if (m_current && excess == m_undo.size()) --excess;  // the open group is the newest
-    for (uint64_t i = 0; i < excess; ++i) dropped.push_back(std::move(m_undo[i]));
-    m_undo.erase(m_undo.begin(), m_undo.begin() + int64_t(excess));
+    for (uint64_t i = 0; i < excess; ++i) {
+        dropped.push_back(std::move(m_undo.front()));
+        m_undo.pop_front();
+    }
 }
 
 void UndoLog::setLimit(int64_t limit) {
@@ -388,8 +388,7 @@ StringVector UndoLog::redoList() const {
     return out;
 }
 
-bool UndoLog::push() {
-    Lock lock(m_mutex);
+bool UndoLog::pushLocked() {
     if (m_enabled.load() && !m_replaying.load() && ++m_depth == 1) {
         auto group = std::make_unique<UndoGroup>();
         m_current = group.get();
@@ -398,17 +397,39 @@ bool UndoLog::push() {
     return m_depth == 1;
 }
 
-bool UndoLog::pop(const String& redoText, const String& undoText) {
-    Groups dropped;
+bool UndoLog::push() {
     Lock lock(m_mutex);
+    return pushLocked();
+}
+
+bool UndoLog::pushIfClosed(bool& began) {
+    Lock lock(m_mutex);
+    if (m_depth > 0) return false;
+    began = pushLocked();
+    return true;
+}
+
+bool UndoLog::popLocked(Groups& dropped, const String* redoText, const String* undoText) {
     if (m_enabled.load() && !m_replaying.load() && m_depth-- == 1 && m_current) {
         if (!m_current->empty()) {
-            if (!redoText.isEmpty()) m_current->redoText = redoText;
-            if (!undoText.isEmpty()) m_current->undoText = undoText;
+            if (redoText && !redoText->isEmpty()) m_current->redoText = *redoText;
+            if (undoText && !undoText->isEmpty()) m_current->undoText = *undoText;
         }
         sealLocked(dropped);
     }
     return m_depth == 0;
+}
+
+bool UndoLog::pop(const String& redoText, const String& undoText) {
+    Groups dropped;
+    Lock lock(m_mutex);
+    return popLocked(dropped, &redoText, &undoText);
+}
+
+bool UndoLog::popUntitled() {
+    Groups dropped;
+    Lock lock(m_mutex);
+    return popLocked(dropped, nullptr, nullptr);
 }
 
 bool UndoLog::inGroup() const {
@@ -449,17 +470,14 @@ void UndoLog::recordAttrChange(IInput* input, const AttrValue& oldValue) {
     if ((parent && parent->name() == "preview") || input->isBuffer(DataType::Null)) return;
     const NodeHooks* hooks = nodeHooks();
     if (!hooks || !hooks->inputValue) return;  // no node implementation to read the value from
-    auto action = std::make_unique<AttrChangeAction>(input, hooks->inputValue(input), oldValue);
+    auto action = std::make_unique<AttrChangeAction>(input, hooks->inputValue, oldValue);
     interfaces::IAttrInfo* info = input->isRgba() ? nullptr : input->attrInfo();
     const bool enumerated = info && info->isEnum();
-    // Most changes keep their texts as parts until a list asks. Enumeration labels, node names
-    // and element lists may change later, so those texts are made now.
+    // Most changes keep their texts as the action until a list asks. Enumeration labels, node
+    // names and element lists may change later, so those texts are made now.
     if (!enumerated && lazyText(action->newValue()) && lazyText(action->oldValue())) {
-        const InputLabel label = inputLabelParts(input);
-        const AttrValue* newValue = &action->newValue();
-        const AttrValue* oldValue = &action->oldValue();
-        addAction(std::move(action), UndoText::assignment(label.node, label.input, label.element, newValue),
-                  UndoText::assignment(label.node, label.input, label.element, oldValue));
+        const AttrChangeAction* change = action.get();
+        addAction(std::move(action), UndoText::of(change, false), UndoText::of(change, true));
         return;
     }
     String newText = input->desc();
@@ -468,7 +486,9 @@ void UndoLog::recordAttrChange(IInput* input, const AttrValue& oldValue) {
         newText = enumLabelOr(info, newText);
         oldText = enumLabelOr(info, oldText);
     }
-    const auto [redoText, undoText] = assignTexts(input, newText, oldText);
+    const ChangeLabels& labels = action->labels();
+    String redoText = assignmentText(labels, newText);
+    String undoText = assignmentText(labels, oldText);
     addAction(std::move(action), redoText, undoText);
 }
 

@@ -6,10 +6,12 @@
 // scene does nothing.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/Api.h"
@@ -23,6 +25,30 @@
 namespace zr::kesto_sdk::impl {
 
 class Scene;
+
+/// The memory of the last `T` deleted, kept for the next one made: a limited log makes and
+/// deletes one group and one action at every change. (Not under the address sanitizer, which
+/// must see every block freed.)
+template <class T>
+class SpareBlock {
+public:
+    static void* take(std::size_t size) {
+#ifndef __SANITIZE_ADDRESS__
+        if (void* block = s_spare.exchange(nullptr, std::memory_order_acquire)) return block;
+#endif
+        return ::operator new(size);
+    }
+    static void give(void* block) {
+#ifndef __SANITIZE_ADDRESS__
+        void* none = nullptr;
+        if (s_spare.compare_exchange_strong(none, block, std::memory_order_release)) return;
+#endif
+        ::operator delete(block);
+    }
+
+private:
+    static inline std::atomic<void*> s_spare{nullptr};
+};
 
 /// One recorded change that can be undone and redone.
 class ZR_API Action {
@@ -47,14 +73,31 @@ public:
 
 protected:
     explicit Action(String path);
+    /// An action on `input`, named by its path.
+    explicit Action(interfaces::IInput* input);
 
     String m_path;
+};
+
+/// The labels that name a value change in the undo lists, as they were when it was recorded:
+/// "<node> : <input><element>".
+struct ZR_API ChangeLabels {
+    explicit ChangeLabels(interfaces::IInput* input);
+    /// `array`: the array that holds `input` as an element, else null.
+    ChangeLabels(interfaces::IInput* input, interfaces::IInput* array);
+    /// The same texts.
+    bool operator==(const ChangeLabels& other) const;
+
+    String node;   // the node's label
+    String input;  // the input's label; for an element of an array, its array's label
+    std::optional<String> element;  // an element's own name ("[2]")
 };
 
 /// A value change of one input: undo stores the value before, redo the value after.
 class ZR_API AttrChangeAction final : public Action {
 public:
-    AttrChangeAction(interfaces::IInput* input, AttrValue newValue, const AttrValue& oldValue);
+    /// `valueOf` reads the input's value after the change.
+    AttrChangeAction(interfaces::IInput* input, AttrValue (*valueOf)(interfaces::IInput*), const AttrValue& oldValue);
     void undo(Scene& scene) override;
     void redo(Scene& scene) override;
     /// Only a later value change of the same input merges: this action then redoes to the later
@@ -63,6 +106,10 @@ public:
 
     const AttrValue& newValue() const { return m_newValue; }
     const AttrValue& oldValue() const { return m_oldValue; }
+    static void* operator new(std::size_t size) { return SpareBlock<AttrChangeAction>::take(size); }
+    static void operator delete(void* block) { SpareBlock<AttrChangeAction>::give(block); }
+    /// The labels of the input when the change was recorded.
+    const ChangeLabels& labels() const { return m_labels; }
 
 private:
     void store(Scene& scene, const AttrValue& value);
@@ -71,6 +118,7 @@ private:
     kesto_sdk::Input m_input;
     AttrValue m_newValue;
     AttrValue m_oldValue;
+    ChangeLabels m_labels;
 };
 
 /// A connection change of one input: undo connects the output before (none disconnects), redo
@@ -121,33 +169,28 @@ public:
     void redo(Scene& scene) override;
 };
 
-/// A text of the undo or redo list. The text of a value change is kept as its parts (the labels
-/// as they were when the change was recorded, and the value its action keeps) and put together
+/// A text of the undo or redo list. The text of a value change is kept as the change itself
+/// (its labels as they were when it was recorded, and the value it keeps) and put together
 /// when a list asks for it, byte for byte as it would have been made at once.
 class ZR_API UndoText {
 public:
-    UndoText() : m_text(none()), m_inputLabel(none()), m_elementName(none()) {}
-    UndoText(const String& text) : m_text(text), m_inputLabel(none()), m_elementName(none()) {}  // NOLINT
-    /// "<node label> : <input label><element name> = <value's display text>"; `value` must
-    /// outlive this text and keep its display text (not a node, array or object).
-    static UndoText assignment(const String& nodeLabel, const String& inputLabel, const String& elementName,
-                               const AttrValue* value);
-    bool isEmpty() const { return !m_value && m_text.isEmpty(); }
+    /// No text.
+    UndoText() = default;
+    UndoText(const String& text) : m_text(text) {}  // NOLINT
+    /// "<labels> = <display text of the value>", the change's value before it (`before`) or
+    /// after it; `change` must outlive this text and keep values whose display text depends on
+    /// nothing but themselves (not a node, array or object).
+    static UndoText of(const AttrChangeAction* change, bool before);
+    bool isEmpty() const { return !m_change && (!m_text || m_text->isEmpty()); }
     /// The text.
     String text() const;
-    /// An assignment text that shows `from` shows `to` instead (a merged change).
-    void rebind(const AttrValue* from, const AttrValue* to) {
-        if (m_value == from) m_value = to;
-    }
+    /// The change whose value this text shows; null for a plain text.
+    const AttrChangeAction* change() const { return m_change; }
 
 private:
-    // One shared empty text: every change makes two texts, and an empty String has a body.
-    static const String& none();
-
-    String m_text;  // the text, or the node label of an assignment
-    String m_inputLabel;
-    String m_elementName;
-    const AttrValue* m_value = nullptr;
+    std::optional<String> m_text;  // no String at all for most texts: each has a body
+    const AttrChangeAction* m_change = nullptr;
+    bool m_before = false;
 };
 
 /// One undo step: its actions in recording order and the texts the undo and redo lists show.
@@ -172,6 +215,8 @@ public:
 
     /// The number of live undo groups.
     static int64_t instanceCount();
+    static void* operator new(std::size_t size) { return SpareBlock<UndoGroup>::take(size); }
+    static void operator delete(void* block) { SpareBlock<UndoGroup>::give(block); }
 
     UndoText redoText;
     UndoText undoText;
@@ -231,6 +276,11 @@ public:
     bool pop(const String& redoText, const String& undoText);
     /// The depth is above 0.
     bool inGroup() const;
+    /// For one change made outside any group: push() when the depth is 0 or less, answering
+    /// true with `began` set to push's answer; false (nothing done) when a group is open.
+    bool pushIfClosed(bool& began);
+    /// pop() with empty texts: the actions name the step.
+    bool popUntitled();
 
     // ---- Recorders: each turns one change into an action when the log records. ----
 
@@ -262,6 +312,9 @@ private:
 
     void addAction(std::unique_ptr<Action> action, const UndoText& redoText, const UndoText& undoText);
     bool replay(bool backwards, uint64_t count);
+    bool pushLocked();
+    // Closes the outermost group; `texts` (null: none) name it.
+    bool popLocked(Groups& dropped, const String* redoText, const String* undoText);
     // The open group is closed as it stands; the bracket around it goes on, and its next change
     // opens a new group. Groups that go are moved to `dropped`, to be deleted outside the lock.
     void sealLocked(Groups& dropped);

@@ -118,6 +118,26 @@ TEST_F(SceneEvents, AnObserverUnsubscribedDuringADispatchIsNotCalledInIt) {
     EXPECT_EQ(joiner.take(), (Lines{"begin event", "added b", "end event"}));
 }
 
+// The same with more observers than a dispatch copies without the lock.
+TEST_F(SceneEvents, ALongObserverListIsDispatchedLikeAShortOne) {
+    SceneRef scene = newScene();
+    std::vector<EventLog> quiet(10);
+    EventLog later;
+    OnAdded first([&] { scene->unsubscribe(&later); });
+    scene->subscribe(&first);
+    for (EventLog& log : quiet) scene->subscribe(&log);
+    scene->subscribe(&later);
+
+    scene->createNode("mesh", "a", "");
+    EXPECT_EQ(later.take(), Lines{"begin event"});
+    for (EventLog& log : quiet) EXPECT_EQ(log.take(), (Lines{"begin event", "added a", "end event"}));
+    EXPECT_EQ(first.calls, 1);
+    for (EventLog& log : quiet) scene->unsubscribe(&log);
+    scene->createNode("mesh", "b", "");
+    EXPECT_EQ(first.calls, 2);
+    for (EventLog& log : quiet) EXPECT_TRUE(log.take().empty());
+}
+
 // An observer creating and removing nodes and editing inputs from its callbacks, on two
 // threads at once, with undo recording: no deadlock, and the scene ends consistent.
 TEST_F(SceneEvents, ObserversThatEditTheSceneOnSeveralThreadsDoNotDeadlock) {

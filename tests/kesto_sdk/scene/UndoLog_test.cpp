@@ -129,6 +129,24 @@ TEST_F(Undo, ReplayWorksAfterRecordingStopped) {
 
 // ---- Value actions and groups ----
 
+// The labels of each change are those it was recorded with: a merged change renamed in
+// between redoes under the later name and undoes under the first.
+TEST_F(Undo, AMergedChangeKeepsTheLabelsOfEachEnd) {
+    scene->pushUndoGroup();
+    radius->write(real(2));
+    ball->setDisplayName("Sphere");
+    radius->m_label = "size";
+    radius->write(real(3));
+    ball->setDisplayName("Orb");  // after the last change: changes no text
+    radius->m_label = "";
+    scene->popUndoGroup("", "");
+    EXPECT_EQ(texts(scene->undoList()), Lines{"Ball : radius = 1"});
+    EXPECT_TRUE(scene->undo(1));
+    EXPECT_EQ(texts(scene->redoList()), Lines{"Sphere : size = 3"});
+    EXPECT_TRUE(scene->redo(1));
+    EXPECT_EQ(radiusNow(), 3.0);
+}
+
 TEST_F(Undo, RepeatedSetsInOneGroupMergeIntoOneAction) {
     const int64_t actions = impl::Action::instanceCount();
     scene->pushUndoGroup();
