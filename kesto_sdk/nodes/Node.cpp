@@ -290,7 +290,7 @@ String Node::displayName() const {
             if (len) return String(text, len);
         }
     }
-    if (*kPath == m_type || m_bases.find(*kPath, true) >= 0) {  // isTypeOf, without a copy of the name
+    if (*kPath == m_type || m_typeData->bases.find(*kPath, true) >= 0) {  // isTypeOf, without a copy of the name
         const zr::Path path(asPath(), false);
         if (!path.file(false).isEmpty()) return path.file(true);
     }
