@@ -435,7 +435,9 @@ private:
         const uint64_t mixed = mix(h);
         const uint8_t tag = tagOf(mixed);
         const uint32_t start = home(mixed);
-        __builtin_prefetch(m_index + start);  // fetched beside the tags rather than after them
+        // Most keys sit at their home slot: start fetching that slot's entry beside the tags
+        // rather than after them (the place is always inside the entries array).
+        __builtin_prefetch(m_slots + m_index[start]);
         for (uint32_t i = start;; i = (i + kGroup) & mask) {
             const TagGroup group(m_tags + i);
             uint32_t hits = group.match(tag);
@@ -623,6 +625,7 @@ private:
         m_indexCount = count;
         m_tags = reinterpret_cast<uint8_t*>(m_index + count);
         std::memset(m_tags, kFreeTag, count + kGroup);
+        std::memset(m_index, 0, count * sizeof(uint32_t));
         m_tombs = 0;
         for (uint32_t s = 0; s < m_used; ++s)
             if (m_slots[s].prev != kDead) index(s, m_slots[s].entry()->hash);
