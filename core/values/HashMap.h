@@ -6,7 +6,12 @@
 #include <iterator>
 #include <new>
 #include <type_traits>
+#include <memory>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/values/String.h"
 #include "core/values/Vector.h"
@@ -69,12 +74,15 @@ struct KeyEqual<K> {
 ///
 /// The buckets are an order, not storage. An empty map is a few words and allocates nothing.
 /// Up to kSmallMost entries live in one array in the order they were added, looked up by a scan
-/// of their hashes. Past that the entries live in an open-addressing table (linear probing,
-/// at most half full), each slot holding its entry inline, so a lookup reads the slots its probe
-/// runs over and nothing else; each bucket links its entries in order (first, last, and per entry
-/// the previous and next), so adding and erasing are constant time and iteration walks the
-/// links. References and entry pointers stay valid until the map next gains an entry or loses
-/// that entry.
+/// of their hashes. Past that the entries live in a dense array (erased places are reused) and
+/// are found through an open-addressing index beside it (linear probing, at most three quarters
+/// full): per index slot a tag byte (7 bits of the hash, or free, or erased), scanned 16 at a
+/// time, and the entry's place. A miss usually reads one line of tags; a hit reads that line,
+/// the entry's place and the entry. Each bucket links its entries in order (first, last, and per
+/// entry the previous and next, as places in the dense array, so growing the index leaves them
+/// as they are), so adding and erasing are constant time and iteration walks the links.
+/// References and entry pointers stay valid until the map next gains an entry or loses that
+/// entry.
 template <class K, class V, class Hash = KeyHash<K>, class Equal = KeyEqual<K>>
 class HashMap {
 public:
@@ -164,13 +172,23 @@ public:
             }
             return false;
         }
-        const uint32_t s = tableFind(h, key);
-        if (s == kNone) return false;
+        const uint32_t p = probe(h, key);
+        if (p == kNone) return false;
+        const uint32_t s = m_index[p];
         unlink(s);
         m_slots[s].entry()->~Entry();
-        m_slots[s].prev = kTomb;
+        m_slots[s].prev = kDead;
+        m_slots[s].next = m_freeList;
+        m_freeList = s;
+        // An index slot followed by a free one ends every probe run through it, so it can be
+        // free again; otherwise later keys of the run lie past it and it stays marked erased.
+        if (m_tags[(p + 1) & (m_indexCount - 1)] == kFreeTag) {
+            setTag(p, kFreeTag);
+        } else {
+            setTag(p, kErasedTag);
+            ++m_tombs;
+        }
         --m_size;
-        ++m_tombs;
         return true;
     }
 
@@ -261,6 +279,11 @@ public:
     void swap(HashMap& other) noexcept {
         std::swap(m_slots, other.m_slots);
         std::swap(m_heads, other.m_heads);
+        std::swap(m_tags, other.m_tags);
+        std::swap(m_index, other.m_index);
+        std::swap(m_indexCount, other.m_indexCount);
+        std::swap(m_used, other.m_used);
+        std::swap(m_freeList, other.m_freeList);
         std::swap(m_size, other.m_size);
         std::swap(m_tombs, other.m_tombs);
         std::swap(m_slotCount, other.m_slotCount);
@@ -314,22 +337,27 @@ public:
     const_iterator end() const { return const_iterator(this, kNone); }
     ///@}
 
-    /// Number of slots of the lookup table; 0 while the map is a short list. For tests and
+    /// Number of slots of the lookup index; 0 while the map is a short list. For tests and
     /// diagnostics.
-    uint64_t indexSlots() const { return isTable() ? m_slotCount : 0; }
+    uint64_t indexSlots() const { return isTable() ? m_indexCount : 0; }
 
 private:
     // The short list holds at most this many entries; one more makes the table.
     static constexpr uint32_t kSmallMost = 16;
-    static constexpr uint32_t kFirstTable = 64;
-    // Slot states kept in `prev` of a table slot; a live slot holds a slot index or kNone there.
-    static constexpr uint32_t kFree = ~uint32_t(0);
-    static constexpr uint32_t kTomb = ~uint32_t(0) - 1;
-    static constexpr uint32_t kNone = ~uint32_t(0) - 2;  // no slot: the end of a link or of iteration
+    static constexpr uint32_t kFirstIndex = 64;
+    static constexpr uint32_t kNone = ~uint32_t(0);      // no place: the end of a link or of iteration
+    static constexpr uint32_t kDead = ~uint32_t(0) - 1;  // `prev` of an erased place of the dense array
+    // Index tags: a used index slot holds 7 bits of its key's mixed hash (high bit clear); free
+    // and erased slots have the high bit set, so one byte compare tells them apart.
+    static constexpr uint8_t kFreeTag = 0x80;
+    static constexpr uint8_t kErasedTag = 0xFE;
+    static constexpr uint32_t kGroup = 16;  // tags read at once; the tags repeat their first 16 at the end
+    static constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
 
     // An entry and its links. In the table, `prev`/`next` link the entries of one bucket in
-    // order (kNone at the ends) and `prev` marks free and erased slots. In the short list,
-    // `prev` holds the room of the entry's bucket (see BucketView) and `next` is unused.
+    // order (kNone at the ends); an erased place has `prev` kDead and `next` the next erased
+    // place. In the short list, `prev` holds the room of the entry's bucket (see BucketView) and
+    // `next` is unused.
     struct Slot {
         alignas(Entry) unsigned char raw[sizeof(Entry)];
         uint32_t prev;
@@ -337,7 +365,7 @@ private:
         Entry* entry() { return std::launder(reinterpret_cast<Entry*>(raw)); }
         const Entry* entry() const { return std::launder(reinterpret_cast<const Entry*>(raw)); }
     };
-    // A bucket of the table: its first and last slot, its entry count and its room (see
+    // A bucket of the table: its first and last place, its entry count and its room (see
     // BucketView).
     struct Head {
         uint32_t first;
@@ -348,12 +376,43 @@ private:
 
     bool isTable() const { return m_heads != nullptr; }
 
-    // Table home slot: Fibonacci mixing, so hashes that share their low bits (one bucket, or
-    // keys that are plain counters) still spread over the table.
-    uint32_t home(uint64_t h) const {
-        return uint32_t((h * 0x9E3779B97F4A7C15ULL) >> (64 - log2(m_slotCount)));
-    }
+    // Fibonacci mixing, so hashes that share their low bits (one bucket, or keys that are
+    // plain counters) still spread over the index. The home slot is the top bits of the mixed
+    // hash, the tag 7 bits from its middle.
+    static uint64_t mix(uint64_t h) { return h * kGolden; }
+    uint32_t home(uint64_t mixed) const { return uint32_t(mixed >> (64 - log2(m_indexCount))); }
+    static uint8_t tagOf(uint64_t mixed) { return uint8_t((mixed >> 32) & 0x7F); }
     static int log2(uint32_t n) { return 31 - __builtin_clz(n); }
+
+    // 16 tags from `p` on, as bit masks (bit k: tag k).
+    struct TagGroup {
+#if defined(__SSE2__)
+        __m128i bytes;
+        explicit TagGroup(const uint8_t* p) : bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) {}
+        uint32_t match(uint8_t tag) const {
+            return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(tag)))));
+        }
+        uint32_t freeOrErased() const { return uint32_t(_mm_movemask_epi8(bytes)); }
+#else
+        const uint8_t* bytes;
+        explicit TagGroup(const uint8_t* p) : bytes(p) {}
+        uint32_t match(uint8_t tag) const {
+            uint32_t m = 0;
+            for (uint32_t k = 0; k < kGroup; ++k) m |= uint32_t(bytes[k] == tag) << k;
+            return m;
+        }
+        uint32_t freeOrErased() const {
+            uint32_t m = 0;
+            for (uint32_t k = 0; k < kGroup; ++k) m |= uint32_t(bytes[k] >> 7) << k;
+            return m;
+        }
+#endif
+    };
+
+    void setTag(uint32_t p, uint8_t tag) {
+        m_tags[p] = tag;
+        if (p < kGroup) m_tags[m_indexCount + p] = tag;
+    }
 
     // The hash rejects most entries fast; the key decides.
     Entry* find(uint64_t h, const K& key) {
@@ -364,21 +423,36 @@ private:
             }
             return nullptr;
         }
-        const uint32_t s = tableFind(h, key);
-        return s == kNone ? nullptr : m_slots[s].entry();
+        const uint32_t p = probe(h, key);
+        return p == kNone ? nullptr : m_slots[m_index[p]].entry();
     }
     const Entry* find(uint64_t h, const K& key) const { return const_cast<HashMap*>(this)->find(h, key); }
 
-    uint32_t tableFind(uint64_t h, const K& key) const {
-        const uint32_t mask = m_slotCount - 1;
-        for (uint32_t i = home(h);; i = (i + 1) & mask) {
-            const Slot& s = m_slots[i];
-            if (s.prev == kFree) return kNone;
-            if (s.prev != kTomb && s.entry()->hash == h && Equal{}(s.entry()->key, key)) return i;
+    // The index slot of `key`, or kNone. Linear probing, 16 tags at a time: the key lies before
+    // the first free slot of its run.
+    uint32_t probe(uint64_t h, const K& key) const {
+        const uint32_t mask = m_indexCount - 1;
+        const uint64_t mixed = mix(h);
+        const uint8_t tag = tagOf(mixed);
+        const uint32_t start = home(mixed);
+        // Most keys sit at their home slot: start fetching that slot's entry beside the tags
+        // rather than after them (the place is always inside the entries array).
+        __builtin_prefetch(m_slots + m_index[start]);
+        for (uint32_t i = start;; i = (i + kGroup) & mask) {
+            const TagGroup group(m_tags + i);
+            uint32_t hits = group.match(tag);
+            const uint32_t free = group.match(kFreeTag);
+            if (free) hits &= (free & (0u - free)) - 1;
+            for (; hits; hits &= hits - 1) {
+                const uint32_t p = (i + uint32_t(__builtin_ctz(hits))) & mask;
+                const Entry* e = m_slots[m_index[p]].entry();
+                if (e->hash == h && Equal{}(e->key, key)) return p;
+            }
+            if (free) return kNone;
         }
     }
 
-    // True when `p` lies in this map's slots (an argument that a growth would move).
+    // True when `p` lies in this map's entries (an argument that a growth would move).
     bool inSlots(const void* p) const {
         const auto* bytes = reinterpret_cast<const unsigned char*>(p);
         return m_slots && bytes >= reinterpret_cast<const unsigned char*>(m_slots) &&
@@ -399,9 +473,11 @@ private:
         return place(h, key, value);
     }
 
+    bool entriesFull() const { return m_used == m_slotCount && m_freeList == kNone; }
+    bool indexFull() const { return uint64_t(m_size + m_tombs + 1) * 4 > uint64_t(m_indexCount) * 3; }
     bool needsGrowth() const {
         if (!isTable()) return m_size == m_slotCount;
-        return (m_size + m_tombs + 1) * 2 > m_slotCount;
+        return entriesFull() || indexFull();
     }
 
     // Stores the entry in a map with room for it.
@@ -427,8 +503,13 @@ private:
             ++m_size;
             return slot.entry()->value;
         }
-        const uint32_t s = freeSlot(h);
+        const uint32_t s = m_freeList != kNone ? m_freeList : m_used;
         new (m_slots[s].raw) Entry{h, key, value};
+        if (s == m_freeList)
+            m_freeList = m_slots[s].next;
+        else
+            ++m_used;
+        index(s, h);
         Head& head = m_heads[h & 0xFF];
         if (head.count == head.capacity) head.capacity = head.capacity == 0 ? 2 : head.capacity * 2;
         append(s, h);
@@ -436,16 +517,22 @@ private:
         return m_slots[s].entry()->value;
     }
 
-    // The first free or erased slot of `h`'s probe run (the table has one).
-    uint32_t freeSlot(uint64_t h) {
-        const uint32_t mask = m_slotCount - 1;
-        uint32_t i = home(h);
-        while (m_slots[i].prev != kFree && m_slots[i].prev != kTomb) i = (i + 1) & mask;
-        if (m_slots[i].prev == kTomb) --m_tombs;
-        return i;
+    // Files place `s` (hash `h`) in the first free or erased slot of its probe run.
+    void index(uint32_t s, uint64_t h) {
+        const uint32_t mask = m_indexCount - 1;
+        const uint64_t mixed = mix(h);
+        for (uint32_t i = home(mixed);; i = (i + kGroup) & mask) {
+            if (const uint32_t open = TagGroup(m_tags + i).freeOrErased()) {
+                const uint32_t p = (i + uint32_t(__builtin_ctz(open))) & mask;
+                if (m_tags[p] == kErasedTag) --m_tombs;
+                setTag(p, tagOf(mixed));
+                m_index[p] = s;
+                return;
+            }
+        }
     }
 
-    // Links slot `s` at the end of bucket `h & 0xFF`.
+    // Links place `s` at the end of bucket `h & 0xFF`.
     void append(uint32_t s, uint64_t h) {
         Head& head = m_heads[h & 0xFF];
         m_slots[s].prev = head.last;
@@ -483,7 +570,7 @@ private:
         --m_size;
     }
 
-    // The next slot of a bucket's entries in the table (kNone after the last).
+    // The next place of a bucket's entries (kNone after the last).
     uint32_t nextInBucket(uint32_t s) const {
         if (isTable()) return m_slots[s].next;
         const uint64_t b = m_slots[s].entry()->hash & 0xFF;
@@ -524,59 +611,91 @@ private:
         return best;
     }
 
+    static constexpr std::align_val_t kSlotAlign{alignof(Slot) < 64 ? 64 : alignof(Slot)};
     static Slot* allocateSlots(uint32_t count) {
-        return static_cast<Slot*>(::operator new(sizeof(Slot) * count, std::align_val_t(alignof(Slot) < 64 ? 64 : alignof(Slot))));
+        return static_cast<Slot*>(::operator new(sizeof(Slot) * count, kSlotAlign));
     }
-    static void freeSlots(Slot* slots) {
-        ::operator delete(slots, std::align_val_t(alignof(Slot) < 64 ? 64 : alignof(Slot)));
+    static void freeSlots(Slot* slots) { ::operator delete(slots, kSlotAlign); }
+
+    // A fresh index of `count` slots (a power of two) over the live places of the entries.
+    void buildIndex(uint32_t count) {
+        ::operator delete(m_index, kSlotAlign);
+        m_index = nullptr;
+        m_index = static_cast<uint32_t*>(::operator new(count * sizeof(uint32_t) + count + kGroup, kSlotAlign));
+        m_indexCount = count;
+        m_tags = reinterpret_cast<uint8_t*>(m_index + count);
+        std::memset(m_tags, kFreeTag, count + kGroup);
+        std::memset(m_index, 0, count * sizeof(uint32_t));
+        m_tombs = 0;
+        for (uint32_t s = 0; s < m_used; ++s)
+            if (m_slots[s].prev != kDead) index(s, m_slots[s].entry()->hash);
+    }
+    // An index size that holds `entries` at most three eighths full.
+    static uint32_t indexSlotsFor(uint64_t entries, uint32_t atLeast) {
+        uint32_t count = atLeast < kFirstIndex ? kFirstIndex : atLeast;
+        while (entries * 8 > uint64_t(count) * 3) count *= 2;
+        return count;
     }
 
-    // Makes room for one more entry: a first list of 2, a list twice as long, or a table with
-    // at least three slots per entry; entries keep their order and their buckets' room.
+    // Makes room for one more entry: a first list of 2, a list twice as long, the table, twice
+    // the table's entries, or a larger (or cleaned) index. Entries keep their order and their
+    // buckets' room.
     void grow() {
         if (!m_slots) {
             m_slots = allocateSlots(2);
             m_slotCount = 2;
             return;
         }
-        if (!isTable() && m_size < kSmallMost) {
+        if (!isTable()) {
+            if (m_size < kSmallMost) {
+                Slot* slots = allocateSlots(m_slotCount * 2);
+                for (uint32_t i = 0; i < m_size; ++i) moveSlot(m_slots[i], slots[i]);
+                freeSlots(m_slots);
+                m_slots = slots;
+                m_slotCount *= 2;
+                return;
+            }
+            makeTable();
+            return;
+        }
+        if (entriesFull()) {
+            // Places stay the same, so the links and the index stay valid.
             Slot* slots = allocateSlots(m_slotCount * 2);
-            for (uint32_t i = 0; i < m_size; ++i) moveSlot(m_slots[i], slots[i]);
+            for (uint32_t s = 0; s < m_used; ++s) {
+                if (m_slots[s].prev != kDead) {
+                    new (slots[s].raw) Entry(std::move(*m_slots[s].entry()));
+                    m_slots[s].entry()->~Entry();
+                }
+                slots[s].prev = m_slots[s].prev;
+                slots[s].next = m_slots[s].next;
+            }
             freeSlots(m_slots);
             m_slots = slots;
             m_slotCount *= 2;
-            return;
         }
-        uint32_t count = m_slotCount < kFirstTable ? kFirstTable : m_slotCount;
-        while (uint64_t(m_size + 1) * 3 > count) count *= 2;
-        rebuildTable(count);
+        if (indexFull()) buildIndex(indexSlotsFor(uint64_t(m_size) + 1, m_indexCount));
     }
 
-    // A fresh table of `count` slots holding every entry, in the same order and with the same
-    // room per bucket.
-    void rebuildTable(uint32_t count) {
-        HashMap fresh;
-        fresh.m_slots = allocateSlots(count);
-        fresh.m_slotCount = count;
-        fresh.m_heads = new Head[kBucketCount];
-        for (uint32_t i = 0; i < count; ++i) fresh.m_slots[i].prev = kFree;
-        for (int b = 0; b < kBucketCount; ++b) {
-            fresh.m_heads[b] = Head{kNone, kNone, 0, isTable() ? m_heads[b].capacity : 0};
-        }
-        // In order, so each bucket's links come out in the old order. Old slots are read in
-        // bucket order (scattered) but each is read once.
-        for (uint32_t s = firstInOrder(); s != kNone;) {
-            const uint32_t next = nextInOrder(s);
-            Entry* e = m_slots[s].entry();
+    // Turns the full short list into the table: the list is in insertion order, so appending
+    // keeps each bucket's order; each bucket keeps its room.
+    void makeTable() {
+        HashMap table;
+        table.m_slots = allocateSlots(m_slotCount * 2);
+        table.m_slotCount = m_slotCount * 2;
+        table.m_heads = new Head[kBucketCount];
+        for (int b = 0; b < kBucketCount; ++b) table.m_heads[b] = Head{kNone, kNone, 0, 0};
+        table.buildIndex(indexSlotsFor(uint64_t(m_size) + 1, kFirstIndex));
+        for (uint32_t i = 0; i < m_size; ++i) {
+            Entry* e = m_slots[i].entry();
             const uint64_t h = e->hash;
-            if (!isTable()) fresh.m_heads[h & 0xFF].capacity = m_slots[s].prev;
-            const uint32_t t = fresh.freeSlot(h);
-            new (fresh.m_slots[t].raw) Entry(std::move(*e));
-            fresh.append(t, h);
-            ++fresh.m_size;
-            s = next;
+            table.m_heads[h & 0xFF].capacity = m_slots[i].prev;
+            new (table.m_slots[i].raw) Entry(std::move(*e));
+            table.m_used = i + 1;
+            table.append(i, h);
+            table.index(i, h);
+            ++table.m_size;
         }
-        swap(fresh);  // `fresh` now holds the moved-from entries and frees them
+        swap(table);  // `table` now holds the moved-from entries and frees them
     }
 
     static void moveSlot(Slot& from, Slot& to) {
@@ -608,17 +727,18 @@ private:
             }
             return;
         }
-        uint32_t count = kFirstTable;
-        while (uint64_t(other.m_size) * 3 > count) count *= 2;
+        uint32_t count = 2 * kSmallMost;
+        while (count < other.m_size) count *= 2;
         m_slots = allocateSlots(count);
         m_slotCount = count;
         m_heads = new Head[kBucketCount];
-        for (uint32_t i = 0; i < count; ++i) m_slots[i].prev = kFree;
         for (int b = 0; b < kBucketCount; ++b) m_heads[b] = Head{kNone, kNone, 0, 0};
+        buildIndex(indexSlotsFor(other.m_size, kFirstIndex));
         for (const Entry& e : other) {
-            const uint32_t t = freeSlot(e.hash);
-            new (m_slots[t].raw) Entry(e);
-            append(t, e.hash);
+            new (m_slots[m_used].raw) Entry(e);
+            ++m_used;  // counted as built, so a throwing copy frees what was made
+            append(m_used - 1, e.hash);
+            index(m_used - 1, e.hash);
             ++m_size;
             ++m_heads[e.hash & 0xFF].capacity;
         }
@@ -628,15 +748,18 @@ private:
     void release() {
         if (!m_slots) return;
         if (isTable()) {
-            for (uint32_t i = 0; i < m_slotCount; ++i)
-                if (m_slots[i].prev != kFree && m_slots[i].prev != kTomb) m_slots[i].entry()->~Entry();
+            for (uint32_t s = 0; s < m_used; ++s)
+                if (m_slots[s].prev != kDead) m_slots[s].entry()->~Entry();
             delete[] m_heads;
+            ::operator delete(m_index, kSlotAlign);
         } else {
             for (uint32_t i = 0; i < m_size; ++i) m_slots[i].entry()->~Entry();
         }
         freeSlots(m_slots);
         m_slots = nullptr;
         m_heads = nullptr;
+        m_index = nullptr;
+        m_tags = nullptr;
     }
 
     template <class Values, class P>
@@ -646,11 +769,16 @@ private:
         return false;
     }
 
-    Slot* m_slots = nullptr;  // null until the first entry
-    Head* m_heads = nullptr;  // the table's buckets; null while the entries are a short list
+    Slot* m_slots = nullptr;    // the entries; null until the first
+    Head* m_heads = nullptr;    // the table's buckets; null while the entries are a short list
+    uint32_t* m_index = nullptr;  // the table's index: places, then the tags (one allocation)
+    uint8_t* m_tags = nullptr;
     uint32_t m_size = 0;
-    uint32_t m_tombs = 0;      // erased table slots not yet reused
-    uint32_t m_slotCount = 0;  // slots allocated (list room, or table size: a power of two)
+    uint32_t m_tombs = 0;          // erased index slots not yet reused
+    uint32_t m_slotCount = 0;      // places allocated (list room, or the table's dense array)
+    uint32_t m_indexCount = 0;     // index slots (a power of two); 0 for the short list
+    uint32_t m_used = 0;           // table places ever used (the rest of the array is raw)
+    uint32_t m_freeList = kNone;   // the first erased table place, reused before new ones
 };
 
 }  // namespace zr::ds

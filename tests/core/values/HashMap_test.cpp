@@ -367,4 +367,45 @@ TEST(HashMap, EraseLeavesOtherEntriesInPlace) {
     EXPECT_EQ(keys[keys.size() - 2], 99u << 8 | 3);
 }
 
+// A map whose entries keep changing (one erased, one added, for a long time) reuses the room of
+// erased entries: its index stays the size its live entries need, lookups stay right, and the
+// order is still bucket by bucket in insertion order. Copies taken in the middle agree.
+TEST(HashMap, ChurnReusesRoomAndKeepsOrder) {
+    HashMap<uint64_t, uint64_t> map;
+    std::vector<std::vector<uint64_t>> model(256);
+    auto bucketOf = [](uint64_t k) { return HashMap<uint64_t, uint64_t>::hashKey(k) & 0xFF; };
+    auto modelOrder = [&] {
+        std::vector<uint64_t> out;
+        for (const auto& bucket : model) out.insert(out.end(), bucket.begin(), bucket.end());
+        return out;
+    };
+    for (uint64_t k = 0; k < 1000; ++k) {
+        map.set(k, k + 1);
+        model[bucketOf(k)].push_back(k);
+    }
+    const uint64_t slots = map.indexSlots();
+    for (uint64_t k = 1000; k < 60000; ++k) {
+        const uint64_t gone = k - 1000;
+        ASSERT_TRUE(map.erase(gone)) << gone;
+        auto& from = model[bucketOf(gone)];
+        from.erase(std::find(from.begin(), from.end(), gone));
+        map[k] = k + 1;
+        model[bucketOf(k)].push_back(k);
+        if (k % 20000 == 0) {
+            const HashMap<uint64_t, uint64_t> copy(map);
+            EXPECT_EQ(keyList(copy), modelOrder()) << k;
+        }
+    }
+    EXPECT_EQ(map.size(), 1000u);
+    EXPECT_LE(map.indexSlots(), slots * 2);
+    EXPECT_EQ(keyList(map), modelOrder());
+    for (uint64_t k = 58000; k < 60000; ++k) {
+        const auto* e = map.findEntry(k);
+        ASSERT_EQ(e != nullptr, k >= 59000) << k;
+        if (e) {
+            EXPECT_EQ(e->value, k + 1);
+        }
+    }
+}
+
 }  // namespace
