@@ -216,11 +216,13 @@ AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
 }
 
 AttrValue::~AttrValue() {
-    // A plain number, vector or matrix owns nothing, and nobody reads it any more: no clearing.
+    // A plain number or vector owns nothing, and nobody reads it any more: no clearing.
     switch (m_type) {
         case AttrType::String:
         case AttrType::Node:
         case AttrType::Buffer:
+        case AttrType::Mat3:
+        case AttrType::Mat4:
         case AttrType::Array:
         case AttrType::Object: clear(); break;
         default: break;
