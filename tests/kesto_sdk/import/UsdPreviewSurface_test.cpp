@@ -263,12 +263,12 @@ TEST_F(UsdPreviewSurfaces, ChannelsPickTheTexturesOutputs) {
 }
 
 TEST_F(UsdPreviewSurfaces, SpecularWorkflowAndClearCoatRewire) {
-    importBody(materialPrim("Spec", R"(
+    importBody(materialPrim("SpecularFlow", R"(
         int inputs:useSpecularWorkflow = 1
-        color3f inputs:specularColor.connect = </Spec/Tex.outputs:rgb>
-        float inputs:metallic.connect = </Spec/Tex.outputs:r>
-        float inputs:roughness.connect = </Spec/Tex.outputs:g>)",
-                            textureShader("Tex", "spec.png")) +
+        color3f inputs:specularColor.connect = </SpecularFlow/Tex.outputs:rgb>
+        float inputs:metallic.connect = </SpecularFlow/Tex.outputs:r>
+        float inputs:roughness.connect = </SpecularFlow/Tex.outputs:g>)",
+                            textureShader("Tex", "specular.png")) +
                materialPrim("Coat", R"(
         float inputs:metallic.connect = </Coat/Tex.outputs:r>
         float inputs:roughness.connect = </Coat/Tex.outputs:g>
@@ -278,13 +278,13 @@ TEST_F(UsdPreviewSurfaces, SpecularWorkflowAndClearCoatRewire) {
         float inputs:clearcoat.connect = </CoatMap/Tex.outputs:b>
         float inputs:clearcoatRoughness.connect = </CoatMap/Tex.outputs:a>)",
                             textureShader("Tex", "coatmap.png")));
-    const Node tex = nodeOf("/Spec/Tex");
+    const Node tex = nodeOf("/SpecularFlow/Tex");
     if (!tex) GTEST_SKIP() << "texture shaders make no nodes in this build";
-    const Node spec = nodeOf("/Spec/S");
-    EXPECT_EQ(feed(spec, "base.metallic"), "");
-    EXPECT_EQ(feed(spec, "base.metallicRoughness"), "");
-    EXPECT_EQ(feed(spec, "specular.weight"), tex.name().buf() + std::string(".outAverage"));
-    EXPECT_EQ(feed(spec, "specular.roughness"), tex.name().buf() + std::string(".outG"));
+    const Node surface = nodeOf("/SpecularFlow/S");
+    EXPECT_EQ(feed(surface, "base.metallic"), "");
+    EXPECT_EQ(feed(surface, "base.metallicRoughness"), "");
+    EXPECT_EQ(feed(surface, "specular.weight"), tex.name().buf() + std::string(".outAverage"));
+    EXPECT_EQ(feed(surface, "specular.roughness"), tex.name().buf() + std::string(".outG"));
 
     // An unconnected clear coat replaces the inverted metallic and the roughness connections.
     const Node coat = nodeOf("/Coat/S");
