@@ -70,40 +70,28 @@ struct CustomAttributes {
     String sgType;
 };
 
-// The custom attribute `name` of the shader, or "inputs:" + name when there is no such one.
-usd::Attr customAttr(const usd::Prim& shader, const char* name) {
-    usd::Attr attr = shader.attr(name);
-    if (!attr.valid()) attr = shader.attr(std::string("inputs:") + name);
-    return attr;
-}
-
-template <class T>
-T customValue(const usd::Prim& shader, const char* name, usd::Time time, T fallback) {
-    return attrValueOr(customAttr(shader, name), time, fallback);
-}
-
 // A text attribute, read as a token, trimmed and lower-cased.
 String customWord(const usd::Prim& shader, const char* name, usd::Time time, const char* fallback) {
-    return attrValueOr(customAttr(shader, name), time, usd::Token{String(fallback)}).text.trim().toLower(true);
+    return attrValueOr(customShaderAttr(shader, name), time, usd::Token{String(fallback)}).text.trim().toLower(true);
 }
 
 CustomAttributes readCustomAttributes(const usd::Prim& shader, usd::Time time) {
     CustomAttributes c;
-    c.dispersion = customValue<int32_t>(shader, "kesto:dispersion", time, 0) != 0;
-    c.abbe = customValue(shader, "kesto:abbe", time, 59.0f);
+    c.dispersion = customShaderValue<int32_t>(shader, "kesto:dispersion", time, 0) != 0;
+    c.abbe = customShaderValue(shader, "kesto:abbe", time, 59.0f);
     c.type = customWord(shader, "kesto:type", time, "");
     // A path keeps its case: file names are case-sensitive here.
-    c.pbrPath = attrValueOr(customAttr(shader, "kesto:pbr:path"), time, usd::Token{}).text.trim();
+    c.pbrPath = attrValueOr(customShaderAttr(shader, "kesto:pbr:path"), time, usd::Token{}).text.trim();
     c.quickType = customWord(shader, "kesto:quick:type", time, "diffuse");
     c.quickGemType = customWord(shader, "kesto:quick:gemType", time, "diamond");
-    c.quickSpecularity = customValue(shader, "kesto:quick:specularity", time, 0.5f);
-    c.quickTranslucence = customValue(shader, "kesto:quick:translucence", time, 0.25f);
-    c.quickAnisotropy = customValue(shader, "kesto:quick:anisotropy", time, 0.05f);
-    c.quickRotation = customValue(shader, "kesto:quick:rotation", time, 0.0f);
-    c.quickDepth = customValue(shader, "kesto:quick:depth", time, 3.0f);
+    c.quickSpecularity = customShaderValue(shader, "kesto:quick:specularity", time, 0.5f);
+    c.quickTranslucence = customShaderValue(shader, "kesto:quick:translucence", time, 0.25f);
+    c.quickAnisotropy = customShaderValue(shader, "kesto:quick:anisotropy", time, 0.05f);
+    c.quickRotation = customShaderValue(shader, "kesto:quick:rotation", time, 0.0f);
+    c.quickDepth = customShaderValue(shader, "kesto:quick:depth", time, 3.0f);
     c.quickEmitterUnit = customWord(shader, "kesto:quick:emitterUnit", time, "lumen");
-    c.quickEmitterEnergy = customValue(shader, "kesto:quick:emitterEnergy", time, 1000.0f);
-    c.quickEmitterSpd = customValue(shader, "kesto:quick:emitterSpd", time, usd::Array<usd::Float2>());
+    c.quickEmitterEnergy = customShaderValue(shader, "kesto:quick:emitterEnergy", time, 1000.0f);
+    c.quickEmitterSpd = customShaderValue(shader, "kesto:quick:emitterSpd", time, usd::Array<usd::Float2>());
     c.sgType = customWord(shader, "sg:type", time, "");
     return c;
 }

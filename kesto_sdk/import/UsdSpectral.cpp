@@ -8,6 +8,7 @@
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
+#include "usd/Text.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -37,17 +38,10 @@ struct SpectralData {
     Table erc{"erc"}, irc{"irc"}, tc{"tc"};
 };
 
-// The custom attribute `name` of the shader, or its "inputs:" form when there is no such
-// attribute.
-usd::Attr spectralAttr(const usd::Prim& shader, const String& name) {
-    usd::Attr attr = shader.attr(std::string_view(name.buf()));
-    if (!attr.valid()) attr = shader.attr(std::string_view((String("inputs:") + name).buf()));
-    return attr;
-}
-
+// The shader's custom attribute `name` (a "sg:" name), in its plain or "inputs:" form.
 template <class T>
 T spectralValue(const usd::Prim& shader, const String& name, usd::Time time, T fallback) {
-    return attrValueOr(spectralAttr(shader, name), time, fallback);
+    return customShaderValue(shader, usd::view(name), time, fallback);
 }
 
 SpectralData::Range readRange(const usd::Prim& shader, const String& prefix, usd::Time time) {

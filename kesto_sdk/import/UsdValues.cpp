@@ -67,6 +67,12 @@ usd::AssetPath attrValueOr(const usd::Attr& attr, usd::Time time) {
     return attrValueOr(attr, time, usd::AssetPath{});
 }
 
+usd::Attr customShaderAttr(const usd::Prim& shader, std::string_view name) {
+    usd::Attr attr = shader.attr(name);
+    if (!attr.valid()) attr = shader.attr(std::string("inputs:").append(name));
+    return attr;
+}
+
 math::Rgba colorAttrOr(const usd::Attr& attr, usd::Time time, const math::Rgba& fallback) {
     if (!attr.valid()) return fallback;
     usd::Float4 c4;

@@ -5,6 +5,7 @@
 // opacity, spectral sample lists, and a few value tests. Reads never log: what cannot be read
 // is the caller's fallback.
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,15 @@ bool attrValue(const usd::Attr& attr, T& out, usd::Time time) {
 ZR_API math::Rgba colorAttrOr(const usd::Attr& attr, usd::Time time, const math::Rgba& fallback);
 
 // ---- Shader inputs ----
+
+/// The shader's custom attribute `name` ("kesto:abbe"), or "inputs:" + name when the shader has
+/// no attribute of that name.
+ZR_API usd::Attr customShaderAttr(const usd::Prim& shader, std::string_view name);
+/// The value of exactly type T of customShaderAttr at `time`, or `fallback`.
+template <class T>
+T customShaderValue(const usd::Prim& shader, std::string_view name, usd::Time time, T fallback) {
+    return attrValueOr(customShaderAttr(shader, name), time, fallback);
+}
 
 /// The value of the shader's input `name` ("inputs:" + name) when it is an input holding the
 /// type; else `fallback`. Colours and three-component vectors are read as three floats (a
