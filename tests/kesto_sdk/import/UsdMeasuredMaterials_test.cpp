@@ -36,7 +36,7 @@ std::string tableSet(const std::string& set, int rows, int columns, int count) {
            "        int sg:" + set + "_num_columns = " + std::to_string(columns) + "\n";
 }
 
-class UsdSpectral : public UsdImportTest {
+class UsdMeasuredMaterials : public UsdImportTest {
 protected:
     void TearDown() override {
         surface = impl::UsdReader::SpectralSurface();
@@ -78,7 +78,7 @@ private:
     std::shared_ptr<usd::Stage> stage_;
 };
 
-TEST_F(UsdSpectral, ADielectricWithASpectrumTransmitsIt) {
+TEST_F(UsdMeasuredMaterials, ADielectricWithASpectrumTransmitsIt) {
     open({{"S", "        float sg:ior = 1.6\n" + spectrumSet("us", 40, 380e-9, 780e-9)}});
     surface.dispersion = true;
     surface.abbe = 40.0f;
@@ -107,7 +107,7 @@ TEST_F(UsdSpectral, ADielectricWithASpectrumTransmitsIt) {
     EXPECT_FALSE(member(glass, "ior").connected());
 }
 
-TEST_F(UsdSpectral, TheKindIsReadIgnoringCaseAndSpaces) {
+TEST_F(UsdMeasuredMaterials, TheKindIsReadIgnoringCaseAndSpaces) {
     open({{"S", ""}});
     const Node metal = material("  CONDUCTOR ", "S", "metal");
     ASSERT_TRUE(metal);
@@ -117,7 +117,7 @@ TEST_F(UsdSpectral, TheKindIsReadIgnoringCaseAndSpaces) {
     EXPECT_FALSE(scene.findNode("plastic"));
 }
 
-TEST_F(UsdSpectral, WithoutUsableDataTheMaterialsKeepTheirPlainValues) {
+TEST_F(UsdMeasuredMaterials, WithoutUsableDataTheMaterialsKeepTheirPlainValues) {
     open({{"None", ""},
           {"ShortUs", spectrumSet("us", 4)},
           {"NoRange", floats("sg:us_spectral_values", 10) + range("rcs", 0, 700e-9) + floats("sg:rcs_spectral_values", 8) +
@@ -144,7 +144,7 @@ TEST_F(UsdSpectral, WithoutUsableDataTheMaterialsKeepTheirPlainValues) {
     EXPECT_TRUE(logged(log, LogType::Error, "USD: us spectral values array must have at least 5 elements."));
 }
 
-TEST_F(UsdSpectral, APlainConductorFollowsTheSurfacesColourAndRoughness) {
+TEST_F(UsdMeasuredMaterials, APlainConductorFollowsTheSurfacesColourAndRoughness) {
     open({{"S", ""}});
     const Node texture = scene.createNode("fileTexture", "rough", "");
     surface.diffuseColor = math::Rgba{0.5, 0.25, 0.125, 1.0};
@@ -163,7 +163,7 @@ TEST_F(UsdSpectral, APlainConductorFollowsTheSurfacesColourAndRoughness) {
     EXPECT_EQ(feederOutputOf(metal, "roughness"), "outG");
 }
 
-TEST_F(UsdSpectral, AConductorPrefersItsSpectrumToNk) {
+TEST_F(UsdMeasuredMaterials, AConductorPrefersItsSpectrumToNk) {
     open({{"S", spectrumSet("us", 6) + spectrumSet("rcs", 6) + spectrumSet("acs", 6)}});
     surface.roughness = 0.3f;
     const Node metal = material("conductor", "S");
@@ -191,7 +191,7 @@ std::string nkText(const char* firstLine, const std::vector<std::pair<double, do
     return text + "\n";
 }
 
-TEST_F(UsdSpectral, NkDataMakeAComplexIor) {
+TEST_F(UsdMeasuredMaterials, NkDataMakeAComplexIor) {
     const std::string nk = "        float sg:ior = 1.7\n" + spectrumSet("rcs", 5) + spectrumSet("acs", 5, 500e-9, 1000e-9);
     open({{"S", nk}});
     const struct {
@@ -231,7 +231,7 @@ TEST_F(UsdSpectral, NkDataMakeAComplexIor) {
     EXPECT_EQ(count("spectrum"), 0u);
 }
 
-TEST_F(UsdSpectral, AThinFilmNeedsAllThreeTables) {
+TEST_F(UsdMeasuredMaterials, AThinFilmNeedsAllThreeTables) {
     const std::string erc = tableSet("erc", 3, 4, 12), irc = tableSet("irc", 2, 3, 6), tc = tableSet("tc", 5, 1, 5);
     open({{"All", "        float sg:ior = 1.4\n" + erc + irc + tc},
           {"NoTc", erc + irc},
@@ -287,7 +287,7 @@ TEST_F(UsdSpectral, AThinFilmNeedsAllThreeTables) {
     EXPECT_EQ(member(both, "thinFilm").asNode().impl(), scene.findNode("both_tf").impl());
 }
 
-TEST_F(UsdSpectral, ATableOfTheWrongSizeIsReportedAndDropsTheFilmOnly) {
+TEST_F(UsdMeasuredMaterials, ATableOfTheWrongSizeIsReportedAndDropsTheFilmOnly) {
     open({{"S", spectrumSet("us", 5) + tableSet("erc", 3, 4, 11) + tableSet("irc", 3, 4, 12) + tableSet("tc", 3, 4, 12)}});
     const Node glass = material("dielectric", "S");
     ASSERT_TRUE(glass);
@@ -305,7 +305,7 @@ TEST_F(UsdSpectral, ATableOfTheWrongSizeIsReportedAndDropsTheFilmOnly) {
     EXPECT_TRUE(logged(log, LogType::Error, "USD: erc num_rows (3) x num_columns (4) != num spectral values (11)"));
 }
 
-TEST_F(UsdSpectral, AttributesAreFoundUnderTheirInputsNameToo) {
+TEST_F(UsdMeasuredMaterials, AttributesAreFoundUnderTheirInputsNameToo) {
     // Written both ways, the plain name wins.
     open({{"S", "        float inputs:sg:us_end_wavelength = 800e-9\n" + floats("inputs:sg:us_spectral_values", 7) +
                     "        float inputs:sg:ior = 1.8\n        float sg:us_start_wavelength = 400e-9\n" +
