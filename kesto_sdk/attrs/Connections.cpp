@@ -124,6 +124,7 @@ void Input::disconnect() {
     incRef();  // the output's release must not end this input mid-way
     Output* output = m_output;
     m_output = nullptr;
+    graphChanged();
     linkChanged();
     output->disconnect(this);
     if (m_node) m_node->setDirty(true);

@@ -286,6 +286,7 @@ void Input::detach() {
     if (m_output) {
         Output* output = m_output;
         m_output = nullptr;
+        graphChanged();
         output->disconnect(this);
     }
     const AttrValue::List list = m_value.list();
@@ -739,6 +740,7 @@ bool Input::attachTo(Output* output) {
     if (previous) previous->dropInput(this);
     output->addInput(this);
     m_output = output;
+    graphChanged();
     linkChanged();
     if (m_node) m_node->notifyInputConnected(this, output, previous);
     if (previous) decRef();  // the reference the previous output's list held

@@ -17,6 +17,7 @@
 #include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
+#include "kesto_sdk/nodes/GraphVersion.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -156,11 +157,13 @@ public:
     /// Clears the output field without touching the output's list; only an output calls this.
     void clearOutputLink() {
         m_output = nullptr;
+        graphChanged();
         linkChanged();
     }
     /// Sets the output field; only an output calls this.
     void setOutputLink(Output* output) {
         m_output = output;
+        graphChanged();
         linkChanged();
     }
     /// The value changed its text or type: a node's "name" input tells its node, whose display

@@ -125,6 +125,7 @@ bool Output::dropInput(Input* input) {
 
 void Output::detach() {
     m_node = nullptr;
+    graphChanged();
     updatePath();
     // Held for the walk: disconnecting may release the last reference a caller relied on.
     incRef();

@@ -11,6 +11,7 @@
 #include "kesto_sdk/attrs/Counted.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
+#include "kesto_sdk/nodes/GraphVersion.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -64,7 +65,10 @@ public:
     /// The owning node, or null (after removal from it).
     Node* nodeImpl() const { return m_node; }
     /// Forgets the owning node without touching the connections (the node is going).
-    void clearNodeLink() { m_node = nullptr; }
+    void clearNodeLink() {
+        m_node = nullptr;
+        graphChanged();
+    }
     /// Recomputes the cached path from the node's name and this output's name.
     void updatePath();
     /// Adds `input` to the list with one reference (it must not be listed yet); the caller sets

@@ -15,6 +15,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
+#include "kesto_sdk/nodes/GraphVersion.h"
 #include "kesto_sdk/nodes/NodeColdData.h"
 #include "kesto_sdk/nodes/Referrers.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
@@ -47,6 +48,7 @@ T* takeAt(ds::Vector<T*>& list, NameIndex& names, uint64_t index) {
 // ---- Construction, copying, destruction ----
 
 Node::Node() {
+    graphChanged();  // a new node: its address may be a destroyed node's
     incRef();
     g_liveNodes.fetch_add(1);
 }
@@ -54,6 +56,7 @@ Node::Node() {
 Node::Node(SceneLink* scene, String type, String name)
     : m_scene(scene), m_type(std::move(type)), m_name(std::move(name)), m_typeData(new NodeTypeData()) {
     m_typeData->incRef();
+    graphChanged();
     incRef();
     g_liveNodes.fetch_add(1);
 }
@@ -203,6 +206,7 @@ Node::~Node() {
     ds::Vector<Output*> outputs;
     inputs.swap(m_inputs);
     outputs.swap(m_outputs);
+    graphChanged();
     for (uint64_t i = 0; i < outputs.size; ++i) outputs[i]->clearNodeLink();
     for (uint64_t i = 0; i < inputs.size; ++i) inputs[i]->detach();
     for (uint64_t i = 0; i < inputs.size; ++i) inputs[i]->decRef();
@@ -363,6 +367,7 @@ bool Node::checkName(const char* kind, const String& name) const {
 
 Input* Node::addInput(const String& name, AttrType type, AttrType elementType) {
     Input* input = new Input(this, nullptr, name, type, elementType);
+    graphChanged();
     try {
         m_inputs.push_back(input);
     } catch (...) {
@@ -428,6 +433,7 @@ bool Node::removeInput(uint64_t index) {
     if (!input(index)) return false;
     m_dirty = true;
     Input* removed = takeAt(m_inputs, m_inputNames, index);
+    graphChanged();
     displayNameMayChange();
     notifyInputRemoved(removed);
     // A removed input that lives on (in a handle) is disconnected and forgets this node, so it
@@ -544,6 +550,7 @@ bool Node::removeOutput(uint64_t index) {
     if (!output(index)) return false;
     m_dirty = true;
     Output* removed = takeAt(m_outputs, m_outputNames, index);
+    graphChanged();
     notifyOutputsChanged(removed);
     // A removed output that lives on (in a handle) keeps no inputs and forgets this node.
     removed->detach();

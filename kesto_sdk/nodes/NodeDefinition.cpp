@@ -4,6 +4,7 @@
 
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/nodes/GraphVersion.h"
 #include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
@@ -27,6 +28,7 @@ void sortList(ds::Vector<T*>& list) {
 
 void Node::adoptInput(Input* input) {
     if (!input) return;
+    graphChanged();
     try {
         m_inputs.push_back(input);
     } catch (...) {
@@ -39,6 +41,7 @@ void Node::adoptInput(Input* input) {
 }
 
 void Node::sortByName() {
+    graphChanged();
     sortList(m_inputs);
     m_inputNames.invalidate();
     displayNameMayChange();
