@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,7 +13,10 @@
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/attrs/LiveCount.h"
+#include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/NodeAdjacency.h"
 #include "kesto_sdk/nodes/NodeTable.h"
+#include "kesto_sdk/nodes/SceneSeam.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -60,22 +65,73 @@ NodePtrs ofTypes(const NodePtrs& nodes, const StringVector& types) {
     return kept;
 }
 
+// Where the dependency graph reads the nodes' dependencies: straight from their inputs, keyed by
+// node...
+class InputReads {
+public:
+    using Key = INode*;
+    // ... with the entry of each node met in a table by node.
+    class Entries {
+    public:
+        explicit Entries(size_t expected) : m_table(expected) {}
+        const uint32_t* find(Key key) const { return m_table.find(key); }
+        void insert(Key key, uint32_t entry) { m_table.insert(key, entry); }
+
+    private:
+        NodeTable<uint32_t> m_table;
+    };
+    void append(Key node, std::vector<Key>& out) { appendDirectDependencies(node, out); }
+    INode* node(Key key) const { return key; }
+};
+
+// ... or from a scene's adjacency, keyed by node number, with the entries in an array by number.
+class AdjacencyReads {
+public:
+    using Key = uint32_t;
+    class Entries {
+    public:
+        explicit Entries(size_t, uint32_t numbers) : m_entries(numbers, NodeAdjacency::kNone) {}
+        const uint32_t* find(Key key) const {
+            return m_entries[key] == NodeAdjacency::kNone ? nullptr : &m_entries[key];
+        }
+        void insert(Key key, uint32_t entry) { m_entries[key] = entry; }
+
+    private:
+        std::vector<uint32_t> m_entries;
+    };
+    explicit AdjacencyReads(const NodeAdjacency& adjacency) : m_adjacency(adjacency) {}
+    void append(Key number, std::vector<Key>& out) {
+        const std::span<const uint32_t> found = m_adjacency.dependencies(number);
+        out.insert(out.end(), found.begin(), found.end());
+    }
+    INode* node(Key key) const { return m_adjacency.node(key); }
+    const NodeAdjacency& adjacency() const { return m_adjacency; }
+
+private:
+    const NodeAdjacency& m_adjacency;
+};
+
 // The dependency graph: entries in order of discovery. An entry's dependencies are the nodes its
 // inputs refer to, kept per entry in the order a depth-first walk of its inputs meets them (per
 // input its node value, then its elements or members, then the node of its connected output).
 // Every walk uses explicit stacks, so neither long chains nor deep inputs exhaust the stack.
+template <class Reads>
 class DependencyGraph {
 public:
-    explicit DependencyGraph(size_t expected) {
-        m_index.reserve(expected);
-        m_nodes.reserve(expected);
+    using Key = typename Reads::Key;
+    using Entries = typename Reads::Entries;
+
+    template <class... EntriesArgs>
+    DependencyGraph(Reads reads, size_t expected, EntriesArgs... entriesArgs)
+        : m_reads(reads), m_index(expected, entriesArgs...) {
+        m_keys.reserve(expected);
         m_references.reserve(expected * 2);
         m_targets.reserve(expected * 2);
     }
 
     // Adds `root` and, depth first, every node reachable from it that has no entry yet;
     // answers the entry of `root`.
-    uint32_t discover(INode* root) {
+    uint32_t discover(Key root) {
         if (const uint32_t* known = m_index.find(root)) return *known;
         struct Frame {
             uint32_t entry;
@@ -106,24 +162,26 @@ public:
     // (only the entries `keep` marks, when given); false when a cycle is met.
     bool order(NodePtrs& result, const std::vector<bool>* keep = nullptr) {
         enum : uint8_t { Unvisited, InProgress, Finished };
-        std::vector<uint8_t> state(m_nodes.size(), Unvisited);
+        std::vector<uint8_t> state(m_keys.size(), Unvisited);
         struct Frame {
             uint32_t entry;
             size_t next;
             size_t end;
         };
         std::vector<Frame> stack;
-        stack.reserve(m_nodes.size());  // untouched room costs nothing; regrowth on deep graphs does
+        stack.reserve(m_keys.size());  // untouched room costs nothing; regrowth on deep graphs does
         // Marks `entry` in progress and puts its dependencies in graph order, each once.
         auto start = [&](uint32_t entry) {
             state[entry] = InProgress;
             uint32_t* first = m_targets.data() + m_begin[entry];
             uint32_t* last = m_targets.data() + m_begin[entry + 1];
-            std::sort(first, last);
-            last = std::unique(first, last);
+            if (last - first > 1) {
+                std::sort(first, last);
+                last = std::unique(first, last);
+            }
             stack.push_back({entry, m_begin[entry], m_begin[entry] + size_t(last - first)});
         };
-        for (uint32_t root = 0; root < m_nodes.size(); ++root) {
+        for (uint32_t root = 0; root < m_keys.size(); ++root) {
             if (state[root] != Unvisited) continue;
             start(root);
             while (!stack.empty()) {
@@ -136,7 +194,8 @@ public:
                     continue;
                 }
                 state[frame.entry] = Finished;
-                if (!keep || (frame.entry < keep->size() && (*keep)[frame.entry])) result.push_back(m_nodes[frame.entry]);
+                if (!keep || (frame.entry < keep->size() && (*keep)[frame.entry]))
+                    result.push_back(m_reads.node(m_keys[frame.entry]));
                 stack.pop_back();
             }
         }
@@ -144,92 +203,94 @@ public:
     }
 
 private:
-    // A new entry for `node` with the nodes it refers to, not yet resolved to entries.
-    uint32_t enter(INode* node) {
-        const auto entry = uint32_t(m_nodes.size());
-        m_index.insert(node, entry);
-        m_nodes.push_back(node);
-        appendReferences(node);
+    // A new entry for `key` with the nodes it refers to, not yet resolved to entries.
+    uint32_t enter(Key key) {
+        const auto entry = uint32_t(m_keys.size());
+        m_index.insert(key, entry);
+        m_keys.push_back(key);
+        m_reads.append(key, m_references);
         m_begin.push_back(m_references.size());
         m_targets.resize(m_references.size());
         return entry;
     }
 
-    void appendReferences(INode* node) {
-        auto enterInput = [this](IInput* input) {
-            const AttrType type = input->type();
-            if (type == AttrType::Node) {
-                INode* value = nullptr;
-                if (input->asNode(value, false, nullptr) && value) m_references.push_back(value);
-            }
-            m_inputs.push_back({input, 0, type == AttrType::Array || type == AttrType::Object});
-        };
-        const uint64_t count = node->inputCount();
-        for (uint64_t i = 0; i < count; ++i) {
-            IInput* top = node->input(i);
-            if (!top) continue;
-            enterInput(top);
-            while (!m_inputs.empty()) {
-                InputFrame& frame = m_inputs.back();
-                if (frame.hasChildren && frame.nextChild < frame.input->inputCount()) {
-                    if (IInput* child = frame.input->input(frame.nextChild++)) enterInput(child);
-                    continue;
-                }
-                IInput* done = frame.input;
-                m_inputs.pop_back();
-                if (!done->connected()) continue;
-                if (IOutput* output = done->output())
-                    if (INode* source = output->node()) m_references.push_back(source);
-            }
-        }
-    }
-
-    struct InputFrame {
-        IInput* input;
-        uint64_t nextChild;
-        bool hasChildren;
-    };
-
-    std::vector<INode*> m_nodes;
-    NodeTable<uint32_t> m_index;
-    std::vector<INode*> m_references;     // every entry's references, entry by entry
-    std::vector<uint32_t> m_targets;      // the entry of each reference
-    std::vector<size_t> m_begin{0};       // where each entry's references begin; one more at the end
-    std::vector<InputFrame> m_inputs;     // the input walk's stack, kept between nodes
+    Reads m_reads;
+    Entries m_index;
+    std::vector<Key> m_keys;           // the node of each entry
+    std::vector<Key> m_references;     // every entry's references, entry by entry
+    std::vector<uint32_t> m_targets;   // the entry of each reference
+    std::vector<size_t> m_begin{0};    // where each entry's references begin; one more at the end
 };
+
+// The adjacency of the scene the nodes of `nodes` belong to, when it is current, complete and
+// numbers every one of them, with their numbers in `numbers` (0 for a null); null otherwise.
+std::shared_ptr<const NodeAdjacency> sceneAdjacency(const NodePtrs& nodes, std::vector<uint32_t>& numbers) {
+    INode* any = nullptr;
+    for (INode* node : nodes)
+        if ((any = node)) break;
+    Node* own = any ? Node::fromInterface(any) : nullptr;
+    SceneLink* scene = own ? own->sceneLink() : nullptr;
+    std::shared_ptr<const NodeAdjacency> adjacency = scene ? scene->dependencyAdjacency(nodes.size) : nullptr;
+    if (!adjacency || !adjacency->complete()) return nullptr;
+    numbers.reserve(nodes.size);
+    for (INode* node : nodes) {
+        const uint32_t number = node ? adjacency->numberOf(node) : 0;
+        if (number == NodeAdjacency::kNone) return nullptr;
+        numbers.push_back(number);
+    }
+    return adjacency;
+}
+
+// Calls `run(graph, keyOf)` with the dependency graph that suits `nodes`: over their scene's
+// adjacency when it answers for all of them, else over their inputs.
+template <class Run>
+NodePtrs withGraph(const NodePtrs& nodes, Run&& run) {
+    std::vector<uint32_t> numbers;
+    if (std::shared_ptr<const NodeAdjacency> adjacency = sceneAdjacency(nodes, numbers)) {
+        DependencyGraph<AdjacencyReads> graph(AdjacencyReads(*adjacency), nodes.size, adjacency->size());
+        return run(graph, [&numbers](uint64_t i, INode*) { return numbers[i]; });
+    }
+    DependencyGraph<InputReads> graph(InputReads(), nodes.size);
+    return run(graph, [](uint64_t, INode* node) { return node; });
+}
 
 }  // namespace
 
 NodePtrs NodeIterator::orderByDependencies(const NodePtrs& nodes, const StringVector& types) {
-    DependencyGraph graph(nodes.size);
-    for (INode* node : nodes)
-        if (node && (types.empty() || node->isTypeOf(types))) graph.discover(node);
-    NodePtrs ordered;
-    if (!graph.order(ordered)) {
-        logError("Dependency cycle detected, failure to link nodes may occur.");
-        return ofTypes(nodes, types);
-    }
-    return ofTypes(ordered, types);
+    return withGraph(nodes, [&](auto& graph, auto keyOf) {
+        for (uint64_t i = 0; i < nodes.size; ++i) {
+            INode* node = nodes[i];
+            if (node && (types.empty() || node->isTypeOf(types))) graph.discover(keyOf(i, node));
+        }
+        NodePtrs ordered;
+        if (!graph.order(ordered)) {
+            logError("Dependency cycle detected, failure to link nodes may occur.");
+            return ofTypes(nodes, types);
+        }
+        return ofTypes(ordered, types);
+    });
 }
 
 NodePtrs NodeIterator::orderWithin(const NodePtrs& nodes) {
-    DependencyGraph graph(nodes.size);
-    std::vector<bool> given;  // by entry: whether `nodes` names it
-    for (INode* node : nodes) {
-        if (!node) continue;
-        const uint32_t entry = graph.discover(node);
-        if (given.size() <= entry) given.resize(size_t(entry) + 1, false);
-        given[entry] = true;
-    }
-    NodePtrs ordered;
-    if (!graph.order(ordered, &given)) {
-        logError("Dependency cycle detected, failure to link nodes may occur.");
-        NodePtrs kept;
-        for (INode* node : nodes)
-            if (node) kept.push_back(node);
-        return kept;
-    }
-    return ordered;
+    return withGraph(nodes, [&](auto& graph, auto keyOf) {
+        std::vector<bool> given;  // by entry: whether `nodes` names it
+        for (uint64_t i = 0; i < nodes.size; ++i) {
+            INode* node = nodes[i];
+            if (!node) continue;
+            const uint32_t entry = graph.discover(keyOf(i, node));
+            if (given.size() <= entry) given.resize(size_t(entry) + 1, false);
+            given[entry] = true;
+        }
+        NodePtrs ordered;
+        if (!graph.order(ordered, &given)) {
+            logError("Dependency cycle detected, failure to link nodes may occur.");
+            NodePtrs kept;
+            for (INode* node : nodes)
+                if (node) kept.push_back(node);
+            return kept;
+        }
+        return ordered;
+    });
 }
 
 StringVector NodeIterator::categories() {

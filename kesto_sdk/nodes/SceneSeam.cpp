@@ -12,6 +12,7 @@ void SceneLink::notifyInputRemoved(interfaces::IInput*) {}
 void SceneLink::notifyInputChanged(interfaces::IInput*, const AttrValue&) {}
 void SceneLink::notifyInputConnected(interfaces::IInput*, interfaces::IOutput*, interfaces::IOutput*) {}
 void SceneLink::displayNameMayChange(interfaces::INode*) {}
+std::shared_ptr<const NodeAdjacency> SceneLink::dependencyAdjacency(uint64_t) { return nullptr; }
 
 bool SceneLink::openChangeGroup() {
     interfaces::IScene* scene = sceneInterface();

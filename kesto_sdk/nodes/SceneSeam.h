@@ -4,6 +4,9 @@
 // and hands itself to the nodes it makes; a node keeps the pointer without a reference (the scene
 // outlives its nodes' membership and clears the pointer when it goes).
 
+#include <cstdint>
+#include <memory>
+
 #include "core/Api.h"
 #include "core/values/String.h"
 #include "kesto_sdk/api/Types.h"
@@ -11,6 +14,7 @@
 namespace zr::kesto_sdk::impl {
 
 class AttrValue;
+class NodeAdjacency;
 
 /// The scene as its nodes see it: lookups that cloning needs, and the notifiers through which
 /// nodes report changes. The notifiers do nothing by default.
@@ -44,6 +48,10 @@ public:
     /// Something the display name of `node` is made from may have changed (its "name" input's
     /// text, type or connection, its inputs, its name), with events on or off.
     virtual void displayNameMayChange(interfaces::INode* node);
+    /// The dependency adjacency of the scene's nodes for a walk that starts from `demand` of
+    /// them: the kept one while it is current, else a new one when the walk is large enough to
+    /// repay reading the whole scene; null otherwise (the walk then reads the inputs itself).
+    virtual std::shared_ptr<const NodeAdjacency> dependencyAdjacency(uint64_t demand);
 
 protected:
     SceneLink() = default;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -82,6 +83,7 @@ public:
     void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* newOutput,
                               interfaces::IOutput* oldOutput) override;
     void displayNameMayChange(INode* node) override;
+    std::shared_ptr<const NodeAdjacency> dependencyAdjacency(uint64_t demand) override;
     bool openChangeGroup() override;
     void closeChangeGroup() override;
     /// A node entered the table.
@@ -255,6 +257,7 @@ private:
     ds::HashMap<String, NodePtrs> m_removed;  // per name, nodes kept for undo, oldest first
     NodePtrs m_defList;
     NodeList m_nodeList;
+    std::shared_ptr<const NodeAdjacency> m_adjacency;  // of m_nodeList, made by large walks
     NodeList m_globalNodes;  // the listed nodes of type "global", in list order
     DisplayNameIndex m_displayNames;  // kept from the first numbered clone on
     ds::HashMap<String, NameSuffixes> m_nameIndex;  // base name -> its numbers in use
