@@ -343,15 +343,34 @@ NodeIterator::NodeIterator(const NodePtrs& definitions, const String& category, 
     holdList();
 }
 
+namespace {
+// Counting a reference is an atomic write that waits for its cache line: over a long list of
+// nodes that are not in cache, the lines of the nodes a few places on are asked for early so
+// that their misses overlap.
+constexpr uint64_t kFetchAhead = 16;
+void fetchAhead(const NodePtrs& nodes, uint64_t at) {
+    if (at + kFetchAhead >= nodes.size) return;
+    const char* node = reinterpret_cast<const char*>(nodes[at + kFetchAhead]);
+    __builtin_prefetch(node, 1);
+    __builtin_prefetch(node + sizeof(void*), 1);  // the count, when the object straddles a line
+}
+}  // namespace
+
 void NodeIterator::holdList() {
     m_nodes.erase(nullptr);
-    for (INode* node : m_nodes) node->incRef();
+    for (uint64_t i = 0; i < m_nodes.size; ++i) {
+        fetchAhead(m_nodes, i);
+        m_nodes[i]->incRef();
+    }
     incRef();
     g_live.fetch_add(1, std::memory_order_relaxed);
 }
 
 NodeIterator::~NodeIterator() {
-    for (INode* node : m_nodes) node->decRef();
+    for (uint64_t i = 0; i < m_nodes.size; ++i) {
+        fetchAhead(m_nodes, i);
+        m_nodes[i]->decRef();
+    }
     g_live.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -374,6 +393,7 @@ INode* NodeIterator::next() {
         m_cursor = -1;
         return nullptr;
     }
+    fetchAhead(m_nodes, uint64_t(m_cursor));  // the caller usually takes a reference of each
     return m_nodes[uint64_t(m_cursor)];
 }
 

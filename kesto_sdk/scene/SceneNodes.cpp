@@ -203,8 +203,22 @@ interfaces::INode* Scene::findNode(String name) const {
 
 interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bool withDependencies) const {
     NodePtrs found;
-    for (uint64_t i = 0; i < names.size(); ++i)
-        if (INode* node = findNode(names[i])) found.push_back(node);
+    {
+        // Over many names, each lookup waits for the name's text and then for its slot: both are
+        // asked for a few names ahead, so that the misses of several lookups overlap.
+        constexpr uint64_t kAhead = 8;
+        Lock lock(m_nodeMutex);
+        const uint64_t count = names.size();
+        for (uint64_t i = 0; i < count; ++i) {
+            if (i + 2 * kAhead < count) {
+                const char* body = reinterpret_cast<const char*>(names[i + 2 * kAhead].impl());
+                __builtin_prefetch(body);
+                __builtin_prefetch(body + sizeof(zr::impl::String));  // a short text follows its header
+            }
+            if (i + kAhead < count) m_shortNames.prefetch(names[i + kAhead]);
+            if (INode* node = findNode(names[i])) found.push_back(node);
+        }
+    }
     return new NodeIterator(found, ordered, withDependencies);
 }
 

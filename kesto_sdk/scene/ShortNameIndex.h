@@ -34,6 +34,11 @@ public:
         }
     }
 
+    /// Asks the processor for the slot where a lookup of `name` starts, ahead of that lookup.
+    void prefetch(const String& name) const {
+        if (keeps(name) && m_count != 0) __builtin_prefetch(&m_slots[home(name.hash())]);
+    }
+
     /// Names `node` `name`, replacing what held that name; nothing for a name not kept.
     void set(const String& name, INode* node) {
         if (!keeps(name) || !node) return;
