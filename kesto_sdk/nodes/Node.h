@@ -315,6 +315,10 @@ public:
     /// names one of the node's types. Each node reached is hashed once per call; a node met
     /// again while its own hash is being made contributes its seed alone, so cycles end.
     uint64_t hash(StringVector skip) const override;
+    /// Asks the processor for what hashing this node reads, one level deeper per `stage` (0 the
+    /// node, 1 its input list and name, 2 its inputs, 3 their texts and matrices), so that a walk
+    /// that knows which nodes come next has them in cache when it gets there.
+    void prefetchForHash(int stage) const;
     interfaces::INodeIterator* dependencies(bool ordered, bool downstream) const override;
     /// This node, then every node it depends on (through node values and connections,
     /// elements and members included; with `downstream`, also through the inputs connected to

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,12 +21,14 @@
 #include "kesto_sdk/formats/KsaWriter.h"
 #include "kesto_sdk/help/NodeHtmlHelp.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/NodeAdjacency.h"
 #include "kesto_sdk/nodes/NodeHashSession.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/nodes/NodeTable.h"
 #include "kesto_sdk/nodes/Path.h"
 #include "kesto_sdk/nodes/PathIterator.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
+#include "kesto_sdk/nodes/WalkLookahead.h"
 #include "kesto_sdk/icons/NodeIcons.h"
 
 namespace zr::kesto_sdk::impl {
@@ -126,9 +129,12 @@ void referencesOf(INode* node, bool nodeValues, bool downstream, Keep&& keep, st
 /// `enter(node)` answers whether to go into a node (and is where a pre-order visit happens),
 /// `leave(node)` follows once all the nodes below it are done (a post-order visit). Iterative,
 /// so long chains are safe; the references of the nodes on the route share one array, so a
-/// walk allocates nothing per node.
-template <class Refs, class Enter, class Leave>
-void walkDepthFirst(INode* root, Refs&& refs, Enter&& enter, Leave&& leave) {
+/// walk allocates nothing per node. Before each leave, `ahead(node, distance)` is told of the
+/// nodes on the route `distance` places below the one leaving, for each distance of `kAhead`:
+/// in a long chain those are the next to leave.
+inline constexpr size_t kAheadStep = 4;  // route places between two stages of a prefetch
+template <class Refs, class Enter, class Leave, class Ahead>
+void walkDepthFirst(INode* root, Refs&& refs, Enter&& enter, Leave&& leave, Ahead&& ahead) {
     struct Frame {
         INode* node;
         size_t begin;  // where its references begin in `pending`; they run to the end
@@ -152,8 +158,16 @@ void walkDepthFirst(INode* root, Refs&& refs, Enter&& enter, Leave&& leave) {
         INode* done = frame.node;
         pending.resize(frame.begin);
         stack.pop_back();
+        for (size_t stage = 0; stage < 4; ++stage) {
+            const size_t distance = (4 - stage) * kAheadStep;
+            if (stack.size() > distance) ahead(stack[stack.size() - 1 - distance].node, int(stage));
+        }
         leave(done);
     }
+}
+template <class Refs, class Enter, class Leave>
+void walkDepthFirst(INode* root, Refs&& refs, Enter&& enter, Leave&& leave) {
+    walkDepthFirst(root, refs, enter, leave, [](INode*, int) {});
 }
 
 // ---- Hash ----
@@ -199,6 +213,50 @@ public:
 
 private:
     HashCall* m_previous;
+};
+
+/// What a long hash walk fetches ahead of the nodes it enters. The walk reads every input of a
+/// node to find the next ones, so at scale it waits for one node's misses after another; from
+/// the scene's adjacency the next nodes are known early and asked for in stages, each a level
+/// deeper (node, input list, inputs, texts), so their misses overlap.
+class HashLookahead {
+public:
+    HashLookahead(SceneLink* scene, const NodeTable<NodeMark>& marks) : m_scene(scene), m_marks(marks) {}
+
+    /// The walk entered `node`.
+    void entered(INode* node) {
+        if (m_lookahead) {
+            m_lookahead->advance();
+            for (int stage = 0; stage < 4; ++stage) {
+                const uint32_t next = m_lookahead->ahead(size_t(4 - stage) * kAheadStep);
+                if (next == NodeAdjacency::kNone) continue;
+                if (Node* own = m_adjacency->ownNode(next)) {
+                    own->prefetchForHash(stage);
+                    if (stage == 0) m_marks.prefetch(own);
+                }
+            }
+            return;
+        }
+        // Short walks, the most common, never ask for the adjacency.
+        if (++m_entered != kLongWalk || !m_scene) return;
+        m_adjacency = m_scene->dependencyAdjacency(0);  // only a current one
+        if (!m_adjacency) return;
+        const uint32_t number = m_adjacency->numberOf(node);
+        if (number != NodeAdjacency::kNone) m_lookahead.emplace(*m_adjacency, number);
+    }
+    /// The walk ended: a long one without an adjacency has the scene make one for the next,
+    /// when it went over a good part of the scene.
+    void finished() {
+        if (m_scene && !m_adjacency && m_entered >= kLongWalk) m_scene->dependencyAdjacency(m_entered);
+    }
+
+private:
+    static constexpr uint64_t kLongWalk = NodeAdjacency::kChecked ? 2 : 64;  // tests: most walks use one
+    SceneLink* m_scene;
+    const NodeTable<NodeMark>& m_marks;  // what the walk keeps per node: its slots are fetched too
+    uint64_t m_entered = 0;
+    std::shared_ptr<const NodeAdjacency> m_adjacency;
+    std::optional<WalkLookahead> m_lookahead;
 };
 
 bool sameList(const StringVector& a, const StringVector& b) {
@@ -260,10 +318,14 @@ uint64_t Node::hash(StringVector skip) const {
         } walking{memo.walking};
         memo.walking = true;
         const bool nodeValues = !skip.empty();
+        HashLookahead ahead(call ? nullptr : m_scene, memo.marks);  // a session's walks are short: none
         InputStack inputStack;
+        // The walk enters only this library's nodes, whose inputs are all this library's: their
+        // names are read in place, without a count taken and dropped on each.
         auto refs = [&](INode* node, std::vector<INode*>& out) {
             referencesOf(
-                node, nodeValues, false, [&](IInput* input) { return hashCounts(node, input, skip); }, out,
+                node, nodeValues, false,
+                [&](IInput* input) { return hashCounts(node, static_cast<const Input*>(input), skip); }, out,
                 inputStack);
         };
         auto enter = [&](INode* node) {
@@ -271,13 +333,20 @@ uint64_t Node::hash(StringVector skip) const {
             if (const NodeMark* known = memo.marks.find(node); known && known->state != NodeMark::None)
                 return false;
             memo.mark(node, NodeMark::InProgress);
+            ahead.entered(node);
             return true;
         };
         auto leave = [&](INode* node) {
             memo.mark(node, NodeMark::None);
             node->hash(skip);
         };
-        walkDepthFirst(const_cast<Node*>(this), refs, enter, leave);
+        // Every node on the route passed `enter`, so it is one of this library's nodes.
+        auto nextToLeave = [&memo](INode* node, int stage) {
+            static_cast<Node*>(node)->prefetchForHash(stage);
+            if (stage == 0) memo.marks.prefetch(node);
+        };
+        walkDepthFirst(const_cast<Node*>(this), refs, enter, leave, nextToLeave);
+        ahead.finished();
         const uint64_t* made = memo.made(this);
         return made ? *made : 0;
     } catch (const std::exception& e) {
@@ -286,6 +355,33 @@ uint64_t Node::hash(StringVector skip) const {
         logError("Cannot hash node '%s'.", m_name.buf());
     }
     return 0;
+}
+
+void Node::prefetchForHash(int stage) const {
+    // Every cache line the object at `at` touches, also the last when it straddles one more.
+    auto lines = [](const void* at, size_t bytes) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(at) & ~uintptr_t(63);
+        const uintptr_t last = reinterpret_cast<uintptr_t>(at) + bytes - 1;
+        for (uintptr_t line = first; line <= last; line += 64) __builtin_prefetch(reinterpret_cast<const void*>(line));
+    };
+    switch (stage) {
+        case 0: lines(this, sizeof(Node)); break;
+        case 1:
+            lines(m_inputs.data, m_inputs.size * sizeof(Input*));
+            __builtin_prefetch(m_name.buf());
+            break;
+        case 2:
+            for (uint64_t i = 0; i < m_inputs.size; ++i) lines(m_inputs[i], sizeof(Input));
+            break;
+        default:
+            for (uint64_t i = 0; i < m_inputs.size; ++i) {
+                const AttrValue& value = m_inputs[i]->valueRef();
+                if (value.type() == AttrType::String) __builtin_prefetch(value.text());
+                else if (value.type() == AttrType::Mat3 || value.type() == AttrType::Mat4)
+                    lines(value.components(), 16 * sizeof(double));
+            }
+            break;
+    }
 }
 
 struct NodeHashSession::State {

@@ -32,6 +32,10 @@ public:
     }
     const V* find(const void* key) const { return const_cast<NodeTable*>(this)->find(key); }
     bool contains(const void* key) const { return find(key) != nullptr; }
+    /// Asks the processor for the slot where a lookup of `key` starts, ahead of that lookup.
+    void prefetch(const void* key) const {
+        if (!m_slots.empty()) __builtin_prefetch(&m_slots[home(key)], 1);
+    }
 
     /// The value kept for `key`, made from `fresh` when there is none; `second` tells whether
     /// it was made.
