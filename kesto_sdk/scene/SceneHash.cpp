@@ -1,10 +1,13 @@
 // The scene hash (what a render of the scene depends on, compared with the hash kept in resume
 // files) and the scene's dirty state. Both are cached and dropped by every change notification.
 
+#include <vector>
+
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
+#include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeHashSession.h"
 #include "kesto_sdk/scene/Scene.h"
 
@@ -53,15 +56,31 @@ uint64_t Scene::hash(StringVector ignore) const {
     uint64_t h = 0;
     // Each node after the nodes it refers to. The list holds every node, so the walk goes over
     // plain pointers and leaves the nodes' counts alone.
-    const Node st(self->state(false));
+    const kesto_sdk::Node st(self->state(false));
     if (interfaces::INodeIterator* nodes = st ? st.impl()->dependencies(true, false) : nullptr) {
+        // The order is known ahead: what hashing reads of the nodes a few places on is asked for
+        // early, in stages a level deeper each (node, input list, inputs, texts), so that in a
+        // scene larger than the cache the misses of several nodes overlap.
+        std::vector<interfaces::INode*> list;
+        std::vector<impl::Node*> own;  // null for a node of another implementation
+        list.reserve(nodes->count());
+        own.reserve(nodes->count());
         for (interfaces::INode* node = nodes->first(); node; node = nodes->next()) {
+            list.push_back(node);
+            own.push_back(impl::Node::fromInterface(node));
+        }
+        constexpr size_t kStep = 2;
+        for (size_t i = 0; i < list.size(); ++i) {
+            for (int stage = 0; stage < 4; ++stage)
+                if (const size_t ahead = i + size_t(4 - stage) * kStep; ahead < list.size() && own[ahead])
+                    own[ahead]->prefetchForHash(stage);
+            interfaces::INode* node = list[i];
             if (node->isAbstract() || node->isInternal()) continue;
             if (const uint64_t nodeHash = node->hash(skip)) h = combineHashes(h, nodeHash);
         }
         nodes->decRef();
     }
-    if (Node s{self->settings(false)}) {
+    if (kesto_sdk::Node s{self->settings(false)}) {
         for (const char* name : kHashedSettings)
             h = combineHashes(h, s.hasInput(name) ? s[name].hash(skip) : 0);
     }
