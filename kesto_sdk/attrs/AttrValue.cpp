@@ -186,13 +186,14 @@ AttrValue::AttrValue(const AttrValue& other) : m_type(other.m_type) {
 namespace {
 // The owner of a value is always an input of this library.
 Input* ownerInput(IInput* owner) { return static_cast<Input*>(owner); }
-// Types whose payload makes dependencies: a node, or element and member inputs.
+// Types whose payload makes dependencies: a node, or element and member inputs. Only the values
+// of inputs (those with an owner) make the node graph, so only their changes move its version.
 bool linksNodes(AttrType type) { return type == AttrType::Node || type == AttrType::Array || type == AttrType::Object; }
 }  // namespace
 
 AttrValue::AttrValue(AttrValue&& other) noexcept : m_type(other.m_type), m_p(other.m_p) {
     countLive(1);
-    if (linksNodes(m_type)) graphChanged();  // `other`, perhaps an input's value, loses its payload
+    if (other.m_owner && linksNodes(m_type)) graphChanged();  // an input's value loses its payload
     other.handOverNode();
     other.zeroPayload();
     if (other.m_type == AttrType::String) other.tellOwner();
@@ -209,7 +210,7 @@ AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
     // The old payload is released only after the new one is in place: releasing a node or an
     // element input may end objects that own `other`.
     AttrValue old(std::move(*this));
-    if (linksNodes(other.m_type)) graphChanged();
+    if (m_owner && linksNodes(other.m_type)) graphChanged();
     m_type = other.m_type;
     m_p = other.m_p;
     other.handOverNode();
@@ -260,7 +261,7 @@ void AttrValue::handOverNode() const {
 }
 
 void AttrValue::reset(AttrType type) {
-    if (linksNodes(type)) graphChanged();
+    if (m_owner && linksNodes(type)) graphChanged();
     clear();
     m_type = type;
     tellOwner();
@@ -274,7 +275,7 @@ void AttrValue::clear() {
             tellOwner();
             break;
         case AttrType::Node:
-            graphChanged();
+            if (m_owner) graphChanged();
             if (m_p.node) {
                 countHolder(m_p.node, -1);
                 m_p.node->decRef();
@@ -285,7 +286,7 @@ void AttrValue::clear() {
         case AttrType::Mat4: std::free(m_p.m); break;
         case AttrType::Array:
         case AttrType::Object: {
-            graphChanged();
+            if (m_owner) graphChanged();
             // Taken out first, so that an element whose release reaches back here sees an
             // empty list.
             List list = m_p.list;
@@ -394,7 +395,7 @@ bool AttrValue::freeString() {
 
 bool AttrValue::setNode(INode* node) {
     if (m_type != AttrType::Node) return false;
-    graphChanged();
+    if (m_owner) graphChanged();
     if (node) {
         node->incRef();
         countHolder(node, 1);
@@ -410,7 +411,7 @@ bool AttrValue::setNode(INode* node) {
 
 bool AttrValue::adoptNode(INode* node) {
     if (m_type != AttrType::Node) return false;
-    graphChanged();
+    if (m_owner) graphChanged();
     if (node) countHolder(node, 1);
     INode* old = m_p.node;
     m_p.node = node;
@@ -423,7 +424,7 @@ bool AttrValue::adoptNode(INode* node) {
 
 INode* AttrValue::releaseNode() {
     if (m_type != AttrType::Node) return nullptr;
-    graphChanged();
+    if (m_owner) graphChanged();
     INode* node = m_p.node;
     m_p.node = nullptr;
     if (node) countHolder(node, -1);
@@ -478,7 +479,7 @@ AttrValue::Buffer AttrValue::releaseBuffer() {
 
 bool AttrValue::adoptList(IInput** items, uint64_t count, uint64_t capacity, AttrType elemType) {
     if (!isList()) return false;
-    graphChanged();
+    if (m_owner) graphChanged();
     if (capacity < count) capacity = count;
     List old = m_p.list;
     m_p.list = List{items, items ? count : 0, items ? capacity * sizeof(IInput*) : 0,
@@ -493,7 +494,7 @@ bool AttrValue::adoptList(IInput** items, uint64_t count, uint64_t capacity, Att
 
 AttrValue::List AttrValue::releaseList() {
     if (!isList()) return List{};
-    graphChanged();
+    if (m_owner) graphChanged();
     List taken = m_p.list;
     m_p.list = List{nullptr, 0, 0, taken.elemType};
     return taken;
