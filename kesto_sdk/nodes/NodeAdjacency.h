@@ -52,6 +52,8 @@ public:
         const uint32_t* found = m_numbers.find(node);
         return found ? *found : kNone;
     }
+    /// Asks the processor for what numberOf(`node`) reads, ahead of that call.
+    void prefetchNumberOf(const interfaces::INode* node) const { m_numbers.prefetch(node); }
     interfaces::INode* node(uint32_t number) const { return m_nodes[number]; }
     /// The node as this library's own node, or null for a node of another implementation.
     Node* ownNode(uint32_t number) const { return m_own[number]; }

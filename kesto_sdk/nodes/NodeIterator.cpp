@@ -233,7 +233,10 @@ std::shared_ptr<const NodeAdjacency> sceneAdjacency(const NodePtrs& nodes, std::
     std::shared_ptr<const NodeAdjacency> adjacency = scene ? scene->dependencyAdjacency(nodes.size) : nullptr;
     if (!adjacency || !adjacency->complete()) return nullptr;
     numbers.reserve(nodes.size);
-    for (INode* node : nodes) {
+    constexpr uint64_t kAhead = 8;  // the numbers' slots of the next nodes are fetched meanwhile
+    for (uint64_t i = 0; i < nodes.size; ++i) {
+        if (i + kAhead < nodes.size && nodes[i + kAhead]) adjacency->prefetchNumberOf(nodes[i + kAhead]);
+        INode* node = nodes[i];
         const uint32_t number = node ? adjacency->numberOf(node) : 0;
         if (number == NodeAdjacency::kNone) return nullptr;
         numbers.push_back(number);

@@ -277,9 +277,6 @@ bool hashCounts(const INode* node, const String& name, bool isMeta, bool topLeve
 bool hashCounts(const INode* node, const Input* input, const StringVector& skip) {
     return hashCounts(node, input->nameRef(), input->isMeta(), input->parentImpl() == nullptr, skip);
 }
-bool hashCounts(const INode* node, IInput* input, const StringVector& skip) {
-    return hashCounts(node, input->name(), input->isMeta(), input->parent() == nullptr, skip);
-}
 
 }  // namespace
 

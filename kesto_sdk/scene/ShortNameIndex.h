@@ -36,7 +36,10 @@ public:
 
     /// Asks the processor for the slot where a lookup of `name` starts, ahead of that lookup.
     void prefetch(const String& name) const {
-        if (keeps(name) && m_count != 0) __builtin_prefetch(&m_slots[home(name.hash())]);
+        if (!keeps(name) || m_count == 0) return;
+        const size_t at = home(name.hash());
+        __builtin_prefetch(&m_slots[at]);
+        __builtin_prefetch(&m_slots[(at + 1) & mask()]);  // where a collision moves it
     }
 
     /// Names `node` `name`, replacing what held that name; nothing for a name not kept.
