@@ -216,7 +216,10 @@ interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bo
                 __builtin_prefetch(body + sizeof(zr::impl::String));  // a short text follows its header
             }
             if (i + kAhead < count) m_shortNames.prefetch(names[i + kAhead]);
-            if (INode* node = findNode(names[i])) found.push_back(node);
+            // findNode's lookup, without the two copies of the name it makes on the way.
+            const String& name = names[i];
+            if (name.isEmpty()) continue;
+            if (INode* node = cloning ? listedNode(resolveCloneName(name)) : listedNode(name)) found.push_back(node);
         }
     }
     return new NodeIterator(found, ordered, withDependencies);
