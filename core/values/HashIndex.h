@@ -58,11 +58,12 @@ public:
         return (uint64_t(live) + m_lost + 1) * 4 > slots() * 3;
     }
 
-    /// Replaces the index by an empty one with room for `entries` places at most three eighths
-    /// full, and at least as many slots as now. Nothing is filed; the old places are dropped.
+    /// Replaces the index by an empty one with room for `entries` places at most seven
+    /// sixteenths full (so an index that wants room doubles once, not twice), and at least as
+    /// many slots as now. Nothing is filed; the old places are dropped.
     void reset(uint64_t entries) {
         uint32_t groups = m_groupCount < kFirstGroups ? kFirstGroups : m_groupCount;
-        while (entries * 8 > uint64_t(groups) * kGroupSlots * 3) groups *= 2;
+        while (entries * 16 > uint64_t(groups) * kGroupSlots * 7) groups *= 2;
         Group* fresh = static_cast<Group*>(::operator new(sizeof(Group) * groups, std::align_val_t(64)));
         std::memset(static_cast<void*>(fresh), 0, sizeof(Group) * groups);
         release();
