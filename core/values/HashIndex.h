@@ -117,6 +117,9 @@ public:
         }
     }
 
+    /// Starts fetching the home group of `h`, for a coming insert().
+    void prefetch(uint64_t h) const { __builtin_prefetch(m_groups + home(mix(h)), 1); }
+
     /// Frees the slot at `spot` (found by find()).
     void erase(Spot spot) {
         spot.group->tags[spot.slot] = 0;

@@ -530,8 +530,14 @@ private:
     // A fresh index with room for `entries` (never fewer slots than now) over the live places.
     void buildIndex(uint64_t entries) {
         m_index.reset(entries);
-        for (uint32_t s = 0; s < m_used; ++s)
+        // The entries are read in order, the groups are scattered: fetch the groups a few
+        // entries ahead so that their misses overlap.
+        constexpr uint32_t kAhead = 8;
+        for (uint32_t s = 0; s < m_used; ++s) {
+            if (s + kAhead < m_used && m_slots[s + kAhead].prev != kDead)
+                m_index.prefetch(m_slots[s + kAhead].entry()->hash);
             if (m_slots[s].prev != kDead) m_index.insert(m_slots[s].entry()->hash, s);
+        }
     }
 
     // Makes room for one more entry: a first list of 2, a list twice as long, the table, twice
@@ -558,13 +564,17 @@ private:
         if (entriesFull()) {
             // Places stay the same, so the links and the index stay valid.
             Slot* slots = allocateSlots(m_slotCount * 2);
-            for (uint32_t s = 0; s < m_used; ++s) {
-                if (m_slots[s].prev != kDead) {
-                    new (slots[s].raw) Entry(std::move(*m_slots[s].entry()));
-                    m_slots[s].entry()->~Entry();
+            if constexpr (std::is_trivially_copyable_v<Entry>) {
+                std::memcpy(static_cast<void*>(slots), static_cast<const void*>(m_slots), sizeof(Slot) * m_used);
+            } else {
+                for (uint32_t s = 0; s < m_used; ++s) {
+                    if (m_slots[s].prev != kDead) {
+                        new (slots[s].raw) Entry(std::move(*m_slots[s].entry()));
+                        m_slots[s].entry()->~Entry();
+                    }
+                    slots[s].prev = m_slots[s].prev;
+                    slots[s].next = m_slots[s].next;
                 }
-                slots[s].prev = m_slots[s].prev;
-                slots[s].next = m_slots[s].next;
             }
             freeSlots(m_slots);
             m_slots = slots;
