@@ -9,10 +9,7 @@
 #include <memory>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "core/values/HashIndex.h"
 #include "core/values/String.h"
 #include "core/values/Vector.h"
 
@@ -75,12 +72,11 @@ struct KeyEqual<K> {
 /// The buckets are an order, not storage. An empty map is a few words and allocates nothing.
 /// Up to kSmallMost entries live in one array in the order they were added, looked up by a scan
 /// of their hashes. Past that the entries live in a dense array (erased places are reused) and
-/// are found through an open-addressing index beside it (linear probing, at most three quarters
-/// full): per index slot a tag byte (7 bits of the hash, or free, or erased), scanned 16 at a
-/// time, and the entry's place. A miss usually reads one line of tags; a hit reads that line,
-/// the entry's place and the entry. Each bucket links its entries in order (first, last, and per
-/// entry the previous and next, as places in the dense array, so growing the index leaves them
-/// as they are), so adding and erasing are constant time and iteration walks the links.
+/// are found through a HashIndex beside it, whose groups of one cache line hold tags and places
+/// together: a hit reads one line of the index and the entry, a miss usually that one line.
+/// Each bucket links its entries in order (first, last, and per entry the previous and next, as
+/// places in the dense array, so rebuilding the index leaves them as they are), so adding and
+/// erasing are constant time and iteration walks the links.
 /// References and entry pointers stay valid until the map next gains an entry or loses that
 /// entry.
 template <class K, class V, class Hash = KeyHash<K>, class Equal = KeyEqual<K>>
@@ -172,22 +168,15 @@ public:
             }
             return false;
         }
-        const uint32_t p = probe(h, key);
-        if (p == kNone) return false;
-        const uint32_t s = m_index[p];
+        const HashIndex::Spot spot = probe(h, key);
+        if (!spot.group) return false;
+        const uint32_t s = spot.place();
         unlink(s);
         m_slots[s].entry()->~Entry();
         m_slots[s].prev = kDead;
         m_slots[s].next = m_freeList;
         m_freeList = s;
-        // An index slot followed by a free one ends every probe run through it, so it can be
-        // free again; otherwise later keys of the run lie past it and it stays marked erased.
-        if (m_tags[(p + 1) & (m_indexCount - 1)] == kFreeTag) {
-            setTag(p, kFreeTag);
-        } else {
-            setTag(p, kErasedTag);
-            ++m_tombs;
-        }
+        m_index.erase(spot);
         --m_size;
         return true;
     }
@@ -279,13 +268,10 @@ public:
     void swap(HashMap& other) noexcept {
         std::swap(m_slots, other.m_slots);
         std::swap(m_heads, other.m_heads);
-        std::swap(m_tags, other.m_tags);
-        std::swap(m_index, other.m_index);
-        std::swap(m_indexCount, other.m_indexCount);
+        m_index.swap(other.m_index);
         std::swap(m_used, other.m_used);
         std::swap(m_freeList, other.m_freeList);
         std::swap(m_size, other.m_size);
-        std::swap(m_tombs, other.m_tombs);
         std::swap(m_slotCount, other.m_slotCount);
     }
 
@@ -339,20 +325,13 @@ public:
 
     /// Number of slots of the lookup index; 0 while the map is a short list. For tests and
     /// diagnostics.
-    uint64_t indexSlots() const { return isTable() ? m_indexCount : 0; }
+    uint64_t indexSlots() const { return isTable() ? m_index.slots() : 0; }
 
 private:
     // The short list holds at most this many entries; one more makes the table.
     static constexpr uint32_t kSmallMost = 16;
-    static constexpr uint32_t kFirstIndex = 64;
     static constexpr uint32_t kNone = ~uint32_t(0);      // no place: the end of a link or of iteration
     static constexpr uint32_t kDead = ~uint32_t(0) - 1;  // `prev` of an erased place of the dense array
-    // Index tags: a used index slot holds 7 bits of its key's mixed hash (high bit clear); free
-    // and erased slots have the high bit set, so one byte compare tells them apart.
-    static constexpr uint8_t kFreeTag = 0x80;
-    static constexpr uint8_t kErasedTag = 0xFE;
-    static constexpr uint32_t kGroup = 16;  // tags read at once; the tags repeat their first 16 at the end
-    static constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
 
     // An entry and its links. In the table, `prev`/`next` link the entries of one bucket in
     // order (kNone at the ends); an erased place has `prev` kDead and `next` the next erased
@@ -376,44 +355,6 @@ private:
 
     bool isTable() const { return m_heads != nullptr; }
 
-    // Fibonacci mixing, so hashes that share their low bits (one bucket, or keys that are
-    // plain counters) still spread over the index. The home slot is the top bits of the mixed
-    // hash, the tag 7 bits from its middle.
-    static uint64_t mix(uint64_t h) { return h * kGolden; }
-    uint32_t home(uint64_t mixed) const { return uint32_t(mixed >> (64 - log2(m_indexCount))); }
-    static uint8_t tagOf(uint64_t mixed) { return uint8_t((mixed >> 32) & 0x7F); }
-    static int log2(uint32_t n) { return 31 - __builtin_clz(n); }
-
-    // 16 tags from `p` on, as bit masks (bit k: tag k).
-    struct TagGroup {
-#if defined(__SSE2__)
-        __m128i bytes;
-        explicit TagGroup(const uint8_t* p) : bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) {}
-        uint32_t match(uint8_t tag) const {
-            return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(tag)))));
-        }
-        uint32_t freeOrErased() const { return uint32_t(_mm_movemask_epi8(bytes)); }
-#else
-        const uint8_t* bytes;
-        explicit TagGroup(const uint8_t* p) : bytes(p) {}
-        uint32_t match(uint8_t tag) const {
-            uint32_t m = 0;
-            for (uint32_t k = 0; k < kGroup; ++k) m |= uint32_t(bytes[k] == tag) << k;
-            return m;
-        }
-        uint32_t freeOrErased() const {
-            uint32_t m = 0;
-            for (uint32_t k = 0; k < kGroup; ++k) m |= uint32_t(bytes[k] >> 7) << k;
-            return m;
-        }
-#endif
-    };
-
-    void setTag(uint32_t p, uint8_t tag) {
-        m_tags[p] = tag;
-        if (p < kGroup) m_tags[m_indexCount + p] = tag;
-    }
-
     // The hash rejects most entries fast; the key decides.
     Entry* find(uint64_t h, const K& key) {
         if (!isTable()) {
@@ -423,33 +364,17 @@ private:
             }
             return nullptr;
         }
-        const uint32_t p = probe(h, key);
-        return p == kNone ? nullptr : m_slots[m_index[p]].entry();
+        const HashIndex::Spot spot = probe(h, key);
+        return spot.group ? m_slots[spot.place()].entry() : nullptr;
     }
     const Entry* find(uint64_t h, const K& key) const { return const_cast<HashMap*>(this)->find(h, key); }
 
-    // The index slot of `key`, or kNone. Linear probing, 16 tags at a time: the key lies before
-    // the first free slot of its run.
-    uint32_t probe(uint64_t h, const K& key) const {
-        const uint32_t mask = m_indexCount - 1;
-        const uint64_t mixed = mix(h);
-        const uint8_t tag = tagOf(mixed);
-        const uint32_t start = home(mixed);
-        // Most keys sit at their home slot: start fetching that slot's entry beside the tags
-        // rather than after them (the place is always inside the entries array).
-        __builtin_prefetch(m_slots + m_index[start]);
-        for (uint32_t i = start;; i = (i + kGroup) & mask) {
-            const TagGroup group(m_tags + i);
-            uint32_t hits = group.match(tag);
-            const uint32_t free = group.match(kFreeTag);
-            if (free) hits &= (free & (0u - free)) - 1;
-            for (; hits; hits &= hits - 1) {
-                const uint32_t p = (i + uint32_t(__builtin_ctz(hits))) & mask;
-                const Entry* e = m_slots[m_index[p]].entry();
-                if (e->hash == h && Equal{}(e->key, key)) return p;
-            }
-            if (free) return kNone;
-        }
+    // The index spot of `key`, or a null spot.
+    HashIndex::Spot probe(uint64_t h, const K& key) const {
+        return m_index.find(h, [&](uint32_t s) {
+            const Entry* e = m_slots[s].entry();
+            return e->hash == h && Equal{}(e->key, key);
+        });
     }
 
     // True when `p` lies in this map's entries (an argument that a growth would move).
@@ -474,7 +399,7 @@ private:
     }
 
     bool entriesFull() const { return m_used == m_slotCount && m_freeList == kNone; }
-    bool indexFull() const { return uint64_t(m_size + m_tombs + 1) * 4 > uint64_t(m_indexCount) * 3; }
+    bool indexFull() const { return m_index.wantsRoom(m_size); }
     bool needsGrowth() const {
         if (!isTable()) return m_size == m_slotCount;
         return entriesFull() || indexFull();
@@ -509,27 +434,12 @@ private:
             m_freeList = m_slots[s].next;
         else
             ++m_used;
-        index(s, h);
+        m_index.insert(h, s);
         Head& head = m_heads[h & 0xFF];
         if (head.count == head.capacity) head.capacity = head.capacity == 0 ? 2 : head.capacity * 2;
         append(s, h);
         ++m_size;
         return m_slots[s].entry()->value;
-    }
-
-    // Files place `s` (hash `h`) in the first free or erased slot of its probe run.
-    void index(uint32_t s, uint64_t h) {
-        const uint32_t mask = m_indexCount - 1;
-        const uint64_t mixed = mix(h);
-        for (uint32_t i = home(mixed);; i = (i + kGroup) & mask) {
-            if (const uint32_t open = TagGroup(m_tags + i).freeOrErased()) {
-                const uint32_t p = (i + uint32_t(__builtin_ctz(open))) & mask;
-                if (m_tags[p] == kErasedTag) --m_tombs;
-                setTag(p, tagOf(mixed));
-                m_index[p] = s;
-                return;
-            }
-        }
     }
 
     // Links place `s` at the end of bucket `h & 0xFF`.
@@ -617,24 +527,17 @@ private:
     }
     static void freeSlots(Slot* slots) { ::operator delete(slots, kSlotAlign); }
 
-    // A fresh index of `count` slots (a power of two) over the live places of the entries.
-    void buildIndex(uint32_t count) {
-        ::operator delete(m_index, kSlotAlign);
-        m_index = nullptr;
-        m_index = static_cast<uint32_t*>(::operator new(count * sizeof(uint32_t) + count + kGroup, kSlotAlign));
-        m_indexCount = count;
-        m_tags = reinterpret_cast<uint8_t*>(m_index + count);
-        std::memset(m_tags, kFreeTag, count + kGroup);
-        std::memset(m_index, 0, count * sizeof(uint32_t));
-        m_tombs = 0;
-        for (uint32_t s = 0; s < m_used; ++s)
-            if (m_slots[s].prev != kDead) index(s, m_slots[s].entry()->hash);
-    }
-    // An index size that holds `entries` at most three eighths full.
-    static uint32_t indexSlotsFor(uint64_t entries, uint32_t atLeast) {
-        uint32_t count = atLeast < kFirstIndex ? kFirstIndex : atLeast;
-        while (entries * 8 > uint64_t(count) * 3) count *= 2;
-        return count;
+    // A fresh index with room for `entries` (never fewer slots than now) over the live places.
+    void buildIndex(uint64_t entries) {
+        m_index.reset(entries);
+        // The entries are read in order, the groups are scattered: fetch the groups a few
+        // entries ahead so that their misses overlap.
+        constexpr uint32_t kAhead = 8;
+        for (uint32_t s = 0; s < m_used; ++s) {
+            if (s + kAhead < m_used && m_slots[s + kAhead].prev != kDead)
+                m_index.prefetch(m_slots[s + kAhead].entry()->hash);
+            if (m_slots[s].prev != kDead) m_index.insert(m_slots[s].entry()->hash, s);
+        }
     }
 
     // Makes room for one more entry: a first list of 2, a list twice as long, the table, twice
@@ -661,19 +564,23 @@ private:
         if (entriesFull()) {
             // Places stay the same, so the links and the index stay valid.
             Slot* slots = allocateSlots(m_slotCount * 2);
-            for (uint32_t s = 0; s < m_used; ++s) {
-                if (m_slots[s].prev != kDead) {
-                    new (slots[s].raw) Entry(std::move(*m_slots[s].entry()));
-                    m_slots[s].entry()->~Entry();
+            if constexpr (std::is_trivially_copyable_v<Entry>) {
+                std::memcpy(static_cast<void*>(slots), static_cast<const void*>(m_slots), sizeof(Slot) * m_used);
+            } else {
+                for (uint32_t s = 0; s < m_used; ++s) {
+                    if (m_slots[s].prev != kDead) {
+                        new (slots[s].raw) Entry(std::move(*m_slots[s].entry()));
+                        m_slots[s].entry()->~Entry();
+                    }
+                    slots[s].prev = m_slots[s].prev;
+                    slots[s].next = m_slots[s].next;
                 }
-                slots[s].prev = m_slots[s].prev;
-                slots[s].next = m_slots[s].next;
             }
             freeSlots(m_slots);
             m_slots = slots;
             m_slotCount *= 2;
         }
-        if (indexFull()) buildIndex(indexSlotsFor(uint64_t(m_size) + 1, m_indexCount));
+        if (indexFull()) buildIndex(uint64_t(m_size) + 1);
     }
 
     // Turns the full short list into the table: the list is in insertion order, so appending
@@ -684,7 +591,7 @@ private:
         table.m_slotCount = m_slotCount * 2;
         table.m_heads = new Head[kBucketCount];
         for (int b = 0; b < kBucketCount; ++b) table.m_heads[b] = Head{kNone, kNone, 0, 0};
-        table.buildIndex(indexSlotsFor(uint64_t(m_size) + 1, kFirstIndex));
+        table.m_index.reset(uint64_t(m_size) + 1);
         for (uint32_t i = 0; i < m_size; ++i) {
             Entry* e = m_slots[i].entry();
             const uint64_t h = e->hash;
@@ -692,7 +599,7 @@ private:
             new (table.m_slots[i].raw) Entry(std::move(*e));
             table.m_used = i + 1;
             table.append(i, h);
-            table.index(i, h);
+            table.m_index.insert(h, i);
             ++table.m_size;
         }
         swap(table);  // `table` now holds the moved-from entries and frees them
@@ -733,12 +640,12 @@ private:
         m_slotCount = count;
         m_heads = new Head[kBucketCount];
         for (int b = 0; b < kBucketCount; ++b) m_heads[b] = Head{kNone, kNone, 0, 0};
-        buildIndex(indexSlotsFor(other.m_size, kFirstIndex));
+        m_index.reset(other.m_size);
         for (const Entry& e : other) {
             new (m_slots[m_used].raw) Entry(e);
             ++m_used;  // counted as built, so a throwing copy frees what was made
             append(m_used - 1, e.hash);
-            index(m_used - 1, e.hash);
+            m_index.insert(e.hash, m_used - 1);
             ++m_size;
             ++m_heads[e.hash & 0xFF].capacity;
         }
@@ -751,15 +658,13 @@ private:
             for (uint32_t s = 0; s < m_used; ++s)
                 if (m_slots[s].prev != kDead) m_slots[s].entry()->~Entry();
             delete[] m_heads;
-            ::operator delete(m_index, kSlotAlign);
+            m_index.release();
         } else {
             for (uint32_t i = 0; i < m_size; ++i) m_slots[i].entry()->~Entry();
         }
         freeSlots(m_slots);
         m_slots = nullptr;
         m_heads = nullptr;
-        m_index = nullptr;
-        m_tags = nullptr;
     }
 
     template <class Values, class P>
@@ -771,12 +676,9 @@ private:
 
     Slot* m_slots = nullptr;    // the entries; null until the first
     Head* m_heads = nullptr;    // the table's buckets; null while the entries are a short list
-    uint32_t* m_index = nullptr;  // the table's index: places, then the tags (one allocation)
-    uint8_t* m_tags = nullptr;
+    HashIndex m_index;          // the table's lookup index; empty while the entries are a short list
     uint32_t m_size = 0;
-    uint32_t m_tombs = 0;          // erased index slots not yet reused
     uint32_t m_slotCount = 0;      // places allocated (list room, or the table's dense array)
-    uint32_t m_indexCount = 0;     // index slots (a power of two); 0 for the short list
     uint32_t m_used = 0;           // table places ever used (the rest of the array is raw)
     uint32_t m_freeList = kNone;   // the first erased table place, reused before new ones
 };

@@ -408,4 +408,118 @@ TEST(HashMap, ChurnReusesRoomAndKeepsOrder) {
     }
 }
 
+// Hashes that put every key on one probe run of the lookup index, starting at its last group
+// and wrapping around to the first, with equal tags: only the full hash and the key tell the
+// keys apart. (The index takes its home group from the top bits of hash * the golden ratio
+// constant and its tag from bits 32-39; the inverse multiplier undoes the mixing.)
+constexpr uint64_t inverseOf(uint64_t odd) {
+    uint64_t x = odd;  // right in its low 3 bits; each step doubles that
+    for (int i = 0; i < 6; ++i) x *= 2 - odd * x;
+    return x;
+}
+struct OneRunAtTheEnd {
+    uint64_t operator()(uint64_t key) const {
+        return (0xFFFFFF5A00000000ULL | (key & 0xFFFFFFFFULL)) * inverseOf(0x9E3779B97F4A7C15ULL);
+    }
+};
+
+template <class Map>
+std::vector<uint64_t> modelOrder(const std::vector<std::vector<uint64_t>>& model) {
+    std::vector<uint64_t> out;
+    for (const auto& bucket : model) out.insert(out.end(), bucket.begin(), bucket.end());
+    return out;
+}
+
+// Keys crowded onto one run across many groups and around the end of the index: adding,
+// erasing from the middle of the run and adding again keep every lookup right, misses that
+// share the run stay misses, and the order stays bucket by bucket in insertion order.
+TEST(HashMap, CrowdedProbeRunWrapsAroundAndSurvivesErasure) {
+    using Map = HashMap<uint64_t, uint64_t, OneRunAtTheEnd>;
+    static_assert(inverseOf(0x9E3779B97F4A7C15ULL) * 0x9E3779B97F4A7C15ULL == 1);
+    Map map;
+    std::vector<std::vector<uint64_t>> model(256);
+    auto bucketOf = [](uint64_t k) { return Map::hashKey(k) & 0xFF; };
+    auto check = [&](const char* when) {
+        EXPECT_EQ(keyList(map), modelOrder<Map>(model)) << when;
+        for (uint64_t k = 0; k < 400; ++k) {
+            const auto& bucket = model[bucketOf(k)];
+            const bool present = std::find(bucket.begin(), bucket.end(), k) != bucket.end();
+            const auto* e = map.findEntry(k);
+            ASSERT_EQ(e != nullptr, present) << when << " key " << k;
+            if (e) {
+                EXPECT_EQ(e->value, k * 7) << when;
+            }
+        }
+    };
+    for (uint64_t k = 0; k < 200; ++k) {
+        map.set(k, k * 7);
+        model[bucketOf(k)].push_back(k);
+        if (k == 16 || k == 17 || k == 60 || k == 199) check("adding");
+    }
+    for (uint64_t k = 0; k < 200; k += 3) {
+        ASSERT_TRUE(map.erase(k));
+        auto& bucket = model[bucketOf(k)];
+        bucket.erase(std::find(bucket.begin(), bucket.end(), k));
+    }
+    EXPECT_FALSE(map.erase(0));
+    check("after erasing every third");
+    for (uint64_t k = 0; k < 300; k += 6) {  // erased ones come back at the ends of their buckets
+        map.set(k, k * 7);
+        model[bucketOf(k)].push_back(k);
+    }
+    check("after adding again");
+    const Map copy(map);
+    EXPECT_EQ(keyList(copy), keyList(map));
+}
+
+// Every growth step (the short list of 2, 4, 8, 16, the table, each larger entry array and
+// index) keeps every key, its value and the iteration order.
+TEST(HashMap, EveryGrowthStepKeepsEveryKeyAndTheOrder) {
+    using Map = HashMap<uint64_t, uint64_t>;
+    Map map;
+    std::vector<std::vector<uint64_t>> model(256);
+    uint64_t slots = map.indexSlots();
+    int growths = 0;
+    for (uint64_t k = 1; k <= 20000; ++k) {
+        map.set(k * 0x10001, k);
+        model[Map::hashKey(k * 0x10001) & 0xFF].push_back(k * 0x10001);
+        const bool listStep = k <= 17 && (k & (k - 1)) == 0;
+        const bool indexStep = map.indexSlots() != slots;
+        const bool arrayStep = k > 16 && (k & (k - 1)) == 0;
+        if (!listStep && !indexStep && !arrayStep && k != 17) continue;
+        growths += indexStep;
+        slots = map.indexSlots();
+        ASSERT_EQ(map.size(), k);
+        for (uint64_t j = 1; j <= k; ++j) {
+            const auto* e = map.findEntry(j * 0x10001);
+            ASSERT_NE(e, nullptr) << "after " << k << " entries, key " << j;
+            ASSERT_EQ(e->value, j);
+        }
+        EXPECT_EQ(map.findEntry((k + 1) * 0x10001), nullptr) << k;
+        EXPECT_EQ(keyList(map), modelOrder<Map>(model)) << k;
+    }
+    EXPECT_GE(growths, 5);  // the index grew several times on the way
+}
+
+// Erasing and adding for a long time on one crowded probe run neither grows the index nor
+// loses a key: room lost to passed-over groups is won back by rebuilding at the same size.
+TEST(HashMap, ChurnOnOneCrowdedRunKeepsTheIndexSize) {
+    HashMap<uint64_t, uint64_t, OneRunAtTheEnd> map;
+    for (uint64_t k = 0; k < 40; ++k) map.set(k, k);
+    const uint64_t slots = map.indexSlots();
+    for (uint64_t k = 40; k < 30000; ++k) {
+        ASSERT_TRUE(map.erase(k - 40)) << k;
+        map.set(k, k);
+    }
+    EXPECT_EQ(map.size(), 40u);
+    EXPECT_LE(map.indexSlots(), slots);
+    for (uint64_t k = 29900; k < 30000; ++k) {
+        const auto* e = map.findEntry(k);
+        ASSERT_EQ(e != nullptr, k >= 29960) << k;
+        if (e) {
+            EXPECT_EQ(e->value, k);
+        }
+    }
+}
+
 }  // namespace
