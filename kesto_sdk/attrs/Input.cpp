@@ -8,6 +8,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
+#include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
@@ -279,6 +280,7 @@ void Input::releaseList() {
 }
 
 void Input::detach() {
+    labelsMayChange();  // an element is named by its place in its array
     m_parent = nullptr;
     // Held for the walk: a disconnection releases the output's reference.
     incRef();
@@ -311,6 +313,7 @@ void Input::updateOwnPath() {
 }
 
 void Input::updatePath() {
+    labelsMayChange();  // a name or parent changed: so may the label
     updateOwnPath();
     const AttrValue::List list = m_value.list();
     for (uint64_t i = 0; i < list.count; ++i)
@@ -358,6 +361,7 @@ bool Input::isBuffer(DataType element) const {
 }
 
 bool Input::setAttrInfo(interfaces::IAttrInfo* info) {
+    labelsMayChange();
     holdInstead(m_info, info);
     return true;
 }
@@ -882,6 +886,7 @@ void Input::clearContents() {
 
 interfaces::IAttrInfo* Input::ownInfo(AttrType setterType) {
     if (!m_info) {
+        labelsMayChange();  // an input without description is labelled by its name as it stands
         auto* info = new AttrInfo(m_value.type() == AttrType::Null ? setterType : m_value.type());
         info->incRef();
         m_info = info;

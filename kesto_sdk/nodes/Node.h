@@ -87,6 +87,10 @@ public:
     ds::Vector<Node*> referringNodes() const;
     /// Tells the scene that the display name may have changed (see SceneLink).
     void displayNameMayChange();
+    /// True when the label is made from stored texts only (names, labels, an unconnected
+    /// "name" input), whose every change displayNameMayChange or the label count hears of;
+    /// false when it may be evaluated (a connected "name" input, a file path).
+    bool labelIsStored() const;
 
     // ---- Identity and type ----
     String type() const override { return m_type; }
