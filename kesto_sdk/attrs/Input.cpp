@@ -280,7 +280,6 @@ void Input::releaseList() {
 }
 
 void Input::detach() {
-    labelsMayChange();  // an element is named by its place in its array
     m_parent = nullptr;
     // Held for the walk: a disconnection releases the output's reference.
     incRef();
@@ -313,7 +312,7 @@ void Input::updateOwnPath() {
 }
 
 void Input::updatePath() {
-    labelsMayChange();  // a name or parent changed: so may the label
+    if (m_node) m_node->labelsMayChangeHere();  // a name or parent changed: so may the label
     updateOwnPath();
     const AttrValue::List list = m_value.list();
     for (uint64_t i = 0; i < list.count; ++i)
@@ -361,7 +360,7 @@ bool Input::isBuffer(DataType element) const {
 }
 
 bool Input::setAttrInfo(interfaces::IAttrInfo* info) {
-    labelsMayChange();
+    if (m_node) m_node->labelsMayChangeHere();
     holdInstead(m_info, info);
     return true;
 }
@@ -886,7 +885,8 @@ void Input::clearContents() {
 
 interfaces::IAttrInfo* Input::ownInfo(AttrType setterType) {
     if (!m_info) {
-        labelsMayChange();  // an input without description is labelled by its name as it stands
+        // An input without description is labelled by its name as it stands.
+        if (m_node) m_node->labelsMayChangeHere();
         auto* info = new AttrInfo(m_value.type() == AttrType::Null ? setterType : m_value.type());
         info->incRef();
         m_info = info;

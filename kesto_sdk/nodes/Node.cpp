@@ -106,7 +106,7 @@ Node* Node::create(SceneLink* scene, String name) const {
 Node* Node::fromInterface(interfaces::INode* node) { return dynamic_cast<Node*>(node); }
 
 NodeTypeData& Node::ownTypeData() {
-    labelsMayChange();  // labels and bases live here
+    labelsMayChangeHere();  // labels and bases live here
     if (m_typeData->refCount() > 1) {
         auto* own = new NodeTypeData(*m_typeData);
         own->incRef();
@@ -156,8 +156,12 @@ ds::Vector<Node*> Node::referringNodes() const {
     return out;
 }
 
+void Node::labelsMayChangeHere() const {
+    if (m_labelsKept.load(std::memory_order_relaxed)) labelsMayChange();
+}
+
 void Node::displayNameMayChange() {
-    labelsMayChange();  // the label is made from the display name
+    labelsMayChangeHere();  // the label is made from the display name
     if (m_scene) m_scene->displayNameMayChange(this);
 }
 

@@ -92,14 +92,18 @@ bool ownLabel(IInput* input) {
 }
 
 // Labels of `input` that change only with what the label count follows: this library's own
-// input (or array) and node, whose label is not evaluated.
+// input (or array) and node, whose label is not evaluated. From then on the node has every
+// change of them counted. (An input without node names no node: a node it joins later fails
+// the check of the node.)
 bool labelsFollowCount(IInput* input) {
     IInput* array = arrayOf(input);
     if (!ownLabel(input) || (array && !ownLabel(array))) return false;
     INode* node = input->node();
     if (!node) return true;
-    const Node* own = Node::fromInterface(node);
-    return own && own->labelIsStored();
+    Node* own = Node::fromInterface(node);
+    if (!own || !own->labelIsStored()) return false;
+    own->keepLabels();
+    return true;
 }
 
 void appendLabels(TextBuffer& out, const ChangeLabels& labels) {
@@ -515,10 +519,10 @@ void UndoLog::addChange(IInput* input, std::unique_ptr<AttrChangeAction> change)
         // Made without the lock: the labels are asked of the node and the input. The counts
         // are read first, so a change made meanwhile shows at the next change.
         lock.unlock();
+        memorable = labelsFollowCount(input);
         const uint64_t epoch = labelEpoch();
         const uint64_t env = os::envGeneration();
         change->setTarget(std::make_shared<const ChangeTarget>(input));
-        memorable = labelsFollowCount(input);
         lock.lock();
         last = LastTarget();
         if (memorable) {
