@@ -7,6 +7,7 @@
 
 #include "core/platform/Locale.h"
 #include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/attrs/LiveCount.h"
 
 namespace zr::kesto_sdk::impl {
@@ -97,6 +98,7 @@ bool AttrInfo::setAccepted(StringVector types) {
 String AttrInfo::label(String language) const { return os::localizedItem(m_labels, std::move(language)); }
 
 bool AttrInfo::setLabel(String text, String language) {
+    labelsMayChange();
     m_labels.set(storedLanguage(language), text);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/api/RefCounted.h"
 #include "kesto_sdk/attrs/EnumItem.h"
+#include "kesto_sdk/attrs/LabelEpoch.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -55,7 +56,10 @@ public:
     const ds::HashMap<String, String>& labels() const { return m_labels; }
     /// The label and help texts under their language keys exactly as stored (no "auto" or
     /// fallback handling), for the definition reader.
-    ds::HashMap<String, String>& labelMap() { return m_labels; }
+    ds::HashMap<String, String>& labelMap() {
+        labelsMayChange();  // the reader writes through it
+        return m_labels;
+    }
     ds::HashMap<String, String>& helpMap() { return m_help; }
 
     /// Live descriptions in the process; for leak checks.

@@ -8,6 +8,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
+#include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
@@ -312,6 +313,7 @@ void Input::updateOwnPath() {
 }
 
 void Input::updatePath() {
+    if (m_node) m_node->labelsMayChangeHere();  // a name or parent changed: so may the label
     updateOwnPath();
     const AttrValue::List list = m_value.list();
     for (uint64_t i = 0; i < list.count; ++i)
@@ -359,6 +361,7 @@ bool Input::isBuffer(DataType element) const {
 }
 
 bool Input::setAttrInfo(interfaces::IAttrInfo* info) {
+    if (m_node) m_node->labelsMayChangeHere();
     holdInstead(m_info, info);
     return true;
 }
@@ -884,6 +887,8 @@ void Input::clearContents() {
 
 interfaces::IAttrInfo* Input::ownInfo(AttrType setterType) {
     if (!m_info) {
+        // An input without description is labelled by its name as it stands.
+        if (m_node) m_node->labelsMayChangeHere();
         auto* info = new AttrInfo(m_value.type() == AttrType::Null ? setterType : m_value.type());
         info->incRef();
         m_info = info;

@@ -13,6 +13,7 @@
 #include "core/platform/Path.h"
 #include "kesto_sdk/attrs/EnumItem.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/nodes/GraphVersion.h"
@@ -108,6 +109,7 @@ Node* Node::create(SceneLink* scene, String name) const {
 Node* Node::fromInterface(interfaces::INode* node) { return dynamic_cast<Node*>(node); }
 
 NodeTypeData& Node::ownTypeData() {
+    labelsMayChangeHere();  // labels and bases live here
     if (m_typeData->refCount() > 1) {
         auto* own = new NodeTypeData(*m_typeData);
         own->incRef();
@@ -157,7 +159,12 @@ ds::Vector<Node*> Node::referringNodes() const {
     return out;
 }
 
+void Node::labelsMayChangeHere() const {
+    if (m_labelsKept.load(std::memory_order_relaxed)) labelsMayChange();
+}
+
 void Node::displayNameMayChange() {
+    labelsMayChangeHere();  // the label is made from the display name
     if (m_scene) m_scene->displayNameMayChange(this);
 }
 
@@ -269,6 +276,14 @@ String Node::label(String language) const {
         if (!text.isEmpty()) return text.titleCased(true);
     }
     return displayName().titleCased(true);
+}
+
+bool Node::labelIsStored() const {
+    static const String* const kName = new String("name");
+    static const String* const kPath = new String("path");
+    const Input* name = findInputNamed(*kName);
+    if (name && name->isString() && name->connected()) return false;
+    return !(*kPath == m_type || m_typeData->bases.find(*kPath, true) >= 0);
 }
 
 String Node::help(String language) const { return localized(m_typeData->help, language); }

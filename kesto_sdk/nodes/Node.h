@@ -87,6 +87,16 @@ public:
     ds::Vector<Node*> referringNodes() const;
     /// Tells the scene that the display name may have changed (see SceneLink).
     void displayNameMayChange();
+    /// True when the label is made from stored texts only (names, labels, an unconnected
+    /// "name" input), whose every change displayNameMayChange or the label count hears of;
+    /// false when it may be evaluated (a connected "name" input, a file path).
+    bool labelIsStored() const;
+    /// Undo keeps labels made from this node and its inputs: from now on every change that may
+    /// alter them is counted (labelsMayChange). Nodes that no undo record names skip the count.
+    void keepLabels() { m_labelsKept.store(true, std::memory_order_relaxed); }
+    /// Counts a change that may alter the label of this node or of one of its inputs, when
+    /// undo keeps such labels.
+    void labelsMayChangeHere() const;
 
     // ---- Identity and type ----
     String type() const override { return m_type; }
@@ -407,6 +417,7 @@ private:
     // Only "texture3d" nodes project: the cache (in the cold data) is made at their Init, so that
     // the many other nodes of a scene do not carry it.
     bool m_texture3d = false;
+    std::atomic<bool> m_labelsKept{false};  // see keepLabels
     ds::Vector<Input*> m_inputs;
     ds::Vector<Output*> m_outputs;
     mutable NameIndex m_inputNames;

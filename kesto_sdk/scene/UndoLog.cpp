@@ -7,8 +7,13 @@
 
 #include <fmt/format.h>
 
+#include "core/platform/Environment.h"
 #include "kesto_sdk/api/AttrInfo.h"
 #include "kesto_sdk/api/EnumItem.h"
+#include "kesto_sdk/attrs/AttrInfo.h"
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/LabelEpoch.h"
+#include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/scene/NodeHooks.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/UndoMarkers.h"
@@ -78,6 +83,29 @@ IInput* arrayOf(IInput* input) {
     return parent && input->isArrayElement(AttrType::Null) ? parent : nullptr;
 }
 
+// An input of this library whose description (none, or one of this library) labels it.
+bool ownLabel(IInput* input) {
+    const auto* own = dynamic_cast<Input*>(input);
+    if (!own) return false;
+    interfaces::IAttrInfo* info = own->attrInfo();
+    return !info || dynamic_cast<AttrInfo*>(info);
+}
+
+// Labels of `input` that change only with what the label count follows: this library's own
+// input (or array) and node, whose label is not evaluated. From then on the node has every
+// change of them counted. (An input without node names no node: a node it joins later fails
+// the check of the node.)
+bool labelsFollowCount(IInput* input) {
+    IInput* array = arrayOf(input);
+    if (!ownLabel(input) || (array && !ownLabel(array))) return false;
+    INode* node = input->node();
+    if (!node) return true;
+    Node* own = Node::fromInterface(node);
+    if (!own || !own->labelIsStored()) return false;
+    own->keepLabels();
+    return true;
+}
+
 void appendLabels(TextBuffer& out, const ChangeLabels& labels) {
     append(out, labels.node);
     append(out, " : ");
@@ -129,8 +157,8 @@ String outputLabelForUndo(IOutput* output) {
 
 // ---- Actions ----
 
-Action::Action(String path) : m_path(std::move(path)) { liveActions.fetch_add(1); }
-Action::Action(IInput* input) : m_path(input->path()) { liveActions.fetch_add(1); }
+Action::Action() { liveActions.fetch_add(1); }
+const String& Action::path() const { return noText(); }
 Action::~Action() { liveActions.fetch_sub(1); }
 bool Action::merge(Action*) { return false; }
 int64_t Action::instanceCount() { return liveActions.load(); }
@@ -148,18 +176,15 @@ bool ChangeLabels::operator==(const ChangeLabels& other) const {
            (!element || *element == *other.element);
 }
 
+ChangeTarget::ChangeTarget(IInput* in) : path(in->path()), node(in->node()), input(in), labels(in) {}
+
 AttrChangeAction::AttrChangeAction(IInput* input, AttrValue (*valueOf)(IInput*), const AttrValue& oldValue)
-    : Action(input),
-      m_node(input->node()),
-      m_input(input),
-      m_newValue(valueOf(input)),
-      m_oldValue(oldValue),
-      m_labels(input) {}
+    : m_newValue(valueOf(input)), m_oldValue(oldValue) {}
 
 void AttrChangeAction::store(Scene& scene, const AttrValue& value) {
     const NodeHooks* hooks = nodeHooks();
-    if (!hooks || !hooks->setInputValue || !isListed(scene, m_node.impl())) return;
-    hooks->setInputValue(m_input.impl(), value);
+    if (!hooks || !hooks->setInputValue || !isListed(scene, m_target->node.impl())) return;
+    hooks->setInputValue(m_target->input.impl(), value);
 }
 
 void AttrChangeAction::undo(Scene& scene) { store(scene, m_oldValue); }
@@ -167,13 +192,16 @@ void AttrChangeAction::redo(Scene& scene) { store(scene, m_newValue); }
 
 bool AttrChangeAction::merge(Action* later) {
     auto* change = dynamic_cast<AttrChangeAction*>(later);
-    if (!change || change->m_path != m_path || change->m_input != m_input) return false;
+    if (!change) return false;
+    const ChangeTarget& mine = *m_target;
+    const ChangeTarget& theirs = *change->m_target;
+    if (&mine != &theirs && (theirs.path != mine.path || theirs.input != mine.input)) return false;
     m_newValue = std::move(change->m_newValue);  // the input's value after the later change
     return true;
 }
 
 ConnectAction::ConnectAction(IInput* input, IOutput* newOutput, IOutput* oldOutput)
-    : Action(input),
+    : m_path(input->path()),
       m_node(input->node()),
       m_newOutputNode(newOutput ? newOutput->node() : nullptr),
       m_oldOutputNode(oldOutput ? oldOutput->node() : nullptr),
@@ -181,7 +209,7 @@ ConnectAction::ConnectAction(IInput* input, IOutput* newOutput, IOutput* oldOutp
       m_newOutput(newOutput),
       m_oldOutput(oldOutput) {}
 
-void ConnectAction::connectTo(Scene& scene, const Output& output, const Node& outputNode) {
+void ConnectAction::connectTo(Scene& scene, const kesto_sdk::Output& output, const kesto_sdk::Node& outputNode) {
     if (!isListed(scene, m_node.impl())) return;
     if (output.isNull()) {
         m_input.impl()->disconnect();
@@ -193,7 +221,7 @@ void ConnectAction::connectTo(Scene& scene, const Output& output, const Node& ou
 void ConnectAction::undo(Scene& scene) { connectTo(scene, m_oldOutput, m_oldOutputNode); }
 void ConnectAction::redo(Scene& scene) { connectTo(scene, m_newOutput, m_newOutputNode); }
 
-NodeAction::NodeAction(INode* node) : Action(String()), m_node(node) {}
+NodeAction::NodeAction(INode* node) : m_node(node) {}
 
 void NodeAction::takeOut(Scene& scene, const String& marker) {
     if (isListed(scene, m_node.impl())) scene.removeNode(marker + m_node.impl()->name());
@@ -238,7 +266,8 @@ std::unique_ptr<Action> UndoGroup::add(std::unique_ptr<Action> action, const Und
         auto* from = dynamic_cast<AttrChangeAction*>(action.get());
         auto* into = dynamic_cast<AttrChangeAction*>(last);
         if (from && into && redoText.change() == from) {
-            redoText = from->labels() == into->labels()
+            const bool sameLabels = from->target() == into->target() || from->labels() == into->labels();
+            redoText = sameLabels
                            ? UndoText::of(into, false)
                            : UndoText(assignmentText(from->labels(), into->newValue().toString()));
         }
@@ -280,7 +309,7 @@ void UndoLog::sealLocked(Groups& dropped) {
     if (m_current->empty()) {
         for (auto it = m_undo.begin(); it != m_undo.end(); ++it) {
             if (it->get() != m_current) continue;
-            dropped.push_back(std::move(*it));
+            dropLocked(dropped, std::move(*it));
             m_undo.erase(it);
             break;
         }
@@ -295,7 +324,7 @@ void UndoLog::trimLocked(Groups& dropped) {
     uint64_t excess = m_undo.size() - uint64_t(limit);
     if (m_current && excess == m_undo.size()) --excess;  // the open group is the newest
     for (uint64_t i = 0; i < excess; ++i) {
-        dropped.push_back(std::move(m_undo.front()));
+        dropLocked(dropped, std::move(m_undo.front()));
         m_undo.pop_front();
     }
 }
@@ -313,7 +342,7 @@ void UndoLog::clear() {
     Lock lock(m_mutex);
     sealLocked(dropped);
     for (auto* stack : {&m_undo, &m_redo}) {
-        for (auto& group : *stack) dropped.push_back(std::move(group));
+        for (auto& group : *stack) dropLocked(dropped, std::move(group));
         Stack().swap(*stack);
     }
     ++m_clears;
@@ -337,6 +366,7 @@ bool UndoLog::replay(bool backwards, uint64_t count) {
         Groups dropped;
         Lock lock(m_mutex);
         sealLocked(dropped);
+        m_lastTarget = LastTarget();  // its group moves between the stacks
         if ((backwards ? m_undo : m_redo).empty()) return false;
     }
     // An undo started by an observer of a replay would interleave two replays: refused.
@@ -437,13 +467,16 @@ bool UndoLog::inGroup() const {
     return m_depth > 0;
 }
 
-void UndoLog::addAction(std::unique_ptr<Action> action, const UndoText& redoText, const UndoText& undoText) {
-    Groups dropped;
-    std::unique_ptr<Action> merged;
-    Lock lock(m_mutex);
-    if (!records()) return;
+void UndoLog::dropLocked(Groups& dropped, std::unique_ptr<UndoGroup> group) {
+    if (group.get() == m_lastTarget.group) m_lastTarget = LastTarget();
+    dropped.push_back(std::move(group));
+}
+
+UndoGroup* UndoLog::addLocked(Groups& dropped, std::unique_ptr<Action> action, std::unique_ptr<Action>& merged,
+                              const UndoText& redoText, const UndoText& undoText) {
+    if (!records()) return nullptr;
     // A new change ends what could be redone.
-    for (auto& group : m_redo) dropped.push_back(std::move(group));
+    for (auto& group : m_redo) dropLocked(dropped, std::move(group));
     m_redo.clear();
     if (!m_current && m_depth > 0) {
         // The bracket's group was closed early (by undo, redo, clear or a limit of 0): its
@@ -454,12 +487,57 @@ void UndoLog::addAction(std::unique_ptr<Action> action, const UndoText& redoText
     }
     if (m_current) {
         merged = m_current->add(std::move(action), redoText, undoText);
-        return;
+        return m_current;
     }
     auto group = std::make_unique<UndoGroup>();
+    UndoGroup* added = group.get();
     group->add(std::move(action), redoText, undoText);
     m_undo.push_back(std::move(group));
     trimLocked(dropped);
+    return added;
+}
+
+void UndoLog::addAction(std::unique_ptr<Action> action, const UndoText& redoText, const UndoText& undoText) {
+    Groups dropped;
+    std::unique_ptr<Action> merged;
+    Lock lock(m_mutex);
+    addLocked(dropped, std::move(action), merged, redoText, undoText);
+}
+
+void UndoLog::addChange(IInput* input, std::unique_ptr<AttrChangeAction> change) {
+    Groups dropped;
+    std::unique_ptr<Action> merged;
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    LastTarget& last = m_lastTarget;
+    const ChangeTarget* known = last.target.get();
+    const bool reuse = known && known->input.impl() == input && known->node.impl() == input->node() &&
+                       last.epoch == labelEpoch() && last.envGeneration == os::envGeneration();
+    bool memorable = true;
+    if (reuse) {
+        change->setTarget(last.target);
+    } else {
+        // Made without the lock: the labels are asked of the node and the input. The counts
+        // are read first, so a change made meanwhile shows at the next change.
+        lock.unlock();
+        memorable = labelsFollowCount(input);
+        const uint64_t epoch = labelEpoch();
+        const uint64_t env = os::envGeneration();
+        change->setTarget(std::make_shared<const ChangeTarget>(input));
+        lock.lock();
+        last = LastTarget();
+        if (memorable) {
+            last.target = change->target();
+            last.epoch = epoch;
+            last.envGeneration = env;
+        }
+    }
+    const AttrChangeAction* recorded = change.get();
+    UndoGroup* group = addLocked(dropped, std::move(change), merged, UndoText::of(recorded, false), UndoText::of(recorded, true));
+    if (!group || !memorable) {
+        last = LastTarget();
+        return;
+    }
+    last.group = group;
 }
 
 // ---- Recorders ----
@@ -476,10 +554,10 @@ void UndoLog::recordAttrChange(IInput* input, const AttrValue& oldValue) {
     // Most changes keep their texts as the action until a list asks. Enumeration labels, node
     // names and element lists may change later, so those texts are made now.
     if (!enumerated && lazyText(action->newValue()) && lazyText(action->oldValue())) {
-        const AttrChangeAction* change = action.get();
-        addAction(std::move(action), UndoText::of(change, false), UndoText::of(change, true));
+        addChange(input, std::move(action));
         return;
     }
+    action->setTarget(std::make_shared<const ChangeTarget>(input));
     String newText = input->desc();
     String oldText = oldValue.toString();
     if (enumerated) {

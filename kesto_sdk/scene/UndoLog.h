@@ -66,17 +66,13 @@ public:
     virtual bool merge(Action* later);
 
     /// The path of the input changed; empty for node actions.
-    const String& path() const { return m_path; }
+    virtual const String& path() const;
 
     /// The number of live actions of every kind.
     static int64_t instanceCount();
 
 protected:
-    explicit Action(String path);
-    /// An action on `input`, named by its path.
-    explicit Action(interfaces::IInput* input);
-
-    String m_path;
+    Action();
 };
 
 /// The labels that name a value change in the undo lists, as they were when it was recorded:
@@ -93,10 +89,23 @@ struct ZR_API ChangeLabels {
     std::optional<String> element;  // an element's own name ("[2]")
 };
 
+/// What a value change names, as it was when the change was recorded: the input and its node
+/// (both held), the input's path and its labels. The changes of one input recorded one after
+/// another share it while no label may have changed.
+struct ZR_API ChangeTarget {
+    explicit ChangeTarget(interfaces::IInput* input);
+
+    String path;
+    kesto_sdk::Node node;  // declared before the input, so the input goes first
+    kesto_sdk::Input input;
+    ChangeLabels labels;
+};
+
 /// A value change of one input: undo stores the value before, redo the value after.
 class ZR_API AttrChangeAction final : public Action {
 public:
-    /// `valueOf` reads the input's value after the change.
+    /// `valueOf` reads the input's value after the change. The change names nothing until
+    /// setTarget gives it what it names.
     AttrChangeAction(interfaces::IInput* input, AttrValue (*valueOf)(interfaces::IInput*), const AttrValue& oldValue);
     void undo(Scene& scene) override;
     void redo(Scene& scene) override;
@@ -109,16 +118,18 @@ public:
     static void* operator new(std::size_t size) { return SpareBlock<AttrChangeAction>::take(size); }
     static void operator delete(void* block) { SpareBlock<AttrChangeAction>::give(block); }
     /// The labels of the input when the change was recorded.
-    const ChangeLabels& labels() const { return m_labels; }
+    const ChangeLabels& labels() const { return m_target->labels; }
+    const String& path() const override { return m_target->path; }
+    /// What the change names, shared with the changes recorded while it held.
+    const std::shared_ptr<const ChangeTarget>& target() const { return m_target; }
+    void setTarget(std::shared_ptr<const ChangeTarget> target) { m_target = std::move(target); }
 
 private:
     void store(Scene& scene, const AttrValue& value);
 
-    kesto_sdk::Node m_node;  // declared before the input, so the input goes first
-    kesto_sdk::Input m_input;
     AttrValue m_newValue;
     AttrValue m_oldValue;
-    ChangeLabels m_labels;
+    std::shared_ptr<const ChangeTarget> m_target;
 };
 
 /// A connection change of one input: undo connects the output before (none disconnects), redo
@@ -128,10 +139,12 @@ public:
     ConnectAction(interfaces::IInput* input, interfaces::IOutput* newOutput, interfaces::IOutput* oldOutput);
     void undo(Scene& scene) override;
     void redo(Scene& scene) override;
+    const String& path() const override { return m_path; }
 
 private:
     void connectTo(Scene& scene, const kesto_sdk::Output& output, const kesto_sdk::Node& outputNode);
 
+    String m_path;
     kesto_sdk::Node m_node;
     kesto_sdk::Node m_newOutputNode;
     kesto_sdk::Node m_oldOutputNode;
@@ -311,6 +324,15 @@ private:
     using Stack = std::deque<std::unique_ptr<UndoGroup>>;
 
     void addAction(std::unique_ptr<Action> action, const UndoText& redoText, const UndoText& undoText);
+    // Appends `action` to the open group or a new one (or merges it into the group's last
+    // action, moved to `merged`); the group that took it, null when the log does not record.
+    UndoGroup* addLocked(Groups& dropped, std::unique_ptr<Action> action, std::unique_ptr<Action>& merged,
+                         const UndoText& redoText, const UndoText& undoText);
+    // A value change of `input` whose texts show its labels: what the change recorded before
+    // names is reused when it is the same input and its labels still hold.
+    void addChange(interfaces::IInput* input, std::unique_ptr<AttrChangeAction> change);
+    // Every group that leaves the stacks goes through here.
+    void dropLocked(Groups& dropped, std::unique_ptr<UndoGroup> group);
     bool replay(bool backwards, uint64_t count);
     bool pushLocked();
     // Closes the outermost group; `texts` (null: none) name it.
@@ -331,6 +353,18 @@ private:
     Stack m_undo;  // oldest first
     Stack m_redo;  // the most recently undone last
     uint64_t m_clears = 0;  // counts clear(): a replay that outlives a clear drops its group
+
+    // What the last value change recorded names. It names the next change of the same input
+    // while no label may have changed since (the label count and the environment, which gives
+    // the language, stand). Forgotten when `group`, the newest group that uses it, goes: it
+    // never keeps an input or node longer than the changes do.
+    struct LastTarget {
+        const UndoGroup* group = nullptr;
+        std::shared_ptr<const ChangeTarget> target;
+        uint64_t epoch = 0;
+        uint64_t envGeneration = 0;
+    };
+    LastTarget m_lastTarget;
 };
 
 /// "<node label> : <input label>" with labels in the user's language; an element of an array
