@@ -183,8 +183,8 @@ AttrValue::AttrValue(const AttrValue& other) : m_type(other.m_type) {
 }
 
 namespace {
-// The owner of a value is always an input of this library.
-Input* ownerInput(IInput* owner) { return static_cast<Input*>(owner); }
+// The input whose member `value` is, found from the value's place; null when it is none's.
+Input* owner(const AttrValue* value) { return value->ownedByInput() ? Input::holding(value) : nullptr; }
 }  // namespace
 
 AttrValue::AttrValue(AttrValue&& other) noexcept : m_type(other.m_type), m_p(other.m_p) {
@@ -209,7 +209,7 @@ AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
     m_p = other.m_p;
     other.handOverNode();
     other.zeroPayload();
-    if (m_owner && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, ownerInput(m_owner), true);
+    if (Input* in = owner(this); in && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, in, true);
     tellOwner();
     if (other.m_type == AttrType::String) other.tellOwner();
     return *this;
@@ -232,25 +232,25 @@ AttrValue::~AttrValue() {
 
 void AttrValue::zeroPayload() { std::memset(&m_p, 0, sizeof(m_p)); }
 
-void AttrValue::setOwner(IInput* owner) {
-    if (owner == m_owner) return;
+void AttrValue::setOwnedByInput(bool owned) {
+    if (owned == m_ownedByInput) return;
     INode* held = node();
-    if (held && m_owner) Node::noteReferrer(held, ownerInput(m_owner), false);
-    m_owner = owner;
-    if (held && m_owner) Node::noteReferrer(held, ownerInput(m_owner), true);
+    if (held && m_ownedByInput) Node::noteReferrer(held, owner(this), false);
+    m_ownedByInput = owned;
+    if (held && m_ownedByInput) Node::noteReferrer(held, owner(this), true);
 }
 
 void AttrValue::countHolder(INode* node, int delta) const {
     Node::countValueHolder(node, delta);
-    if (m_owner) Node::noteReferrer(node, ownerInput(m_owner), delta > 0);
+    if (Input* in = owner(this)) Node::noteReferrer(node, in, delta > 0);
 }
 
 void AttrValue::tellOwner() const {
-    if (m_owner) ownerInput(m_owner)->ownValueChanged();
+    if (Input* in = owner(this)) in->ownValueChanged();
 }
 
 void AttrValue::handOverNode() const {
-    if (m_owner && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, ownerInput(m_owner), false);
+    if (Input* in = owner(this); in && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, in, false);
 }
 
 void AttrValue::reset(AttrType type) {

@@ -2,6 +2,7 @@
 #include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -125,7 +126,7 @@ String metaKeyOf(const String& tail) {
 
 Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType elementType)
     : m_name(std::move(name)), m_node(node), m_parent(parent), m_value(type) {
-    m_value.setOwner(this);
+    m_value.setOwnedByInput(true);
     if (type == AttrType::Array) m_value.setArrayType(elementType);
     static const String kTexform("texform");
     m_texform = node && node->isTypeOf(kTexform);
@@ -147,7 +148,7 @@ Input::Input(CloneTag, const Input* source, Node* node, Input* parent)
       m_texform(source->m_texform),
       m_uvCoord(source->m_uvCoord),
       m_nameInput(source->m_nameInput) {
-    m_value.setOwner(this);
+    m_value.setOwnedByInput(true);
     if (m_info) m_info->incRef();
     incRef();
     g_liveInputs.fetch_add(1);
@@ -242,7 +243,7 @@ void Input::relinkClone() {
 }
 
 Input::~Input() {
-    m_value.setOwner(nullptr);  // its holds end here
+    m_value.setOwnedByInput(false);  // its holds end here
     m_node = nullptr;
     m_parent = nullptr;
     releaseList();
@@ -299,6 +300,15 @@ void Input::detach() {
 }
 
 // ---- Paths ----
+
+Input* Input::holding(const AttrValue* value) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    // Input has no virtual base, so its members sit at fixed offsets.
+    constexpr size_t kValueOffset = offsetof(Input, m_value);
+#pragma GCC diagnostic pop
+    return reinterpret_cast<Input*>(reinterpret_cast<uintptr_t>(value) - kValueOffset);
+}
 
 void Input::updateOwnPath() {
     if (m_parent && m_parent->m_value.type() == AttrType::Array) {

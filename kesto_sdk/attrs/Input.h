@@ -149,6 +149,9 @@ public:
     /// Recomputes the path of this input only; for a new element whose children do not exist yet
     /// or whose place alone changed.
     void updateOwnPath();
+    /// The input whose own value `value` is (the value must be one, see
+    /// AttrValue::setOwnedByInput).
+    static Input* holding(const AttrValue* value);
 
     /// Connects this input to `output` without checks (used by cloning): takes this input out of
     /// a previous output's list and tells the node. Answers false only for a null output.
