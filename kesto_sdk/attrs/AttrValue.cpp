@@ -209,7 +209,7 @@ AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
     m_p = other.m_p;
     other.handOverNode();
     other.zeroPayload();
-    if (Input* in = owner(this); in && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, in, true);
+    if (m_type == AttrType::Node && m_p.node && m_ownedByInput) Node::noteReferrer(m_p.node, owner(this), true);
     tellOwner();
     if (other.m_type == AttrType::String) other.tellOwner();
     return *this;
@@ -250,7 +250,7 @@ void AttrValue::tellOwner() const {
 }
 
 void AttrValue::handOverNode() const {
-    if (Input* in = owner(this); in && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, in, false);
+    if (m_type == AttrType::Node && m_p.node && m_ownedByInput) Node::noteReferrer(m_p.node, owner(this), false);
 }
 
 void AttrValue::reset(AttrType type) {

@@ -2,7 +2,6 @@
 #include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <atomic>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -371,15 +370,6 @@ void Input::keepLivePaths() const {
     const AttrValue::List list = m_value.list();
     for (uint64_t i = 0; i < list.count; ++i)
         if (list.items[i]) asInput(list.items[i])->keepLivePaths();
-}
-
-Input* Input::holding(const AttrValue* value) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    // Input has no virtual base, so its members sit at fixed offsets.
-    constexpr size_t kValueOffset = offsetof(Input, m_value);
-#pragma GCC diagnostic pop
-    return reinterpret_cast<Input*>(reinterpret_cast<uintptr_t>(value) - kValueOffset);
 }
 
 void Input::updateOwnPath() {

@@ -6,6 +6,7 @@
 // inputs under its node's "_meta" object.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -155,7 +156,14 @@ public:
     void updateOwnPath();
     /// The input whose own value `value` is (the value must be one, see
     /// AttrValue::setOwnedByInput).
-    static Input* holding(const AttrValue* value);
+    static Input* holding(const AttrValue* value) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+        // Input has no virtual base, so its members sit at fixed offsets.
+        constexpr size_t kValueOffset = offsetof(Input, m_value);
+#pragma GCC diagnostic pop
+        return reinterpret_cast<Input*>(reinterpret_cast<uintptr_t>(value) - kValueOffset);
+    }
 
     /// Connects this input to `output` without checks (used by cloning): takes this input out of
     /// a previous output's list and tells the node. Answers false only for a null output.
