@@ -176,6 +176,8 @@ impl::String* bodyFromUtf32(const unsigned int* p) {
 
 String::String(impl::String* body) : RefersTo(body) {}
 
+String impl::String::share(impl::String* body) { return zr::String(body); }
+
 String::String() : String(impl::String::create(nullptr, 0)) {}
 String::String(const char* text, uint64_t n) : String(impl::String::create(text, n)) {}
 String::String(char c) : String(&c, 1) {}

@@ -32,6 +32,8 @@ public:
     static String* create(const char* text, uint64_t limit);
     /// A new body holding `a` followed by `b`.
     static String* concat(const char* a, uint64_t aLen, const char* b, uint64_t bLen);
+    /// A handle sharing `body`, for holders that keep a bare body (one reference of their own).
+    static zr::String share(String* body);
 
     static void operator delete(void* p);
 

@@ -184,16 +184,16 @@ AttrValue::AttrValue(const AttrValue& other) : m_type(other.m_type) {
 }
 
 namespace {
-// The owner of a value is always an input of this library.
-Input* ownerInput(IInput* owner) { return static_cast<Input*>(owner); }
+// The input whose member `value` is, found from the value's place; null when it is none's.
+Input* owner(const AttrValue* value) { return value->ownedByInput() ? Input::holding(value) : nullptr; }
 // Types whose payload makes dependencies: a node, or element and member inputs. Only the values
-// of inputs (those with an owner) make the node graph, so only their changes move its version.
+// of inputs make the node graph, so only their changes move its version.
 bool linksNodes(AttrType type) { return type == AttrType::Node || type == AttrType::Array || type == AttrType::Object; }
 }  // namespace
 
 AttrValue::AttrValue(AttrValue&& other) noexcept : m_type(other.m_type), m_p(other.m_p) {
     countLive(1);
-    if (other.m_owner && linksNodes(m_type)) graphChanged();  // an input's value loses its payload
+    if (other.m_ownedByInput && linksNodes(m_type)) graphChanged();  // an input's value loses its payload
     other.handOverNode();
     other.zeroPayload();
     if (other.m_type == AttrType::String) other.tellOwner();
@@ -210,12 +210,12 @@ AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
     // The old payload is released only after the new one is in place: releasing a node or an
     // element input may end objects that own `other`.
     AttrValue old(std::move(*this));
-    if (m_owner && linksNodes(other.m_type)) graphChanged();
+    if (m_ownedByInput && linksNodes(other.m_type)) graphChanged();
     m_type = other.m_type;
     m_p = other.m_p;
     other.handOverNode();
     other.zeroPayload();
-    if (m_owner && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, ownerInput(m_owner), true);
+    if (m_type == AttrType::Node && m_p.node && m_ownedByInput) Node::noteReferrer(m_p.node, owner(this), true);
     tellOwner();
     if (other.m_type == AttrType::String) other.tellOwner();
     return *this;
@@ -238,30 +238,30 @@ AttrValue::~AttrValue() {
 
 void AttrValue::zeroPayload() { std::memset(&m_p, 0, sizeof(m_p)); }
 
-void AttrValue::setOwner(IInput* owner) {
-    if (owner == m_owner) return;
+void AttrValue::setOwnedByInput(bool owned) {
+    if (owned == m_ownedByInput) return;
     if (linksNodes(m_type)) graphChanged();
     INode* held = node();
-    if (held && m_owner) Node::noteReferrer(held, ownerInput(m_owner), false);
-    m_owner = owner;
-    if (held && m_owner) Node::noteReferrer(held, ownerInput(m_owner), true);
+    if (held && m_ownedByInput) Node::noteReferrer(held, owner(this), false);
+    m_ownedByInput = owned;
+    if (held && m_ownedByInput) Node::noteReferrer(held, owner(this), true);
 }
 
 void AttrValue::countHolder(INode* node, int delta) const {
     Node::countValueHolder(node, delta);
-    if (m_owner) Node::noteReferrer(node, ownerInput(m_owner), delta > 0);
+    if (Input* in = owner(this)) Node::noteReferrer(node, in, delta > 0);
 }
 
 void AttrValue::tellOwner() const {
-    if (m_owner) ownerInput(m_owner)->ownValueChanged();
+    if (Input* in = owner(this)) in->ownValueChanged();
 }
 
 void AttrValue::handOverNode() const {
-    if (m_owner && m_type == AttrType::Node && m_p.node) Node::noteReferrer(m_p.node, ownerInput(m_owner), false);
+    if (m_type == AttrType::Node && m_p.node && m_ownedByInput) Node::noteReferrer(m_p.node, owner(this), false);
 }
 
 void AttrValue::reset(AttrType type) {
-    if (m_owner && linksNodes(type)) graphChanged();
+    if (m_ownedByInput && linksNodes(type)) graphChanged();
     clear();
     m_type = type;
     tellOwner();
@@ -275,7 +275,7 @@ void AttrValue::clear() {
             tellOwner();
             break;
         case AttrType::Node:
-            if (m_owner) graphChanged();
+            if (m_ownedByInput) graphChanged();
             if (m_p.node) {
                 countHolder(m_p.node, -1);
                 m_p.node->decRef();
@@ -286,7 +286,7 @@ void AttrValue::clear() {
         case AttrType::Mat4: std::free(m_p.m); break;
         case AttrType::Array:
         case AttrType::Object: {
-            if (m_owner) graphChanged();
+            if (m_ownedByInput) graphChanged();
             // Taken out first, so that an element whose release reaches back here sees an
             // empty list.
             List list = m_p.list;
@@ -395,7 +395,7 @@ bool AttrValue::freeString() {
 
 bool AttrValue::setNode(INode* node) {
     if (m_type != AttrType::Node) return false;
-    if (m_owner) graphChanged();
+    if (m_ownedByInput) graphChanged();
     if (node) {
         node->incRef();
         countHolder(node, 1);
@@ -411,7 +411,7 @@ bool AttrValue::setNode(INode* node) {
 
 bool AttrValue::adoptNode(INode* node) {
     if (m_type != AttrType::Node) return false;
-    if (m_owner) graphChanged();
+    if (m_ownedByInput) graphChanged();
     if (node) countHolder(node, 1);
     INode* old = m_p.node;
     m_p.node = node;
@@ -424,7 +424,7 @@ bool AttrValue::adoptNode(INode* node) {
 
 INode* AttrValue::releaseNode() {
     if (m_type != AttrType::Node) return nullptr;
-    if (m_owner) graphChanged();
+    if (m_ownedByInput) graphChanged();
     INode* node = m_p.node;
     m_p.node = nullptr;
     if (node) countHolder(node, -1);
@@ -479,7 +479,7 @@ AttrValue::Buffer AttrValue::releaseBuffer() {
 
 bool AttrValue::adoptList(IInput** items, uint64_t count, uint64_t capacity, AttrType elemType) {
     if (!isList()) return false;
-    if (m_owner) graphChanged();
+    if (m_ownedByInput) graphChanged();
     if (capacity < count) capacity = count;
     List old = m_p.list;
     m_p.list = List{items, items ? count : 0, items ? capacity * sizeof(IInput*) : 0,
@@ -494,7 +494,7 @@ bool AttrValue::adoptList(IInput** items, uint64_t count, uint64_t capacity, Att
 
 AttrValue::List AttrValue::releaseList() {
     if (!isList()) return List{};
-    if (m_owner) graphChanged();
+    if (m_ownedByInput) graphChanged();
     List taken = m_p.list;
     m_p.list = List{nullptr, 0, 0, taken.elemType};
     return taken;

@@ -247,10 +247,13 @@ public:
     /// Live AttrValue records in the process; for leak checks.
     static int64_t liveCount();
 
-    /// Makes this value the value of `owner` (null: of no input), so that the node it holds,
-    /// now or later, lists `owner` among the inputs that refer to it. The owner belongs to the
-    /// place, not to the content: copies and moves never carry it along.
-    void setOwner(interfaces::IInput* owner);
+    /// Makes this value the value of the input it is a member of (true) or of no input, so that
+    /// the node it holds, now or later, lists that input among the inputs that refer to it. The
+    /// owner belongs to the place, not to the content: copies and moves never carry it along.
+    /// Only an input sets this on its own value.
+    void setOwnedByInput(bool owned);
+    /// Whether this is an input's own value.
+    bool ownedByInput() const { return m_ownedByInput; }
 
 private:
     // Components in place: a Real and the kinds of up to four components.
@@ -289,8 +292,9 @@ private:
     void tellOwner() const;
 
     AttrType m_type = AttrType::Null;
+    // Set on an input's own value: the owner is then the input around it (no pointer kept).
+    bool m_ownedByInput = false;
     Payload m_p{};
-    interfaces::IInput* m_owner = nullptr;  // always an impl::Input
 };
 
 }  // namespace impl

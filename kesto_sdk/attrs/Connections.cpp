@@ -62,14 +62,14 @@ bool Output::connect(interfaces::IInput* input) {
         case Refusal::Silent: return false;
         case Refusal::Scenes:
             logError("Cannot connect %s '%s' to %s '%s': different scenes.", inType, in->path().buf(), outType,
-                     m_path.buf());
+                     path().buf());
             return false;
         case Refusal::Types:
             logError("Cannot connect %s '%s' to %s '%s': incompatible types.", inType, in->path().buf(), outType,
-                     m_path.buf());
+                     path().buf());
             return false;
         case Refusal::Cycle:
-            logError("Cannot connect '%s' to '%s': would create a cycle.", in->path().buf(), m_path.buf());
+            logError("Cannot connect '%s' to '%s': would create a cycle.", in->path().buf(), path().buf());
             return false;
     }
     // The input's own node is told, as for every other connection change of that input.
@@ -97,7 +97,7 @@ bool Input::connect(interfaces::IOutput* output) {
     const String outPath = out->path();
     if (m_node->sceneLink() != out->nodeImpl()->sceneLink()) {
         logError("Cannot connect %s '%s' to %s '%s', they are in different scenes.", attrTypeName(type()),
-                 m_path.buf(), attrTypeName(out->type()), outPath.buf());
+                 path().buf(), attrTypeName(out->type()), outPath.buf());
         return false;
     }
     if (type() == AttrType::Null) {
@@ -107,11 +107,11 @@ bool Input::connect(interfaces::IOutput* output) {
     }
     if (!Output::feeds(out->type(), type())) {
         logError("Cannot connect %s '%s' to %s '%s', they have incompatible types.", attrTypeName(type()),
-                 m_path.buf(), attrTypeName(out->type()), outPath.buf());
+                 path().buf(), attrTypeName(out->type()), outPath.buf());
         return false;
     }
     if (!canConnect(out)) {
-        logError("Cannot connect '%s' to '%s', it would create a cycle.", m_path.buf(), outPath.buf());
+        logError("Cannot connect '%s' to '%s', it would create a cycle.", path().buf(), outPath.buf());
         return false;
     }
     return attachTo(out);
@@ -205,7 +205,7 @@ interfaces::IOutput* Input::disabledOutput() const {
     return parked ? parked->m_output : nullptr;
 }
 
-bool Input::isDisabledOutputMeta() const { return m_isMeta && m_path.endsWith(String("._od"), false); }
+bool Input::isDisabledOutputMeta() const { return m_isMeta && path().endsWith(String("._od"), false); }
 
 interfaces::IInput* Input::disabledInput() const {
     if (!m_node || !isDisabledOutputMeta()) return nullptr;

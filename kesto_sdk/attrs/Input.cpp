@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
@@ -126,7 +127,7 @@ String metaKeyOf(const String& tail) {
 
 Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType elementType)
     : m_name(std::move(name)), m_node(node), m_parent(parent), m_value(type) {
-    m_value.setOwner(this);
+    m_value.setOwnedByInput(true);
     if (type == AttrType::Array) m_value.setArrayType(elementType);
     static const String kTexform("texform");
     m_texform = node && node->isTypeOf(kTexform);
@@ -148,7 +149,7 @@ Input::Input(CloneTag, const Input* source, Node* node, Input* parent)
       m_texform(source->m_texform),
       m_uvCoord(source->m_uvCoord),
       m_nameInput(source->m_nameInput) {
-    m_value.setOwner(this);
+    m_value.setOwnedByInput(true);
     if (m_info) m_info->incRef();
     incRef();
     g_liveInputs.fetch_add(1);
@@ -243,12 +244,13 @@ void Input::relinkClone() {
 }
 
 Input::~Input() {
-    m_value.setOwner(nullptr);  // its holds end here
+    m_value.setOwnedByInput(false);  // its holds end here
     m_node = nullptr;
     m_parent = nullptr;
     releaseList();
     m_value.clear();
     if (m_info) m_info->decRef();
+    dropPath();
     g_liveInputs.fetch_sub(1);
 }
 
@@ -280,6 +282,7 @@ void Input::releaseList() {
 }
 
 void Input::detach() {
+    keepLivePaths();
     m_parent = nullptr;
     // Held for the walk: a disconnection releases the output's reference.
     incRef();
@@ -302,14 +305,78 @@ void Input::detach() {
 
 // ---- Paths ----
 
-void Input::updateOwnPath() {
-    if (m_parent && m_parent->m_value.type() == AttrType::Array) {
-        m_path = m_parent->m_path + m_name;
-    } else {
-        const String base = m_parent ? m_parent->m_path : (m_node ? m_node->id() : String());
-        m_path = base + "." + m_name;
+namespace {
+
+// Whether "._meta" (ASCII case ignored) occurs in `a` followed by `b` and `c`.
+bool hasMetaMark(std::string_view a, std::string_view b, std::string_view c) {
+    static constexpr std::string_view kMark = "._meta";
+    const size_t total = a.size() + b.size() + c.size();
+    const auto at = [&](size_t i) {
+        if (i < a.size()) return a[i];
+        i -= a.size();
+        return i < b.size() ? b[i] : c[i - b.size()];
+    };
+    for (size_t start = 0; start + kMark.size() <= total; ++start) {
+        size_t k = 0;
+        while (k < kMark.size() && String::toLower(at(start + k)) == kMark[k]) ++k;
+        if (k == kMark.size()) return true;
     }
-    m_isMeta = m_path.contains(String("._meta"), true);
+    return false;
+}
+
+}  // namespace
+
+// The path is the base (the parent's path, or the node's name), a dot unless the parent is an
+// Array (whose element names bring their brackets), and the name. The mark lies either wholly
+// inside the base, which the parent's own flag tells, or reaches into the last five bytes of it.
+bool Input::computeIsMeta() const {
+    const std::string_view name(m_name.buf(), m_name.len());
+    const std::string_view separator = m_parent && m_parent->m_value.type() == AttrType::Array ? "" : ".";
+    if (!m_parent) {
+        const String id = m_node ? m_node->id() : String();
+        return hasMetaMark(std::string_view(id.buf(), id.len()), separator, name);
+    }
+    if (m_parent->m_isMeta) return true;
+    const String base = m_parent->path();
+    const std::string_view tail = std::string_view(base.buf(), base.len()).substr(base.len() > 5 ? base.len() - 5 : 0);
+    return hasMetaMark(tail, separator, name);
+}
+
+String Input::path() const {
+    if (::zr::impl::String* body = m_path.load(std::memory_order_acquire)) return ::zr::impl::String::share(body);
+    return keepPath();
+}
+
+String Input::keepPath() const {
+    String made;
+    if (m_parent && m_parent->m_value.type() == AttrType::Array) {
+        made = m_parent->path() + m_name;
+    } else {
+        const String base = m_parent ? m_parent->path() : (m_node ? m_node->id() : String());
+        made = base + "." + m_name;
+    }
+    auto* body = static_cast<::zr::impl::String*>(made.impl());
+    body->incRef();
+    ::zr::impl::String* kept = nullptr;
+    if (m_path.compare_exchange_strong(kept, body, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
+    body->decRef();  // another reader was first: both answer its text
+    return ::zr::impl::String::share(kept);
+}
+
+void Input::dropPath() {
+    if (::zr::impl::String* body = m_path.exchange(nullptr, std::memory_order_acq_rel)) body->decRef();
+}
+
+void Input::keepLivePaths() const {
+    if (refCount() > 1) keepPath();
+    const AttrValue::List list = m_value.list();
+    for (uint64_t i = 0; i < list.count; ++i)
+        if (list.items[i]) asInput(list.items[i])->keepLivePaths();
+}
+
+void Input::updateOwnPath() {
+    dropPath();
+    m_isMeta = computeIsMeta();
 }
 
 void Input::updatePath() {
@@ -321,8 +388,9 @@ void Input::updatePath() {
 }
 
 String Input::metaKey() const {
-    const int dot = m_path.find('.');
-    return metaKeyOf(dot < 0 ? m_path : m_path.substring(static_cast<uint64_t>(dot) + 1));
+    const String path = this->path();
+    const int dot = path.find('.');
+    return metaKeyOf(dot < 0 ? path : path.substring(static_cast<uint64_t>(dot) + 1));
 }
 
 // ---- IAttr ----
@@ -352,7 +420,7 @@ uint64_t Input::index() const {
         const int64_t at = m_node->inputPosition(this);
         if (at >= 0) return static_cast<uint64_t>(at);
     }
-    logError("Input::index() called on orphan input '%s', returning 0.", m_path.buf());
+    logError("Input::index() called on orphan input '%s', returning 0.", path().buf());
     return 0;
 }
 
@@ -500,13 +568,13 @@ interfaces::IInput* Input::createArray(String name, AttrType elementType) {
 
 Input* Input::createChild(const String& name, AttrType type, AttrType arrayType) {
     if (!name.isSimpleCID() && name[0] != '[') {
-        logError("Cannot create illegally-named Input '%s' at %s.", name.buf(), m_path.buf());
+        logError("Cannot create illegally-named Input '%s' at %s.", name.buf(), path().buf());
         return nullptr;
     }
     if (Input* existing = findExistingChild(name, type, arrayType)) return existing;
     Input* child = new Input(m_node, this, name, type, arrayType);
     if (!appendChild(child)) {
-        logError("failed to allocate space to store input '%s' on '%s'.", child->m_name.buf(), m_path.buf());
+        logError("failed to allocate space to store input '%s' on '%s'.", child->m_name.buf(), path().buf());
         child->decRef();
         return nullptr;
     }
@@ -519,14 +587,14 @@ Input* Input::findExistingChild(const String& name, AttrType type, AttrType arra
     if (!child) return nullptr;
     if (type == AttrType::Array) {
         if (!child->isArray(arrayType))
-            logWarning("Cannot re-create %s input %s as %s[].", child->typeString().buf(), child->m_path.buf(),
+            logWarning("Cannot re-create %s input %s as %s[].", child->typeString().buf(), child->path().buf(),
                        typeName(arrayType));
     } else if (type == AttrType::Buffer) {
         if (!child->isBuffer(DataType::Null))
-            logWarning("Cannot re-create %s input %s as %s[].", child->typeString().buf(), child->m_path.buf(),
+            logWarning("Cannot re-create %s input %s as %s[].", child->typeString().buf(), child->path().buf(),
                        dataTypeName(DataType::Null));
     } else if (child->type() != type) {
-        logWarning("Cannot re-create %s input %s as %s.", child->typeString().buf(), child->m_path.buf(),
+        logWarning("Cannot re-create %s input %s as %s.", child->typeString().buf(), child->path().buf(),
                    typeName(type));
     }
     return child;
@@ -673,7 +741,7 @@ interfaces::IInput* Input::appendElement() {
     copy->relinkClone();
     if (!appendChild(copy)) {
         if (switchedOff) node->setEventsOff(false);
-        logError("failed to allocate space to store input '%s' on '%s'.", copy->m_name.buf(), m_path.buf());
+        logError("failed to allocate space to store input '%s' on '%s'.", copy->m_name.buf(), path().buf());
         copy->detach();
         copy->decRef();
         return nullptr;
@@ -758,7 +826,7 @@ bool Input::assignValue(AttrValue&& value) {
     const AttrType type = m_value.type();
     if (type != AttrType::Null && type != value.type()) {
         logWarning("Cannot assign %s %s to %s %s.", typeName(value.type()), value.toLiteral().buf(), typeName(type),
-                   m_path.buf());
+                   path().buf());
         return false;
     }
     releaseList();

@@ -1,10 +1,12 @@
 #pragma once
 
-// An input of a node: a named, typed value with a cached path. Array and Object inputs are
+// An input of a node: a named, typed value with a path made when first asked for. Array and Object inputs are
 // containers whose elements and members are inputs themselves, owned through the list in the
 // value. An input may share an attribute description, be connected to one output, and have meta
 // inputs under its node's "_meta" object.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -52,7 +54,9 @@ public:
     String typeString() const override;
     String desc() const override { return m_value.toString(); }
     interfaces::INode* node() const override;
-    String path() const override { return m_path; }
+    /// "node.input", "node.array[2].member": made at the first call and kept until the input's
+    /// place or name changes. An input taken out of its node keeps the path it had there.
+    String path() const override;
     uint64_t index() const override;
     bool isInput() const override { return true; }
     bool isOutput() const override { return false; }
@@ -145,11 +149,22 @@ public:
     /// the two are equal (vectors and matrices within 1e-12 per component).
     void storeValue(AttrValue&& value);
 
-    /// Recomputes the cached path and the meta flag of this input and everything below it.
+    /// Drops the kept path and recomputes the meta flag of this input and everything below it,
+    /// after a change of place or name.
     void updatePath();
-    /// Recomputes the path of this input only; for a new element whose children do not exist yet
-    /// or whose place alone changed.
+    /// The same for this input only; for a new element whose children do not exist yet or whose
+    /// place alone changed.
     void updateOwnPath();
+    /// The input whose own value `value` is (the value must be one, see
+    /// AttrValue::setOwnedByInput).
+    static Input* holding(const AttrValue* value) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+        // Input has no virtual base, so its members sit at fixed offsets.
+        constexpr size_t kValueOffset = offsetof(Input, m_value);
+#pragma GCC diagnostic pop
+        return reinterpret_cast<Input*>(reinterpret_cast<uintptr_t>(value) - kValueOffset);
+    }
 
     /// Connects this input to `output` without checks (used by cloning): takes this input out of
     /// a previous output's list and tells the node. Answers false only for a null output.
@@ -264,7 +279,9 @@ private:
     String m_name;
     Node* m_node = nullptr;
     Input* m_parent = nullptr;
-    String m_path;
+    // The path once asked for (one reference), null until then; published atomically, since
+    // readers on several threads may ask for it at once.
+    mutable std::atomic<::zr::impl::String*> m_path{nullptr};
     Output* m_output = nullptr;
     AttrValue m_value;
     bool m_isMeta = false;
@@ -279,6 +296,12 @@ private:
     }
     void textOrLinkChanged() const;
     static bool isNameInputName(const String& name);
+    // Paths: made and kept by path(); dropped when the place changes; made now for this input
+    // and those below it that outlive a detach (they keep naming where they were).
+    String keepPath() const;
+    void dropPath();
+    void keepLivePaths() const;
+    bool computeIsMeta() const;
     // Name lookups over many members; made at the first lookup that needs it.
     mutable std::unique_ptr<NameIndex> m_names;
 

@@ -424,7 +424,7 @@ bool Input::setValue(const AttrValue& value) {
     }
     if (from == AttrType::Null) return false;
     if (from != type && type != AttrType::Null && !AttrValue::canConvert(from, type)) {
-        logError("Cannot change type of Input '%s' from %s to %s.", m_path.buf(), typeName(type), typeName(from));
+        logError("Cannot change type of Input '%s' from %s to %s.", path().buf(), typeName(type), typeName(from));
         return false;
     }
     return writeValue(*this, value, AdHoc::Quiet);

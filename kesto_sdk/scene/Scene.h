@@ -18,6 +18,7 @@
 #include "kesto_sdk/nodes/SceneSeam.h"
 #include "kesto_sdk/scene/DisplayNameIndex.h"
 #include "kesto_sdk/scene/NodeList.h"
+#include "kesto_sdk/scene/NumberSet.h"
 #include "kesto_sdk/scene/ShortNameIndex.h"
 #include "kesto_sdk/scene/UndoLog.h"
 
@@ -217,7 +218,7 @@ private:
     // The numeric places of one base name in use, with a run [runStart, runEnd) of numbers known
     // to be taken, so that numbering the n-th node of a type does not walk n numbers.
     struct NameSuffixes {
-        std::unordered_map<uint64_t, String> used;
+        NumberSet used;
         uint64_t runStart = 0;
         uint64_t runEnd = 0;
     };

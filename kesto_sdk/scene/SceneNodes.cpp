@@ -98,11 +98,11 @@ String Scene::takeName(const String& name) {
     name.splitSeq(base, suffix);
     NameSuffixes& slots = m_nameIndex[base];
     String result = name;
-    if (slots.used.count(suffix) || m_nodeMap.contains(name)) {
+    if (slots.used.contains(suffix) || m_nodeMap.contains(name)) {
         const uint64_t from = suffix + 1;  // a name without digits continues with 0
         const bool inRun = from >= slots.runStart && from <= slots.runEnd;
         uint64_t n = inRun ? std::max(from, slots.runEnd) : from;
-        while (slots.used.count(n) || m_nodeMap.contains(base + String::format(n))) ++n;
+        while (slots.used.contains(n) || m_nodeMap.contains(base + String::format(n))) ++n;
         // Every number from the scan's start up to n is taken, and n is about to be.
         if (inRun) {
             slots.runEnd = n + 1;
@@ -113,7 +113,7 @@ String Scene::takeName(const String& name) {
         suffix = n;
         result = base + String::format(n);
     }
-    slots.used[suffix] = result;
+    slots.used.insert(suffix);
     return result;
 }
 
@@ -124,7 +124,7 @@ void Scene::rebuildNameIndex() {
         String base;
         uint64_t suffix = 0;
         name.splitSeq(base, suffix);
-        m_nameIndex[base].used[suffix] = name;
+        m_nameIndex[base].used.insert(suffix);
     }
 }
 
@@ -504,7 +504,7 @@ interfaces::INode* Scene::restoreKeptNode(const String& name, INode* which) {
     String base;
     uint64_t suffix = 0;
     own.splitSeq(base, suffix);
-    m_nameIndex[base].used[suffix] = own;
+    m_nameIndex[base].used.insert(suffix);
     HeldNodes hold({node});  // an observer told of the node may take it out again
     notifyNodeAdded(node);
     return stillListed(node);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/values/String.h"
@@ -15,6 +16,10 @@ namespace zr::kesto_sdk::impl {
 /// name's hash, its bytes and its node, so that a lookup compares the name in place instead of
 /// fetching the name's text from elsewhere in memory. Longer names are not kept here: the
 /// scene's name map answers for them.
+///
+/// The slots are kept in Robin Hood order (along a run, names sit in the order of their home
+/// slots), so that a lookup of a missing name stops as soon as it passes where the name would
+/// be; that keeps lookups short with the table up to 7/8 full.
 class ShortNameIndex {
 public:
     using INode = interfaces::INode;
@@ -26,12 +31,8 @@ public:
     /// The node named `name`, or null (always null for a name the index does not keep).
     INode* find(const String& name) const {
         if (!keeps(name) || m_count == 0) return nullptr;
-        const uint64_t h = name.hash();
-        for (size_t at = home(h);; at = (at + 1) & mask()) {
-            const Slot& slot = m_slots[at];
-            if (!slot.node) return nullptr;
-            if (slot.hash == h && slot.matches(name)) return slot.node;
-        }
+        const Slot* slot = findSlot(name);
+        return slot ? slot->node : nullptr;
     }
 
     /// Asks the processor for the slot where a lookup of `name` starts, ahead of that lookup.
@@ -45,42 +46,32 @@ public:
     /// Names `node` `name`, replacing what held that name; nothing for a name not kept.
     void set(const String& name, INode* node) {
         if (!keeps(name) || !node) return;
-        if (2 * (m_count + 1) > m_slots.size()) rehash(m_slots.empty() ? 64 : 2 * m_slots.size());
-        const uint64_t h = name.hash();
-        for (size_t at = home(h);; at = (at + 1) & mask()) {
-            Slot& slot = m_slots[at];
-            if (slot.node && (slot.hash != h || !slot.matches(name))) continue;
-            if (!slot.node) {
-                slot.hash = h;
-                slot.length = uint8_t(name.len());
-                std::memcpy(slot.text, name.buf(), name.len());
-                ++m_count;
-            }
-            slot.node = node;
+        if (Slot* held = const_cast<Slot*>(findSlot(name))) {
+            held->node = node;
             return;
         }
+        if (8 * (m_count + 1) > 7 * m_slots.size()) rehash(m_slots.empty() ? 64 : 2 * m_slots.size());
+        Slot slot;
+        slot.hash = name.hash();
+        slot.node = node;
+        slot.length = uint8_t(name.len());
+        std::memcpy(slot.text, name.buf(), name.len());
+        place(slot);
+        ++m_count;
     }
 
     /// Forgets `name`.
     void erase(const String& name) {
         if (!keeps(name) || m_count == 0) return;
-        const uint64_t h = name.hash();
-        size_t at = home(h);
-        for (;; at = (at + 1) & mask()) {
-            const Slot& slot = m_slots[at];
-            if (!slot.node) return;
-            if (slot.hash == h && slot.matches(name)) break;
-        }
-        // Backward shift: later slots of the run move into the hole when their home allows, so
-        // that every kept name stays reachable from its home without markers.
+        const Slot* found = findSlot(name);
+        if (!found) return;
+        const size_t at = size_t(found - m_slots.data());
+        // Backward shift: the slots after it that sit away from their home move back one, so
+        // that the run keeps its order and needs no markers.
         size_t hole = at;
         for (size_t next = (hole + 1) & mask();; next = (next + 1) & mask()) {
-            Slot& slot = m_slots[next];
-            if (!slot.node) break;
-            const size_t want = home(slot.hash);
-            // Moves when its home is not inside (hole, next], walking around the end.
-            const bool between = hole <= next ? (want > hole && want <= next) : (want > hole || want <= next);
-            if (between) continue;
+            const Slot& slot = m_slots[next];
+            if (!slot.node || distance(slot, next) == 0) break;
             m_slots[hole] = slot;
             hole = next;
         }
@@ -108,12 +99,43 @@ private:
 
     size_t mask() const { return m_slots.size() - 1; }
     size_t home(uint64_t h) const { return probing::home(h, m_shift); }
+    // How far the slot at `at` sits from its home.
+    size_t distance(const Slot& slot, size_t at) const { return (at - home(slot.hash)) & mask(); }
+
+    const Slot* findSlot(const String& name) const {
+        if (m_count == 0) return nullptr;
+        const uint64_t h = name.hash();
+        for (size_t at = home(h), far = 0;; at = (at + 1) & mask(), ++far) {
+            const Slot& slot = m_slots[at];
+            // A free slot, or one nearer its home than the name would be here, ends the search.
+            if (!slot.node || distance(slot, at) < far) return nullptr;
+            if (slot.hash == h && slot.matches(name)) return &slot;
+        }
+    }
+
+    // Puts `slot` (a name not held) in its place: it takes over from the first slot nearer its
+    // own home, which moves on in its turn.
+    void place(Slot slot) {
+        for (size_t at = home(slot.hash), far = 0;; at = (at + 1) & mask(), ++far) {
+            Slot& here = m_slots[at];
+            if (!here.node) {
+                here = slot;
+                return;
+            }
+            const size_t hereFar = distance(here, at);
+            if (hereFar < far) {
+                std::swap(here, slot);
+                far = hereFar;
+            }
+        }
+    }
 
     void rehash(size_t slots) {
+        std::vector<Slot> old(slots);
+        old.swap(m_slots);
         m_shift = probing::shiftFor(slots);
-        probing::moveInto(
-            m_slots, slots, [](const Slot& slot) { return slot.node != nullptr; },
-            [this](const Slot& slot) { return home(slot.hash); });
+        for (const Slot& slot : old)
+            if (slot.node) place(slot);
     }
 
     std::vector<Slot> m_slots;

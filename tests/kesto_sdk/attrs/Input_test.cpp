@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestText.h"
@@ -433,6 +435,64 @@ TEST_F(InputTest, ARemovedConnectedInputNeverReachesItsNodeAfterTheNodeHasGone) 
     output->disconnect(x);
     x->decRef();
     output->decRef();
+}
+
+TEST_F(InputTest, InputsTakenOutOfTheirNodeKeepThePathTheyHadThere) {
+    NodePtr node(mat->create(&scene, "n1"));
+    Input* x = node->findInputNamed(String("x"));
+    Input* held = in(node->findInputNamed(String("coat")));
+    Input* member = held->findChild(String("weight"));
+    x->incRef();       // handles keep the input, the object and its member, none asked for its
+    held->incRef();    // path while in the node
+    member->incRef();
+    EXPECT_TRUE(node->removeInput(String("x")));
+    node->setName(String("n2"));  // the renamed node's inputs follow; the removed one does not
+    EXPECT_EQ(bytesOf(node->findInputNamed(String("layers"))->path()), "n2.layers");
+    node.reset();
+    EXPECT_EQ(bytesOf(x->path()), "n1.x");
+    EXPECT_EQ(bytesOf(held->path()), "n2.coat");
+    EXPECT_EQ(bytesOf(member->path()), "n2.coat.weight");
+    EXPECT_EQ(held->nodeImpl(), nullptr);
+    member->decRef();
+    held->decRef();
+    x->decRef();
+}
+
+// The path is made by the first reader: readers on several threads at once all get it, and
+// one text is kept.
+TEST_F(InputTest, ThreadsAskingForAFreshPathAtOnceAllGetIt) {
+    for (int round = 0; round < 20; ++round) {
+        NodePtr node(mat->create(&scene, ("t" + std::to_string(round)).c_str()));
+        Input* member = in(node->findInputNamed(String("coat")))->findChild(String("weight"));
+        const std::string expected = "t" + std::to_string(round) + ".coat.weight";
+        constexpr int kThreads = 4;
+        std::latch start(kThreads);
+        std::vector<std::string> seen(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                seen[size_t(t)] = bytesOf(member->path());
+            });
+        for (std::thread& thread : threads) thread.join();
+        for (const std::string& text : seen) EXPECT_EQ(text, expected);
+        EXPECT_EQ(member->path().buf(), member->path().buf());  // one kept text
+    }
+}
+
+TEST_F(InputTest, MetaInputsAreThoseWhosePathHoldsTheMetaMarkIgnoringCase) {
+    const struct {
+        const char* name;
+        bool meta;
+    } rows[] = {{"_meta", true}, {"_MetaData", true}, {"_META", true}, {"meta", false}, {"x_meta", false}, {"_met", false}};
+    for (const auto& row : rows) {
+        Input* member = createIn(coat, row.name, AttrType::Real);
+        ASSERT_NE(member, nullptr) << row.name;
+        EXPECT_EQ(member->isMeta(), row.meta) << row.name;
+    }
+    Input* object = createIn(coat, "_Meta9", AttrType::Object);
+    EXPECT_TRUE(createIn(object, "plain", AttrType::Real)->isMeta());
+    EXPECT_FALSE(createIn(coat, "plain2", AttrType::Real)->isMeta());
 }
 
 TEST_F(InputTest, DestroyingAnOutputReleasesItsInputsAndTheyForgetIt) {

@@ -64,5 +64,20 @@ TEST(ShortNameIndex, AgreesWithAMapThroughSetsAndErases) {
     EXPECT_EQ(index.find("n1"), nullptr);
 }
 
+// Tables at their fullest (each size just before it grows): names present are found, names
+// missing are not, before and after erasing every other name.
+TEST(ShortNameIndex, FullTablesFindEveryNameAndNoOther) {
+    const auto n = nodes(3600);
+    for (size_t count : {size_t(56), size_t(112), size_t(3584)}) {
+        ShortNameIndex index;
+        const auto name = [](size_t i) { return String(("k" + std::to_string(i)).c_str()); };
+        for (size_t i = 0; i < count; ++i) index.set(name(i), n[i]);
+        for (size_t i = 0; i < count + 500; ++i) ASSERT_EQ(index.find(name(i)), i < count ? n[i] : nullptr) << count << " " << i;
+        for (size_t i = 0; i < count; i += 2) index.erase(name(i));
+        for (size_t i = 0; i < count + 500; ++i)
+            ASSERT_EQ(index.find(name(i)), i < count && i % 2 ? n[i] : nullptr) << count << " " << i;
+    }
+}
+
 }  // namespace
 }  // namespace zr::kesto_sdk
