@@ -1,15 +1,14 @@
 #include "kesto_sdk/attrs/LabelEpoch.h"
 
-#include <atomic>
+#include "core/values/ChangeCount.h"
 
 namespace zr::kesto_sdk::impl {
 
 namespace {
-std::atomic<uint64_t> g_labelEpoch{0};
+ChangeCount g_labelChanges;
 }  // namespace
 
-// Release and acquire: labels read after a count was seen reflect every change counted before.
-void labelsMayChange() { g_labelEpoch.fetch_add(1, std::memory_order_acq_rel); }
-uint64_t labelEpoch() { return g_labelEpoch.load(std::memory_order_acquire); }
+void labelsMayChange() { g_labelChanges.bump(); }
+uint64_t labelEpoch() { return g_labelChanges.now(); }
 
 }  // namespace zr::kesto_sdk::impl

@@ -1,15 +1,15 @@
 #include "kesto_sdk/nodes/GraphVersion.h"
 
-#include <atomic>
+#include "core/values/ChangeCount.h"
 
 namespace zr::kesto_sdk::impl {
 
 namespace {
-std::atomic<uint64_t> g_version{1};
+ChangeCount g_graphChanges{1};  // an adjacency never made holds version 0
 }  // namespace
 
-uint64_t graphVersion() { return g_version.load(std::memory_order_acquire); }
+uint64_t graphVersion() { return g_graphChanges.now(); }
 
-void graphChanged() { g_version.fetch_add(1, std::memory_order_acq_rel); }
+void graphChanged() { g_graphChanges.bump(); }
 
 }  // namespace zr::kesto_sdk::impl

@@ -13,7 +13,7 @@ namespace zr::kesto_sdk::impl {
 
 /// The current graph version.
 ZR_API uint64_t graphVersion();
-/// Moves the graph version on; cheap (one relaxed atomic add).
+/// Moves the graph version on; cheap (one atomic add).
 ZR_API void graphChanged();
 
 }  // namespace zr::kesto_sdk::impl
