@@ -331,7 +331,7 @@ void UndoLog::trimLocked(Groups& dropped) {
 
 void UndoLog::setLimit(int64_t limit) {
     Groups dropped;
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     m_limit.store(limit);
     if (limit == 0) sealLocked(dropped);  // the open group would go too
     trimLocked(dropped);
@@ -339,7 +339,7 @@ void UndoLog::setLimit(int64_t limit) {
 
 void UndoLog::clear() {
     Groups dropped;
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     sealLocked(dropped);
     for (auto* stack : {&m_undo, &m_redo}) {
         for (auto& group : *stack) dropLocked(dropped, std::move(group));
@@ -349,12 +349,12 @@ void UndoLog::clear() {
 }
 
 bool UndoLog::canUndo() const {
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     return !m_undo.empty();
 }
 
 bool UndoLog::canRedo() const {
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     return !m_redo.empty();
 }
 
@@ -364,7 +364,7 @@ bool UndoLog::redo(uint64_t count) { return replay(false, count); }
 bool UndoLog::replay(bool backwards, uint64_t count) {
     {
         Groups dropped;
-        Lock lock(m_mutex);
+        Lock lock(m_lock);
         sealLocked(dropped);
         m_lastTarget = LastTarget();  // its group moves between the stacks
         if ((backwards ? m_undo : m_redo).empty()) return false;
@@ -384,7 +384,7 @@ bool UndoLog::replay(bool backwards, uint64_t count) {
         std::unique_ptr<UndoGroup> group;
         uint64_t clears;
         {
-            Lock lock(m_mutex);
+            Lock lock(m_lock);
             Stack& from = backwards ? m_undo : m_redo;
             if (from.empty()) break;
             group = std::move(from.back());
@@ -396,7 +396,7 @@ bool UndoLog::replay(bool backwards, uint64_t count) {
         else
             group->redo(*m_owner);
         {
-            Lock lock(m_mutex);
+            Lock lock(m_lock);
             if (clears == m_clears) (backwards ? m_redo : m_undo).push_back(std::move(group));
         }
         // A group that a clear made obsolete meanwhile goes here, outside the lock.
@@ -405,14 +405,14 @@ bool UndoLog::replay(bool backwards, uint64_t count) {
 }
 
 StringVector UndoLog::undoList() const {
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     StringVector out;
     for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it) out.push_back(orNoDescription((*it)->undoText.text()));
     return out;
 }
 
 StringVector UndoLog::redoList() const {
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     StringVector out;
     for (auto it = m_redo.rbegin(); it != m_redo.rend(); ++it) out.push_back(orNoDescription((*it)->redoText.text()));
     return out;
@@ -428,12 +428,12 @@ bool UndoLog::pushLocked() {
 }
 
 bool UndoLog::push() {
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     return pushLocked();
 }
 
 bool UndoLog::pushIfClosed(bool& began) {
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     if (m_depth > 0) return false;
     began = pushLocked();
     return true;
@@ -452,18 +452,18 @@ bool UndoLog::popLocked(Groups& dropped, const String* redoText, const String* u
 
 bool UndoLog::pop(const String& redoText, const String& undoText) {
     Groups dropped;
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     return popLocked(dropped, &redoText, &undoText);
 }
 
 bool UndoLog::popUntitled() {
     Groups dropped;
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     return popLocked(dropped, nullptr, nullptr);
 }
 
 bool UndoLog::inGroup() const {
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     return m_depth > 0;
 }
 
@@ -474,7 +474,10 @@ void UndoLog::dropLocked(Groups& dropped, std::unique_ptr<UndoGroup> group) {
 
 UndoGroup* UndoLog::addLocked(Groups& dropped, std::unique_ptr<Action> action, std::unique_ptr<Action>& merged,
                               const UndoText& redoText, const UndoText& undoText) {
-    if (!records()) return nullptr;
+    if (!records()) {
+        merged = std::move(action);  // released by the caller, outside the lock
+        return nullptr;
+    }
     // A new change ends what could be redone.
     for (auto& group : m_redo) dropLocked(dropped, std::move(group));
     m_redo.clear();
@@ -500,14 +503,14 @@ UndoGroup* UndoLog::addLocked(Groups& dropped, std::unique_ptr<Action> action, s
 void UndoLog::addAction(std::unique_ptr<Action> action, const UndoText& redoText, const UndoText& undoText) {
     Groups dropped;
     std::unique_ptr<Action> merged;
-    Lock lock(m_mutex);
+    Lock lock(m_lock);
     addLocked(dropped, std::move(action), merged, redoText, undoText);
 }
 
 void UndoLog::addChange(IInput* input, std::unique_ptr<AttrChangeAction> change) {
     Groups dropped;
     std::unique_ptr<Action> merged;
-    std::unique_lock<std::recursive_mutex> lock(m_mutex);
+    std::unique_lock<os::ShortLock> lock(m_lock);
     LastTarget& last = m_lastTarget;
     const ChangeTarget* known = last.target.get();
     const bool reuse = known && known->input.impl() == input && known->node.impl() == input->node() &&

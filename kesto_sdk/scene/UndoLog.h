@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Api.h"
+#include "core/platform/ShortLock.h"
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/Input.h"
@@ -241,9 +242,10 @@ private:
 };
 
 /// The undo log of one scene. Recording is off at creation and there is no limit. The log
-/// records while it is enabled, not replaying and its limit is not 0. Its mutex (the scene's
-/// undo-group mutex) guards the stacks, the open group and the depth; it is never held while
-/// the log calls out (replaying, releasing groups).
+/// records while it is enabled, not replaying and its limit is not 0. Its lock (the scene's
+/// undo-group lock) guards the stacks, the open group and the depth; it is never held while
+/// the log calls out (replaying, releasing groups, making labels), so a short lock serves: every
+/// recorded change takes it three times.
 class ZR_API UndoLog {
 public:
     explicit UndoLog(Scene* owner);
@@ -306,7 +308,7 @@ public:
     static int64_t instanceCount();
 
 private:
-    using Lock = std::lock_guard<std::recursive_mutex>;
+    using Lock = std::lock_guard<os::ShortLock>;
     // Groups on their way out, deleted with this holder (declared before the lock, so after
     // it is released). The usual case, one group trimmed by the limit, needs no allocation.
     struct Groups {
@@ -325,7 +327,8 @@ private:
 
     void addAction(std::unique_ptr<Action> action, const UndoText& redoText, const UndoText& undoText);
     // Appends `action` to the open group or a new one (or merges it into the group's last
-    // action, moved to `merged`); the group that took it, null when the log does not record.
+    // action, moved to `merged`); the group that took it, null when the log does not record
+    // (`action` is then moved to `merged`, to be released outside the lock).
     UndoGroup* addLocked(Groups& dropped, std::unique_ptr<Action> action, std::unique_ptr<Action>& merged,
                          const UndoText& redoText, const UndoText& undoText);
     // A value change of `input` whose texts show its labels: what the change recorded before
@@ -347,7 +350,7 @@ private:
     std::atomic<bool> m_enabled{false};
     std::atomic<bool> m_replaying{false};
     std::atomic<int64_t> m_limit{-1};
-    mutable std::recursive_mutex m_mutex;
+    mutable os::ShortLock m_lock;
     int64_t m_depth = 0;
     UndoGroup* m_current = nullptr;
     Stack m_undo;  // oldest first
