@@ -2,7 +2,9 @@
 #include "kesto_sdk/attrs/LiveCount.h"
 #include "kesto_sdk/attrs/PinnedCounts.h"
 
+#include <new>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include <fmt/format.h>
@@ -106,6 +108,26 @@ bool labelsFollowCount(IInput* input) {
     return true;
 }
 
+// A block for a `T` of the log: its spare one when it has one.
+template <class T>
+void* takeBlock(void*& spare) {
+    if (spare) return std::exchange(spare, nullptr);
+    return SpareBlock<T>::take(sizeof(T));
+}
+
+// Keeps the block of a `T` deleted by the log as its spare, when it has none. (Not under the
+// address sanitizer, which must see every block freed.)
+template <class T>
+void keepBlock(void*& spare, void* block) {
+#ifndef __SANITIZE_ADDRESS__
+    if (!spare) {
+        spare = block;
+        return;
+    }
+#endif
+    SpareBlock<T>::give(block);
+}
+
 void appendLabels(TextBuffer& out, const ChangeLabels& labels) {
     append(out, labels.node);
     append(out, " : ");
@@ -178,8 +200,8 @@ bool ChangeLabels::operator==(const ChangeLabels& other) const {
 
 ChangeTarget::ChangeTarget(IInput* in) : path(in->path()), node(in->node()), input(in), labels(in) {}
 
-AttrChangeAction::AttrChangeAction(IInput* input, AttrValue (*valueOf)(IInput*), const AttrValue& oldValue)
-    : m_newValue(valueOf(input)), m_oldValue(oldValue) {}
+AttrChangeAction::AttrChangeAction(AttrValue newValue, const AttrValue& oldValue)
+    : m_newValue(std::move(newValue)), m_oldValue(oldValue) {}
 
 void AttrChangeAction::store(Scene& scene, const AttrValue& value) {
     const NodeHooks* hooks = nodeHooks();
@@ -296,6 +318,8 @@ void UndoGroup::redo(Scene& scene) {
 UndoLog::UndoLog(Scene* owner) : m_owner(owner) { liveLogs.fetch_add(1); }
 
 UndoLog::~UndoLog() {
+    if (m_spareGroup) SpareBlock<UndoGroup>::give(m_spareGroup);
+    if (m_spareChange) SpareBlock<AttrChangeAction>::give(m_spareChange);
     m_owner = nullptr;
     liveLogs.fetch_sub(1);
 }
@@ -420,7 +444,7 @@ StringVector UndoLog::redoList() const {
 
 bool UndoLog::pushLocked() {
     if (m_enabled.load() && !m_replaying.load() && ++m_depth == 1) {
-        auto group = std::make_unique<UndoGroup>();
+        auto group = newGroupLocked();
         m_current = group.get();
         m_undo.push_back(std::move(group));
     }
@@ -469,7 +493,30 @@ bool UndoLog::inGroup() const {
 
 void UndoLog::dropLocked(Groups& dropped, std::unique_ptr<UndoGroup> group) {
     if (group.get() == m_lastTarget.group) m_lastTarget = LastTarget();
-    dropped.push_back(std::move(group));
+    if (!releaseQuietlyLocked(group)) dropped.push_back(std::move(group));
+}
+
+std::unique_ptr<UndoGroup> UndoLog::newGroupLocked() {
+    return std::unique_ptr<UndoGroup>(::new (takeBlock<UndoGroup>(m_spareGroup)) UndoGroup());
+}
+
+// The values release nothing but memory, and the target's last reference is not among those
+// released here: m_lastTarget holds one, and only under the lock does it let go.
+bool UndoLog::releaseQuietlyLocked(std::unique_ptr<UndoGroup>& group) {
+    const ChangeTarget* kept = m_lastTarget.target.get();
+    Action* only = group->onlyAction();
+    if (!kept || !only || typeid(*only) != typeid(AttrChangeAction)) return false;
+    auto* change = static_cast<AttrChangeAction*>(only);
+    if (change->target().get() != kept || !lazyText(change->newValue()) || !lazyText(change->oldValue()))
+        return false;
+    if (!m_lastTarget.spare) m_lastTarget.spare = change->takeTarget();
+    (void)group->takeFirst().release();  // it is `change`, deleted here
+    change->~AttrChangeAction();
+    keepBlock<AttrChangeAction>(m_spareChange, change);
+    UndoGroup* emptied = group.release();
+    emptied->~UndoGroup();
+    keepBlock<UndoGroup>(m_spareGroup, emptied);
+    return true;
 }
 
 UndoGroup* UndoLog::addLocked(Groups& dropped, std::unique_ptr<Action> action, std::unique_ptr<Action>& merged,
@@ -484,7 +531,7 @@ UndoGroup* UndoLog::addLocked(Groups& dropped, std::unique_ptr<Action> action, s
     if (!m_current && m_depth > 0) {
         // The bracket's group was closed early (by undo, redo, clear or a limit of 0): its
         // later changes form a new group.
-        auto group = std::make_unique<UndoGroup>();
+        auto group = newGroupLocked();
         m_current = group.get();
         m_undo.push_back(std::move(group));
     }
@@ -492,7 +539,7 @@ UndoGroup* UndoLog::addLocked(Groups& dropped, std::unique_ptr<Action> action, s
         merged = m_current->add(std::move(action), redoText, undoText);
         return m_current;
     }
-    auto group = std::make_unique<UndoGroup>();
+    auto group = newGroupLocked();
     UndoGroup* added = group.get();
     group->add(std::move(action), redoText, undoText);
     m_undo.push_back(std::move(group));
@@ -507,7 +554,7 @@ void UndoLog::addAction(std::unique_ptr<Action> action, const UndoText& redoText
     addLocked(dropped, std::move(action), merged, redoText, undoText);
 }
 
-void UndoLog::addChange(IInput* input, std::unique_ptr<AttrChangeAction> change) {
+void UndoLog::addChange(IInput* input, AttrValue newValue, const AttrValue& oldValue) {
     Groups dropped;
     std::unique_ptr<Action> merged;
     std::unique_lock<os::ShortLock> lock(m_lock);
@@ -516,8 +563,9 @@ void UndoLog::addChange(IInput* input, std::unique_ptr<AttrChangeAction> change)
     const bool reuse = known && known->input.impl() == input && known->node.impl() == input->node() &&
                        last.epoch == labelEpoch() && last.envGeneration == os::envGeneration();
     bool memorable = true;
+    std::shared_ptr<const ChangeTarget> target;
     if (reuse) {
-        change->setTarget(last.target);
+        target = last.spare ? std::move(last.spare) : last.target;
     } else {
         // Made without the lock: the labels are asked of the node and the input. The counts
         // are read first, so a change made meanwhile shows at the next change.
@@ -525,15 +573,18 @@ void UndoLog::addChange(IInput* input, std::unique_ptr<AttrChangeAction> change)
         memorable = labelsFollowCount(input);
         const uint64_t epoch = labelEpoch();
         const uint64_t env = os::envGeneration();
-        change->setTarget(std::make_shared<const ChangeTarget>(input));
+        target = std::make_shared<const ChangeTarget>(input);
         lock.lock();
         last = LastTarget();
         if (memorable) {
-            last.target = change->target();
+            last.target = target;
             last.epoch = epoch;
             last.envGeneration = env;
         }
     }
+    std::unique_ptr<AttrChangeAction> change(
+        ::new (takeBlock<AttrChangeAction>(m_spareChange)) AttrChangeAction(std::move(newValue), oldValue));
+    change->setTarget(std::move(target));
     const AttrChangeAction* recorded = change.get();
     UndoGroup* group = addLocked(dropped, std::move(change), merged, UndoText::of(recorded, false), UndoText::of(recorded, true));
     if (!group || !memorable) {
@@ -551,15 +602,16 @@ void UndoLog::recordAttrChange(IInput* input, const AttrValue& oldValue) {
     if ((parent && parent->name() == "preview") || input->isBuffer(DataType::Null)) return;
     const NodeHooks* hooks = nodeHooks();
     if (!hooks || !hooks->inputValue) return;  // no node implementation to read the value from
-    auto action = std::make_unique<AttrChangeAction>(input, hooks->inputValue, oldValue);
+    AttrValue newValue = hooks->inputValue(input);
     interfaces::IAttrInfo* info = input->isRgba() ? nullptr : input->attrInfo();
     const bool enumerated = info && info->isEnum();
     // Most changes keep their texts as the action until a list asks. Enumeration labels, node
     // names and element lists may change later, so those texts are made now.
-    if (!enumerated && lazyText(action->newValue()) && lazyText(action->oldValue())) {
-        addChange(input, std::move(action));
+    if (!enumerated && lazyText(newValue) && lazyText(oldValue)) {
+        addChange(input, std::move(newValue), oldValue);
         return;
     }
+    auto action = std::make_unique<AttrChangeAction>(std::move(newValue), oldValue);
     action->setTarget(std::make_shared<const ChangeTarget>(input));
     String newText = input->desc();
     String oldText = oldValue.toString();

@@ -105,9 +105,9 @@ struct ZR_API ChangeTarget {
 /// A value change of one input: undo stores the value before, redo the value after.
 class ZR_API AttrChangeAction final : public Action {
 public:
-    /// `valueOf` reads the input's value after the change. The change names nothing until
+    /// The input's value after the change and before it. The change names nothing until
     /// setTarget gives it what it names.
-    AttrChangeAction(interfaces::IInput* input, AttrValue (*valueOf)(interfaces::IInput*), const AttrValue& oldValue);
+    AttrChangeAction(AttrValue newValue, const AttrValue& oldValue);
     void undo(Scene& scene) override;
     void redo(Scene& scene) override;
     /// Only a later value change of the same input merges: this action then redoes to the later
@@ -124,6 +124,8 @@ public:
     /// What the change names, shared with the changes recorded while it held.
     const std::shared_ptr<const ChangeTarget>& target() const { return m_target; }
     void setTarget(std::shared_ptr<const ChangeTarget> target) { m_target = std::move(target); }
+    /// Hands over the reference on what the change names; the change then names nothing.
+    std::shared_ptr<const ChangeTarget> takeTarget() { return std::move(m_target); }
 
 private:
     void store(Scene& scene, const AttrValue& value);
@@ -225,6 +227,10 @@ public:
     void redo(Scene& scene);
 
     bool empty() const { return !m_first; }
+    /// The group's action when it holds exactly one, else null.
+    Action* onlyAction() const { return m_rest.empty() ? m_first.get() : nullptr; }
+    /// Takes the group's first action out of it.
+    std::unique_ptr<Action> takeFirst() { return std::move(m_first); }
     uint64_t actionCount() const { return (m_first ? 1 : 0) + m_rest.size(); }
 
     /// The number of live undo groups.
@@ -333,9 +339,16 @@ private:
                          const UndoText& redoText, const UndoText& undoText);
     // A value change of `input` whose texts show its labels: what the change recorded before
     // names is reused when it is the same input and its labels still hold.
-    void addChange(interfaces::IInput* input, std::unique_ptr<AttrChangeAction> change);
+    void addChange(interfaces::IInput* input, AttrValue newValue, const AttrValue& oldValue);
     // Every group that leaves the stacks goes through here.
     void dropLocked(Groups& dropped, std::unique_ptr<UndoGroup> group);
+    // A new group, in the spare block when there is one.
+    std::unique_ptr<UndoGroup> newGroupLocked();
+    // Deletes `group` at once, keeping its blocks and the reference its change holds for the
+    // next change, when that calls nothing outside the log: a group of one value change whose
+    // values hold no node, array or object and whose target the log still names. False (and
+    // `group` untouched) otherwise.
+    bool releaseQuietlyLocked(std::unique_ptr<UndoGroup>& group);
     bool replay(bool backwards, uint64_t count);
     bool pushLocked();
     // Closes the outermost group; `texts` (null: none) name it.
@@ -366,8 +379,15 @@ private:
         std::shared_ptr<const ChangeTarget> target;
         uint64_t epoch = 0;
         uint64_t envGeneration = 0;
+        // Null, or a second reference to `target`, taken back from a change released under
+        // the lock: the next change of the input takes it over instead of adding one.
+        std::shared_ptr<const ChangeTarget> spare;
     };
     LastTarget m_lastTarget;
+    // The blocks of the last group and value change released under the lock, for the next
+    // ones: a limited log releases one of each at every change it records.
+    void* m_spareGroup = nullptr;
+    void* m_spareChange = nullptr;
 };
 
 /// "<node label> : <input label>" with labels in the user's language; an element of an array
