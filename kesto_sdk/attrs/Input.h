@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 #include "core/Api.h"
 #include "core/values/String.h"
@@ -44,6 +45,11 @@ public:
     /// a connection is re-made to the same output, or to the same-named output of the same-named
     /// node when `node` lies in another scene. Complete it with relinkClone().
     static Input* clone(const Input* source, Node* node, Input* parent);
+    /// `input` as this implementation, or null when it is another one (or null). The class is
+    /// final, so its type tag decides: no cast search on the hot paths that read values.
+    static Input* fromInterface(interfaces::IInput* input) {
+        return input && typeid(*input) == typeid(Input) ? static_cast<Input*>(input) : nullptr;
+    }
     /// Re-points node references (here and below) to the same-named nodes of this input's scene
     /// when they lie in another scene; a reference that cannot be re-pointed is dropped.
     void relinkClone();

@@ -79,12 +79,12 @@ void notifyConverted(INode* node, INode* replacement) {
 }
 
 AttrValue inputValue(IInput* input) {
-    auto* in = dynamic_cast<Input*>(input);
+    auto* in = Input::fromInterface(input);
     return in ? in->valueRef() : AttrValue();
 }
 
 bool setInputValue(IInput* input, const AttrValue& value) {
-    auto* in = dynamic_cast<Input*>(input);
+    auto* in = Input::fromInterface(input);
     return in && in->setValue(value);
 }
 

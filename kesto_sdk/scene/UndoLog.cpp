@@ -87,7 +87,7 @@ IInput* arrayOf(IInput* input) {
 
 // An input of this library whose description (none, or one of this library) labels it.
 bool ownLabel(IInput* input) {
-    const auto* own = dynamic_cast<Input*>(input);
+    const Input* own = Input::fromInterface(input);
     if (!own) return false;
     interfaces::IAttrInfo* info = own->attrInfo();
     return !info || dynamic_cast<AttrInfo*>(info);
@@ -526,8 +526,10 @@ UndoGroup* UndoLog::addLocked(Groups& dropped, std::unique_ptr<Action> action, s
         return nullptr;
     }
     // A new change ends what could be redone.
-    for (auto& group : m_redo) dropLocked(dropped, std::move(group));
-    m_redo.clear();
+    if (!m_redo.empty()) {
+        for (auto& group : m_redo) dropLocked(dropped, std::move(group));
+        m_redo.clear();
+    }
     if (!m_current && m_depth > 0) {
         // The bracket's group was closed early (by undo, redo, clear or a limit of 0): its
         // later changes form a new group.
