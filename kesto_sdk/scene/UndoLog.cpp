@@ -200,7 +200,7 @@ bool ChangeLabels::operator==(const ChangeLabels& other) const {
 
 ChangeTarget::ChangeTarget(IInput* in) : path(in->path()), node(in->node()), input(in), labels(in) {}
 
-AttrChangeAction::AttrChangeAction(AttrValue newValue, const AttrValue& oldValue)
+AttrChangeAction::AttrChangeAction(AttrValue&& newValue, const AttrValue& oldValue)
     : m_newValue(std::move(newValue)), m_oldValue(oldValue) {}
 
 void AttrChangeAction::store(Scene& scene, const AttrValue& value) {
@@ -556,7 +556,7 @@ void UndoLog::addAction(std::unique_ptr<Action> action, const UndoText& redoText
     addLocked(dropped, std::move(action), merged, redoText, undoText);
 }
 
-void UndoLog::addChange(IInput* input, AttrValue newValue, const AttrValue& oldValue) {
+void UndoLog::addChange(IInput* input, AttrValue&& newValue, const AttrValue& oldValue) {
     Groups dropped;
     std::unique_ptr<Action> merged;
     std::unique_lock<os::ShortLock> lock(m_lock);

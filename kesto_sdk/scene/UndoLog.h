@@ -107,7 +107,7 @@ class ZR_API AttrChangeAction final : public Action {
 public:
     /// The input's value after the change and before it. The change names nothing until
     /// setTarget gives it what it names.
-    AttrChangeAction(AttrValue newValue, const AttrValue& oldValue);
+    AttrChangeAction(AttrValue&& newValue, const AttrValue& oldValue);
     void undo(Scene& scene) override;
     void redo(Scene& scene) override;
     /// Only a later value change of the same input merges: this action then redoes to the later
@@ -339,7 +339,7 @@ private:
                          const UndoText& redoText, const UndoText& undoText);
     // A value change of `input` whose texts show its labels: what the change recorded before
     // names is reused when it is the same input and its labels still hold.
-    void addChange(interfaces::IInput* input, AttrValue newValue, const AttrValue& oldValue);
+    void addChange(interfaces::IInput* input, AttrValue&& newValue, const AttrValue& oldValue);
     // Every group that leaves the stacks goes through here.
     void dropLocked(Groups& dropped, std::unique_ptr<UndoGroup> group);
     // A new group, in the spare block when there is one.
