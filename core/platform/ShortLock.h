@@ -1,23 +1,23 @@
 #pragma once
 
-// A lock for critical sections of a few dozen instructions that are seldom contended. Taking it
-// is one atomic exchange and releasing it a plain store, where a mutex pays an atomic operation
-// for each. A thread that finds it taken spins a little, then yields until it is free, so a
-// holder that was preempted only costs the waiters their turns. Not recursive: a section must
-// not call anything that takes the same lock. Meets the Lockable requirements
-// (std::lock_guard, std::unique_lock).
-
 #include <atomic>
 #include <thread>
 
 namespace zr::os {
 
+/// A lock for critical sections of a few dozen instructions that are seldom contended. Taking it
+/// is one atomic exchange and releasing it a plain store, where a mutex pays an atomic operation
+/// for each. A thread that finds it taken spins a little, then yields until it is free, so a
+/// holder that was preempted only costs the waiters their turns. Not recursive: a section must
+/// not call anything that takes the same lock. Meets the Lockable requirements
+/// (std::lock_guard, std::unique_lock).
 class ShortLock {
 public:
     ShortLock() = default;
     ShortLock(const ShortLock&) = delete;
     ShortLock& operator=(const ShortLock&) = delete;
 
+    /// Takes the lock, waiting while another thread holds it.
     void lock() {
         while (m_taken.exchange(true, std::memory_order_acquire)) waitUntilFree();
     }
@@ -25,6 +25,7 @@ public:
     bool try_lock() {
         return !m_taken.load(std::memory_order_relaxed) && !m_taken.exchange(true, std::memory_order_acquire);
     }
+    /// Releases the lock, which the calling thread holds.
     void unlock() { m_taken.store(false, std::memory_order_release); }
 
 private:
