@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/platform/Environment.h"
+#include "TestText.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/nodes/Node.h"
@@ -22,11 +23,7 @@ using zr::String;
 using zr::kesto_sdk::AttrType;
 using Lines = std::vector<std::string>;
 
-Lines texts(const zr::StringVector& v) {
-    Lines out;
-    for (uint64_t i = 0; i < v.size(); ++i) out.push_back(v[i].buf());
-    return out;
-}
+Lines texts(const zr::StringVector& v) { return zr::test::linesOf(v); }
 
 // The text the "namer" nodes evaluate their "text" output to.
 std::string g_evaluatedName;

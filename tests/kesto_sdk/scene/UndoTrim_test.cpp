@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestText.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/attrs/LiveCount.h"
 #include "kesto_sdk/scene/UndoLog.h"
@@ -19,11 +20,7 @@ using zr::String;
 using zr::kesto_sdk::AttrType;
 using Lines = std::vector<std::string>;
 
-Lines texts(const zr::StringVector& v) {
-    Lines out;
-    for (uint64_t i = 0; i < v.size(); ++i) out.push_back(v[i].buf());
-    return out;
-}
+Lines texts(const zr::StringVector& v) { return zr::test::linesOf(v); }
 
 // A recording scene with the lamp "key" (Real "power" and "gain", String "tag").
 struct Lamp {
