@@ -61,18 +61,24 @@ struct Listener : sdk::SceneObserver {
     void onInputChanged(sdk::Input) override { ++changes; }
 };
 
-// Writes kWrites values into `x`, alternating, once per iteration.
-void writeAll(benchmark::State& state, sdk::Input& x) {
+// Writes kWrites values into `x`, alternating, once per iteration; returns the number of writes.
+// Every write must be stored, and each iteration must end on the value it wrote last.
+uint64_t writeAll(benchmark::State& state, sdk::Input& x) {
     uint64_t allocations = 0;
+    uint64_t refused = 0;
+    bool lastKept = true;
     for (auto _ : state) {
         const uint64_t before = g_allocations.load(std::memory_order_relaxed);
-        for (int64_t i = 0; i < kWrites; ++i) benchmark::DoNotOptimize(x.set(i & 1 ? 1.0 : 2.0));
+        for (int64_t i = 0; i < kWrites; ++i) refused += !x.set(i & 1 ? 1.0 : 2.0);
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        lastKept = lastKept && x.asReal() == 1.0;
     }
+    if (refused != 0 || !lastKept) state.SkipWithError("a write was not stored");
     const double writes = double(state.iterations()) * double(kWrites);
     state.counters["ns_per_set"] = benchmark::Counter(writes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_set"] = double(allocations) / writes;
     state.SetItemsProcessed(int64_t(writes));
+    return uint64_t(state.iterations()) * uint64_t(kWrites);
 }
 
 // A scene with a node of a type that has a Real input "x".
@@ -94,9 +100,10 @@ void BM_Set_SceneEventsAndUndo(benchmark::State& state) {
     s.scene.subscribe(&listener);
     s.scene.enableUndo();
     s.scene.setUndoLimit(100);
-    writeAll(state, s.x);
+    const uint64_t writes = writeAll(state, s.x);
     s.scene.unsubscribe(&listener);
-    if (listener.changes == 0) state.SkipWithError("no change reached the scene");
+    if (listener.changes != writes) state.SkipWithError("a write did not reach the scene's observer");
+    if (s.scene.undoList().size() != 100) state.SkipWithError("the undo log does not hold its 100 steps");
 }
 
 // Events on, undo off: what the scene's notification costs without the undo record.
@@ -104,8 +111,9 @@ void BM_Set_SceneEventsNoUndo(benchmark::State& state) {
     SceneWithNode s;
     Listener listener;
     s.scene.subscribe(&listener);
-    writeAll(state, s.x);
+    const uint64_t writes = writeAll(state, s.x);
     s.scene.unsubscribe(&listener);
+    if (listener.changes != writes) state.SkipWithError("a write did not reach the scene's observer");
 }
 
 void BM_Set_SceneEventsOff(benchmark::State& state) {
