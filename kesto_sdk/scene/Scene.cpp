@@ -21,8 +21,8 @@ Scene::Scene() : m_id(lastSceneId.fetch_add(1) + 1) { liveScenes.fetch_add(1); }
 
 Scene::~Scene() {
     {
-        std::lock_guard<std::recursive_mutex> defsLock(m_defsMutex);
         std::lock_guard<std::recursive_mutex> nodeLock(m_nodeMutex);
+        std::lock_guard<std::recursive_mutex> defsLock(m_defsMutex);
         m_eventsOff.store(1);  // nothing below reaches an observer or the undo log
         {
             std::lock_guard<std::recursive_mutex> observerLock(m_observerMutex);

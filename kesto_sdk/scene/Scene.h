@@ -224,6 +224,14 @@ private:
     };
 
     INode* defineNodeLocked(const String& type);
+    // True when `type` may be defined: a valid name, not yet defined ignoring case, and a node
+    // implementation to make it; logs why not (the definitions' lock held).
+    bool canDefine(const String& type) const;
+    // A new definition of `type`, not yet filed; null when the node implementation makes none.
+    INode* makeDefinition(const String& type);
+    // Files `def` under `type` in the store, which takes its reference; answers `def` (the
+    // definitions' lock held).
+    INode* fileDefinition(const String& type, INode* def);
     String takeName(const String& name);
     void cutLinks(INode* node);
     NodePtrs referringListedNodes(INode* node) const;
@@ -250,6 +258,10 @@ private:
     String m_fileTime;
     StringVector m_fileComments;
 
+    // Lock order: m_nodeMutex before m_defsMutex. The node table is held while observers hear of
+    // removed and restored nodes, and an observer may then look definitions up; so a path that
+    // needs both takes the node table first, and one that holds only the definitions calls
+    // nothing that could reach the node table (no observer, no node callback).
     mutable std::recursive_mutex m_defsMutex;
     mutable std::recursive_mutex m_nodeMutex;
     ds::HashMap<String, INode*> m_defMap;

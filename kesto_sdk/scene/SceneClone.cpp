@@ -103,8 +103,8 @@ private:
 // ---- Cloning nodes ----
 
 INode* Scene::cloneNode(INode* node, bool withDependencies, bool uniqueDisplayNames) {
-    Lock defsLock(m_defsMutex);
     Lock nodeLock(m_nodeMutex);
+    Lock defsLock(m_defsMutex);
     if (!node) return nullptr;
     const String name = node->name();
     CloneScope scope(*this, String::format("Clone %s.", name.buf()), String::format("Remove cloned %s.", name.buf()));
@@ -112,15 +112,15 @@ INode* Scene::cloneNode(INode* node, bool withDependencies, bool uniqueDisplayNa
 }
 
 INode* Scene::cloneNode(String name, bool withDependencies, bool uniqueDisplayNames) {
-    Lock defsLock(m_defsMutex);
     Lock nodeLock(m_nodeMutex);
+    Lock defsLock(m_defsMutex);
     INode* node = findNode(name);
     return node ? cloneNode(node, withDependencies, uniqueDisplayNames) : nullptr;
 }
 
 INodeIterator* Scene::cloneNodes(StringVector names, bool withDependencies, bool uniqueDisplayNames) {
-    Lock defsLock(m_defsMutex);
     Lock nodeLock(m_nodeMutex);
+    Lock defsLock(m_defsMutex);
     if (names.size() == 0) return nullptr;
     const auto count = static_cast<unsigned long long>(names.size());
     const String noun = String::pluralize("node", names.size());
@@ -290,8 +290,8 @@ void copyUsdzTempDir(INode* fromGlobal, INode* toGlobal) {
 }  // namespace
 
 INode* Scene::import(String source, SceneProgress* progress, bool uniqueDisplayNames) {
-    Lock defsLock(m_defsMutex);
     Lock nodeLock(m_nodeMutex);
+    Lock defsLock(m_defsMutex);
     if (source.isEmpty()) return nullptr;
     const bool isFile = ::zr::Path::isFile(source, true);
 
@@ -342,8 +342,8 @@ INode* Scene::import(String source, SceneProgress* progress, bool uniqueDisplayN
 }
 
 interfaces::IScene* Scene::clone() const {
-    Lock defsLock(m_defsMutex);
     Lock nodeLock(m_nodeMutex);
+    Lock defsLock(m_defsMutex);
     auto* copy = new Scene();
     copy->incRef();  // released at once should anything below fail
     struct Release {

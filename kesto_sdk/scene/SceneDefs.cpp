@@ -19,28 +19,56 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 }  // namespace
 
 interfaces::INode* Scene::defineNode(String type) {
+    // A new definition announces its first input as it is made, and an observer told of it may
+    // create or remove nodes, which takes the node table before the definitions: so it is made
+    // without the store's lock, taken only to check the type and to file the definition.
+    {
+        Lock lock(m_defsMutex);
+        if (!canDefine(type)) return nullptr;
+    }
+    INode* def = makeDefinition(type);
+    if (!def) return nullptr;
     Lock lock(m_defsMutex);
-    return defineNodeLocked(type);
+    if (!canDefine(type)) {
+        // Defined meanwhile, by another thread or by an observer of this one: the copy made here
+        // is kept aside like a cleared definition, as an observer may still hold its inputs.
+        m_retiredDefs.push_back(def);
+        return nullptr;
+    }
+    return fileDefinition(type, def);
 }
 
 interfaces::INode* Scene::defineNodeLocked(const String& type) {
+    if (!canDefine(type)) return nullptr;
+    INode* def = makeDefinition(type);
+    return def ? fileDefinition(type, def) : nullptr;
+}
+
+bool Scene::canDefine(const String& type) const {
     if (!type.isSimpleCID()) {
         logError("Cannot define node with illegal (not valid C identifier) type name: '%s'.", type.buf());
-        return nullptr;
+        return false;
     }
     for (const auto& entry : m_defMap) {
         if (entry.key.compareNoCase(type) == 0) {
             logError("Cannot redefine existing node type '%s'.", type.buf());
-            return nullptr;
+            return false;
         }
     }
     const NodeHooks* hooks = nodeHooks();
     if (!hooks || !hooks->newDefinition) {
         logError("Cannot define node type '%s': no node implementation.", type.buf());
-        return nullptr;
+        return false;
     }
-    INode* def = hooks->newDefinition(this, type);
-    if (!def) return nullptr;
+    return true;
+}
+
+interfaces::INode* Scene::makeDefinition(const String& type) {
+    const NodeHooks* hooks = nodeHooks();
+    return hooks && hooks->newDefinition ? hooks->newDefinition(this, type) : nullptr;
+}
+
+interfaces::INode* Scene::fileDefinition(const String& type, INode* def) {
     m_defList.push_back(def);  // the store takes the definition's one reference
     m_defMap.set(type, def);
     return def;

@@ -57,11 +57,13 @@ String Scene::htmlHelp(String) const {
 }
 
 String Scene::writeHtmlHelp(String& error, String language) {
-    std::lock_guard<std::recursive_mutex> lock(m_defsMutex);
+    // Loading runs the types' Init callbacks, which may use the scene: the definitions' lock is
+    // taken only once they are there.
     if (defCount() == 0 && !loadDefs(String())) {
         error = String("Failed to load node definitions.");
         return String();
     }
+    std::lock_guard<std::recursive_mutex> lock(m_defsMutex);
     const String path = fs::kestoNodeHelpPath(false);
     // The page goes to a file beside the old one that replaces it only once it is complete, so
     // a failed write leaves the previous page whole.

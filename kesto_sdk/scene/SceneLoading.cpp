@@ -276,6 +276,9 @@ bool Scene::copyBuiltInDefs(const Scene& source) {
     if (!hooks || !hooks->createFromDefinition || !library) return false;
     NodePtrs withInit;
     {
+        // Making a node from a definition runs its type's Init, as createNode does: under the
+        // same locks, in the same order.
+        Lock nodeLock(m_nodeMutex);
         Lock lock(m_defsMutex);
         Lock sourceLock(source.m_defsMutex);
         m_libs.set(String(kBuiltInLibName), library->value);  // one library object for all scenes

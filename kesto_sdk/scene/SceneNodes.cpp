@@ -150,8 +150,10 @@ String Scene::resolveCloneName(const String& name) const {
 // ---- Creating and finding ----
 
 interfaces::INode* Scene::createNode(String type, String name, String displayName) {
-    Lock defsLock(m_defsMutex);
+    // The node table first, then the definitions: the order every path that takes both keeps
+    // (see Scene.h).
     Lock nodeLock(m_nodeMutex);
+    Lock defsLock(m_defsMutex);
     const auto* known = m_defMap.findEntry(type);
     INode* def = known ? known->value : defineNodeLocked(type);
     if (!def) return nullptr;
@@ -254,10 +256,10 @@ interfaces::INodeIterator* Scene::nodes(StringVector types, bool ordered) const 
 }
 
 interfaces::INodeIterator* Scene::nodes(interfaces::ILibInfo* lib) const {
+    Lock nodeLock(m_nodeMutex);
     Lock defsLock(m_defsMutex);
     NodePtrs picked;
     if (lib) {
-        Lock nodeLock(m_nodeMutex);
         for (INode* node : m_nodeList)
             if (node->libInfo() == lib) picked.push_back(node);
         std::stable_sort(picked.begin(), picked.end(), [](INode* a, INode* b) {
