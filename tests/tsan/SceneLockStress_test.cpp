@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -30,24 +31,28 @@ String numbered(const char* base, int i) { return String((std::string(base) + st
 
 bool startsWith(const String& text, const char* prefix) { return std::string(text.buf()).rfind(prefix, 0) == 0; }
 
-// Runs `first` and `second` on two threads at once and waits for both.
-template <class First, class Second>
-void together(const First& first, const Second& second) {
+// Creates the nodes "made0".."made<kRounds>" while `other(0)`..`other(kRounds)` runs: round 0 on
+// this thread alone, so that both lock orders are known before the threads start, then the rest
+// on two threads at once. Every created node must be there afterwards.
+void createWhile(Scene& scene, const std::function<void(int)>& other) {
+    ASSERT_TRUE(scene.createNode("sphere", "made0"));
+    other(0);
     std::atomic<int> ready{0};
     auto start = [&ready] {
         ready.fetch_add(1);
         while (ready.load() < 2) std::this_thread::yield();
     };
-    std::thread a([&] {
+    std::thread creator([&] {
         start();
-        first();
+        for (int i = 1; i <= kRounds; ++i) scene.createNode("sphere", numbered("made", i));
     });
-    std::thread b([&] {
+    std::thread worker([&] {
         start();
-        second();
+        for (int i = 1; i <= kRounds; ++i) other(i);
     });
-    a.join();
-    b.join();
+    creator.join();
+    worker.join();
+    for (int i = 0; i <= kRounds; ++i) EXPECT_EQ(scene.findNode(numbered("made", i)).type(), "sphere") << i;
 }
 
 // When a node named "doomed<i>" is removed, converts "victim<i>" to a mesh: the conversion looks
@@ -77,15 +82,7 @@ TEST(SceneLockStress, CreatingWhileAnObserverConvertsOnRemoval) {
     ConvertOnRemoval observer(scene);
     scene.subscribe(&observer);
 
-    ASSERT_TRUE(scene.createNode("sphere", "made0"));
-    ASSERT_TRUE(scene.removeNode("doomed0"));
-    together(
-        [&] {
-            for (int i = 1; i <= kRounds; ++i) scene.createNode("sphere", numbered("made", i));
-        },
-        [&] {
-            for (int i = 1; i <= kRounds; ++i) scene.removeNode(numbered("doomed", i));
-        });
+    createWhile(scene, [&](int i) { scene.removeNode(numbered("doomed", i)); });
     scene.unsubscribe(&observer);
 
     EXPECT_EQ(observer.converted.load(), kRounds + 1);
@@ -93,7 +90,6 @@ TEST(SceneLockStress, CreatingWhileAnObserverConvertsOnRemoval) {
     for (int i = 0; i <= kRounds; ++i) {
         EXPECT_FALSE(scene.findNode(numbered("victim", i))) << i;
         EXPECT_FALSE(scene.findNode(numbered("doomed", i))) << i;
-        EXPECT_EQ(scene.findNode(numbered("made", i)).type(), "sphere") << i;
     }
 }
 
@@ -119,22 +115,13 @@ TEST(SceneLockStress, CreatingWhileAnObserverCreatesForNewDefinitions) {
     CreateOnDefinition observer(scene);
     scene.subscribe(&observer);
 
-    ASSERT_TRUE(scene.createNode("sphere", "made0"));
-    ASSERT_TRUE(scene.defineNode("kind0"));
-    together(
-        [&] {
-            for (int i = 1; i <= kRounds; ++i) scene.createNode("sphere", numbered("made", i));
-        },
-        [&] {
-            for (int i = 1; i <= kRounds; ++i) scene.defineNode(numbered("kind", i));
-        });
+    createWhile(scene, [&](int i) { scene.defineNode(numbered("kind", i)); });
     scene.unsubscribe(&observer);
 
     EXPECT_EQ(observer.echoed.load(), kRounds + 1);
     for (int i = 0; i <= kRounds; ++i) {
         EXPECT_TRUE(scene.findDef(numbered("kind", i))) << i;
         EXPECT_EQ(scene.findNode(numbered("echo", i)).type(), "sphere") << i;
-        EXPECT_EQ(scene.findNode(numbered("made", i)).type(), "sphere") << i;
     }
 }
 

@@ -1,7 +1,7 @@
-// Observers that call back into the scene while an operation notifies them: they remove, clear
-// or convert what they are told about. Whatever the observer did, the operation answers either
-// null or an object its owner still holds, never one that was freed meanwhile, and every counted
-// object is gone once the scene is.
+// Observers that call back into the scene while an operation notifies them: they remove, clear,
+// convert or define again what they are told about. Whatever the observer did, the operation
+// answers either null or an object its owner still holds, never one that was freed meanwhile, and
+// every counted object is gone once the scene is.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/LogCapture.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/Input.h"
@@ -243,6 +244,36 @@ TEST(ObserverReentry, ANodeClearedWhileAnnouncedComesBackNull) {
     EXPECT_FALSE(scene.createNode("sphere", "ball"));
     EXPECT_EQ(scene.nodeCount(), 0u);
     scene.unsubscribe(&clear);
+}
+
+// An observer that hears of a new definition's first input and defines the same type itself: the
+// type is filed once, with the observer's definition, and the outer call is refused as any
+// second definition of a type is.
+TEST(ObserverReentry, ADefinitionMadeAgainByItsObserverIsFiledOnce) {
+    struct Redefine : ks::SceneObserver {
+        Scene* scene = nullptr;
+        bool fired = false;
+        Node made;
+        void onInputAdded(Input input) override {
+            if (fired || input.node().type() != "probe") return;
+            fired = true;  // the definition made here announces its input too
+            made = scene->defineNode("probe");
+        }
+    };
+    Scene scene;
+    ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
+    const uint64_t before = scene.defCount();
+    Redefine redefine;
+    redefine.scene = &scene;
+    scene.subscribe(&redefine);
+    zr::test::ProcessLogCapture log;
+    EXPECT_FALSE(scene.defineNode("probe"));
+    scene.unsubscribe(&redefine);
+    ASSERT_TRUE(redefine.made);
+    EXPECT_EQ(scene.findDef("probe"), redefine.made);
+    EXPECT_EQ(scene.defCount(), before + 1);
+    EXPECT_EQ(log.texts(zr::LogType::Error), std::vector<std::string>{"Cannot redefine existing node type 'probe'."});
+    EXPECT_TRUE(scene.createNode("probe", "one"));
 }
 
 }  // namespace
