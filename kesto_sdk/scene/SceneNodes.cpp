@@ -214,7 +214,7 @@ interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bo
     {
         // Over many names, each lookup waits for the name's text and then for its slot: both are
         // asked for a few names ahead, so that the misses of several lookups overlap.
-        constexpr uint64_t kAhead = 8;
+        constexpr uint64_t kAhead = 32;
         Lock lock(m_nodeMutex);
         const uint64_t count = names.size();
         for (uint64_t i = 0; i < count; ++i) {
