@@ -116,8 +116,16 @@ public:
     /// The same answer as find() by a walk over the names, without an index.
     template <class NameAt>
     static int64_t scan(const String& name, uint64_t count, NameAt& nameAt, NameMatch match) {
+        return scanWhere(name, count, nameAt, match, [](uint64_t) { return true; });
+    }
+
+private:
+    // scan() over the positions `consider` accepts only.
+    template <class NameAt, class Consider>
+    static int64_t scanWhere(const String& name, uint64_t count, NameAt& nameAt, NameMatch match, Consider&& consider) {
         int64_t folded = -1;
         for (uint64_t i = 0; i < count; ++i) {
+            if (!consider(i)) continue;
             const String& candidate = nameAt(i);
             if (match == NameMatch::ExactFirst && candidate == name) return static_cast<int64_t>(i);
             if (folded < 0 && equalIgnoringCase(candidate, name)) {
@@ -128,7 +136,6 @@ public:
         return folded;
     }
 
-private:
     static constexpr uint64_t kNone = ~uint64_t(0);
     static constexpr uint64_t kMaxIndexed = 0xFFFFFFFFull;
 
@@ -165,17 +172,9 @@ private:
         uint64_t word = m_word.load(std::memory_order_relaxed);
         if (!isTagged(word, count)) word = retag(count, nameAt);
         const uint8_t tag = tagOf(foldedHash(name.buf(), name.len()));
-        int64_t folded = -1;
-        for (uint64_t i = 0; i < count; ++i, word >>= 8) {
-            if (static_cast<uint8_t>(word) != tag) continue;
-            const String& candidate = nameAt(i);
-            if (match == NameMatch::ExactFirst && candidate == name) return static_cast<int64_t>(i);
-            if (folded < 0 && equalIgnoringCase(candidate, name)) {
-                folded = static_cast<int64_t>(i);
-                if (match == NameMatch::IgnoreCase) return folded;
-            }
-        }
-        return folded;
+        // Names equal ignoring case have equal tags: an entry with another tag never matches.
+        return scanWhere(name, count, nameAt, match,
+                         [word, tag](uint64_t i) { return static_cast<uint8_t>(word >> (8 * i)) == tag; });
     }
 
     // Tags the first `count` (< kDirectLimit) names afresh; answers the new word.
