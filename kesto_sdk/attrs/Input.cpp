@@ -463,10 +463,7 @@ int64_t Input::childPosition(const String& name, NameMatch match) const {
         return NameIndex::scan(name, list.count, nameAt, match);
     }
     if (!m_names) {
-        if (list.count < NameIndex::kDirectLimit) {
-            NameIndex direct;
-            return direct.find(name, list.count, nameAt, match);
-        }
+        if (list.count < NameIndex::kDirectLimit) return NameIndex::scan(name, list.count, nameAt, match);
         m_names = std::make_unique<NameIndex>();
     }
     return m_names->find(name, list.count, nameAt, match);

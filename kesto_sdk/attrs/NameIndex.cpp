@@ -1,5 +1,7 @@
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 
+#include <new>
+
 namespace zr::kesto_sdk::impl {
 
 uint64_t foldedHash(const char* text, uint64_t len) {
@@ -14,35 +16,63 @@ uint64_t foldedHash(const char* text, uint64_t len) {
 }
 
 void NameIndex::appended(const String& name, uint64_t count) {
-    if (!m_table) return;  // no table yet: the first lookup that needs one builds it
-    Table& t = *m_table;
+    const uint64_t word = m_word.load(std::memory_order_relaxed);
+    if (word == 0) return;  // nothing made yet: the first lookup that needs it makes it
+    if (word & kTagsBit) {
+        // The list had count - 1 entries tagged: tag the new one while it still fits.
+        if (count < kDirectLimit && isTagged(word, count - 1)) {
+            const uint64_t tags = word & ~(uint64_t(0xFF) << 56);
+            const uint64_t tag = uint64_t(tagOf(foldedHash(name.buf(), name.len()))) << (8 * (count - 1));
+            m_word.store(kTagsBit | (count << 56) | tags | tag, std::memory_order_relaxed);
+        } else {
+            m_word.store(0, std::memory_order_relaxed);
+        }
+        return;
+    }
+    Table& t = *tableOf(word);
     if (!t.valid || t.count + 1 != count) {
         t.valid = false;
         return;
     }
-    if (4 * count > 3 * t.slots.size()) {
+    if (4 * count > 3 * slotCount(word)) {
         t.valid = false;  // the next lookup rebuilds at twice the size: amortised like the list
         return;
     }
-    insert(foldedHash(name.buf(), name.len()), count - 1);
+    insert(word, foldedHash(name.buf(), name.len()), count - 1);
     t.count = count;
 }
 
-void NameIndex::clear() {
-    m_table.reset();
+void NameIndex::invalidate() {
+    const uint64_t word = m_word.load(std::memory_order_relaxed);
+    if (isTable(word))
+        tableOf(word)->valid = false;
+    else
+        m_word.store(0, std::memory_order_relaxed);
 }
 
-void NameIndex::reset(uint64_t count) {
-    uint64_t size = 16;
-    while (size < 2 * count) size *= 2;
-    if (!m_table) m_table = std::make_unique<Table>();
-    m_table->slots.assign(size, Slot{0, 0});
-    m_table->valid = false;
+void NameIndex::clear() { replace(0); }
+
+void NameIndex::replace(uint64_t word) {
+    const uint64_t old = m_word.exchange(word, std::memory_order_relaxed);
+    if (isTable(old)) ::operator delete(tableOf(old), std::align_val_t(kTableAlign));
 }
 
-void NameIndex::insert(uint64_t hash, uint64_t pos) {
-    std::vector<Slot>& slots = m_table->slots;
-    const uint64_t mask = slots.size() - 1;
+uint64_t NameIndex::reset(uint64_t count) {
+    uint64_t shift = 4;
+    while ((uint64_t(1) << shift) < 2 * count) ++shift;
+    const uint64_t size = uint64_t(1) << shift;
+    void* block = ::operator new(sizeof(Table) + size * sizeof(Slot), std::align_val_t(kTableAlign));
+    Table* table = new (block) Table();
+    Slot* slots = table->slots();
+    for (uint64_t i = 0; i < size; ++i) slots[i] = Slot{0, 0};
+    const uint64_t word = reinterpret_cast<uint64_t>(table) | shift;
+    replace(word);
+    return word;
+}
+
+void NameIndex::insert(uint64_t word, uint64_t hash, uint64_t pos) {
+    Slot* slots = tableOf(word)->slots();
+    const uint64_t mask = slotCount(word) - 1;
     uint64_t i = hash & mask;
     while (slots[i].pos != 0) i = (i + 1) & mask;
     slots[i] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint32_t>(pos + 1)};

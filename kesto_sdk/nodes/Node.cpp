@@ -35,6 +35,14 @@ int64_t positionOf(const ds::Vector<T*>& list, NameIndex& names, const String& n
     return names.find(name, list.size, nameAt, NameMatch::IgnoreCase);
 }
 
+// Gives `to`, the index of a copy of `list`, the tags of `names`, made first when missing: a
+// lookup on the copy then reads only the entry it finds.
+template <class T>
+void copyNameTags(const ds::Vector<T*>& list, NameIndex& names, NameIndex& to) {
+    names.tagAll(list.size, [&list](uint64_t i) -> const String& { return list[i]->nameRef(); });
+    to.copyTags(names, list.size);
+}
+
 // Takes the entry at `index` (every occurrence of its pointer) out of `list`.
 template <class T>
 T* takeAt(ds::Vector<T*>& list, NameIndex& names, uint64_t index) {
@@ -81,6 +89,8 @@ Node* Node::create(SceneLink* scene, String name) const {
         for (uint64_t i = 0; i < node->m_inputs.size; ++i) node->m_inputs[i]->relinkClone();
         node->m_outputs.reserve(m_outputs.size);
         for (uint64_t i = 0; i < m_outputs.size; ++i) node->m_outputs.push_back(Output::clone(m_outputs[i], node));
+        copyNameTags(m_inputs, m_inputNames, node->m_inputNames);
+        copyNameTags(m_outputs, m_outputNames, node->m_outputNames);
 
         if (const NodeColdData* from = coldIfMade()) {
             NodeColdData& to = node->cold();

@@ -376,6 +376,10 @@ private:
     // Calls `call` on each observer listed when the dispatch began and still listed at its turn.
     template <class Call>
     void tellObservers(const char* what, const Call& call);
+    // The inputs and their name index come first, beside the reference count: a lookup by name
+    // (an input path, a value read by name) then reads the node's first line or two only.
+    ds::Vector<Input*> m_inputs;
+    mutable NameIndex m_inputNames;
     // Set while the Changed callback runs, so that changes made from it do not call it again.
     std::atomic<uint8_t> m_changedBusy{0};
     std::atomic<int32_t> m_valueHolders{0};  // see countValueHolder
@@ -418,9 +422,7 @@ private:
     // the many other nodes of a scene do not carry it.
     bool m_texture3d = false;
     std::atomic<bool> m_labelsKept{false};  // see keepLabels
-    ds::Vector<Input*> m_inputs;
     ds::Vector<Output*> m_outputs;
-    mutable NameIndex m_inputNames;
     mutable NameIndex m_outputNames;
     interfaces::ILayout* m_layout = nullptr;
     void* m_data = nullptr;

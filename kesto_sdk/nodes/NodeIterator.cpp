@@ -379,6 +379,24 @@ NodeIterator::~NodeIterator() {
 
 int64_t NodeIterator::liveCount() { return g_live.load(std::memory_order_relaxed); }
 
+bool NodeIterator::handOver(NodeVector& out) {
+    if (refCount() != 1) return false;
+    out.reserve(out.size() + m_nodes.size);
+    for (uint64_t i = 0; i < m_nodes.size; ++i) {
+        fetchAhead(m_nodes, i);
+        out.push_back(kesto_sdk::Node(m_nodes[i]));
+        m_nodes[i]->decRef();  // the handle holds the node now; its line is still at hand
+    }
+    m_nodes.clear();
+    m_cursor = -1;
+    return true;
+}
+
+bool handOverNodes(interfaces::INodeIterator* iterator, NodeVector& out) {
+    auto* own = dynamic_cast<NodeIterator*>(iterator);
+    return own && own->handOver(out);
+}
+
 uint64_t NodeIterator::count() const { return m_nodes.size; }
 
 bool NodeIterator::contains(INode* node) const {

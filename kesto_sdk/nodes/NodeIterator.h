@@ -11,6 +11,7 @@
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "core/values/Vector.h"
+#include "kesto_sdk/api/HandleVectors.h"
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/attrs/Counted.h"
 
@@ -59,6 +60,12 @@ public:
     /// Live iterators in the process; for leak checks.
     static int64_t liveCount();
 
+    /// Appends the list to `out` as handles and passes the list's references on to them, so
+    /// that each node is touched once instead of once to take a reference and once to drop one.
+    /// Only while the caller holds the iterator's one reference (no one else reads the list);
+    /// false, and nothing done, otherwise. The list is empty afterwards.
+    bool handOver(NodeVector& out);
+
 private:
     ~NodeIterator() override;
     /// Takes the references of the final list.
@@ -67,5 +74,9 @@ private:
     NodePtrs m_nodes;
     int64_t m_cursor = -1;
 };
+
+/// What `NodeIterator::handOver` does, for any node iterator: false, and nothing done, for one
+/// that is not this library's own list or that someone else holds too.
+ZR_API bool handOverNodes(interfaces::INodeIterator* iterator, NodeVector& out);
 
 }  // namespace zr::kesto_sdk::impl

@@ -239,6 +239,8 @@ private:
     INode* worldNode() const;
     // A node joins the table's list (its map entry is the caller's).
     void enlist(INode* node);
+    // The table's map names `node` `name` (in the map and the short-name index).
+    void listName(const String& name, INode* node);
     // One node of the table left it: dropped from the map and list, its name freed.
     void unlist(INode* node);
     // Detaches and releases every node kept for undo, and empties the store.
@@ -267,6 +269,10 @@ private:
     ds::HashMap<String, INode*> m_defMap;
     ds::HashMap<String, INode*> m_nodeMap;
     ShortNameIndex m_shortNames;  // m_nodeMap's short names again, for lookups in one fetch
+    // Moves whenever a name the map held stops naming its node (removal, clearing, another node
+    // under the name): a walk that saw it unchanged knows its node is still listed without
+    // looking again. Written under the node lock; read without it.
+    std::atomic<uint64_t> m_unlistings{0};
     ds::HashMap<String, NodePtrs> m_removed;  // per name, nodes kept for undo, oldest first
     NodePtrs m_defList;
     NodeList m_nodeList;

@@ -183,8 +183,7 @@ INode* Scene::cloneInto(INode* node, bool withDependencies, bool uniqueDisplayNa
                 continue;
             }
             enlist(copy);  // the list takes the copy's one reference
-            m_nodeMap.set(planned[i], copy);
-            m_shortNames.set(planned[i], copy);
+            listName(planned[i], copy);
             copies.emplace_back(copy);
             copiedFrom.push_back(source);
             if (numbered) numberDisplayName(copy, shown);
@@ -380,8 +379,7 @@ interfaces::IScene* Scene::clone() const {
             if (!twin) continue;
             copy->enlist(twin);
             const String twinName = twin->name();
-            copy->m_nodeMap.set(twinName, twin);
-            copy->m_shortNames.set(twinName, twin);
+            copy->listName(twinName, twin);
             made.emplace_back(node, twin);
         }
         for (const auto& [node, twin] : made) copy->relinkCopy(twin, node);

@@ -37,6 +37,15 @@ struct HeldNodes {
     ds::Vector<INode*> nodes;
 };
 
+// Holds one reference on one node for a walk in which callbacks may release it.
+struct HeldNode {
+    explicit HeldNode(INode* held) : node(held) { node->incRef(); }
+    ~HeldNode() { node->decRef(); }
+    HeldNode(const HeldNode&) = delete;
+    HeldNode& operator=(const HeldNode&) = delete;
+    INode* node;
+};
+
 // "Remove 3 nodes" / "Restore 1 node": a group text with its count.
 String countText(const char* format, uint64_t count) {
     return String::format(format, static_cast<unsigned long long>(count), count == 1 ? "" : "s");
@@ -170,11 +179,10 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
         return nullptr;
     }
     enlist(node);  // the list takes the node's one reference
-    m_nodeMap.set(final, node);
-    m_shortNames.set(final, node);
+    listName(final, node);
     if (nameChanged && !name.isEmpty() && displayName.isEmpty()) displayName = name;
     if (!displayName.isEmpty()) node->setDisplayName(displayName);
-    HeldNodes hold({node});  // an observer told of the node may take it out again
+    HeldNode hold(node);  // an observer told of the node may take it out again
     notifyNodeAdded(node);
     endGroups("", "");
     return stillListed(node);
@@ -208,7 +216,7 @@ interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bo
     {
         // Over many names, each lookup waits for the name's text and then for its slot: both are
         // asked for a few names ahead, so that the misses of several lookups overlap.
-        constexpr uint64_t kAhead = 8;
+        constexpr uint64_t kAhead = 32;
         Lock lock(m_nodeMutex);
         const uint64_t count = names.size();
         for (uint64_t i = 0; i < count; ++i) {
@@ -307,14 +315,17 @@ interfaces::IPath* Scene::firstPathTo(String name, bool visibleOnly) const {
 interfaces::IInput* Scene::parseInputPath(String path) {
     InputPathElements elements = splitInputPath(path);
     if (elements.empty()) return nullptr;
+    const uint64_t unlistings = m_unlistings.load(std::memory_order_acquire);
     INode* node = findNode(elements[0].text);
     if (!node) return nullptr;
     const NodeHooks* hooks = nodeHooks();
     if (!hooks || !hooks->findInputByPath) return nullptr;
     elements.extract(0);
     // Elements the walk appends are announced; an observer may remove the node meanwhile.
-    HeldNodes hold({node});
+    HeldNode hold(node);
     interfaces::IInput* found = hooks->findInputByPath(node, elements);
+    // While no name left the table, the node found by its name is listed still.
+    if (m_unlistings.load(std::memory_order_acquire) == unlistings) return found;
     return stillListed(node) ? found : nullptr;
 }
 
@@ -375,6 +386,13 @@ void Scene::enlist(INode* node) {
 
 void Scene::displayNameMayChange(INode* node) { m_displayNames.touched(node); }
 
+void Scene::listName(const String& name, INode* node) {
+    INode*& named = m_nodeMap[name];
+    if (named && named != node) m_unlistings.fetch_add(1, std::memory_order_release);
+    named = node;
+    m_shortNames.set(name, node);
+}
+
 void Scene::unlist(INode* node) {
     const String name = node->name();
     const auto* entry = m_nodeMap.findEntry(name);
@@ -382,6 +400,7 @@ void Scene::unlist(INode* node) {
         m_nodeMap.erase(name);
         m_shortNames.erase(name);
     }
+    m_unlistings.fetch_add(1, std::memory_order_release);
     m_nodeList.erase(node);
     m_globalNodes.erase(node);
     m_displayNames.removed(node);
@@ -410,7 +429,7 @@ bool Scene::removeNode(String name) {
         logWarning("Cannot remove node %s.", node->name().buf());
         return false;
     }
-    HeldNodes hold({node});  // observers below may drop the last other reference
+    HeldNode hold(node);  // observers below may drop the last other reference
     beginGroups();
     cutLinks(node);
     if (!stillListed(node)) {
@@ -500,14 +519,13 @@ interfaces::INode* Scene::restoreKeptNode(const String& name, INode* which) {
     markRemoved(node, false);
     node->setDirty(true);
     entry->value.erase_at(uint64_t(at));
-    m_nodeMap.set(own, node);
-    m_shortNames.set(own, node);
+    listName(own, node);
     enlist(node);  // the store's reference passes back to the list
     String base;
     uint64_t suffix = 0;
     own.splitSeq(base, suffix);
     m_nameIndex[base].used.insert(suffix);
-    HeldNodes hold({node});  // an observer told of the node may take it out again
+    HeldNode hold(node);  // an observer told of the node may take it out again
     notifyNodeAdded(node);
     return stillListed(node);
 }
@@ -541,6 +559,7 @@ uint64_t Scene::clearNodes(bool unreferencedOnly, StringVector keepTypes) {
         m_displayNames.reset();
         m_nodeMap = ds::HashMap<String, INode*>();
         m_shortNames.clear();
+        m_unlistings.fetch_add(1, std::memory_order_release);
         m_nameIndex = ds::HashMap<String, NameSuffixes>();
         for (INode* node : released) {
             detach(node);

@@ -109,7 +109,11 @@ private:
             const Slot& slot = m_slots[at];
             // A free slot, or one nearer its home than the name would be here, ends the search.
             if (!slot.node || distance(slot, at) < far) return nullptr;
-            if (slot.hash == h && slot.matches(name)) return &slot;
+            if (slot.hash != h) continue;
+            // Whoever asked for the node usually counts a reference to it next: its line is
+            // asked for while the name is compared.
+            __builtin_prefetch(slot.node, 1);
+            if (slot.matches(name)) return &slot;
         }
     }
 

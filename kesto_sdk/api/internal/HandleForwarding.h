@@ -17,9 +17,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/OpList.h"
+#include "kesto_sdk/nodes/NodeIterator.h"
 
 #undef ZR_DEFAULT
 #define ZR_DEFAULT(value)
@@ -56,6 +58,8 @@ Vector collect(Iterator* it) {
         Iterator* it;
         ~Release() { it->decRef(); }
     } release{it};
+    if constexpr (std::is_same_v<Iterator, interfaces::INodeIterator>)
+        if (impl::handOverNodes(it, out)) return out;
     for (auto* p = it->first(); p; p = it->next()) out.push_back(typename Vector::value_type(p));
     return out;
 }

@@ -4,18 +4,23 @@
 // object input), so that a lookup by name costs the same for ten entries or a hundred thousand.
 // The index holds positions only; the list stays the owner of its entries and the judge of
 // every match, so a stale index can cost a rebuild but never yields a wrong entry.
+//
+// The whole index is one word in its owner: short lists keep one tag byte per entry in the word
+// itself, so a lookup reads the one entry whose tag matches instead of every entry before it;
+// longer lists keep a pointer to one block (a small header, then the slots) with the block's
+// size beside it, so that the header and the slot a lookup needs are fetched together.
 
+#include <atomic>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
+#include "core/Api.h"
 #include "core/values/String.h"
 
 namespace zr::kesto_sdk::impl {
 
 /// The 64-bit FNV-1a hash of `len` bytes of `text` with the ASCII letters lower-cased: equal for
 /// two names that differ only in ASCII case.
-uint64_t foldedHash(const char* text, uint64_t len);
+ZR_API uint64_t foldedHash(const char* text, uint64_t len);
 
 /// Whether two names are equal ignoring ASCII case.
 inline bool equalIgnoringCase(const String& a, const String& b) {
@@ -42,25 +47,34 @@ enum class NameMatch {
     ExactFirst,
 };
 
-/// Positions of names in a list, by folded hash (open addressing, linear probing). Lists shorter
-/// than kDirectLimit are searched directly and never indexed, and cost one null pointer: the
-/// table is made at the first lookup that needs it.
-class NameIndex {
+/// Positions of names in a list, by folded hash. Lists shorter than kDirectLimit keep one tag
+/// byte per entry inline; longer ones a table (open addressing, linear probing) made at the
+/// first lookup that needs it. Tags and table are made again at the first lookup after the list
+/// changed in a way the index was not told of step by step.
+class ZR_API NameIndex {
 public:
     static constexpr uint64_t kDirectLimit = 8;
+
+    NameIndex() = default;
+    NameIndex(const NameIndex&) = delete;
+    NameIndex& operator=(const NameIndex&) = delete;
+    ~NameIndex() { clear(); }
 
     /// The position of `name` among the `count` names of the list (`nameAt(i)` returns the name
     /// at position i as a `const String&`), or -1 when none matches.
     template <class NameAt>
     int64_t find(const String& name, uint64_t count, NameAt&& nameAt, NameMatch match) {
-        if (count < kDirectLimit || count >= kMaxIndexed) return scan(name, count, nameAt, match);
-        if (!m_table || !m_table->valid || m_table->count != count) rebuild(count, nameAt);
-        const std::vector<Slot>& slots = m_table->slots;
+        if (count < kDirectLimit) return findTagged(name, count, nameAt, match);
+        if (count >= kMaxIndexed) return scan(name, count, nameAt, match);
+        uint64_t word = m_word.load(std::memory_order_relaxed);
+        const uint64_t h = foldedHash(name.buf(), name.len());
+        if (!isTable(word) || !tableOf(word)->current(count)) word = rebuild(count, nameAt);
+        const Table* table = tableOf(word);
+        const Slot* slots = table->slots();
         uint64_t exact = kNone;
         uint64_t folded = kNone;
-        const uint64_t h = foldedHash(name.buf(), name.len());
         const uint32_t tag = static_cast<uint32_t>(h >> 32);
-        const uint64_t mask = slots.size() - 1;
+        const uint64_t mask = slotCount(word) - 1;
         for (uint64_t i = h & mask;; i = (i + 1) & mask) {
             const Slot& s = slots[i];
             if (s.pos == 0) break;
@@ -74,15 +88,27 @@ public:
         return found == kNone ? -1 : static_cast<int64_t>(found);
     }
 
+    /// Tags the `count` names of a list up front when it is short enough to be tagged and not
+    /// tagged yet, so that its first lookup need not read them all.
+    template <class NameAt>
+    void tagAll(uint64_t count, NameAt&& nameAt) {
+        if (count < kDirectLimit && !isTagged(m_word.load(std::memory_order_relaxed), count)) retag(count, nameAt);
+    }
+
+    /// Takes over the tags of `other`, which indexes a list with the same names in the same
+    /// order (a copy's); nothing when `other` holds no tags for `count` names.
+    void copyTags(const NameIndex& other, uint64_t count) {
+        const uint64_t word = other.m_word.load(std::memory_order_relaxed);
+        if (isTagged(word, count)) replace(word);
+    }
+
     /// The list gained `name` at its end and now holds `count` names. Keeps the index in step
     /// when it was up to date; otherwise it is rebuilt at the next lookup.
     void appended(const String& name, uint64_t count);
 
     /// The list changed in another way (removal, renaming, wholesale replacement): the index is
     /// rebuilt at the next lookup.
-    void invalidate() {
-        if (m_table) m_table->valid = false;
-    }
+    void invalidate();
 
     /// Frees the index storage.
     void clear();
@@ -90,8 +116,16 @@ public:
     /// The same answer as find() by a walk over the names, without an index.
     template <class NameAt>
     static int64_t scan(const String& name, uint64_t count, NameAt& nameAt, NameMatch match) {
+        return scanWhere(name, count, nameAt, match, [](uint64_t) { return true; });
+    }
+
+private:
+    // scan() over the positions `consider` accepts only.
+    template <class NameAt, class Consider>
+    static int64_t scanWhere(const String& name, uint64_t count, NameAt& nameAt, NameMatch match, Consider&& consider) {
         int64_t folded = -1;
         for (uint64_t i = 0; i < count; ++i) {
+            if (!consider(i)) continue;
             const String& candidate = nameAt(i);
             if (match == NameMatch::ExactFirst && candidate == name) return static_cast<int64_t>(i);
             if (folded < 0 && equalIgnoringCase(candidate, name)) {
@@ -102,37 +136,82 @@ public:
         return folded;
     }
 
-private:
     static constexpr uint64_t kNone = ~uint64_t(0);
     static constexpr uint64_t kMaxIndexed = 0xFFFFFFFFull;
+
+    // The word: 0 holds nothing. With the top bit set it holds tags: bits 56-62 the number of
+    // entries tagged, byte i (i < 7) the tag of entry i. Otherwise it is the table's address
+    // (aligned to kTableAlign) plus log2 of its slot count, which keeps it a pointer into the
+    // table for leak checkers.
+    static constexpr uint64_t kTagsBit = uint64_t(1) << 63;
+    static constexpr uint64_t kTableAlign = 64;
+    static uint8_t tagOf(uint64_t hash) { return static_cast<uint8_t>(hash >> 56); }
+    static bool isTagged(uint64_t word, uint64_t count) { return (word & kTagsBit) && ((word >> 56) & 0x7F) == count; }
+    static bool isTable(uint64_t word) { return word != 0 && !(word & kTagsBit); }
+
     // The high half of the folded hash (the low bits choose the slot) and the position + 1;
     // 0 marks a free slot. Lists never hold 2^32 entries.
     struct Slot {
         uint32_t tag;
         uint32_t pos;
     };
-
-    template <class NameAt>
-    void rebuild(uint64_t count, NameAt& nameAt) {
-        reset(count);
-        for (uint64_t i = 0; i < count; ++i) {
-            const String& n = nameAt(i);
-            insert(foldedHash(n.buf(), n.len()), i);
-        }
-        m_table->count = count;
-        m_table->valid = true;
-    }
-
-    // Empty slots for at least `count` entries at most half full.
-    void reset(uint64_t count);
-    void insert(uint64_t hash, uint64_t pos);
-
+    // The table's header; its slots follow it in the same block.
     struct Table {
-        std::vector<Slot> slots;
         uint64_t count = 0;
         bool valid = false;
+        bool current(uint64_t listCount) const { return valid && count == listCount; }
+        Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
+        const Slot* slots() const { return reinterpret_cast<const Slot*>(this + 1); }
     };
-    std::unique_ptr<Table> m_table;
+    static_assert(sizeof(Table) % alignof(Slot) == 0, "slots follow the header aligned");
+    static Table* tableOf(uint64_t word) { return reinterpret_cast<Table*>(word & ~(kTableAlign - 1)); }
+    static uint64_t slotCount(uint64_t word) { return uint64_t(1) << (word & (kTableAlign - 1)); }
+
+    template <class NameAt>
+    int64_t findTagged(const String& name, uint64_t count, NameAt& nameAt, NameMatch match) {
+        uint64_t word = m_word.load(std::memory_order_relaxed);
+        if (!isTagged(word, count)) word = retag(count, nameAt);
+        const uint8_t tag = tagOf(foldedHash(name.buf(), name.len()));
+        // Names equal ignoring case have equal tags: an entry with another tag never matches.
+        return scanWhere(name, count, nameAt, match,
+                         [word, tag](uint64_t i) { return static_cast<uint8_t>(word >> (8 * i)) == tag; });
+    }
+
+    // Tags the first `count` (< kDirectLimit) names afresh; answers the new word.
+    template <class NameAt>
+    uint64_t retag(uint64_t count, NameAt& nameAt) {
+        uint64_t word = kTagsBit | (count << 56);
+        for (uint64_t i = 0; i < count; ++i) {
+            const String& n = nameAt(i);
+            word |= uint64_t(tagOf(foldedHash(n.buf(), n.len()))) << (8 * i);
+        }
+        replace(word);
+        return word;
+    }
+
+    template <class NameAt>
+    uint64_t rebuild(uint64_t count, NameAt& nameAt) {
+        const uint64_t word = reset(count);
+        Table* table = tableOf(word);
+        for (uint64_t i = 0; i < count; ++i) {
+            const String& n = nameAt(i);
+            insert(word, foldedHash(n.buf(), n.len()), i);
+        }
+        table->count = count;
+        table->valid = true;
+        return word;
+    }
+
+    // Stores `word`, freeing the table the old word held.
+    void replace(uint64_t word);
+    // A new empty table for at least `count` entries at most half full, in place of the old
+    // index; answers the new word.
+    uint64_t reset(uint64_t count);
+    static void insert(uint64_t word, uint64_t hash, uint64_t pos);
+
+    // Atomic so that lookups from several threads, which may each make the tags of a short list,
+    // store the same word without a data race; relaxed, as no other memory is published by it.
+    std::atomic<uint64_t> m_word{0};
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/values/PcgRng.h"
+#include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/nodes/Node.h"
@@ -325,6 +326,44 @@ TEST_F(NodeIteratorTest, HoldsEveryNodeOfItsListUntilItGoes) {
     it->decRef();
     EXPECT_EQ(a->refs(), 1);
     EXPECT_EQ(b->refs(), 1);
+}
+
+// Collecting a list into handles passes the list's references on: each node ends up held once
+// by its handle, in list order; a list someone else holds too is left alone.
+TEST_F(NodeIteratorTest, AListHeldOnlyByItsCallerHandsItsReferencesToHandles) {
+    FakeGraph graph;
+    GraphNode* a = graph.add("a");
+    GraphNode* b = graph.add("b");
+    a->refer(b);
+    {
+        auto* it = new NodeIterator({a}, true, true);
+        NodeVector out;
+        out.push_back(Node(graph.add("before")));  // handed-over nodes follow what is there
+        ASSERT_TRUE(impl::handOverNodes(it, out));
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[1].impl(), b);
+        EXPECT_EQ(out[2].impl(), a);
+        EXPECT_EQ(a->refs(), 2);  // the graph's and the handle's: the list holds none now
+        EXPECT_EQ(b->refs(), 2);
+        EXPECT_EQ(it->count(), 0u);
+        EXPECT_EQ(it->first(), nullptr);
+        it->decRef();
+        EXPECT_EQ(a->refs(), 2);
+    }
+    EXPECT_EQ(a->refs(), 1);
+    EXPECT_EQ(b->refs(), 1);
+
+    auto* shared = new NodeIterator({a}, true, true);
+    shared->incRef();  // another holder may still walk the list
+    NodeVector refused;
+    EXPECT_FALSE(impl::handOverNodes(shared, refused));
+    EXPECT_EQ(refused.size(), 0u);
+    EXPECT_EQ(walk(shared), "b a");
+    EXPECT_EQ(a->refs(), 2);
+    shared->decRef();
+    shared->decRef();
+    EXPECT_EQ(a->refs(), 1);
+    EXPECT_FALSE(impl::handOverNodes(nullptr, refused));
 }
 
 struct ListCase {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,61 @@ TEST_F(SceneNodesTest, InputPathsReachRealInputs) {
     zr::test::ProcessLogCapture quiet;
     EXPECT_FALSE(scene.parseInputPath("ball.weights[99999999999]"));  // refused before growing
     EXPECT_EQ(mesh.input("weights").inputCount(), 4u);
+}
+
+// An observer told of the elements a path appends may take the path's node out of the table
+// meanwhile, or put another node under its name: the lookup then answers null. What it does to
+// other nodes, or a node that is back in the table by the end, leaves the answer alone.
+TEST_F(SceneNodesTest, APathWalkAnswersNullWhenItsNodeLeftTheTableMeanwhile) {
+    struct Case {
+        const char* what;
+        std::function<void(ks::Scene&)> act;
+        bool found;          // with undo off
+        bool foundWithUndo;  // with undo on (a removed node is kept and may come back)
+    };
+    const Case cases[] = {
+        {"does nothing", [](ks::Scene&) {}, true, true},
+        {"removes another node", [](ks::Scene& s) { s.removeNode("other"); }, true, true},
+        {"adds a node", [](ks::Scene& s) { s.createNode("mesh", "late"); }, true, true},
+        {"removes the node and restores it",
+         [](ks::Scene& s) {
+             s.removeNode("ball");
+             s.restoreNode("ball");
+         },
+         false, true},
+        {"removes the node", [](ks::Scene& s) { s.removeNode("ball"); }, false, false},
+        {"clears the scene", [](ks::Scene& s) { s.clearNodes(); }, false, false},
+        {"converts the node", [](ks::Scene& s) { s.convertNode(s.findNode("ball"), "other"); }, false, false},
+    };
+    struct Meddler : ks::SceneObserver {
+        ks::Scene* scene = nullptr;
+        std::function<void(ks::Scene&)> act;
+        void onInputAdded(ks::Input) override {
+            if (!act) return;
+            auto once = std::move(act);
+            act = nullptr;
+            once(*scene);
+        }
+    };
+    for (const Case& c : cases) {
+        for (bool undo : {false, true}) {
+            ks::Scene scene;
+            defineMesh(scene);
+            scene.defineNode("other");
+            if (undo) scene.enableUndo();
+            ASSERT_TRUE(scene.createNode("mesh", "ball"));
+            ASSERT_TRUE(scene.createNode("other", "other"));
+            Meddler meddler;
+            meddler.scene = &scene;
+            meddler.act = c.act;
+            scene.subscribe(&meddler);
+            zr::test::ProcessLogCapture quiet;
+            const ks::Input found = scene.parseInputPath("ball.weights[3]");
+            scene.unsubscribe(&meddler);
+            EXPECT_EQ(bool(found), undo ? c.foundWithUndo : c.found) << "an observer that " << c.what << (undo ? ", undo on" : "");
+            if (found) EXPECT_EQ(found.path(), "ball.weights[3]") << c.what;
+        }
+    }
 }
 
 TEST_F(SceneNodesTest, RemovingANodeCutsItsLinks) {
