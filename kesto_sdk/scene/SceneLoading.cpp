@@ -274,29 +274,17 @@ bool Scene::copyBuiltInDefs(const Scene& source) {
     const NodeHooks* hooks = nodeHooks();
     const auto* library = source.m_libs.findEntry(String(kBuiltInLibName));
     if (!hooks || !hooks->createFromDefinition || !library) return false;
-    NodePtrs withInit;
-    {
-        // Making a node from a definition runs its type's Init, as createNode does: under the
-        // same locks, in the same order.
-        Lock nodeLock(m_nodeMutex);
-        Lock lock(m_defsMutex);
-        Lock sourceLock(source.m_defsMutex);
-        m_libs.set(String(kBuiltInLibName), library->value);  // one library object for all scenes
-        for (INode* def : source.m_defList) {
-            INode* made = hooks->createFromDefinition(def, this, def->name());
-            if (!made) continue;
-            m_defList.push_back(made);
-            m_defMap.set(made->type(), made);
-            if (Node* node = Node::fromInterface(made); node && node->hasNodeInit()) {
-                node->incRef();
-                withInit.push_back(node);
-            }
-        }
-    }
-    // Each scene's types run their Init, as after a parse; with no lock of the scene held.
-    for (INode* def : withInit) {
-        def->nodeInit();
-        def->decRef();
+    // Making a node from a definition runs its type's Init, once, as createNode does: under the
+    // same locks, in the same order.
+    Lock nodeLock(m_nodeMutex);
+    Lock lock(m_defsMutex);
+    Lock sourceLock(source.m_defsMutex);
+    m_libs.set(String(kBuiltInLibName), library->value);  // one library object for all scenes
+    for (INode* def : source.m_defList) {
+        INode* made = hooks->createFromDefinition(def, this, def->name());
+        if (!made) continue;
+        m_defList.push_back(made);
+        m_defMap.set(made->type(), made);
     }
     return true;
 }
