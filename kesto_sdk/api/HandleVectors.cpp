@@ -3,6 +3,8 @@
 #include <atomic>
 #include <new>
 
+#include "kesto_sdk/api/internal/CountAhead.h"
+
 namespace zr::kesto_sdk {
 namespace {
 
@@ -46,15 +48,8 @@ detail::HandleVectorBody<H>::~HandleVectorBody() {
     // finds it already empty.
     ds::Vector<H> detached;
     detached.swap(*this);
-    // Each release is an atomic write to its object's own line: over a long list the lines of
-    // the objects a few places on are asked for meanwhile, so that their misses overlap.
-    constexpr uint64_t kAhead = 16;
     for (uint64_t i = 0; i < detached.size; ++i) {
-        if (i + kAhead < detached.size) {
-            const char* object = reinterpret_cast<const char*>(detached[i + kAhead].impl());
-            __builtin_prefetch(object, 1);
-            __builtin_prefetch(object + sizeof(void*), 1);  // the count, when the object straddles a line
-        }
+        if (i + impl::kCountAhead < detached.size) impl::fetchCountLine(detached[i + impl::kCountAhead].impl());
         detached[i] = H();
     }
     g_liveBodies<H>.fetch_sub(1);

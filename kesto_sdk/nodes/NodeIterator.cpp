@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/platform/Log.h"
+#include "kesto_sdk/api/internal/CountAhead.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
@@ -347,15 +348,9 @@ NodeIterator::NodeIterator(const NodePtrs& definitions, const String& category, 
 }
 
 namespace {
-// Counting a reference is an atomic write that waits for its cache line: over a long list of
-// nodes that are not in cache, the lines of the nodes a few places on are asked for early so
-// that their misses overlap.
-constexpr uint64_t kFetchAhead = 16;
+// Asks for the count of the node a few places after `at`, for a walk that counts references.
 void fetchAhead(const NodePtrs& nodes, uint64_t at) {
-    if (at + kFetchAhead >= nodes.size) return;
-    const char* node = reinterpret_cast<const char*>(nodes[at + kFetchAhead]);
-    __builtin_prefetch(node, 1);
-    __builtin_prefetch(node + sizeof(void*), 1);  // the count, when the object straddles a line
+    if (at + kCountAhead < nodes.size) fetchCountLine(nodes[at + kCountAhead]);
 }
 }  // namespace
 
