@@ -12,8 +12,8 @@ namespace zr {
 class ZR_API Version {
 public:
     /// The four numbers in order; Version() is 0.0.0.0.
-    Version(uint64_t major = 0, uint64_t minor = 0, uint64_t patch = 0, uint64_t build = 0)
-        : major(major), minor(minor), patch(patch), build(build) {}
+    Version(uint64_t majorNumber = 0, uint64_t minorNumber = 0, uint64_t patchNumber = 0, uint64_t buildNumber = 0)
+        : major(majorNumber), minor(minorNumber), patch(patchNumber), build(buildNumber) {}
     /// The numbers of a dotted text ("26.4" is 26.4.0.0); empty pieces are skipped, pieces
     /// past the fourth ignored, and a piece that is not a number gives 0.
     Version(String text);

@@ -103,7 +103,8 @@ if(NOT last_output MATCHES "one-header host done")
     message(FATAL_ERROR "the one-header host failed")
 endif()
 
-# Every installed header compiles on its own (and twice in one unit).
+# Every installed header compiles on its own (and twice in one unit), and all of them together
+# under -Wall -Wextra -Wshadow -Wconversion -Werror.
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/headers -B ${WORK_DIR}/headers -G Ninja
     -DCMAKE_PREFIX_PATH=${prefix} -DHEADER_ROOT=${include_root})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/headers -j 2)
