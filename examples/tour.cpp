@@ -15,6 +15,8 @@
 //   6b. saves the scene in each of its file forms and reads every file back into a new scene,
 //      and imports a text fragment as one undo step;
 //   6c. reads a model file of its own making into a new scene;
+//   6d. writes the help page of the node types it used;
+//   6e. reads a USD stage of its own making into a new scene;
 //   7. releases everything and checks that no library object is left alive.
 //
 // The library never throws across its interface. A call that cannot be carried out answers a
@@ -206,8 +208,8 @@ RenderScene buildScene(Scene& scene) {
     place(s.crate, s.props);
 
     // A transform holds a list of motion steps, each with a time and a matrix; a new transform
-    // has one step, at time 0. Its matrix puts "props" 2 up and 5 away (row vectors: the
-    // translation is row 3).
+    // has one step, at time 0. Its matrix moves "props" by (0, 2, -5): matrices take row vectors,
+    // so the translation is row 3 (the scene's up axis is Z).
     if (Input steps = inputOf(s.props, "steps", AttrType::Array)) {
         math::Mat4 matrix = math::Mat4::identity();
         matrix[3][1] = 2.0;
@@ -435,12 +437,13 @@ void nodeIcon(const RenderScene& s) {
                 written ? "written to" : "could not be written to", path.buf());
 }
 
-// ---- 6d. Help pages of the node types used ------------------------------------------------------
+// ---- 6d. Help pages of the node types used -----------------------------------------------------
 
-// A node type documents itself as HTML: its icon, help, inputs with types, defaults and
-// enumeration values, and outputs. htmlHelp(true) gives a whole page (style sheet included),
-// htmlHelp(false) the section alone; Scene::writeHtmlHelp writes the page of every type into the
-// user folder. Here the sections of the types the tour used go into one page of their own.
+// A node type documents itself as HTML: its icon, help, inputs with types and defaults (and the
+// enumeration values that carry help of their own), and outputs. htmlHelp(true) gives a whole
+// page (style sheet included), htmlHelp(false) the section alone; Scene::writeHtmlHelp writes the
+// page of every type into the user folder. Here the sections of the types the tour used go into
+// one page of their own. (The API reference's "Node types" section lists every enumeration value.)
 void helpPages(Scene& scene) {
     std::printf("\n== 6d. Help pages of the node types used\n");
     StringVector types;
@@ -460,9 +463,7 @@ void helpPages(Scene& scene) {
                 written ? "written to" : "could not be written to", path.c_str());
 }
 
-// ---- The tour ---------------------------------------------------------------------------------
-
-// ---- Importing a model file -------------------------------------------------------------------
+// ---- 6c. Importing a model file ----------------------------------------------------------------
 
 // A model file of our own: a unit crate of six quads with one material.
 const char* kCrateObj =
@@ -503,6 +504,8 @@ void importModel() {
     std::filesystem::remove_all(dir);
 }
 
+// ---- 6e. Importing a USD stage -----------------------------------------------------------------
+
 // USD stages (".usda", ".usd", ".usdz") are read the same way: prims become xform nodes holding
 // their shapes, meshes, cameras and lights.
 const char* const kUsdStage = R"(#usda 1.0
@@ -525,7 +528,7 @@ def Xform "Set" {
 )";
 
 void importUsdStage() {
-    std::printf("\n== 6d. Importing a USD stage\n");
+    std::printf("\n== 6e. Importing a USD stage\n");
     Scene scene;
     if (!scene || !scene.loadDefs("load-core-nodes-only")) {
         skipped("no scene with the built-in node types");
@@ -544,6 +547,8 @@ void importUsdStage() {
     if (!read) skipped("the USD stage was not imported");
     std::filesystem::remove_all(dir);
 }
+
+// ---- The tour ---------------------------------------------------------------------------------
 
 void tour() {
     std::printf("\n== 1. A scene and its node types\n");
