@@ -55,13 +55,18 @@ struct ZR_API SceneObserver {
     virtual void onInputChanged(Input /*input*/) {}
     /// The connection of `input` changed.
     virtual void onInputConnected(Input /*input*/) {}
-    /// An event group opened: the events until onEndEventGroup() belong together.
+    /// The outermost event group opened: the events until onEndEventGroup() belong together
+    /// (undo and redo replay inside one).
     virtual void onBeginEventGroup() {}
-    /// The event group closed.
+    /// The outermost event group closed.
     virtual void onEndEventGroup() {}
-    /// An undo group opened: the changes until onEndUndoGroup() become one undo step.
+    /// An undo group opened while undo recording is on: the changes until the matching
+    /// onEndUndoGroup() become one undo step.
     virtual void onBeginUndoGroup() {}
-    /// The undo group closed.
+    /// An undo group closed. Not always paired with onBeginUndoGroup(): closing a group that
+    /// opened none is told too, as when an UndoScope ends while recording is off and when undo or
+    /// redo replays a scene operation (its group opens nothing while replaying). Read undoList()
+    /// to learn whether a step was added.
     virtual void onEndUndoGroup() {}
     virtual ~SceneObserver() = default;
 };
