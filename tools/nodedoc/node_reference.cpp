@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
         "written from those definitions when the reference is built. Types fall into the categories of "
         "Scene::defCategories(), by their bases. Each page lists the type's inputs (inherited ones "
         "included) with their value type, default, range, units and, for enumerations, every value with "
-        "its label; then its outputs. A value type ending in \"[]\" is an array of that type, or for an "
+        "its label; then its outputs. Defaults are written as scene text writes them (a real ends in "
+        "\"f\", see \\ref hostguide). A value type ending in \"[]\" is an array of that type, or for an "
         "element type such as \"pos3f\" a buffer (see \\ref buffers). An input path with \"[i]\" stands "
         "for every element of an object array.\n\n");
     String buffers(
