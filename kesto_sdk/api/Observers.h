@@ -64,9 +64,9 @@ struct ZR_API SceneObserver {
     /// onEndUndoGroup() become one undo step.
     virtual void onBeginUndoGroup() {}
     /// An undo group closed. Not always paired with onBeginUndoGroup(): closing a group that
-    /// opened none is told too, as when an UndoScope ends while recording is off, and for each
-    /// change and scene operation that undo or redo replays (no group opens while replaying).
-    /// Read undoList() to learn whether a step was added.
+    /// opened none is told too, as when an UndoScope ends while recording is off, and during undo
+    /// and redo, where no group opens (after each replayed input change and node removal). Read
+    /// undoList() to learn whether a step was added.
     virtual void onEndUndoGroup() {}
     virtual ~SceneObserver() = default;
 };

@@ -103,6 +103,7 @@ TEST_F(HostGuideRules, LookupsByNameAddAnUntypedInputThatIsSaved) {
     EXPECT_EQ(ball.outputCount(), uint64_t(0));
 
     // Once it holds a value it is written and read back with the scene.
+    EXPECT_EQ(std::string(scene.serialize().buf()).find(".spin"), std::string::npos);
     added.set(2.0);
     const String text = scene.serialize();
     EXPECT_NE(std::string(text.buf()).find(".spin"), std::string::npos) << text.buf();
