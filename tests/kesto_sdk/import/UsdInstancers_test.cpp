@@ -163,14 +163,16 @@ def Xform "W" {
 
 // ---- Real files ----
 
+std::string pointInstancerFixture(const char* file) {
+    return usdFixturesDir() + "/openusd/pxr/usdImaging/usdImagingGL/testenv/testUsdImagingGLPointInstancer/" + file;
+}
+
 // pi_sibling_pi.usda: the instancer "depth2" places the instancer "depth1", which places a
 // sphere: four spheres. "depth1" is read twice (as the prototype and by the walk) and keeps one
 // child.
 TEST_F(UsdInstancers, RealInstancerOfAnInstancer) {
     USD_IMPORT_REQUIRE_FIXTURES();
-    ASSERT_EQ(import(usdFixturesDir() +
-                     "/openusd/pxr/usdImaging/usdImagingGL/testenv/testUsdImagingGLPointInstancer/pi_sibling_pi.usda"),
-              impl::kImportOk);
+    ASSERT_EQ(import(pointInstancerFixture("pi_sibling_pi.usda")), impl::kImportOk);
     const Node depth2 = nodeOf("/Root/depth2");
     const Node depth1 = nodeOf("/Root/depth1");
     ASSERT_TRUE(depth2);
@@ -195,9 +197,7 @@ TEST_F(UsdInstancers, RealInstancerOfAnInstancer) {
 // file (eight, five of them through references to /Cube) places three.
 TEST_F(UsdInstancers, RealUntypedPrototypes) {
     USD_IMPORT_REQUIRE_FIXTURES();
-    ASSERT_EQ(import(usdFixturesDir() +
-                     "/openusd/pxr/usdImaging/usdImagingGL/testenv/testUsdImagingGLPointInstancer/pi_pi_which_rot.usda"),
-              impl::kImportOk);
+    ASSERT_EQ(import(pointInstancerFixture("pi_pi_which_rot.usda")), impl::kImportOk);
     const Node instancer = nodeOf("/Cube/Instancer");
     ASSERT_TRUE(instancer);
     const std::vector<Node> inner = childrenOf(instancer);
