@@ -135,8 +135,8 @@ void Scene::closeChangeGroup() {
     if (m_undo.popUntitled()) dispatch("onEndUndoGroup", [](SceneObserver* o) { o->onEndUndoGroup(); });
 }
 
-// Text parsed into an empty scene builds it, as a read does, and observers hear nothing of it:
-// not even the brackets of its single changes, which would bracket nothing. parse sets and
+// Text parsed into an empty scene builds it, and observers hear nothing of it: not even the
+// brackets of its single changes, which would bracket nothing. parse sets and
 // restores the flag around the whole text, so every bracket pair sees the same value.
 void Scene::beginGroups() {
     if (parsing) return;
