@@ -58,6 +58,7 @@ void BM_AssimpReadFile(benchmark::State& state) {
     const std::string& path = gridObj();
     for (auto _ : state) {
         Assimp::Importer importer;
+        impl::configureModelReader(importer);
         const aiScene* scene = importer.ReadFile(path, impl::modelReadFlags(path.c_str()));
         uint64_t faces = 0;
         for (unsigned int m = 0; scene && m < scene->mNumMeshes; ++m) faces += scene->mMeshes[m]->mNumFaces;

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,8 +147,58 @@ bool staysInside(const String& dir, const std::string& resolvedRoot) {
     return resolved == resolvedRoot || resolved.compare(0, resolvedRoot.size() + 1, resolvedRoot + "/") == 0;
 }
 
+// Reads up to `n` bytes, retrying short reads; the count read (less only at the end of the
+// file), or -1 on an error.
+ssize_t readUpTo(int fd, char* data, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::read(fd, data + done, n - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += size_t(got);
+    }
+    return ssize_t(done);
+}
+
+// The file that an extracted entry replaces, compared with the entry's bytes as they are
+// written, so that a replaced file whose content was not the archive's can be told.
+class ReplacedFile {
+public:
+    explicit ReplacedFile(const std::string& target) : m_fd(openOld(target)) {}
+    /// Compares the next `n` extracted bytes with the old file's.
+    void compare(const char* data, size_t n) {
+        if (!m_existed || m_differs) return;
+        m_old.resize(n);
+        m_differs = readUpTo(m_fd.get(), m_old.data(), n) != ssize_t(n) || std::memcmp(m_old.data(), data, n) != 0;
+    }
+    /// True, once every byte was compared, when a file was there and its content was other.
+    bool replacedOther() {
+        char extra = 0;
+        if (m_existed && !m_differs) m_differs = readUpTo(m_fd.get(), &extra, 1) != 0;
+        return m_existed && m_differs;
+    }
+
+private:
+    // The old file opened for reading; -1 when there is none, or when it is a link or another
+    // kind of file (which the entry's file replaces, never followed: that counts as other).
+    int openOld(const std::string& target) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0) return -1;
+        m_existed = true;
+        const int fd = S_ISREG(st.st_mode) ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
+        m_differs = fd < 0;
+        return fd;
+    }
+
+    bool m_existed = false;
+    bool m_differs = false;
+    std::vector<char> m_old;
+    impl::FdGuard m_fd;
+};
+
 bool extractEntry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std::string& target,
-                  std::vector<char>& buffer) {
+                  std::vector<char>& buffer, ReplacedFile* replaced = nullptr) {
     if (buffer.empty()) buffer.resize(kExtractChunk);
     return writeReplacing(target, [&](int fd) {
         zip_file_t* zf = zip_fopen_index(za, index, 0);
@@ -168,6 +219,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const zip_stat_t& st, const std
                 ok = false;
                 break;
             }
+            if (replaced) replaced->compare(buffer.data(), size_t(n));
             total += zip_uint64_t(n);
         }
         // zip_fread checks the CRC at the end of the data; the length is checked here.
@@ -390,10 +442,17 @@ StringVector extract(String archive, String outDir, const std::function<void(Zip
             logWarning("Skipped archive entry that would replace the archive: %s", raw);
             continue;
         }
-        if (!extractEntry(za, index, st, std::string(targetPath.buf()), buffer)) {
+        // A zipped scene lands beside its archive, where files of the same names may be the
+        // user's own: each one replaced by other content is named once.
+        std::optional<ReplacedFile> replaced;
+        if (layout == Layout::Scene) replaced.emplace(std::string(targetPath.buf()));
+        if (!extractEntry(za, index, st, std::string(targetPath.buf()), buffer, replaced ? &*replaced : nullptr)) {
             logError("Failed to extract file %s from archive.", target.buf());
             continue;
         }
+        if (replaced && replaced->replacedOther())
+            logWarning("Extracting %s replaced an existing file with different content: %s", archivePath.buf(),
+                       targetPath.buf());
         written.push_back(target);
     }
 

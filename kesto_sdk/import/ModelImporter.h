@@ -24,6 +24,9 @@ struct aiNode;
 struct aiMesh;
 struct aiMaterial;
 struct aiMetadata;
+namespace Assimp {
+class Importer;
+}
 
 namespace zr::kesto_sdk::impl {
 
@@ -58,6 +61,10 @@ ZR_API math::Mat4 modelAxisMatrix(const ModelMetadata& metadata, const String& e
 /// The post-processing flags a read of `canonicalPath` asks of Assimp: smooth normals,
 /// redundant-material removal and mesh optimisation, with flipped UVs for ".dae" files.
 ZR_API unsigned int modelReadFlags(const String& canonicalPath);
+
+/// Sets the properties a model read asks of Assimp: no placeholder mesh for a file without
+/// geometry (Assimp would otherwise draw its bone hierarchy as a mesh the file does not hold).
+ZR_API void configureModelReader(Assimp::Importer& importer);
 
 /// The import of one model file into a scene. Made, run once and destroyed by the dispatcher.
 class ZR_API AssimpImporter {

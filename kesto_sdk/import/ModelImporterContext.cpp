@@ -2,6 +2,7 @@
 // transform, the group nodes and the order of the translation passes.
 
 #include <assimp/Importer.hpp>
+#include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -70,6 +71,10 @@ unsigned int modelReadFlags(const String& canonicalPath) {
     return flags;
 }
 
+void configureModelReader(Assimp::Importer& importer) {
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
+}
+
 // ---- Naming ----
 
 String AssimpImporter::hashText(uint64_t h) { return String::format(h, String::Dec).substring(0, 8); }
@@ -117,6 +122,7 @@ int AssimpImporter::run() {
     }
 
     Assimp::Importer importer;
+    configureModelReader(importer);
     const String canonical = m_path.canonical();
     const unsigned int flags = modelReadFlags(canonical);
     auto failed = [&](const char* error) {

@@ -7,7 +7,9 @@
 #include "core/platform/Log.h"
 #include "core/values/BufRef.h"
 #include "kesto_sdk/import/ImportHelpers.h"
+#include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdReader.h"
+#include "usd/schema/SchemaRegistry.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/schema/PointInstancer.h"
 
@@ -59,14 +61,17 @@ Node UsdReader::readPointInstancer(Node& made, bool* existed, Node inheritedMate
             return made;
         }
 
-    Node instancer = findOrCreateNode(existed, "instancer", nodeName, displayName);
+    bool found = false;
+    Node instancer = findOrCreateNode(&found, "instancer", nodeName, displayName);
+    if (existed) *existed = found;
     if (!instancer) return made;
+    // An instancer read before (as another instancer's prototype, say) holds its prototypes
+    // already: appending them again would draw each of them twice at every instance.
+    if (found) return made = instancer;
     std::vector<Node> prototypes;
     instancersBeingRead.push_back(prim);
-    for (const usd::Path& target : targets) {
-        const WalkResult walked = walkPrim(inheritedMaterial, Node(nullptr), composedPrimAt(*stage, target));
-        prototypes.push_back(walked.holder);
-    }
+    for (const usd::Path& target : targets)
+        prototypes.push_back(walkPrototype(inheritedMaterial, composedPrimAt(*stage, target)));
     instancersBeingRead.pop_back();
 
     if (prototypes.size() <= 1) {
@@ -88,6 +93,26 @@ Node UsdReader::readPointInstancer(Node& made, bool* existed, Node inheritedMate
         appendChild(instancer, inner);
     }
     return made = instancer;
+}
+
+Node UsdReader::walkPrototype(Node inheritedMaterial, const usd::Prim& prototype) {
+    const bool placedByWalk = !isImportablePrim(prototype) || prototype.isPseudoRoot() ||
+                              prototype.isA(usd::SchemaType::Xformable) || prototype.isA(usd::SchemaType::Material) ||
+                              prototype.isA(usd::SchemaType::Shader) || prototype.isA(usd::SchemaType::GeomSubset);
+    if (placedByWalk) return walkPrim(inheritedMaterial, Node(nullptr), prototype).holder;
+    // An untyped prim or a scope makes no node of its own: its geometry needs a holder, or the
+    // instancer would place nothing while the geometry's nodes exist unparented.
+    Node holder = findOrCreateNode(nullptr, "xform", primPathKey(rootName, prototype).toSimpleCID("unnamed") + "_xf",
+                                   primDisplayName(prototype));
+    if (!holder) return holder;
+    firstStepXform(holder) = math::Mat4::identity();
+    // Nodes that an earlier walk made (and so did not link here) are linked too; parentTo
+    // refuses a second link.
+    for (const usd::Prim& child : prototype.children()) {
+        Node placed = walkPrim(inheritedMaterial, holder, child, 1).holder;
+        if (placed && placed != holder) placed.parentTo(holder);
+    }
+    return holder;
 }
 
 }  // namespace zr::kesto_sdk::impl

@@ -112,6 +112,15 @@ void setValue(const Node& node, const char* path, const T& value) {
     if (input) input = value;
 }
 
+// Our words are read lower-cased so that any spelling matches: an enumerated input is set to
+// the item that matches ignoring case, in the enumeration's own spelling ("archGlass").
+void setWord(const Node& node, const char* path, const String& word) {
+    Input input = node.findInput(path);
+    if (!input) return;
+    const EnumItem item = input.findEnumItem(word);
+    input = item ? item.strValue() : word;
+}
+
 void disconnectInput(const Node& node, const char* path) { connectOrDisconnect(node.findInput(path), Output()); }
 
 // The quick material's emission spectrum as a table: a header with the unit, then one
@@ -181,18 +190,18 @@ Node UsdReader::readPreviewSurface(const usd::Prim& material, const usd::Prim& n
         node = findOrCreateNode(nullptr, "quickMaterial", nodeName, label);
         if (!node) return node;
         wireOpacityOf(node);
-        setValue(node, "type", custom.quickType);
+        setWord(node, "type", custom.quickType);
         setWired(node, "roughness", 100.0 * double(in.roughness), channelOutput(in.roughnessLink, "outAverage"));
         setValue(node, "specularity", double(custom.quickSpecularity));
         setValue(node, "translucence", double(custom.quickTranslucence));
-        setValue(node, "emitterUnit", custom.quickEmitterUnit);
+        setWord(node, "emitterUnit", custom.quickEmitterUnit);
         setValue(node, "emitterEnergy", double(custom.quickEmitterEnergy));
         setValue(node, "metalAnisotropy", double(custom.quickAnisotropy) * 100.0);
         setValue(node, "metalRotation", double(custom.quickRotation) * 360.0);
         for (const char* ior : {"glassIor", "gemIor", "archGlassIor", "liquidIor"}) setValue(node, ior, double(in.ior));
         setValue(node, "glassDepth", double(custom.quickDepth));
         setValue(node, "liquidDepth", double(custom.quickDepth));
-        setValue(node, "gemType", custom.quickGemType);
+        setWord(node, "gemType", custom.quickGemType);
         const bool emissive = custom.quickType == "emitter" && in.emissiveColorLink.authored;
         setWired(node, "color", emissive ? in.emissiveColor : in.diffuseColor,
                  channelOutput(emissive ? in.emissiveColorLink : in.diffuseColorLink, "outColor"));

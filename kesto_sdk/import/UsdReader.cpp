@@ -106,6 +106,13 @@ int UsdReader::read() {
         return 1;
     }
 
+    // Alembic caches reach the USD importer by their extension, but no Alembic reader exists
+    // here: say so instead of letting the stage fail on an unknown format.
+    if (extension.compareNoCase(".abc") == 0) {
+        logError("USD: Alembic files are not supported by this build: %s", inputFile.normalized().buf());
+        return 1;
+    }
+
     usd::Diagnostics& manager = usd::Diagnostics::global();
     manager.setQuiet(!usd::isUsdDebug());
     manager.addSink(&diagnostics_);

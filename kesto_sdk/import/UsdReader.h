@@ -124,6 +124,9 @@ public:
     };
     /// Turns the prim and its subtree into nodes below `parent`.
     WalkResult walkPrim(Node inheritedMaterial, Node parent, const usd::Prim& prim, int depth = 0);
+    /// Walks a point instancer's prototype; the node that holds it (its xform node, an identity
+    /// xform node for a prototype without a transform of its own), or null when it made none.
+    Node walkPrototype(Node inheritedMaterial, const usd::Prim& prototype);
 
     // ---- Materials ----
 

@@ -7,6 +7,7 @@
 #include "kesto_sdk/import/UsdReader.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/Text.h"
+#include "usd/schema/SchemaRegistry.h"
 #include "usd/schema/Shading.h"
 
 namespace zr::kesto_sdk::impl {
@@ -30,6 +31,25 @@ math::Vec3 widen(const usd::Float3& v) { return math::Vec3{double(v.x), double(v
 
 usd::Float3 narrow(const math::Vec3& v) { return usd::Float3{float(v.x), float(v.y), float(v.z)}; }
 
+// Connections are outside input: a chain of node graph inputs and outputs may loop.
+constexpr int kMaxInterfaceHops = 64;
+
+// A connection to an input or output of a node graph (or material) stands for whatever that
+// input or output is connected to in turn. Follows the chain to the shader output that
+// produces the value, or to the node graph input or output where it ends; `link` names it.
+usd::Prim producingSource(usd::Prim source, ShaderInputLink& link) {
+    for (int hop = 0; hop < kMaxInterfaceHops && source.isA(usd::SchemaType::NodeGraph); ++hop) {
+        const std::string_view name = usd::view(link.sourceName);
+        const usd::Attr port = link.sourceType == 1 ? usd::shadeInput(source, name) : usd::shadeOutput(source, name);
+        const usd::ShadeSource next = usd::connectedSource(port);
+        if (!next.valid()) break;
+        source = next.prim;
+        link.sourceName = next.name;
+        link.sourceType = next.kind;
+    }
+    return source;
+}
+
 // The steps every typed member of readShaderInput shares.
 template <class T>
 ShaderInputLink readInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
@@ -41,9 +61,13 @@ ShaderInputLink readInput(UsdReader& reader, const usd::Prim& material, const us
         if (!attr.valid()) attr = shaderInput(shader, name);
         link.authored = attr.valid() && attr.authored();
     }
-    const usd::Prim source = connectedShaderSource(shader, name, link.sourceName, link.sourceType);
+    usd::Prim source = connectedShaderSource(shader, name, link.sourceName, link.sourceType);
+    if (source.valid()) source = producingSource(source, link);
     if (source.valid()) {
-        const Node node = reader.translateShaderNetwork(material, nodeGraph, source, name);
+        // An interface input that leads no further gives its value: the shaders inside its node
+        // graph are not what it means (and may include the shader being read).
+        const bool interfaceValue = link.sourceType == 1 && source.isA(usd::SchemaType::NodeGraph);
+        const Node node = interfaceValue ? Node(nullptr) : reader.translateShaderNetwork(material, nodeGraph, source, name);
         if (node) {
             link.node = node;
             return link;

@@ -55,6 +55,9 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
         Node made(nullptr);
         readPointInstancer(made, &existed, inheritedMaterial, parent, prim, nodeName, displayName, pathKey);
         if (made && !existed && parent) made.parentTo(parent);
+        // The instancer is the prim's transform node: as another instancer's prototype it is
+        // that instancer's child.
+        if (made) result.holder = made;
         return result;
     }
     if (displayName == "kesto_preprocess_data" || displayName == "kesto_postprocess_data") return result;

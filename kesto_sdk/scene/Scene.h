@@ -72,7 +72,7 @@ public:
     // it then records the change for undo (value, connection and node changes only) and calls
     // the observers, with no lock of the scene held. ----
 
-    /// Opens an event group and, while undo records, an undo group.
+    /// Opens an event group and, while undo records, an undo group; nothing while parsing.
     void beginGroups();
     /// Closes what beginGroups opened; the undo group takes the two texts.
     void endGroups(const String& redoText, const String& undoText);

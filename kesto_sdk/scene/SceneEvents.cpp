@@ -135,12 +135,17 @@ void Scene::closeChangeGroup() {
     if (m_undo.popUntitled()) dispatch("onEndUndoGroup", [](SceneObserver* o) { o->onEndUndoGroup(); });
 }
 
+// Text parsed into an empty scene builds it, and observers hear nothing of it: not even the
+// brackets of its single changes, which would bracket nothing. parse sets and
+// restores the flag around the whole text, so every bracket pair sees the same value.
 void Scene::beginGroups() {
+    if (parsing) return;
     pushEventGroup();
     if (undoEnabled()) pushUndoGroup();
 }
 
 void Scene::endGroups(const String& redoText, const String& undoText) {
+    if (parsing) return;
     if (undoEnabled()) popUndoGroup(redoText, undoText);
     popEventGroup();
 }

@@ -66,6 +66,7 @@ void walk(const aiScene* s, const aiNode* node, AssimpView& view, std::set<const
 AssimpView readWithAssimp(const std::string& path) {
     AssimpView view;
     Assimp::Importer importer;
+    impl::configureModelReader(importer);
     const unsigned int flags = impl::modelReadFlags(path.c_str());
     const aiScene* s = importer.ReadFile(path, flags);
     if (s && impl::AssimpImporter::hasNonTriQuadFaces(s, s->mRootNode))
@@ -121,7 +122,6 @@ TEST_F(AssimpModels, ChosenFilesMatchWhatAssimpReads) {
         {"OBJ/box.obj", "plastic", 0, true},
         {"OBJ/spider.obj", "plastic plastic plastic plastic", 4, true},
         {"Collada/duck.dae", "plastic", 1, false},
-        {"Collada/cameras.dae", "plastic", 0, false},
         {"FBX/box.fbx", "plastic", 0, true},
         {"FBX/phong_cube.fbx", "archGlass", 0, true},
         {"STL/Spider_ascii.stl", "", 0, true},
@@ -169,6 +169,32 @@ TEST_F(AssimpModels, ChosenFilesMatchWhatAssimpReads) {
         EXPECT_EQ(count("fileTexture"), row.textures);
         ASSERT_TRUE(scene.camera());
         EXPECT_EQ(scene.camera().name() == "camera", row.defaultCamera);
+    }
+}
+
+// Files without geometry give their cameras and nothing to draw: Assimp, left to itself, adds a
+// placeholder mesh ("SkeletonMaterial") for the node hierarchy, which the file does not hold.
+TEST_F(AssimpModels, FilesWithoutGeometryPlaceNoMesh) {
+    const struct {
+        const char* file;
+        uint64_t cameraRigs;
+    } rows[] = {{"Collada/cameras.dae", 3}, {"Collada/lights.dae", 0}};
+    for (const auto& row : rows) {
+        const std::string path = (kModels / row.file).string();
+        SCOPED_TRACE(path);
+        scene = Scene();
+        ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
+        ASSERT_EQ(import(path), 0);
+        EXPECT_EQ(count("mesh"), 0u);
+        EXPECT_EQ(count("quickMaterial"), 0u);
+        std::vector<Node> placed;
+        descendants(scene.findNode("model"), placed);
+        EXPECT_TRUE(placed.empty());
+        EXPECT_EQ(scene.findNode("cameras").children(0).size(), row.cameraRigs);
+        EXPECT_EQ(readWithAssimp(path).cameraRigs, row.cameraRigs);
+        // Without a camera of its own the scene gets the default one.
+        ASSERT_TRUE(scene.camera());
+        EXPECT_EQ(scene.camera().name() == "camera", row.cameraRigs == 0);
     }
 }
 

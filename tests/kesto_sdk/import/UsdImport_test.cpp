@@ -24,7 +24,7 @@ TEST_F(UsdImport, DispatcherHandsUsdFilesToTheImporter) {
     } rows[] = {
         {"a.usda", "#usda 1.0\n", impl::kImportOk, nullptr},
         {"b.USD", "#usda 1.0\n", impl::kImportOk, nullptr},
-        {"scene.ABC", "#usda 1.0\n", impl::kImportFailed, "Failed to create stage for"},
+        {"scene.ABC", "#usda 1.0\n", impl::kImportFailed, "USD: Alembic files are not supported by this build: "},
         {"broken.usdz", "not a zip", impl::kImportFailed, "Zero files were found in the USDZ."},
         {"bad.usda", "#usda 1.0\ndef Xform \"A\" {\n", impl::kImportFailed, "Failed to create stage for"},
     };
@@ -43,6 +43,17 @@ TEST_F(UsdImport, DispatcherHandsUsdFilesToTheImporter) {
             EXPECT_EQ(result.displayName(), String(row.name));
         }
     }
+}
+
+// No Alembic reader exists here: an Alembic file reaches the USD importer by its extension and
+// fails with that one message, whatever it holds.
+TEST_F(UsdImport, AlembicFilesAreRefusedWithOneMessage) {
+    const std::string path = write("cache.abc", std::string("Ogawa\0\0\0", 8));
+    EXPECT_EQ(import(path), impl::kImportFailed);
+    EXPECT_EQ(log.texts(LogType::Error),
+              std::vector<std::string>{"USD: Alembic files are not supported by this build: " + path});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(scene.nodeCount(), 0u);
 }
 
 TEST_F(UsdImport, PathsThatAreNoFilesFailFirst) {

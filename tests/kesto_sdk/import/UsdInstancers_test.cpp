@@ -25,6 +25,17 @@ std::vector<Node> childrenOf(const Node& node) {
     return out;
 }
 
+// How many times a renderer draws a node of `type` below `node`: a child once per placement
+// of its parent, an instancer's children once per instance; null children place nothing.
+uint64_t placements(const Node& node, const char* type, int depth = 0) {
+    if (!node || depth > 64) return 0;
+    if (node.type() == type) return 1;
+    uint64_t below = 0;
+    for (const Node& child : childrenOf(node)) below += placements(child, type, depth + 1);
+    if (node.type() == "instancer") below *= instanceXs(node).size();
+    return below;
+}
+
 TEST_F(UsdInstancers, OnePrototypeAtEveryInstance) {
     importBody(R"(
 def Xform "W" {
@@ -112,6 +123,98 @@ def Xform "W" {
 )");
     EXPECT_TRUE(nodeOf("/W/Loop"));
     EXPECT_TRUE(logged(log, LogType::Warning, "instances itself"));
+}
+
+// A prototype without a transform of its own (an untyped prim, a scope) is held by an identity
+// xform node, also when the walk met its geometry before the instancer.
+TEST_F(UsdInstancers, PrototypesWithoutATransformAreHeld) {
+    importBody(R"(
+def Xform "W" {
+    def "Library" {
+        def "Rock" { def Sphere "Stone" { } }
+    }
+    def PointInstancer "Rocks" {
+        point3f[] positions = [(1, 0, 0), (2, 0, 0)]
+        int[] protoIndices = [0, 0]
+        rel prototypes = </W/Library/Rock>
+    }
+    def PointInstancer "Trees" {
+        point3f[] positions = [(5, 0, 0)]
+        int[] protoIndices = [0]
+        rel prototypes = </W/Trees/Protos/Tree>
+        def Scope "Protos" {
+            def Scope "Tree" { def Cube "Trunk" { } }
+        }
+    }
+}
+)");
+    const Node rock = xformOf("/W/Library/Rock");
+    ASSERT_TRUE(rock);
+    EXPECT_EQ(rock.type(), "xform");
+    expectMat4(step(rock, "xform").asMat4(false), math::Mat4::identity());
+    EXPECT_TRUE(isDirectChild(rock, xformOf("/W/Library/Rock/Stone")));
+    EXPECT_EQ(placements(nodeOf("/W/Rocks"), "sphere"), 2u);
+    const Node tree = xformOf("/W/Trees/Protos/Tree");
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(childrenOf(nodeOf("/W/Trees")).size(), 1u);
+    EXPECT_EQ(childrenOf(nodeOf("/W/Trees"))[0].impl(), tree.impl());
+    EXPECT_EQ(placements(nodeOf("/W/Trees"), "box"), 1u);
+}
+
+// ---- Real files ----
+
+std::string pointInstancerFixture(const char* file) {
+    return usdFixturesDir() + "/openusd/pxr/usdImaging/usdImagingGL/testenv/testUsdImagingGLPointInstancer/" + file;
+}
+
+// pi_sibling_pi.usda: the instancer "depth2" places the instancer "depth1", which places a
+// sphere: four spheres. "depth1" is read twice (as the prototype and by the walk) and keeps one
+// child.
+TEST_F(UsdInstancers, RealInstancerOfAnInstancer) {
+    USD_IMPORT_REQUIRE_FIXTURES();
+    ASSERT_EQ(import(pointInstancerFixture("pi_sibling_pi.usda")), impl::kImportOk);
+    const Node depth2 = nodeOf("/Root/depth2");
+    const Node depth1 = nodeOf("/Root/depth1");
+    ASSERT_TRUE(depth2);
+    ASSERT_TRUE(depth1);
+    EXPECT_EQ(depth1.type(), "instancer");
+    EXPECT_TRUE(isDirectChild(xformOf("/Root"), depth2));
+    ASSERT_EQ(childrenOf(depth2).size(), 1u);
+    EXPECT_EQ(childrenOf(depth2)[0].impl(), depth1.impl());
+    ASSERT_EQ(childrenOf(depth1).size(), 1u);
+    EXPECT_EQ(childrenOf(depth1)[0].impl(), xformOf("/Root/prototypes/proto2").impl());
+    EXPECT_EQ(instanceXs(depth1), (std::vector<float>{-1, 1}));
+    EXPECT_EQ(placements(depth1, "sphere"), 2u);
+    EXPECT_EQ(placements(depth2, "sphere"), 4u);
+    // Each node is linked below the first parent that made it: the whole import draws the
+    // four spheres of depth2.
+    EXPECT_EQ(placements(result, "sphere"), 4u);
+    EXPECT_EQ(count("sphere"), 1u);
+}
+
+// pi_pi_which_rot.usda: prototypes are untyped prims holding a cube. /Cube/Instancer shows its
+// first prototype at one instance and its second at two: three boxes. Every instancer of the
+// file (eight, five of them through references to /Cube) places three.
+TEST_F(UsdInstancers, RealUntypedPrototypes) {
+    USD_IMPORT_REQUIRE_FIXTURES();
+    ASSERT_EQ(import(pointInstancerFixture("pi_pi_which_rot.usda")), impl::kImportOk);
+    const Node instancer = nodeOf("/Cube/Instancer");
+    ASSERT_TRUE(instancer);
+    const std::vector<Node> inner = childrenOf(instancer);
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_EQ(instanceXs(inner[0]).size(), 1u);
+    EXPECT_EQ(instanceXs(inner[1]).size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        const std::string proto = "/Cube/Instancer/Protos/Proto" + std::to_string(k + 1);
+        const Node holder = xformOf(proto);
+        ASSERT_TRUE(holder) << proto;
+        ASSERT_EQ(childrenOf(inner[k]).size(), 1u);
+        EXPECT_EQ(childrenOf(inner[k])[0].impl(), holder.impl()) << proto;
+        EXPECT_TRUE(isDirectChild(holder, xformOf(proto + "/P" + std::to_string(k + 1)))) << proto;
+    }
+    EXPECT_EQ(placements(instancer, "box"), 3u);
+    EXPECT_EQ(placements(nodeOf("/Foo/X1/C1"), "box"), 3u);
+    EXPECT_EQ(placements(result, "box"), 24u);
 }
 
 }  // namespace

@@ -156,6 +156,40 @@ TEST_F(UsdMaterials, CyclesEndWithAWarning) {
     EXPECT_EQ(feed(material, "base.metallicRoughness"), "");
 }
 
+// A connection to a node graph's input or output leads on to what that input or output is
+// connected to; an interface input that leads nowhere gives its value. A surface inside the
+// node graph is no cycle, and a loop of interface inputs ends.
+TEST_F(UsdMaterials, NodeGraphPortsLeadToTheirShaders) {
+    write("tint.png", "png");
+    write("inner.png", "png");
+    importBody(boundXform("X", "/M") + R"(def Material "M" {
+    token outputs:surface.connect = </M/G/S.outputs:surface>
+    def NodeGraph "G" {
+        color3f inputs:tint.connect = </M/Tex.outputs:rgb>
+        float outputs:rough.connect = </M/G/Inner.outputs:r>
+        float inputs:a.connect = </M/G.inputs:b>
+        float inputs:b.connect = </M/G.inputs:a>
+        float inputs:plain = 0.25
+        def Shader "S" {
+            uniform token info:id = "UsdPreviewSurface"
+            color3f inputs:diffuseColor.connect = </M/G.inputs:tint>
+            float inputs:roughness.connect = </M/G.outputs:rough>
+            float inputs:metallic.connect = </M/G.inputs:a>
+            float inputs:clearcoat.connect = </M/G.inputs:plain>
+            token outputs:surface
+        }
+)" + textureShader("Inner", "inner.png") +
+               "    }\n" + textureShader("Tex", "tint.png") + "}\n");
+    EXPECT_FALSE(logged(log, LogType::Warning, "cycle"));
+    const Node surface = held(xformOf("/X"), "material");
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface.impl(), nodeOf("/M/G/S").impl());
+    EXPECT_EQ(feed(surface, "base.color"), nameOf("/M/Tex") + ".outColor");
+    EXPECT_EQ(feed(surface, "base.metallicRoughness"), nameOf("/M/G/Inner") + ".outR");
+    EXPECT_EQ(feed(surface, "base.metallic"), "");
+    EXPECT_EQ(count("fileTexture"), 2u);
+}
+
 TEST_F(UsdMaterials, DeepNetworksAreCut) {
     // A chain of 300 surfaces, each fed by the next.
     std::string extra;
@@ -175,16 +209,22 @@ TEST_F(UsdMaterials, DeepNetworksAreCut) {
 TEST_F(UsdMaterials, RealShadingFiles) {
     USD_IMPORT_REQUIRE_FIXTURES();
     const std::string base = usdFixturesDir() + "/openusd/pxr/";
-    // shading.usda: a surface inside a node graph whose colour comes through a node graph
-    // input; the textures beside it feed nothing the surface reads.
+    // shading.usda: a surface inside a node graph whose colour comes through the node graph's
+    // input "nodeGraphIn1" from the PNG texture beside the graph; the other textures feed
+    // nothing the surface reads. There is no cycle in it.
     ASSERT_EQ(import(base + "usd/bin/usdchecker/testenv/testUsdChecker/clean/shading.usda"), impl::kImportOk);
+    EXPECT_FALSE(logged(log, LogType::Warning, "cycle"));
     const Node surface = nodeOf("/World/material/nodeGraph/PreviewShader");
     ASSERT_TRUE(surface);
     EXPECT_EQ(surface.type(), "uber");
     EXPECT_EQ(surface.displayName(), "material");
-    EXPECT_EQ(at(surface, "base.color").asRgba(false).r, double(0.18f));
-    EXPECT_EQ(feed(surface, "base.color"), "");
+    const Node png = nodeOf("/World/material/pngTex");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png.type(), "fileTexture");
+    EXPECT_EQ(feed(surface, "base.color"), nameOf("/World/material/pngTex") + ".outColor");
+    EXPECT_EQ(std::filesystem::path(png.asPath().buf()).filename(), "mat_png.png");
     EXPECT_EQ(count("uber"), 1u);
+    EXPECT_EQ(count("fileTexture"), 1u);
 
     // mxLights.usda: the sphere bound to the preview material gets it; the one bound to a
     // MaterialX document that is not read gets none.

@@ -152,6 +152,10 @@ TEST_F(UsdPreviewSurfaces, QuickEmitterAndPbrKinds) {
         custom float2[] kesto:quick:emitterSpd = [(400, 0.5), (500, 1), (600, 0.25)]
         color3f inputs:diffuseColor = (0.1, 0.2, 0.3)
         color3f inputs:emissiveColor = (1, 1, 0))") +
+               materialPrim("Glassy", R"(
+        custom token kesto:type = "quick"
+        custom token kesto:quick:type = "archGlass"
+        custom token kesto:quick:gemType = " SAPPHIRE ")") +
                materialPrim("Lamp", R"(
         custom token kesto:type = "emitter"
         color3f inputs:emissiveColor = (1, 0.5, 0.25)
@@ -179,6 +183,13 @@ TEST_F(UsdPreviewSurfaces, QuickEmitterAndPbrKinds) {
     // Not an emitter: the diffuse colour, though an emissive one is authored.
     EXPECT_NEAR(at(quick, "color").asRgba(false).b, 0.3, 1e-6);
     EXPECT_FALSE(nodeOf("/Quick/S", "_spd"));
+
+    // Words match the enumerations ignoring case and keep the enumerations' own spelling.
+    const Node glassy = nodeOf("/Glassy/S");
+    ASSERT_TRUE(glassy);
+    EXPECT_EQ(text(glassy, "type"), "archGlass");
+    EXPECT_EQ(text(glassy, "gemType"), "sapphire");
+    EXPECT_FALSE(logged(log, LogType::Warning, "non-existent enum value"));
 
     const Node light = nodeOf("/QuickLight/S");
     ASSERT_TRUE(light);
@@ -308,6 +319,10 @@ TEST_F(UsdPreviewSurfaces, NormalAndBumpMapsFeedTheNormal) {
                             textureShader("Nrm", "n_gl_.png") + textureShader("Bump", "h.png")) +
                materialPrim("BumpOnly", "        float inputs:displacement.connect = </BumpOnly/Bump.outputs:rgb>",
                             textureShader("Bump", "h.png")) +
+               materialPrim("Glassy", R"(
+        custom token kesto:type = "quick"
+        custom token kesto:quick:type = "archGlass"
+        custom token kesto:quick:gemType = " SAPPHIRE ")") +
                materialPrim("Lamp", R"(
         custom token kesto:type = "emitter"
         normal3f inputs:normal.connect = </Lamp/Nrm.outputs:rgb>)",

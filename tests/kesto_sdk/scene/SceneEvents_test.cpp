@@ -237,7 +237,8 @@ TEST_F(SceneEvents, TheEventsOffCounterNeverGoesBelowZero) {
 }
 
 // While events are off, or the scene reads, parses or defines: no node or input notification,
-// nothing recorded; event and undo groups are still told.
+// nothing recorded; event and undo groups are still told, except the brackets of the scene's
+// own operations while it parses (text parsed into an empty scene is heard of not at all).
 TEST_F(SceneEvents, SuppressedNotificationsAreNeitherHeardNorRecorded) {
     for (int way = 0; way < 4; ++way) {
         SceneRef scene = newScene();
@@ -256,8 +257,10 @@ TEST_F(SceneEvents, SuppressedNotificationsAreNeitherHeardNorRecorded) {
         scene->createNode("mesh", "m", "");
         scene->pushEventGroup();
         scene->popEventGroup();
-        EXPECT_EQ(log.take(), (Lines{"begin event", "begin undo", "end undo", "end event", "begin event", "end event"}))
-            << way;
+        const Lines created = way == 2 ? Lines{} : Lines{"begin event", "begin undo", "end undo", "end event"};
+        Lines expected = created;
+        expected.insert(expected.end(), {"begin event", "end event"});
+        EXPECT_EQ(log.take(), expected) << way;
         EXPECT_FALSE(scene->canUndo()) << way;
         if (flags[way]) *flags[way] = false;
     }

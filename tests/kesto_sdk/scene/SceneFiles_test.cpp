@@ -183,6 +183,36 @@ TEST_F(SceneFilesTest, ArchivesHoldTheSceneAndItsResources) {
     (void)image;
 }
 
+// Reading an archive extracts it beside itself: every file there that held other content is
+// named once; a file that already held the archive's content is not.
+TEST_F(SceneFilesTest, ReadingAnArchiveNamesTheFilesItReplaced) {
+    for (const char* name : {"wood", "stone"}) {
+        dir.write(std::string("maps/") + name + ".png", std::string(name) + " grain");
+        ks::Node texture = scene.createNode("fileTexture", name, "");
+        texture["dir"] = text(dir / "maps");
+        texture["file"] = name;
+        texture["ext"] = ".png";
+    }
+    ASSERT_TRUE(scene.write(text(dir / "work.ksz")));
+    dir.write("work.ksx", "# an unrelated scene\nsphere mine;\n");
+    dir.write("res/wood.png", "my own wood");
+    dir.write("res/stone.png", "stone grain");
+    log.clear();
+
+    ks::Scene copy = newScene();
+    ASSERT_TRUE(copy.read(text(dir / "work.ksz")));
+    std::vector<std::string> named;
+    for (const std::string& line : log.texts(zr::LogType::Warning))
+        if (line.find("replaced an existing file with different content") != std::string::npos) named.push_back(line);
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_TRUE(contains(named, "/work.ksx"));
+    EXPECT_TRUE(contains(named, "/res/wood.png"));
+    EXPECT_FALSE(contains(named, "stone"));
+    EXPECT_EQ(fileText(dir / "res/wood.png"), "wood grain");
+    EXPECT_TRUE(copy.findNode("stone"));
+    EXPECT_FALSE(copy.findNode("mine"));
+}
+
 // ---- Reading ----
 
 TEST_F(SceneFilesTest, ReadFailuresSayWhy) {
@@ -277,20 +307,36 @@ TEST_F(SceneFilesTest, OlderFilesAreUpgradedOnRead) {
 
 // ---- Parsing ----
 
+// Counts every call an observer gets, and the added nodes among them.
 class CountingObserver : public ks::SceneObserver {
 public:
-    void onNodeAdded(ks::Node) override { ++added; }
+    void onNodeAdded(ks::Node) override { ++added, ++calls; }
+    void onNodeRemoved(ks::Node) override { ++calls; }
+    void onNodeRenamed(ks::Node, String) override { ++calls; }
+    void onNodeConverted(ks::Node, ks::Node) override { ++calls; }
+    void onInputAdded(ks::Input) override { ++calls; }
+    void onInputRemoved(ks::Input) override { ++calls; }
+    void onInputChanged(ks::Input) override { ++calls; }
+    void onInputConnected(ks::Input) override { ++calls; }
+    void onBeginEventGroup() override { ++calls; }
+    void onEndEventGroup() override { ++calls; }
+    void onBeginUndoGroup() override { ++calls; }
+    void onEndUndoGroup() override { ++calls; }
     int added = 0;
+    int calls = 0;
 };
 
 TEST_F(SceneFilesTest, ParsingIntoAnEmptySceneIsQuiet) {
     CountingObserver observer;
     scene.subscribe(&observer);
-    ASSERT_TRUE(scene.parse("sphere a;"));
-    EXPECT_EQ(observer.added, 0);
+    ASSERT_EQ(scene.nodeCount(), 0u);
+    ASSERT_TRUE(scene.parse("sphere a;\na.radius = 2.0;\nsphere c;\nc.radius = 3.0;"));
+    EXPECT_EQ(observer.calls, 0);
     EXPECT_EQ(scene.undoList().size(), 0u);
+    EXPECT_EQ(scene.findNode("c")["radius"].asReal(), 3.0);
     ASSERT_TRUE(scene.parse("sphere b;"));
     EXPECT_EQ(observer.added, 1);
+    EXPECT_GT(observer.calls, 1);
     EXPECT_EQ(scene.undoList().size(), 1u);
     scene.unsubscribe(&observer);
 }
