@@ -18,6 +18,7 @@
 
 using namespace zr::kesto_sdk;
 using zr::String;
+using zr::StringVector;
 namespace math = zr::math;
 
 namespace {
@@ -133,6 +134,8 @@ int main(int argc, char** argv) {
         check(lines == (present ? 0 : 1), (std::string(module) + (present ? " loads" : " is named once")).c_str());
     }
     zr::unsubscribeLog(&logLines);
+    for (const std::string& line : logLines)
+        if (line.find("could not be loaded") != std::string::npos) std::printf("  log: %s\n", line.c_str());
     std::puts(failures ? "modules host failed" : "modules host done");
     return failures ? 1 : 0;
 }
