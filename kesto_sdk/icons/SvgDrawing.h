@@ -1,7 +1,9 @@
 #pragma once
 
 // The library's one door to its SVG dependencies: librsvg parses and draws a document, cairo
-// holds the pixels and writes PNG files. Nothing above this file sees either library.
+// holds the pixels and encodes PNG files. Both live in the SVG drawing module (SvgModule.h),
+// opened on first use; without it no text parses and no PNG file is written. Nothing above this
+// file sees the module.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +11,6 @@
 #include <vector>
 
 #include "core/values/String.h"
-
-struct _RsvgHandle;
 
 namespace zr::kesto_sdk::impl {
 
@@ -40,8 +40,8 @@ public:
     std::vector<unsigned char> draw(int width, int height, uint32_t background) const;
 
 private:
-    explicit SvgDocument(_RsvgHandle* handle) : m_handle(handle) {}
-    _RsvgHandle* m_handle;
+    explicit SvgDocument(void* document) : m_document(document) {}
+    void* m_document;  // the module's
 };
 
 /// Writes `width` by `height` straight pixels as a PNG file at `path`: R, G, B, A bytes when

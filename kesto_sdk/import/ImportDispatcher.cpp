@@ -1,10 +1,11 @@
 #include "kesto_sdk/import/ImportDispatcher.h"
 
+#include "core/platform/Log.h"
 #include "core/platform/Path.h"
 #include "core/values/StringVector.h"
-#include "kesto_sdk/import/ModelImporter.h"
 #include "kesto_sdk/import/NativeSceneRead.h"
 #include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/modules/ModelModule.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -15,8 +16,24 @@ int importFile(String path, Scene scene, Node& result, SceneProgress* progress, 
     if (kNative.contains(ext, true)) return readNativeScene(path, scene, result, progress, merge);
     if (kUsd.contains(ext, true)) return importUsd(path, scene, result, progress, merge);
     // Every other file goes to the model importer, whatever its extension: Assimp decides.
-    AssimpImporter importer(path, scene, result, progress, merge);
-    return importer.run();
+    if (const ModelModule* models = modelModule()) return models->importModel(path, scene, result, progress, merge);
+    // Without the module the file fails as one that Assimp cannot read.
+    const ::zr::Path file(path, true);
+    if (const int code = checkModelPath(path, file)) return code;
+    logError("Assimp failed to read '%s': %s", file.canonical().buf(), "the model import module could not be loaded");
+    return kImportFailed;
+}
+
+int checkModelPath(const String& sourcePath, const ::zr::Path& path) {
+    if (sourcePath.isEmpty()) {
+        logError("path is empty.");
+        return kImportFailed;
+    }
+    if (!path.isFile()) {
+        logError("path does not exist.");
+        return kImportFailed;
+    }
+    return kImportOk;
 }
 
 }  // namespace zr::kesto_sdk::impl

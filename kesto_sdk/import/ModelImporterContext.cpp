@@ -1,5 +1,6 @@
 // The model importer's context and run: the read with Assimp, the scene metadata, the root
-// transform, the group nodes and the order of the translation passes.
+// transform, the group nodes and the order of the translation passes. The model importer's
+// files make the model import module (ModelModule.h), opened by the library on first use.
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -14,6 +15,7 @@
 #include "kesto_sdk/import/ImportDispatcher.h"
 #include "kesto_sdk/import/ImportHelpers.h"
 #include "kesto_sdk/import/ModelImporter.h"
+#include "kesto_sdk/modules/ModelModule.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 
 namespace zr::kesto_sdk::impl {
@@ -112,14 +114,7 @@ void AssimpImporter::reportProgress(const String& message, double fraction) {
 
 int AssimpImporter::run() {
     const QuietScene quiet(m_scene);
-    if (m_sourcePath.isEmpty()) {
-        logError("path is empty.");
-        return kImportFailed;
-    }
-    if (!m_path.isFile()) {
-        logError("path does not exist.");
-        return kImportFailed;
-    }
+    if (const int code = checkModelPath(m_sourcePath, m_path)) return code;
 
     Assimp::Importer importer;
     configureModelReader(importer);
@@ -210,3 +205,22 @@ void AssimpImporter::place() {
 }
 
 }  // namespace zr::kesto_sdk::impl
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+int importModel(const String& path, Scene scene, Node& result, SceneProgress* progress, bool merge) {
+    AssimpImporter importer(path, scene, result, progress, merge);
+    return importer.run();
+}
+
+const ModelModule kTable{{kModuleVersion, uint32_t(sizeof(ModelModule))}, importModel};
+
+}  // namespace
+
+}  // namespace zr::kesto_sdk::impl
+
+KESTO_MODULE_EXPORT const zr::kesto_sdk::impl::ModuleHeader* kestoModelModule() {
+    return &zr::kesto_sdk::impl::kTable.header;
+}

@@ -2,13 +2,11 @@
 
 #include "kesto_sdk/api/ColorConfig.h"
 
-#include <OpenColorIO/OpenColorIO.h>
-
 #include "core/platform/Environment.h"
 #include "core/platform/File.h"
 #include "core/platform/Path.h"
 #include "core/platform/StandardDirs.h"
-#include "kesto_sdk/utils/internal/ColorConfigState.h"
+#include "kesto_sdk/modules/ColorModule.h"
 
 namespace zr::kesto_sdk {
 
@@ -81,11 +79,19 @@ bool ocioConfigFromEnvVar(zr::Path& found, String& status) {
     return true;
 }
 
+// Points the process-wide configuration at `path` (the built-in one when empty); without the
+// colour management module nothing loads and `error` says so.
+bool resetColorConfig(const String& path, bool takeBuiltIns, String& error) {
+    if (const impl::ColorModule* module = impl::colorModule()) return module->resetConfig(path, takeBuiltIns, error);
+    error = "the colour management module could not be loaded";
+    return false;
+}
+
 // Applies the configuration a step found: its status when it loaded; otherwise a status that says
 // it did not (the configuration in use stays).
 String applyFound(const String& path, const String& status) {
     String error;
-    if (impl::resetColorConfig(path, false, error)) return status;
+    if (resetColorConfig(path, false, error)) return status;
     return String::format("Error: failed to load the OCIO config %s: %s", path.buf(), error.buf());
 }
 
@@ -101,18 +107,8 @@ String loadOcioConfigSteps(const String& config) {
         return applyFound(found.canonical(), status);
     if (status.isEmpty()) status = "No OCIO config found, will use built-in color spaces.";
     String error;
-    impl::resetColorConfig(String(), true, error);
+    resetColorConfig(String(), true, error);
     return status;
-}
-
-// `answer` when it is a name that `text` holds (other than "default"); empty otherwise. A
-// configuration without strict parsing answers its default space for any text, which names
-// nothing.
-String namedIn(const String& text, const char* answer) {
-    if (!answer || !*answer) return String();
-    const String name(answer);
-    if (name.compareNoCase("default") == 0 || !text.contains(name, true)) return String();
-    return name;
 }
 
 bool isEightBitExtension(const String& ext) {
@@ -138,26 +134,18 @@ String ColorConfig::findColorSpace(String name) {
     return String();
 }
 
+StringVector ColorConfig::colorSpaces() {
+    const impl::ColorModule* module = impl::colorModule();
+    return module ? module->colorSpaces() : impl::builtInColorSpaces();
+}
+
 String ColorConfig::parseColorSpace(String text, bool byExtension) {
     try {
-        impl::quietOcioLogging();
-        // OpenColorIO's own current configuration (from its own defaults), then ours.
-        try {
-            OCIO_NAMESPACE::ConstConfigRcPtr current = OCIO_NAMESPACE::GetCurrentConfig();
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-            if (current) {
-                const String name = namedIn(text, current->parseColorSpaceFromString(text.buf()));
-                if (!name.isEmpty()) return name;
-            }
-#pragma GCC diagnostic pop
-        } catch (...) {
-            // An unreadable configuration in OCIO names nothing.
+        // The configurations first; without the module neither names anything.
+        if (const impl::ColorModule* module = impl::colorModule()) {
+            const String name = module->parseColorSpace(text);
+            if (!name.isEmpty()) return name;
         }
-        const auto config = impl::oiioColorConfig();
-        const std::string answer(config->parseColorSpaceFromString(OIIO::string_view(text.buf(), text.len())));
-        const String name = namedIn(text, answer.c_str());
-        if (!name.isEmpty()) return name;
         if (!byExtension) return String();
         return isEightBitExtension(zr::Path::ext(text, false).toLower(true)) ? String("sRGB") : String("linear");
     } catch (...) {

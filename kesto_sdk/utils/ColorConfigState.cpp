@@ -7,8 +7,8 @@
 #include <OpenColorIO/OpenColorIO.h>
 
 #include "core/platform/Log.h"
-#include "kesto_sdk/api/ColorConfig.h"
 #include "kesto_sdk/defs/KndStartup.h"
+#include "kesto_sdk/modules/ColorModule.h"
 
 namespace zr::kesto_sdk {
 
@@ -52,9 +52,7 @@ bool excludedName(const String& name) { return name == "default" || name == "rgb
 
 // Fills the empty colour-space list; colorConfigCaches().mutex is held.
 void fillColorSpacesLocked(StringVector& list) {
-    list.push_back("linear");
-    list.push_back("sRGB");
-    list.push_back("Rec709");
+    list = builtInColorSpaces();
     quietOcioLogging();
     const OIIO::ColorConfig& config = *currentLocked();
     const int count = config.getNumColorSpaces();
@@ -104,17 +102,17 @@ bool resetColorConfig(const String& path, bool takeBuiltIns, String& error) {
     return ok;
 }
 
-}  // namespace impl
-
-StringVector ColorConfig::colorSpaces() {
+StringVector colorSpaceList() {
     try {
-        impl::ColorConfigCaches& caches = impl::colorConfigCaches();
+        ColorConfigCaches& caches = colorConfigCaches();
         std::lock_guard<std::mutex> lock(caches.mutex);
-        if (caches.colorSpaces.empty()) impl::fillColorSpacesLocked(caches.colorSpaces);
+        if (caches.colorSpaces.empty()) fillColorSpacesLocked(caches.colorSpaces);
         return caches.colorSpaces.dup();
     } catch (...) {
-        return StringVector{"linear", "sRGB", "Rec709"};
+        return builtInColorSpaces();
     }
 }
+
+}  // namespace impl
 
 }  // namespace zr::kesto_sdk

@@ -3,14 +3,10 @@
 #include <climits>
 #include <cstdint>
 
-#include <OpenImageIO/imagebuf.h>
-#include <OpenImageIO/imagebufalgo.h>
-
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/ColorConfig.h"
 #include "kesto_sdk/utils/TransferCurves.h"
-#include "kesto_sdk/utils/internal/ColorConfigState.h"
-#include "kesto_sdk/utils/internal/ColorProcessors.h"
+#include "kesto_sdk/modules/ColorModule.h"
 
 namespace zr::kesto_sdk {
 
@@ -42,12 +38,10 @@ Curve inlineCurve(const String& from, const String& to) {
 Rgba transformColor(Rgba color, const String& from, const String& to) {
     if (from.compareNoCase(to) == 0) return color;
     if (Curve curve = inlineCurve(from, to)) return withCurve(color, curve);
-    impl::quietOcioLogging();
-    const auto config = impl::oiioColorConfig();
-    const OIIO::ColorProcessorHandle processor = impl::colorProcessor(*config, from, to, String(), String());
-    if (!processor) return color;
+    // Every other pair goes through the configuration; without the module there is no processor.
+    const impl::ColorModule* module = impl::colorModule();
     float rgb[3] = {float(color.r), float(color.g), float(color.b)};
-    processor->apply(rgb, 1, 1, 3, sizeof(float), 3 * sizeof(float), 3 * sizeof(float));
+    if (!module || !module->transformColor(from, to, rgb)) return color;
     for (int c = 0; c < 3; ++c) color[c] = double(rgb[c]);
     return color;
 }
@@ -61,22 +55,15 @@ bool convertImageColor(const Image& image, String from, String to) {
         logError("Conversion from '%s' to '%s' failed: %s", from.buf(), to.buf(), "the image is too large");
         return false;
     }
-    // The image's own 8-bit RGBA pixels, converted in place without a copy; its float pixels
-    // are not touched.
-    const OIIO::ImageSpec spec(int(image.width()), int(image.height()), 4, OIIO::TypeDesc::UINT8);
-    OIIO::ImageBuf pixels(spec, static_cast<void*>(image.rgba8()));
-    impl::quietOcioLogging();
-    const auto config = impl::oiioColorConfig();
-    const OIIO::ColorProcessorHandle processor = impl::colorProcessor(*config, from, to, String(), String());
-    bool result = false;
-    if (processor)
-        result = OIIO::ImageBufAlgo::colorconvert(pixels, pixels, processor.get(), false);
-    else
+    // The image's own 8-bit RGBA pixels, converted in place; its float pixels are not touched.
+    // Without the module no pair has a processor.
+    const impl::ColorModule* module = impl::colorModule();
+    if (!module) {
         logError("Cannot convert from '%s' to '%s'.", from.buf(), to.buf());
-    const std::string failure = pixels.geterror();
-    if (!failure.empty())
-        logError("Conversion from '%s' to '%s' failed: %s", from.buf(), to.buf(), failure.c_str());
-    return result;
+        return false;
+    }
+    return module->convertImage(reinterpret_cast<unsigned char*>(image.rgba8()), int(image.width()),
+                                int(image.height()), from, to);
 }
 
 }  // namespace

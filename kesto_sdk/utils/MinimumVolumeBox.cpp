@@ -14,7 +14,8 @@
 // piece or where the derivative's numerator, a polynomial of degree at most 15, vanishes, and
 // every real root of that polynomial is found (Polynomial::rootsIn). Pieces whose volume
 // provably stays above the best box so far are skipped. The result is the true minimum up to
-// floating-point rounding. The hull comes from qhull.
+// floating-point rounding. The hull comes from qhull: this file is the convex hull module
+// (HullModule.h), opened by the library on first use.
 
 #include <libqhull_r/qhull_ra.h>
 
@@ -28,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "kesto_sdk/modules/HullModule.h"
 #include "kesto_sdk/utils/OrientedBox.h"
 #include "kesto_sdk/utils/Polynomial.h"
 
@@ -395,3 +397,13 @@ bool minimumVolumeBox(const std::vector<Vec3>& points, BoxFit& out, int threads)
 }
 
 }  // namespace zr::kesto_sdk::impl
+
+namespace zr::kesto_sdk::impl {
+namespace {
+const HullModule kTable{{kModuleVersion, uint32_t(sizeof(HullModule))}, minimumVolumeBox};
+}  // namespace
+}  // namespace zr::kesto_sdk::impl
+
+KESTO_MODULE_EXPORT const zr::kesto_sdk::impl::ModuleHeader* kestoHullModule() {
+    return &zr::kesto_sdk::impl::kTable.header;
+}

@@ -12,6 +12,7 @@
 
 #include "core/platform/Log.h"
 #include "core/values/DataType.h"
+#include "kesto_sdk/modules/HullModule.h"
 
 namespace zr::kesto_sdk {
 
@@ -127,10 +128,13 @@ math::ObbT<double> computeObb(BufRef points, int64_t limit) {
     const bool large = limit < 0 || points.count > uint64_t(limit);
     impl::BoxFit fit;  // the unit box stays when a fit fails
     try {
-        if (large)
-            impl::principalAxesBox(read, fit);
+        // Without the convex hull module the principal-axes box stands in for the exact one, as
+        // it does for points without a solid hull.
+        const impl::HullModule* hull = large ? nullptr : impl::hullModule();
+        if (hull)
+            hull->minimumVolumeBox(read, fit, 4);
         else
-            impl::minimumVolumeBox(read, fit);
+            impl::principalAxesBox(read, fit);
     } catch (const std::exception& e) {  // no worker thread, no memory: report, keep the unit box
         logError("computeObb failed: %s", e.what());
     }

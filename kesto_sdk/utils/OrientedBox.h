@@ -32,7 +32,7 @@ ZR_API bool principalAxesBox(const std::vector<math::Vec3>& points, BoxFit& out)
 /// faces of the box are flush with edges of the points' convex hull (O'Rourke's
 /// characterisation), on `threads` worker threads. Sets without a solid hull (fewer than four
 /// points, all in a plane or on a line) get the principal-axes box, whose volume is then zero.
-/// False when there are no points.
+/// False when there are no points. Defined in the convex hull module (HullModule.h).
 ZR_API bool minimumVolumeBox(const std::vector<math::Vec3>& points, BoxFit& out, int threads = 4);
 
 /// `fit` in the library's layout: axes in rows 0 to 2, centre in row 3, then the extents.

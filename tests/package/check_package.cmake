@@ -93,6 +93,45 @@ if(last_output MATCHES "\\(skipped: ")
     message(FATAL_ERROR "a step of the tour was skipped")
 endif()
 
+# The capabilities with heavy dependencies are modules beside the library, not its dependencies:
+# neither the library nor its exported target names them, so a host needs none of their
+# development packages.
+set(heavy "OpenImageIO|OpenColorIO|assimp|rsvg|cairo|glib|gobject|qhull")
+set(libdir ${prefix}/lib)
+foreach(module kesto_svg kesto_color kesto_models kesto_hull)
+    if(NOT EXISTS ${libdir}/kesto_sdk_modules/${module}.so)
+        message(FATAL_ERROR "the module ${module}.so was not installed in lib/kesto_sdk_modules")
+    endif()
+endforeach()
+file(GLOB installed_library ${libdir}/libkesto_sdk.so.*.*.*)
+run(readelf -d ${installed_library})
+string(REGEX MATCHALL "NEEDED[^\n]*" needed "${last_output}")
+if(needed MATCHES "${heavy}")
+    message(FATAL_ERROR "libkesto_sdk still needs a module's dependency: ${needed}")
+endif()
+file(READ ${libdir}/cmake/kesto_sdk/kesto_sdkTargets.cmake targets)
+file(READ ${libdir}/cmake/kesto_sdk/kesto_sdkConfig.cmake config)
+if(targets MATCHES "${heavy}" OR config MATCHES "find_dependency")
+    message(FATAL_ERROR "the CMake package asks hosts for a module's dependency")
+endif()
+
+# A host that draws an icon, converts colours and imports an OBJ file through the modules found
+# beside the installed library; then, with the modules taken away, the same calls fail as the
+# operations do when their dependency cannot do the work.
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/modules_host -B ${WORK_DIR}/modules_host -G Ninja
+    -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${flags}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/modules_host)
+run(${WORK_DIR}/modules_host/modules_host present)
+message(STATUS "${last_output}")
+file(RENAME ${libdir}/kesto_sdk_modules ${libdir}/kesto_sdk_modules.away)
+execute_process(COMMAND ${WORK_DIR}/modules_host/modules_host absent RESULT_VARIABLE rc OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+file(RENAME ${libdir}/kesto_sdk_modules.away ${libdir}/kesto_sdk_modules)
+message(STATUS "${out}")
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the modules host failed without its modules (${rc}):\n${out}\n${err}")
+endif()
+
 # A host that includes one header and sets no C++ standard.
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/package/host -B ${WORK_DIR}/host -G Ninja
     -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${flags}")

@@ -2,6 +2,7 @@
 
 // The process-wide colour configuration behind ColorConfig: one OpenImageIO colour
 // configuration, replaced whole when another is applied, and the colour-space list made from it.
+// Part of the colour management module (ColorModule.h).
 
 #include <memory>
 
@@ -9,6 +10,7 @@
 
 #include "core/Api.h"
 #include "core/values/String.h"
+#include "core/values/StringVector.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -27,6 +29,11 @@ ZR_API std::shared_ptr<const OIIO::ColorConfig> oiioColorConfig();
 /// OpenImageIO's built-in colour spaces in that case (then nothing is logged). Then the
 /// colour-space list is made again. True when `path` loaded.
 ZR_API bool resetColorConfig(const String& path, bool takeBuiltIns, String& error);
+
+/// A copy of the colour-space list, made from the configuration in use when it is empty: the
+/// built-in names, then the configuration's (without "default", "rgb", "RGB" and names already
+/// listed, ignoring case).
+ZR_API StringVector colorSpaceList();
 
 /// Silences OpenColorIO's own logging, once per process, the first time the library uses it.
 ZR_API void quietOcioLogging();
