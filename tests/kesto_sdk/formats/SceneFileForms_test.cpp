@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kesto_sdk/formats/InputPathLimit.h"
 #include "kesto_sdk/formats/KsaReader.h"
 #include "kesto_sdk/formats/KsaWriter.h"
 #include "kesto_sdk/formats/KsxTestSupport.h"
