@@ -46,6 +46,11 @@ size_t propertyDot(std::string_view text) {
 
 }  // namespace
 
+const String& emptyString() {
+    static const String* const empty = new String();  // never destroyed: held past static destruction
+    return *empty;
+}
+
 bool Path::isValidPrimName(std::string_view name) { return !name.empty() && identifierLength(name, 0) == name.size(); }
 
 bool Path::isValidPropertyName(std::string_view name) {
@@ -109,7 +114,10 @@ bool Path::isValidText(std::string_view text) {
 
 Path Path::parse(const String& text) { return isValidText(view(text)) ? Path(text) : Path(); }
 
-Path Path::root() { return Path(String("/")); }
+Path Path::root() {
+    static const Path* const root = new Path(String("/"));  // shared by every root path, never destroyed
+    return *root;
+}
 
 bool Path::isPropertyPath() const { return propertyDot(view(text_)) != std::string_view::npos; }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/values/String.h"
+#include "usd/Text.h"
 
 // Paths of a layer's objects: "/" (the pseudo-root), prims "/World/Cube", prims inside a
 // variant "/World/Sphere{size=large}Ball", properties "/World/Cube.xformOp:translate", and
@@ -13,7 +14,7 @@ namespace zr::usd {
 class Path {
 public:
     /// The empty path (not valid).
-    Path() = default;
+    Path() : text_(emptyString()) {}
 
     /// The path `text` when it is well formed; the empty path otherwise.
     static Path parse(const String& text);

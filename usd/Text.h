@@ -6,8 +6,12 @@
 
 namespace zr::usd {
 
+/// One empty String for every empty name, type and path of the layer's data to share: a
+/// default String allocates a body of its own, and specs hold many empty ones.
+const String& emptyString();
+
 /// `text` as a String (empty for an empty view; the text ends at a NUL byte, as Strings do).
-inline String toString(std::string_view text) { return text.empty() ? String() : String(text.data(), text.size()); }
+inline String toString(std::string_view text) { return text.empty() ? emptyString() : String(text.data(), text.size()); }
 
 /// The String's bytes as a view.
 inline std::string_view view(const String& text) { return std::string_view(text.buf(), size_t(text.len())); }

@@ -27,6 +27,17 @@ bool isProgressStep(double visited, double total) {
     return true;
 }
 
+// `child` appended to the "children" array of `parent` without the search for it that
+// Node::parentTo makes first, which costs a scan of every sibling: the walk appends only nodes
+// it has just created, which no array holds yet. Nothing is left behind when the array refuses
+// the reference.
+void appendNewChild(const Node& parent, const Node& child) {
+    kesto_sdk::Input children = inputNamed(parent, "children");
+    if (!children.isArray(AttrType::Node)) return;
+    kesto_sdk::Input element = children.appendElement();
+    if (element && !element.set(child)) children.removeLastInput();
+}
+
 }  // namespace
 
 UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, const usd::Prim& prim, int depth) {
@@ -54,7 +65,7 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
         bool existed = false;
         Node made(nullptr);
         readPointInstancer(made, &existed, inheritedMaterial, parent, prim, nodeName, displayName, pathKey);
-        if (made && !existed && parent) made.parentTo(parent);
+        if (made && !existed && parent) appendNewChild(parent, made);
         // The instancer is the prim's transform node: as another instancer's prototype it is
         // that instancer's child.
         if (made) result.holder = made;
@@ -68,7 +79,7 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
         if (holder) {
             result.holder = holder;
             firstStepXform(holder) = xformCache ? xformCache->local(prim) : math::Mat4::identity();
-            if (!existed && parent) holder.parentTo(parent);
+            if (!existed && parent) appendNewChild(parent, holder);
             Node bound(nullptr);
             if (cachedMaterialNode(boundMaterialOf(prim), bound) && bound && bound != inheritedMaterial) {
                 inputNamed(holder, "material") = bound;
@@ -103,7 +114,7 @@ UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, c
         Node made(nullptr);
         (this->*reader)(made, &existed, inheritedMaterial, result.holder, prim, nodeName, displayName, pathKey);
         result.shape = made;
-        if (result.holder && made && !existed) made.parentTo(result.holder);
+        if (result.holder && made && !existed) appendNewChild(result.holder, made);
     } else if (prim.isA(usd::SchemaType::Cone)) {
         if (usd::isUsdDebug())
             logCustomTs("read cone %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(), pathKey.buf());

@@ -529,6 +529,17 @@ int64_t Node::indexIn(INode* parent) const {
     int64_t code = 0;
     IInput* list = childrenArray(parent, code);
     if (!list) return code;
+    if (const Input* own = Input::fromInterface(list)) {
+        // The library's own elements are read from their stored values, not through a virtual
+        // call and a cast each: parenting below a node of many children scans them all.
+        const AttrValue::List elements = own->valueRef().list();
+        for (uint64_t i = 0; i < elements.count; ++i) {
+            const Input* element = Input::fromInterface(elements.items[i]);
+            const INode* held = element ? element->valueRef().node() : storedNode(elements.items[i]);
+            if (held == this) return static_cast<int64_t>(i);
+        }
+        return -1;
+    }
     const uint64_t count = list->inputCount();
     for (uint64_t i = 0; i < count; ++i)
         if (storedNode(list->input(i)) == this) return static_cast<int64_t>(i);

@@ -222,6 +222,11 @@ TEST(CrateReader, RefusesDamagedFilesWithOneDiagnostic) {
         {"path slot twice", [] { auto w = sampleCrate(); w.pathNodes[3].slot = 2; return w.bytes(); }, "twice"},
         {"path element token out of range",
          [] { auto w = sampleCrate(); w.pathNodes[2].element = -100000; return w.bytes(); }, "token"},
+        // One path element names one prim: a token holding a separator would name a deeper path.
+        {"prim element holding a separator",
+         [] { auto w = sampleCrate(); w.tokens[w.token("Root")] = "Root/Deep"; return w.bytes(); }, "malformed"},
+        {"prim element holding a property",
+         [] { auto w = sampleCrate(); w.tokens[w.token("Root")] = "Root.deep"; return w.bytes(); }, "malformed"},
         {"property below the root", [] { auto w = sampleCrate(); w.pathNodes[1].element = -w.pathNodes[1].element; return w.bytes(); }, ""},
         {"paths nested implausibly deep",
          [] {
@@ -238,6 +243,15 @@ TEST(CrateReader, RefusesDamagedFilesWithOneDiagnostic) {
         {"field set inside a run", [] { auto w = sampleCrate(); w.specs[1].fieldSet += 1; return w.bytes(); }, "field set"},
         {"spec type out of range", [] { auto w = sampleCrate(); w.specs[1].type = 12; return w.bytes(); }, "type"},
         {"two specs on one path", [] { auto w = sampleCrate(); w.specs[3].path = 2; return w.bytes(); }, "share"},
+        // Slot 9 made a second "/World", holding the child's prim spec.
+        {"two specs on two slots of one path",
+         [] {
+             auto w = sampleCrate();
+             w.pathNodes[9].element = int32_t(w.token("World"));
+             w.specs[8].path = 9;
+             return w.bytes();
+         },
+         "share"},
         {"field name out of range", [] { auto w = sampleCrate(); w.fields[0].first = 99999; return w.bytes(); }, "field name"},
         {"value offset past the end",
          [] { auto w = sampleCrate(); w.fields[0].second = R::rep(41, uint64_t(1) << 40); return w.bytes(); }, "outside"},

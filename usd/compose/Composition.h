@@ -24,8 +24,8 @@ struct PrimSite {
 
 struct ComposedPrim {
     Path path;
-    String name;
-    String typeName;
+    String name = emptyString();
+    String typeName = emptyString();
     uint32_t parent = 0;
     uint32_t firstChild = 0, childCount = 0;
     uint32_t firstNode = 0, nodeCount = 0;

@@ -3,8 +3,6 @@
 #include <new>
 #include <stdexcept>
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
@@ -33,11 +31,12 @@ public:
 
     void build() {
         indexSpecs();
-        auto root = specAt_.find(Path::root());
-        if (root == specAt_.end()) return;  // no pseudo-root entry: an empty layer
-        if (crate_.specs[root->second].type != SpecType::PseudoRoot) fail("The root path holds a spec that is not the pseudo-root");
+        if (crate_.rootSlot < 0) return;
+        const int64_t root = specOfSlot_[size_t(crate_.rootSlot)];
+        if (root < 0) return;  // no pseudo-root entry: an empty layer
+        if (crate_.specs[size_t(root)].type != SpecType::PseudoRoot) fail("The root path holds a spec that is not the pseudo-root");
         // Prims are visited from a stack, never by recursion: a file may nest them deeply.
-        std::vector<std::pair<uint32_t, uint32_t>> pending{{root->second, 0}};
+        std::vector<std::pair<uint32_t, uint32_t>> pending{{uint32_t(root), 0}};
         while (!pending.empty()) {
             auto [spec, prim] = pending.back();
             pending.pop_back();
@@ -48,8 +47,19 @@ public:
 private:
     using Fields = std::vector<std::pair<std::string_view, uint64_t>>;
 
+    // The canonical path slot of spec `spec`.
+    uint32_t slotOf(uint32_t spec) const { return crate_.paths[crate_.specs[spec].path].canonical; }
+
+    // Specs by path slot, and the prim and property specs below each slot as lists in file
+    // order (first, last, next): integer arrays, no path texts.
     void indexSpecs() {
-        for (uint32_t i = 0; i < crate_.specs.size(); ++i) {
+        const size_t slots = crate_.paths.size(), count = crate_.specs.size();
+        specOfSlot_.assign(slots, -1);
+        firstChild_.assign(slots, kNone);
+        lastChild_.assign(slots, kNone);
+        nextSibling_.assign(count, kNone);
+        taken_.assign(count, 0);
+        for (uint32_t i = 0; i < count; ++i) {
             const CrateSpec& spec = crate_.specs[i];
             const CratePath& path = crate_.paths[spec.path];
             switch (spec.type) {
@@ -62,23 +72,29 @@ private:
                 default: break;
             }
             // The first files stored relationship target and connection specs: dropped.
-            if (path.exotic && crate_.version < version(0, 1, 0)) continue;
-            if (path.exotic || !fitsPath(spec.type, path.path)) fail("A spec of the file has a path its type cannot have");
-            if (!specAt_.emplace(path.path, i).second) fail("Two specs of the file share one path");
+            if (path.exotic() && crate_.version < version(0, 1, 0)) continue;
+            if (path.exotic() || !fitsPath(spec.type, path.kind)) fail("A spec of the file has a path its type cannot have");
+            int64_t& at = specOfSlot_[path.canonical];
+            if (at >= 0) fail("Two specs of the file share one path");
+            at = i;
             if (spec.type == SpecType::Prim || spec.type == SpecType::Attribute ||
-                spec.type == SpecType::Relationship)
-                byParent_[path.path.parent()].push_back(i);
+                spec.type == SpecType::Relationship) {
+                const uint32_t parent = crate_.paths[path.parent].canonical;
+                if (lastChild_[parent] == kNone) firstChild_[parent] = i;
+                else nextSibling_[lastChild_[parent]] = i;
+                lastChild_[parent] = i;
+            }
         }
     }
 
-    static bool fitsPath(SpecType type, const Path& path) {
+    static bool fitsPath(SpecType type, PathKind kind) {
         switch (type) {
-            case SpecType::PseudoRoot: return path.isRoot();
-            case SpecType::Prim: return path.isPrimPath() && !path.isRoot() && !path.isVariantSelectionPath();
+            case SpecType::PseudoRoot: return kind == PathKind::Root;
+            case SpecType::Prim: return kind == PathKind::Prim;
             case SpecType::Attribute:
-            case SpecType::Relationship: return path.isPropertyPath();
+            case SpecType::Relationship: return kind == PathKind::Property;
             case SpecType::Variant:
-            case SpecType::VariantSet: return path.isVariantSelectionPath();
+            case SpecType::VariantSet: return kind == PathKind::Variant;
             default: return false;
         }
     }
@@ -98,27 +114,34 @@ private:
         return 0;
     }
 
-    // The specs below `path` of type `type`: first those `names` lists, in that order, then
+    // The spec at the child `name` of that kind below `slot`; -1 when there is none.
+    int64_t childSpec(uint32_t slot, PathKind kind, std::string_view name) const {
+        const int64_t child = crate_.childSlot(slot, kind, name);
+        return child < 0 ? -1 : specOfSlot_[size_t(child)];
+    }
+
+    // The prim or property specs below `slot`: first those `names` lists, in that order, then
     // the others in file order.
-    std::vector<uint32_t> ordered(const Path& path, const std::vector<String>& names, bool properties) {
+    std::vector<uint32_t> ordered(uint32_t slot, const std::vector<std::string_view>& names, bool properties) {
         std::vector<uint32_t> out;
-        std::unordered_set<uint32_t> taken;
-        auto children = byParent_.find(path);
-        const std::vector<uint32_t>* all = children == byParent_.end() ? nullptr : &children->second;
+        ++stamp_;
         auto wanted = [&](uint32_t spec) {
             SpecType t = crate_.specs[spec].type;
             return properties ? (t == SpecType::Attribute || t == SpecType::Relationship) : t == SpecType::Prim;
         };
-        for (const String& name : names) {
-            Path child = properties ? path.property(name) : path.child(name);
-            auto found = specAt_.find(child);
-            if (found == specAt_.end()) continue;
-            if (!wanted(found->second)) fail("A spec has the wrong type for its path");
-            if (taken.insert(found->second).second) out.push_back(found->second);
+        auto take = [&](uint32_t spec) {
+            if (taken_[spec] == stamp_) return;
+            taken_[spec] = stamp_;
+            out.push_back(spec);
+        };
+        for (std::string_view name : names) {
+            const int64_t found = childSpec(slot, properties ? PathKind::Property : PathKind::Prim, name);
+            if (found < 0) continue;
+            if (!wanted(uint32_t(found))) fail("A spec has the wrong type for its path");
+            take(uint32_t(found));
         }
-        if (all)
-            for (uint32_t spec : *all)
-                if (wanted(spec) && taken.insert(spec).second) out.push_back(spec);
+        for (uint32_t spec = firstChild_[slot]; spec != kNone; spec = nextSibling_[spec])
+            if (wanted(spec)) take(spec);
         return out;
     }
 
@@ -127,35 +150,40 @@ private:
         bool isRoot = prim == 0;
         if (isRoot) layerFields(fs);
         else primFields(fs, prim);
-        std::vector<String> childNames, propertyNames, setNames;
-        if (uint64_t rep = find(fs, "primChildren")) childNames = values_.tokenVector(rep);
-        if (uint64_t rep = find(fs, "properties")) propertyNames = values_.tokenVector(rep);
+        std::vector<std::string_view> childNames, propertyNames;
+        std::vector<String> setNames;
+        if (uint64_t rep = find(fs, "primChildren")) childNames = values_.tokenViews(rep);
+        if (uint64_t rep = find(fs, "properties")) propertyNames = values_.tokenViews(rep);
         if (uint64_t rep = find(fs, "variantSetChildren")) setNames = values_.tokenVector(rep);
-        Path path = layer_.prims()[prim].path;
+        const uint32_t slot = slotOf(spec);
 
-        if (!isRoot)
-            for (uint32_t property : ordered(path, propertyNames, true)) propertySpec(property, prim);
+        if (!isRoot) {
+            const std::vector<uint32_t> properties = ordered(slot, propertyNames, true);
+            layer_.prim(prim).properties.reserve(properties.size());  // one allocation per prim
+            for (uint32_t property : properties) propertySpec(property, prim);
+        }
 
         std::vector<std::pair<uint32_t, uint32_t>> next;
-        for (uint32_t child : ordered(path, childNames, false)) {
-            int64_t index = layer_.addPrim(prim, crate_.paths[crate_.specs[child].path].path.name(), Specifier::Over);
+        for (uint32_t child : ordered(slot, childNames, false)) {
+            int64_t index = layer_.addPrim(prim, toString(crate_.paths[crate_.specs[child].path].name), Specifier::Over);
             if (index >= 0) next.emplace_back(child, uint32_t(index));
         }
         if (!isRoot) {
             for (const String& set : setNames) {
-                auto setSpec = specAt_.find(path.variantSelection(set, String()));
-                if (setSpec == specAt_.end()) continue;
-                if (crate_.specs[setSpec->second].type != SpecType::VariantSet) fail("A spec has the wrong type for its path");
+                const int64_t setSpec = childSpec(slot, PathKind::Variant, "{" + std::string(view(set)) + "=}");
+                if (setSpec < 0) continue;
+                if (crate_.specs[size_t(setSpec)].type != SpecType::VariantSet) fail("A spec has the wrong type for its path");
                 std::vector<String> variants;
-                if (uint64_t rep = find(fields(setSpec->second), "variantChildren")) variants = values_.tokenVector(rep);
+                if (uint64_t rep = find(fields(uint32_t(setSpec)), "variantChildren")) variants = values_.tokenVector(rep);
                 PrimArcs& arcs = layer_.prim(prim).editArcs();
                 if (std::none_of(arcs.variantSets.begin(), arcs.variantSets.end(),
                                  [&](const VariantSetSpec& s) { return s.name == set; }))
                     arcs.variantSets.push_back({set, {}});
                 for (const String& variant : variants) {
-                    auto variantSpec = specAt_.find(path.variantSelection(set, variant));
-                    if (variantSpec == specAt_.end()) continue;
-                    if (crate_.specs[variantSpec->second].type != SpecType::Variant) fail("A spec has the wrong type for its path");
+                    const int64_t variantSpec =
+                        childSpec(slot, PathKind::Variant, "{" + std::string(view(set)) + "=" + std::string(view(variant)) + "}");
+                    if (variantSpec < 0) continue;
+                    if (crate_.specs[size_t(variantSpec)].type != SpecType::Variant) fail("A spec has the wrong type for its path");
                     uint32_t index = layer_.addVariantPrim(prim, set, variant);
                     VariantSetSpec& setOut = *std::find_if(layer_.prim(prim).arcs->variantSets.begin(),
                                                            layer_.prim(prim).arcs->variantSets.end(),
@@ -163,7 +191,7 @@ private:
                     if (std::none_of(setOut.variants.begin(), setOut.variants.end(),
                                      [&](const VariantSpec& v) { return v.name == variant; })) {
                         setOut.variants.push_back({variant, index});
-                        next.emplace_back(variantSpec->second, index);
+                        next.emplace_back(uint32_t(variantSpec), index);
                     }
                 }
             }
@@ -234,7 +262,7 @@ private:
     void propertySpec(uint32_t specIndex, uint32_t prim) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
         PropertySpec out;
-        out.name = crate_.paths[crateSpec.path].path.name();
+        out.name = toString(crate_.paths[crateSpec.path].name);
         out.isRelationship = crateSpec.type == SpecType::Relationship;
         Fields fs = fields(specIndex);
         // The declared type first: values take its role.
@@ -284,8 +312,12 @@ private:
     const CrateStructure& crate_;
     ValueDecoder values_;
     Layer& layer_;
-    std::unordered_map<Path, uint32_t> specAt_;
-    std::unordered_map<Path, std::vector<uint32_t>> byParent_;
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    std::vector<int64_t> specOfSlot_;  ///< by canonical slot; -1 for none
+    std::vector<uint32_t> firstChild_, lastChild_;  ///< by canonical slot
+    std::vector<uint32_t> nextSibling_;  ///< by spec
+    std::vector<uint32_t> taken_;        ///< by spec: the stamp of the list that took it
+    uint32_t stamp_ = 0;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 
 #include "usd/Text.h"
 #include "usd/crate/CrateCoding.h"
@@ -16,6 +17,33 @@ std::string_view CrateStructure::string(uint64_t index) const {
 std::string_view CrateStructure::token(uint64_t index) const {
     if (index >= tokens.size()) fail("A token index is out of range");
     return tokens[index];
+}
+
+namespace {
+
+uint64_t slotHash(uint32_t parent, PathKind kind, std::string_view name) {
+    uint64_t h = std::hash<std::string_view>{}(name) ^ (uint64_t(parent) << 8 | uint64_t(kind));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 33);
+}
+
+}  // namespace
+
+int64_t CrateStructure::childSlot(uint32_t parent, PathKind kind, std::string_view name) const {
+    if (slotTable.empty()) return -1;
+    const size_t mask = slotTable.size() - 1;
+    for (size_t i = slotHash(parent, kind, name) & mask;; i = (i + 1) & mask) {
+        const uint32_t entry = slotTable[i];
+        if (!entry) return -1;
+        const CratePath& p = paths[entry - 1];
+        if (p.kind == kind && p.name == name && paths[p.parent].canonical == parent) return entry - 1;
+    }
+}
+
+Path CrateStructure::pathAt(uint32_t index) const {
+    const CratePath& p = paths[index];
+    return p.kind == PathKind::Property ? paths[p.parent].path.property(toString(p.name)) : p.path;
 }
 
 std::string CrateStructure::versionText() const {
@@ -166,7 +194,8 @@ private:
         if (!out_.fieldSets.empty() && out_.fieldSets.back() != CrateStructure::kFieldSetEnd) fail("The last field set is not terminated");
     }
 
-    // The path of an element below `parent`; `exotic` set for target, mapper and expression paths.
+    // The slot of an element below `parent`: its kind and name, and its text unless it is a
+    // property. Target, mapper and expression paths are exotic.
     CratePath element(const CratePath& parent, int32_t token) {
         return element(parent, uint64_t(std::llabs(int64_t(token))), token < 0);
     }
@@ -176,39 +205,103 @@ private:
         std::string_view text = out_.tokens[size_t(index)];
         if (text.empty()) fail("A path element is empty");
         CratePath out;
-        if (parent.exotic) {
-            out.exotic = true;
+        if (parent.kind == PathKind::Exotic) {
+            out.kind = PathKind::Exotic;
             return out;
         }
-        const Path& p = parent.path;
-        if (p.empty()) fail("A path element lies below an empty path");
-        bool parentIsPrim = p.isPrimPath() && !p.isRoot();
+        if (parent.kind == PathKind::Unused) fail("A path element lies below an empty path");
+        const bool parentIsPrim = parent.kind == PathKind::Prim || parent.kind == PathKind::Variant;
+        const bool parentIsProperty = parent.kind == PathKind::Property;
         if (isProperty) {
             if (!parentIsPrim) fail("A property path lies below a path that is not a prim");
-            out.path = p.property(toString(text));
+            return property(text);
         } else if (text[0] == '{') {
             if (text.back() != '}' || !parentIsPrim) fail("A variant selection path is malformed");
             std::string_view inside = text.substr(1, text.size() - 2);
             size_t eq = inside.find('=');
             if (eq == std::string_view::npos || inside.find('=', eq + 1) != std::string_view::npos)
                 fail("A variant selection path is malformed");
-            out.path = p.variantSelection(toString(inside.substr(0, eq)), toString(inside.substr(eq + 1)));
+            out.path = parent.path.variantSelection(toString(inside.substr(0, eq)), toString(inside.substr(eq + 1)));
+            if (!Path::isValidText(view(out.path.text()))) fail("A path of the file is malformed");
+            out.kind = PathKind::Variant;
         } else if (text[0] == '[') {
-            if (!p.isPropertyPath()) fail("A target path lies below a path that is not a property");
-            out.exotic = true;
+            if (!parentIsProperty) fail("A target path lies below a path that is not a property");
+            out.kind = PathKind::Exotic;
             return out;
         } else if (text[0] == '.') {
-            if (p.isPropertyPath()) {
-                out.exotic = true;  // expressions, mappers and their arguments
+            if (parentIsProperty) {
+                out.kind = PathKind::Exotic;  // expressions, mappers and their arguments
                 return out;
             }
             if (!parentIsPrim) fail("A property path lies below a path that is not a prim");
-            out.path = p.property(toString(text.substr(1)));
+            return property(text.substr(1));
         } else {
-            if (p.isPropertyPath()) fail("A prim path lies below a property");
-            out.path = p.child(toString(text));
+            if (parentIsProperty) fail("A prim path lies below a property");
+            // One identifier: a token holding '/' or '.' would make one element of several.
+            if (!Path::isValidPrimName(text)) fail("A path of the file is malformed");
+            out.path = parent.path.child(toString(text));
+            out.kind = PathKind::Prim;
         }
-        if (!Path::isValidText(view(out.path.text()))) fail("A path of the file is malformed");
+        out.name = text;
+        return out;
+    }
+
+    static CratePath property(std::string_view name) {
+        if (!Path::isValidPropertyName(name)) fail("A path of the file is malformed");
+        CratePath out;
+        out.kind = PathKind::Property;
+        out.name = name;
+        return out;
+    }
+
+    // The path tables are filled in tree order: parents come before their children.
+    void startPaths(uint64_t numPaths, uint64_t numNodes) {
+        out_.paths.resize(numPaths);
+        size_t size = 16;
+        while (size < 2 * numNodes) size *= 2;
+        out_.slotTable.assign(size, 0);
+        textBytes_ = 0;
+        textBudget_ = uint64_t(out_.file.size()) * 64 + (uint64_t(1) << 24);
+    }
+
+    // Places `path` at `slot` below `parentSlot` (-1 for the root), finding the first slot of
+    // the same path.
+    void place(uint32_t slot, int64_t parentSlot, CratePath path) {
+        CratePath& out = out_.paths[slot];
+        out = std::move(path);
+        out.canonical = slot;
+        if (parentSlot < 0) {
+            out.parent = slot;
+            if (out_.rootSlot < 0) out_.rootSlot = slot;
+            out.canonical = uint32_t(out_.rootSlot);
+        } else {
+            out.parent = uint32_t(parentSlot);
+        }
+        // Deep trees compress well but their path texts grow with the square of the depth.
+        textBytes_ += out.kind == PathKind::Property ? out_.paths[out.parent].path.text().len() + 1 + out.name.size()
+                                                     : uint64_t(out.path.text().len());
+        if (textBytes_ > textBudget_) fail("The paths of the file are implausibly long");
+        if (out.kind == PathKind::Root || out.kind == PathKind::Exotic) return;
+        const uint32_t parent = out_.paths[out.parent].canonical;
+        const size_t mask = out_.slotTable.size() - 1;
+        for (size_t i = slotHash(parent, out.kind, out.name) & mask;; i = (i + 1) & mask) {
+            uint32_t& entry = out_.slotTable[i];
+            if (!entry) {
+                entry = slot + 1;
+                return;
+            }
+            const CratePath& other = out_.paths[entry - 1];
+            if (other.kind == out.kind && other.name == out.name && out_.paths[other.parent].canonical == parent) {
+                out.canonical = entry - 1;
+                return;
+            }
+        }
+    }
+
+    CratePath rootPath() {
+        CratePath out;
+        out.path = Path::root();
+        out.kind = PathKind::Root;
         return out;
     }
 
@@ -220,7 +313,7 @@ private:
         std::vector<uint32_t> slots = readCompressedInts<uint32_t>(cursor, numEncoded);
         std::vector<int32_t> elements = readCompressedInts<int32_t>(cursor, numEncoded);
         std::vector<int32_t> jumps = readCompressedInts<int32_t>(cursor, numEncoded);
-        out_.paths.resize(numPaths);
+        startPaths(numPaths, numEncoded);
         if (numEncoded == 0) return;
         std::vector<bool> visited(numEncoded), assigned(numPaths);
         struct Pending {
@@ -231,7 +324,6 @@ private:
         uint64_t k = 0;
         int64_t parentSlot = -1;
         uint64_t seen = 0;
-        uint64_t textBytes = 0, textBudget = uint64_t(out_.file.size()) * 64 + (uint64_t(1) << 24);
         for (;;) {
             if (k >= numEncoded || visited[k]) fail("The path tree is malformed");
             visited[k] = true;
@@ -239,11 +331,7 @@ private:
             uint32_t slot = slots[k];
             if (slot >= numPaths || assigned[slot]) fail("The path tree assigns a path slot out of range or twice");
             assigned[slot] = true;
-            if (parentSlot < 0) out_.paths[slot].path = Path::root();
-            else out_.paths[slot] = element(out_.paths[size_t(parentSlot)], elements[k]);
-            // Deep trees compress well but their path texts grow with the square of the depth.
-            textBytes += uint64_t(out_.paths[slot].path.text().len());
-            if (textBytes > textBudget) fail("The paths of the file are implausibly long");
+            place(slot, parentSlot, parentSlot < 0 ? rootPath() : element(out_.paths[size_t(parentSlot)], elements[k]));
             int32_t jump = jumps[k];
             if (jump < -2) fail("The path tree is malformed");
             bool hasChild = jump > 0 || jump == -1, hasSibling = jump >= 0;
@@ -283,7 +371,7 @@ private:
         for (uint64_t i = 0; i < count; ++i) {
             if (paths[i] >= out_.paths.size()) fail("A spec names a path out of range");
             const CratePath& path = out_.paths[paths[i]];
-            if (path.path.empty() && !path.exotic) fail("A spec has an empty path");
+            if (path.kind == PathKind::Unused) fail("A spec has an empty path");
             uint32_t set = sets[i];
             if (set >= out_.fieldSets.size() || (set > 0 && out_.fieldSets[set - 1] != CrateStructure::kFieldSetEnd))
                 fail("A spec names a field set out of range");
@@ -333,12 +421,11 @@ private:
         bool padded = out_.version < version(0, 1, 0);
         uint64_t numPaths = cursor.read<uint64_t>();
         cursor.require(numPaths, padded ? 16 : 12);
-        out_.paths.resize(numPaths);
+        startPaths(numPaths, numPaths);
         if (numPaths == 0) return;
         std::vector<bool> assigned(numPaths);
         std::vector<std::pair<uint64_t, int64_t>> pending;  // sibling record offset, parent slot
         int64_t parentSlot = -1;
-        uint64_t textBytes = 0, textBudget = uint64_t(out_.file.size()) * 64 + (uint64_t(1) << 24);
         for (;;) {
             if (padded) cursor.skip(4);
             uint32_t slot = cursor.read<uint32_t>();
@@ -347,10 +434,8 @@ private:
             cursor.skip(3);
             if (slot >= numPaths || assigned[slot]) fail("The path tree assigns a path slot out of range or twice");
             assigned[slot] = true;
-            if (parentSlot < 0) out_.paths[slot].path = Path::root();
-            else out_.paths[slot] = element(out_.paths[size_t(parentSlot)], token, bits & 0x04);
-            textBytes += uint64_t(out_.paths[slot].path.text().len());
-            if (textBytes > textBudget) fail("The paths of the file are implausibly long");
+            place(slot, parentSlot,
+                  parentSlot < 0 ? rootPath() : element(out_.paths[size_t(parentSlot)], token, bits & 0x04));
             bool hasChild = bits & 0x01, hasSibling = bits & 0x02;
             if (hasChild && hasSibling) {
                 int64_t sibling = cursor.read<int64_t>();
@@ -388,6 +473,7 @@ private:
 
     CrateStructure& out_;
     Section sections_[6];
+    uint64_t textBytes_ = 0, textBudget_ = 0;
 };
 
 }  // namespace

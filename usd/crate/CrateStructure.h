@@ -45,10 +45,27 @@ struct CrateSpec {
     SpecType type = SpecType::Unknown;
 };
 
-/// A path table slot: the path, or why there is none.
+/// What a path table slot holds.
+enum class PathKind : uint8_t {
+    Unused,    ///< no path was assigned to the slot
+    Root,      ///< "/"
+    Prim,      ///< "/A/B", "/A{v=x}B"
+    Variant,   ///< a variant selection "/A{v=x}" (or "/A{v=}", a variant set)
+    Property,  ///< "/A.b"
+    Exotic,    ///< a target, mapper or expression path (kept out of the layer)
+};
+
+/// A path table slot: its place in the path tree and its last element. The text of root, prim
+/// and variant paths is built once, as the tree is read; that of a property only when a value
+/// names it (CrateStructure::pathAt).
 struct CratePath {
-    Path path;             ///< empty for an unused slot or a path the layer cannot hold
-    bool exotic = false;   ///< a target, mapper or expression path (kept out of the layer)
+    Path path;              ///< root, prim and variant paths; empty otherwise
+    std::string_view name;  ///< a prim or property name, or the whole "{set=variant}" (into tokenBytes)
+    uint32_t parent = 0;    ///< the parent's slot (itself for the root)
+    uint32_t canonical = 0; ///< the first slot of the same path: a damaged tree may repeat a path
+    PathKind kind = PathKind::Unused;
+
+    bool exotic() const { return kind == PathKind::Exotic; }
 };
 
 struct CrateStructure {
@@ -66,7 +83,18 @@ struct CrateStructure {
     std::vector<CratePath> paths;
     std::vector<CrateSpec> specs;
 
+    /// Slots by (canonical parent, kind, name), open addressing: slot + 1, 0 for none.
+    std::vector<uint32_t> slotTable;
+    /// The canonical slot of "/"; -1 when the tree has none.
+    int64_t rootSlot = -1;
+
     static constexpr uint32_t kFieldSetEnd = 0xFFFFFFFFu;
+
+    /// The canonical slot of the child of canonical slot `parent` of that kind and name ("{set=variant}"
+    /// for a variant selection); -1 when the tree has none.
+    int64_t childSlot(uint32_t parent, PathKind kind, std::string_view name) const;
+    /// The path of slot `index`; empty for an unused or exotic slot.
+    Path pathAt(uint32_t index) const;
 
     /// The text of string `index` (checked).
     std::string_view string(uint64_t index) const;

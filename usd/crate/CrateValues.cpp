@@ -110,8 +110,8 @@ ByteCursor ValueDecoder::at(uint64_t offset, const char* what) const {
 Path ValueDecoder::path(uint32_t index, bool allowEmpty) const {
     if (index >= crate_.paths.size()) fail("A path index in a value is out of range");
     const CratePath& p = crate_.paths[index];
-    if (p.exotic || (p.path.empty() && !allowEmpty)) fail("A value names a path it cannot hold");
-    return p.path;
+    if (p.exotic() || (p.kind == PathKind::Unused && !allowEmpty)) fail("A value names a path it cannot hold");
+    return crate_.pathAt(index);
 }
 
 void ValueDecoder::expect(uint64_t rep, RepType type, const char* what) const {
@@ -584,11 +584,17 @@ ListOp<Reference> ValueDecoder::payloads(uint64_t rep) {
     cursor.require(count, ITEM_SIZE);                                   \
     charge(count);
 
-std::vector<String> ValueDecoder::tokenVector(uint64_t rep) {
+std::vector<std::string_view> ValueDecoder::tokenViews(uint64_t rep) {
     CRATE_VECTOR_BEGIN(TokenVector, 4)
-    std::vector<String> out;
+    std::vector<std::string_view> out;
     out.reserve(count);
-    for (uint64_t k = 0; k < count; ++k) out.push_back(token(cursor.read<uint32_t>()));
+    for (uint64_t k = 0; k < count; ++k) out.push_back(crate_.token(cursor.read<uint32_t>()));
+    return out;
+}
+
+std::vector<String> ValueDecoder::tokenVector(uint64_t rep) {
+    std::vector<String> out;
+    for (std::string_view name : tokenViews(rep)) out.push_back(toString(name));
     return out;
 }
 

@@ -61,6 +61,8 @@ public:
     /// A payload list op, or a single payload (an empty one meaning "none").
     ListOp<Reference> payloads(uint64_t rep);
     std::vector<String> tokenVector(uint64_t rep);
+    /// The same tokens as views of the crate's token text.
+    std::vector<std::string_view> tokenViews(uint64_t rep);
     std::vector<String> stringVector(uint64_t rep);
     std::vector<LayerOffset> layerOffsets(uint64_t rep);
     std::vector<std::pair<String, String>> variantSelections(uint64_t rep);

@@ -63,12 +63,12 @@ struct UnregisteredField {
 
 /// An attribute or a relationship.
 struct PropertySpec {
-    String name;
+    String name = emptyString();
     bool isRelationship = false;
     bool custom = false;
     Variability variability = Variability::Varying;
     ValueType type;                       ///< attributes: the declared type
-    String typeName;                      ///< attributes: the type as written ("color3f[]")
+    String typeName = emptyString();      ///< attributes: the type as written ("color3f[]")
     bool hasDefault = false;
     Value defaultValue;                   ///< a block when authored `None`
     bool hasTimeSamples = false;
@@ -107,9 +107,9 @@ struct PrimArcs {
 
 struct PrimSpec {
     Path path;
-    String name;
+    String name = emptyString();
     Specifier specifier = Specifier::Over;
-    String typeName;
+    String typeName = emptyString();
     uint32_t parent = 0;
     std::vector<uint32_t> children;  ///< in authored order
     std::vector<PropertySpec> properties;

@@ -5,6 +5,8 @@
 #include "usd/text/TextReader.h"
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <unordered_map>
 
 #include "usd/Text.h"
@@ -313,7 +315,7 @@ private:
         if (!Path::isValidPrimName(name)) c_.fail(namePos, "Invalid prim name '" + name + "'");
         int64_t index = layer_.addPrim(parent, toString(name), specifier);
         if (index < 0) c_.fail(namePos, "Duplicate prim '" + name + "'");
-        layer_.prim(uint32_t(index)).typeName = toString(typeName);
+        layer_.prim(uint32_t(index)).typeName = intern(typeName);
         c_.skipSpace();
         if (c_.peek() == '(') primMetadata(uint32_t(index));
         c_.skipSpace();
@@ -454,10 +456,23 @@ private:
 
     // Reads statements until the closing '}' of spec `prim`.
     void primBody(uint32_t prim) {
-        PropertyIndex properties;
+        // The properties are gathered in a list kept for this nesting depth and moved into the
+        // spec at the end, in one allocation of their final size: growing every spec's own
+        // vector a property at a time churns the heap, and the churn slows all later reads.
+        if (bodyDepth_ == propertyLists_.size()) propertyLists_.emplace_back();
+        PropertyIndex properties{{}, propertyLists_[bodyDepth_++]};
+        std::vector<PropertySpec>& authored = layer_.prim(prim).properties;
+        std::move(authored.begin(), authored.end(), std::back_inserter(properties.list));
+        authored.clear();
         for (;;) {
             c_.skipSpace();
-            if (c_.accept('}')) return;
+            if (c_.accept('}')) {
+                --bodyDepth_;
+                authored.reserve(properties.list.size());
+                std::move(properties.list.begin(), properties.list.end(), std::back_inserter(authored));
+                properties.list.clear();
+                return;
+            }
             if (c_.accept(';')) continue;
             if (c_.atEnd()) c_.fail("Expected '}'");
             size_t at = c_.pos();
@@ -542,10 +557,11 @@ private:
     struct PropertyIndex {
         static constexpr size_t kLinear = 16;
         std::unordered_map<std::string_view, size_t> byName;
+        std::vector<PropertySpec>& list;  ///< the prim's properties while its body is read
     };
 
-    PropertySpec& propertyNamed(uint32_t prim, std::string_view name, PropertyIndex& index, bool& isNew) {
-        std::vector<PropertySpec>& properties = layer_.prim(prim).properties;
+    PropertySpec& propertyNamed(uint32_t, std::string_view name, PropertyIndex& index, bool& isNew) {
+        std::vector<PropertySpec>& properties = index.list;
         isNew = false;
         if (properties.size() <= PropertyIndex::kLinear) {
             for (PropertySpec& property : properties)
@@ -558,7 +574,7 @@ private:
         }
         isNew = true;
         PropertySpec spec;
-        spec.name = toString(name);
+        spec.name = intern(name);
         properties.push_back(std::move(spec));
         if (!index.byName.empty()) index.byName.emplace(view(properties.back().name), properties.size() - 1);
         return properties.back();
@@ -620,7 +636,7 @@ private:
         PropertySpec& spec = propertyNamed(prim, name, index, isNew);
         if (isNew) {
             spec.type = type;
-            spec.typeName = toString(typeName);
+            spec.typeName = intern(typeName);
             spec.custom = custom;
             spec.variability = variability;
         } else if (spec.isRelationship || !(spec.type == type)) {
@@ -719,10 +735,22 @@ private:
         c_.setPos(save);
     }
 
+    // Property names and type names recur from prim to prim: the specs share one body per text.
+    const String& intern(std::string_view text) {
+        auto found = interned_.find(text);
+        if (found != interned_.end()) return found->second;
+        String body = toString(text);
+        const std::string_view key = view(body);
+        return interned_.emplace(key, std::move(body)).first->second;
+    }
+
     TextCursor c_;
     int depth_ = 0;
     ValueReader values_;
     Layer& layer_;
+    std::unordered_map<std::string_view, String> interned_;
+    std::deque<std::vector<PropertySpec>> propertyLists_;  ///< by prim body depth; never shrinks
+    size_t bodyDepth_ = 0;
 };
 
 }  // namespace

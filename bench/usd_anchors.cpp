@@ -1,0 +1,127 @@
+// The USD readers next to their anchors, on one stage of 1k and 100k prims (half of them
+// transforms below one prim, each holding a cube mesh): the import against the stage open of
+// the same file, the crate open against the text open of the same stage, and the text open
+// against RapidJSON's DOM parse of the same structure as JSON. Each row reads its file from the
+// scratch directory and checks that it read the whole stage. Per-prim times should stay flat
+// from 1k to 100k; heap_B_per_prim is what the open stage keeps on the heap.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <rapidjson/document.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bench/BenchScenes.h"
+#include "bench/CubeStage.h"
+#include "kesto_sdk/api/kesto_sdk.h"
+#include "kesto_sdk/import/UsdReader.h"
+#include "usd/Diagnostics.h"
+#include "usd/stage/Stage.h"
+
+namespace {
+
+using namespace zr::kesto_sdk;
+
+size_t heapInUse() {
+    struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t fileSize(const std::string& path) { return fileText(path).size(); }
+
+void perPrim(benchmark::State& state, int prims) {
+    state.SetItemsProcessed(int64_t(state.iterations()) * prims);
+    state.counters["per_prim_us"] =
+        benchmark::Counter(double(prims) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The stage is whole: every pair is there, and the last cube holds its points.
+bool wholeStage(const zr::usd::Stage& stage, int prims) {
+    const int pairs = kesto_bench::cubePairs(prims);
+    if (stage.primCount() != size_t(2 * pairs + 2)) return false;
+    zr::usd::Prim cube = stage.primAt(zr::usd::Path::parse(zr::String::format("/World/xf%d/cube", pairs - 1)));
+    zr::usd::Array<zr::usd::Float3> points;
+    return cube.valid() && cube.attr("points").get(points) && points.size() == 8;
+}
+
+void openStage(benchmark::State& state, const char* extension) {
+    const int prims = int(state.range(0));
+    const std::string& path = kesto_bench::cubeStageFile(prims, extension);
+    zr::usd::Diagnostics quiet;
+    quiet.setQuiet(true);
+    size_t heap = SIZE_MAX;
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        auto stage = zr::usd::Stage::open(zr::String(path.c_str()), quiet);
+        const size_t after = heapInUse();
+        heap = std::min(heap, after - before);
+        state.PauseTiming();
+        if (!stage || !wholeStage(*stage, prims)) state.SkipWithError("the stage did not open whole");
+        state.ResumeTiming();
+        stage.reset();
+    }
+    perPrim(state, prims);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fileSize(path)));
+    state.counters["heap_B_per_prim"] = double(heap) / prims;
+    state.counters["file_B_per_prim"] = double(fileSize(path)) / prims;
+}
+
+void StageOpenUsda(benchmark::State& state) { openStage(state, ".usda"); }
+void StageOpenUsdc(benchmark::State& state) { openStage(state, ".usdc"); }
+
+// The anchor of the text open: the same structure as JSON, read from its file and parsed into
+// a DOM.
+void RapidJsonDom(benchmark::State& state) {
+    const int prims = int(state.range(0));
+    const std::string& path = kesto_bench::cubeStageFile(prims, ".json");
+    for (auto _ : state) {
+        std::string text = fileText(path);
+        rapidjson::Document document;
+        document.Parse(text.c_str(), text.size());
+        state.PauseTiming();
+        if (document.HasParseError() || !document["prims"][0]["children"].IsArray() ||
+            document["prims"][0]["children"].Size() != rapidjson::SizeType(kesto_bench::cubePairs(prims)))
+            state.SkipWithError("the JSON did not parse whole");
+        state.ResumeTiming();
+    }
+    perPrim(state, prims);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fileSize(path)));
+}
+
+// The whole import of the text file into a new scene.
+void ImportUsda(benchmark::State& state) {
+    const int prims = int(state.range(0));
+    const std::string& path = kesto_bench::cubeStageFile(prims, ".usda");
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene scene = kesto_bench::coreDefinitions().clone();
+        Node root(nullptr);
+        state.ResumeTiming();
+        if (impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)
+            state.SkipWithError("the import failed");
+        state.PauseTiming();
+        // Every transform of the stage became an xform node below /World's.
+        const Node world = root["children"][uint64_t(0)].asNode(false);
+        if (!world || world["children"].inputCount() != uint64_t(kesto_bench::cubePairs(prims)))
+            state.SkipWithError("the import is not whole");
+        scene = Scene(nullptr);
+        state.ResumeTiming();
+    }
+    perPrim(state, prims);
+}
+
+BENCHMARK(StageOpenUsda)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StageOpenUsdc)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RapidJsonDom)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportUsda)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
