@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/BenchScenes.h"
+#include "bench/BenchImport.h"
 #include "bench/CubeStage.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/import/UsdReader.h"
@@ -102,13 +102,8 @@ void ImportUsda(benchmark::State& state) {
     const int prims = int(state.range(0));
     const std::string& path = kesto_bench::cubeStageFile(prims, ".usda");
     for (auto _ : state) {
-        state.PauseTiming();
-        Scene scene = kesto_bench::coreDefinitions().clone();
         Node root(nullptr);
-        state.ResumeTiming();
-        if (impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)
-            state.SkipWithError("the import failed");
-        state.PauseTiming();
+        Scene scene = kesto_bench::timedUsdImport(state, path, root);
         // Every transform of the stage became an xform node below /World's.
         const Node world = root["children"][uint64_t(0)].asNode(false);
         if (!world || world["children"].inputCount() != uint64_t(kesto_bench::cubePairs(prims)))

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/BenchScenes.h"
+#include "bench/BenchImport.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/import/UsdReader.h"
@@ -80,15 +80,10 @@ void importWhole(benchmark::State& state) {
     const int prims = int(state.range(0));
     const std::string& path = stageFile(prims);
     for (auto _ : state) {
-        state.PauseTiming();
-        Scene scene = kesto_bench::coreDefinitions().clone();
         Node root(nullptr);
-        state.ResumeTiming();
-        if (impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)
-            state.SkipWithError("the import failed");
+        Scene scene = kesto_bench::timedUsdImport(state, path, root);
         // Every group and its transforms became xform nodes.
         if (scene.nodes(zr::String("xform"), false).size() < uint64_t(prims) / 2) state.SkipWithError("too few nodes");
-        state.PauseTiming();
         scene = Scene(nullptr);
         state.ResumeTiming();
     }

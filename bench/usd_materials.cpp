@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "bench/BenchScenes.h"
+#include "bench/BenchImport.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/import/UsdReader.h"
@@ -66,13 +66,8 @@ void importMaterials(benchmark::State& state) {
     const int materials = int(state.range(0));
     const std::string& path = stageFile(materials);
     for (auto _ : state) {
-        state.PauseTiming();
-        Scene scene = kesto_bench::coreDefinitions().clone();
         Node root(nullptr);
-        state.ResumeTiming();
-        if (impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)
-            state.SkipWithError("the import failed");
-        state.PauseTiming();
+        Scene scene = kesto_bench::timedUsdImport(state, path, root);
         if (scene.nodes(zr::String("uber"), false).size() != uint64_t(materials))
             state.SkipWithError("not every material became a node");
         uint64_t bound = 0;

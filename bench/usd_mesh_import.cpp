@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchScenes.h"
+#include "bench/BenchImport.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/import/UsdReader.h"
@@ -94,13 +94,8 @@ void importMesh(benchmark::State& state) {
     const std::string& path = gridFile();
     double bytesPerCorner = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Scene scene = kesto_bench::coreDefinitions().clone();
         Node root(nullptr);
-        state.ResumeTiming();
-        if (impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)
-            state.SkipWithError("the import failed");
-        state.PauseTiming();
+        Scene scene = kesto_bench::timedUsdImport(state, path, root);
         const NodeVector meshes = scene.nodes(zr::String("mesh"), false);
         if (meshes.size() != 1) {
             state.SkipWithError("the import made no mesh");

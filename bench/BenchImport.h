@@ -1,0 +1,28 @@
+#pragma once
+
+// One timed USD import for the import benchmarks: only the import itself is timed.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/BenchScenes.h"
+#include "kesto_sdk/import/UsdReader.h"
+
+namespace kesto_bench {
+
+/// A new clone of the core definitions with the USD file `path` imported into it (its root node
+/// in `root`); the import fails the benchmark when it fails. Timing is paused on return, so the
+/// caller checks and drops the scene untimed, then resumes.
+inline zr::kesto_sdk::Scene timedUsdImport(benchmark::State& state, const std::string& path, zr::kesto_sdk::Node& root) {
+    state.PauseTiming();
+    zr::kesto_sdk::Scene scene = coreDefinitions().clone();
+    root = zr::kesto_sdk::Node(nullptr);
+    state.ResumeTiming();
+    if (zr::kesto_sdk::impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)
+        state.SkipWithError("the import failed");
+    state.PauseTiming();
+    return scene;
+}
+
+}  // namespace kesto_bench
