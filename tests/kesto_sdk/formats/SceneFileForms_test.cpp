@@ -213,6 +213,12 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
              EXPECT_TRUE(s.findNode("a").hasInput("adhoc"));
              EXPECT_TRUE(s.findNode("a").hasInput("missing"));
          }},
+        {"untyped elements of a nested array of the node's own",
+         [](Scene& s) {
+             Input b = s.createNode("ksxAll", "n", "").createArray("nest", AttrType::Array);
+             b.appendElement().appendElement();
+         },
+         [](const Scene& s) { EXPECT_EQ(s.findNode("n")["nest"][uint64_t(0)].inputCount(), 1u); }},
         {"described arrays emptied",
          [](Scene& s) {
              Node x = s.createNode("xform", "x", "");
@@ -324,6 +330,7 @@ TEST_F(SceneFileForms, AnUnchangedSceneSavesToTheSameBytes) {
 }
 
 TEST_F(SceneFileForms, NodesTakenOutOfTheSceneCannotBeReferredTo) {
+    Node world = scene.world(true);
     scene.enableUndo();
     Node a = scene.createNode("ksxAll", "a", "");
     Node b = scene.createNode("ksxAll", "b", "");
@@ -341,6 +348,13 @@ TEST_F(SceneFileForms, NodesTakenOutOfTheSceneCannotBeReferredTo) {
     ASSERT_TRUE(scene.redo());
     EXPECT_TRUE(a["r"].connect(b.output("outReal")));
     EXPECT_TRUE(a["n"].setNode(b));
+    // Parenting takes the same road.
+    Node c = scene.createNode("ksxAll", "c", "");
+    ASSERT_TRUE(scene.undo());
+    log.clear();
+    EXPECT_FALSE(c.parentTo(world));
+    EXPECT_EQ(world["children"].inputCount(), 0u);
+    log.clear();
 }
 
 // ---- Hostile and damaged files ----
