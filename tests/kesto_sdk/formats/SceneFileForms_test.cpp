@@ -232,6 +232,16 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
              EXPECT_EQ(s.findNode("x")["materials"].inputCount(), 0u);
              EXPECT_EQ(s.findNode("a")["items"].inputCount(), 0u);
          }},
+        {"an emptied described object array appended to",
+         [](Scene& s) {
+             Input steps = s.createNode("xform", "x", "")["steps"];
+             steps.removeLastInput();
+             EXPECT_TRUE(steps.appendElement().hasInput("time"));  // the element the type describes
+         },
+         [](const Scene& s) {
+             EXPECT_EQ(s.findNode("x")["steps"].inputCount(), 1u);
+             EXPECT_TRUE(s.findNode("x")["steps"][uint64_t(0)].hasInput("xform"));
+         }},
         {"empty arrays of the node's own keep their element type",
          [](Scene& s) {
              Node a = s.createNode("ksxAll", "a", "");
