@@ -6,8 +6,10 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/Log.h"
+#include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/attrs/Output.h"
@@ -722,17 +724,45 @@ void Input::resetDescribedMembers() {
     }
 }
 
+namespace {
+
+// The first element of the array at `array`'s place in its node type's prototype (elements on the
+// way stand for the first of theirs); null when the type describes none there.
+const Input* describedElement(const Input* array) {
+    const Node* node = array->nodeImpl();
+    if (!node || !array->isArray(AttrType::Object)) return nullptr;
+    interfaces::IScene* scene = node ? node->scene(false) : nullptr;
+    const Node* prototype = scene ? Node::fromInterface(scene->findDef(node->type())) : nullptr;
+    if (!prototype || prototype == node) return nullptr;
+    std::vector<const Input*> chain;
+    for (const Input* at = array; at; at = at->parentImpl()) chain.push_back(at);
+    const Input* counterpart = nullptr;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!counterpart)
+            counterpart = prototype->findInputNamed((*it)->nameRef());
+        else
+            counterpart = counterpart->isArray(AttrType::Null) ? counterpart->child(0)
+                                                               : counterpart->findChild((*it)->nameRef());
+        if (!counterpart) return nullptr;
+    }
+    return counterpart->isArray(AttrType::Object) ? counterpart->child(0) : nullptr;
+}
+
+}  // namespace
+
 interfaces::IInput* Input::appendElement() {
     if (m_value.type() != AttrType::Array) {
         logError("Cannot append to (non-array) %s '%s'.", typeName(m_value.type()), m_name.buf());
         return nullptr;
     }
     const uint64_t count = inputCount();
-    if (count == 0) return createChild(elementName(0), m_value.arrayType(), AttrType::Null);
+    // An emptied array of objects that the node type describes starts again from the element
+    // the type gives it, members and all; any other empty array from a new element.
+    const Input* first = count ? child(0) : describedElement(this);
+    if (count == 0 && !first) return createChild(elementName(0), m_value.arrayType(), AttrType::Null);
 
     // The copy is made, placed and reset with the node's events off, so that adding it raises
     // exactly one event.
-    Input* first = child(0);
     if (!first) return nullptr;
     Node* node = m_node;
     const bool switchedOff = node && !node->eventsOff();

@@ -106,8 +106,9 @@ private:
     static const Command* commandFor(uint32_t code);
     bool applyCreate();
     bool applyAssign();
-    /// Makes the untyped input `path` names when it is missing (its parent must exist).
-    void makeUntyped(const String& path);
+    /// The untyped input `path` names, made when it is missing (its parent must exist, and an
+    /// element comes next after the last); null when it cannot be.
+    Input* makeUntyped(const String& path);
     bool applyConnect();
     bool applyRemove();
     void finishWholeArrays();
@@ -224,20 +225,36 @@ bool KsxReader::applyCreate() {
     return true;
 }
 
-void KsxReader::makeUntyped(const String& path) {
+Input* KsxReader::makeUntyped(const String& path) {
+    // The parent is the path up to the last member or index.
     const int dot = path.rfind('.');
+    const int open = path.rfind('[');
     const int first = path.find('.');
-    if (dot <= 0 || path.endsWith(String("]"))) return;  // an element is never untyped
-    const String name = path.substring(uint64_t(dot) + 1);
+    const int cut = dot > open ? dot : open;
+    if (first <= 0 || cut < first) return nullptr;
     Node* node = nodeNamed(path.left(uint64_t(first)));
-    if (!node) return;
-    if (dot == first) {
-        if (!node->findInputNamed(name)) node->createInput(name, AttrType::Null);
-        return;
+    if (!node) return nullptr;
+    if (cut == first) {
+        const String name = path.substring(uint64_t(first) + 1);
+        Input* input = node->findInputNamed(name);
+        return input ? input : static_cast<Input*>(node->createInput(name, AttrType::Null));
     }
-    const String parentPath = path.substring(uint64_t(first) + 1, uint64_t(dot - first - 1));
-    auto* parent = static_cast<Input*>(node->findInput(parentPath));
-    if (parent && parent->isObject() && !parent->findChild(name)) parent->createInput(name, AttrType::Null);
+    auto* parent = static_cast<Input*>(node->findInput(path.substring(uint64_t(first) + 1, uint64_t(cut - first - 1))));
+    if (!parent) return nullptr;
+    if (cut == dot) {
+        const String name = path.substring(uint64_t(dot) + 1);
+        Input* input = parent->isObject() ? parent->findChild(name) : nullptr;
+        if (input || !parent->isObject()) return input;
+        return static_cast<Input*>(parent->createInput(name, AttrType::Null));
+    }
+    // An element of an array whose elements are untyped: made in order, as the records come.
+    uint64_t index = 0;
+    const String digits = path.substring(uint64_t(open) + 1).trimChars(String("]"));
+    if (!parent->isArray(AttrType::Null) || parent->arrayType() != AttrType::Null ||
+        !String::parse(digits, index, String::Dec) || index > parent->inputCount())
+        return nullptr;
+    if (index == parent->inputCount()) parent->appendElement();
+    return parent->child(index);
 }
 
 bool KsxReader::applyAssign() {
@@ -254,7 +271,11 @@ bool KsxReader::applyAssign() {
     // Null values carry nothing but make the untyped input they name when it is missing;
     // containers come into being through their elements' paths, unless the file stores whole
     // arrays.
-    if (type == AttrType::Null) return makeUntyped(record.path), true;
+    if (type == AttrType::Null) {
+        Input* untyped = makeUntyped(record.path);
+        if (untyped && m_wholeArrays) noteReached(untyped);
+        return true;
+    }
     if (container && !m_wholeArrays) return true;
 
     InputPathElements elements = splitInputPath(record.path);

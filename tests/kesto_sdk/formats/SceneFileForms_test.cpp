@@ -213,6 +213,12 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
              EXPECT_TRUE(s.findNode("a").hasInput("adhoc"));
              EXPECT_TRUE(s.findNode("a").hasInput("missing"));
          }},
+        {"untyped elements of a nested array of the node's own",
+         [](Scene& s) {
+             Input b = s.createNode("ksxAll", "n", "").createArray("nest", AttrType::Array);
+             b.appendElement().appendElement();
+         },
+         [](const Scene& s) { EXPECT_EQ(s.findNode("n")["nest"][uint64_t(0)].inputCount(), 1u); }},
         {"described arrays emptied",
          [](Scene& s) {
              Node x = s.createNode("xform", "x", "");
@@ -225,6 +231,16 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
              EXPECT_EQ(s.findNode("x")["steps"].inputCount(), 0u);
              EXPECT_EQ(s.findNode("x")["materials"].inputCount(), 0u);
              EXPECT_EQ(s.findNode("a")["items"].inputCount(), 0u);
+         }},
+        {"an emptied described object array appended to",
+         [](Scene& s) {
+             Input steps = s.createNode("xform", "x", "")["steps"];
+             steps.removeLastInput();
+             EXPECT_TRUE(steps.appendElement().hasInput("time"));  // the element the type describes
+         },
+         [](const Scene& s) {
+             EXPECT_EQ(s.findNode("x")["steps"].inputCount(), 1u);
+             EXPECT_TRUE(s.findNode("x")["steps"][uint64_t(0)].hasInput("xform"));
          }},
         {"empty arrays of the node's own keep their element type",
          [](Scene& s) {
@@ -324,6 +340,7 @@ TEST_F(SceneFileForms, AnUnchangedSceneSavesToTheSameBytes) {
 }
 
 TEST_F(SceneFileForms, NodesTakenOutOfTheSceneCannotBeReferredTo) {
+    Node world = scene.world(true);
     scene.enableUndo();
     Node a = scene.createNode("ksxAll", "a", "");
     Node b = scene.createNode("ksxAll", "b", "");
@@ -341,6 +358,13 @@ TEST_F(SceneFileForms, NodesTakenOutOfTheSceneCannotBeReferredTo) {
     ASSERT_TRUE(scene.redo());
     EXPECT_TRUE(a["r"].connect(b.output("outReal")));
     EXPECT_TRUE(a["n"].setNode(b));
+    // Parenting takes the same road.
+    Node c = scene.createNode("ksxAll", "c", "");
+    ASSERT_TRUE(scene.undo());
+    log.clear();
+    EXPECT_FALSE(c.parentTo(world));
+    EXPECT_EQ(world["children"].inputCount(), 0u);
+    log.clear();
 }
 
 // ---- Hostile and damaged files ----
