@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "core/values/ByteEscapes.h"
 #include "core/values/Hash.h"
 #include "core/values/StringIO.h"
 #include "core/values/internal/NumberText.h"
@@ -569,7 +570,9 @@ String AttrValue::toLiteral() const {
             out << String(attrTypeName(m_type)).toLower(true) << '(' << components << ')';
             break;
         }
-        case AttrType::String: out << '"' << String(text()).escape() << '"'; break;
+        case AttrType::String:
+            out << '"' << escapeBytes(String(text())) << '"';
+            break;
         case AttrType::Node: return m_p.node ? m_p.node->id() : String("null");
         case AttrType::Buffer:
             out << String(dataTypeName(m_p.buf.type)).toLower(true) << '[' << m_p.buf.count << ']' << '{'

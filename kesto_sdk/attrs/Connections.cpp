@@ -22,7 +22,9 @@ Refusal connectionRefusal(const Input& input, const Output& output) {
     const Node* inputNode = input.nodeImpl();
     const Node* outputNode = output.nodeImpl();
     if (!inputNode || !outputNode || inputNode == outputNode) return Refusal::Silent;
-    if (inputNode->sceneLink() != outputNode->sceneLink()) return Refusal::Scenes;
+    // A node taken out of the scene (kept for redo) counts as one of another scene.
+    if (inputNode->sceneLink() != outputNode->sceneLink() || inputNode->removed() || outputNode->removed())
+        return Refusal::Scenes;
     if (!Output::feeds(output.type(), input.type())) return Refusal::Types;
     // The output's node already depending on the input's (through node references and
     // connections, elements and members included) would close a cycle.
@@ -95,7 +97,7 @@ bool Input::connect(interfaces::IOutput* output) {
     if (!out || !m_node || !out->nodeImpl() || m_node == out->nodeImpl()) return false;
     if (out->connectedTo(this)) return true;
     const String outPath = out->path();
-    if (m_node->sceneLink() != out->nodeImpl()->sceneLink()) {
+    if (m_node->sceneLink() != out->nodeImpl()->sceneLink() || out->nodeImpl()->removed()) {
         logError("Cannot connect %s '%s' to %s '%s', they are in different scenes.", attrTypeName(type()),
                  path().buf(), attrTypeName(out->type()), outPath.buf());
         return false;

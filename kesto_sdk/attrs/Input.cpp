@@ -705,8 +705,12 @@ void Input::resetDescribedMembers() {
         switch (member->m_value.type()) {
             case AttrType::Node: member->storeValue(AttrValue(static_cast<interfaces::INode*>(nullptr))); break;
             case AttrType::Buffer: {
+                // Empty, of the element type its description gives (else the one it holds), as a
+                // new element of a read file has it.
+                BufRef described;
+                const bool typed = member->m_info->getDefault(described) && described.type != DataType::Null;
                 AttrValue empty(AttrType::Buffer);
-                empty.setBuffer(BufRef());
+                empty.setBuffer(BufRef{nullptr, typed ? described.type : member->m_value.bufferType(), 0});
                 member->storeValue(std::move(empty));
                 break;
             }

@@ -17,6 +17,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/scene/StateIndex.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -156,6 +157,32 @@ void replaceValue(Input& input, AttrValue&& next) {
     if (Node* node = input.nodeImpl()) node->notifyInputChanged(&input, previous);
 }
 
+// The global node's current state must name a state its scene can select: a file saved with
+// any other index would open on no state. Readers and undo (quiet writes) store what they find;
+// the scene settles a file's index when it opens it.
+bool refusedAsStateIndex(const Input& input, const AttrValue& value) {
+    if (input.parentImpl() || input.nameRef() != "currentState") return false;
+    const Node* node = input.nodeImpl();
+    if (!node || !node->isTypeOf(String("global"))) return false;
+    uint64_t index = 0;
+    switch (value.type()) {
+        case AttrType::UInt:
+            index = value.uintValue();
+            break;
+        case AttrType::Int:
+            index = static_cast<uint64_t>(value.intValue());
+            break;
+        default:
+            return false;
+    }
+    const Input* states = node->findInputNamed(String("states"));
+    const uint64_t count = states && states->isArray(AttrType::Node) ? states->inputCount() : 0;
+    if (stateIndexFits(index, count)) return false;
+    logError("Cannot select state %llu: the scene has %llu states.", static_cast<unsigned long long>(index),
+             static_cast<unsigned long long>(count));
+    return true;
+}
+
 // Bool to Mat4: `value` holds the setter's type.
 bool writePlain(Input& input, AttrValue&& value, AdHoc mode) {
     const AttrType setter = value.type();
@@ -175,6 +202,7 @@ bool writePlain(Input& input, AttrValue&& value, AdHoc mode) {
                  valueText(value).buf());
         return false;
     }
+    if (mode == AdHoc::Announce && refusedAsStateIndex(input, value)) return false;
     replaceValue(input, std::move(value));
     return true;
 }
@@ -211,7 +239,10 @@ bool writeNode(Input& input, interfaces::INode* target, AdHoc mode) {
     if (type == AttrType::Node && input.valueRef().node() == target) return true;
     Node* owner = input.nodeImpl();
     if (target && owner) {
-        if (target->scene(false) != owner->scene(false)) {
+        const Node* targetNode = Node::fromInterface(target);
+        // A node taken out of the scene (kept for redo) is as far away as one of another scene:
+        // files store names, and another node may take its name.
+        if (target->scene(false) != owner->scene(false) || (targetNode && targetNode->removed())) {
             logError("Cannot assign '%s' to '%s', it is in a different scene.", target->name().buf(), input.path().buf());
             return false;
         }
@@ -219,7 +250,6 @@ bool writeNode(Input& input, interfaces::INode* target, AdHoc mode) {
             logError("Cannot assign '%s' to itself at '%s'.", target->name().buf(), input.path().buf());
             return false;
         }
-        const Node* targetNode = Node::fromInterface(target);
         if (targetNode && targetNode->dependsOn(owner)) {
             logError("Cannot assign '%s' to '%s', as it would create a cycle.", target->name().buf(),
                      input.path().buf());

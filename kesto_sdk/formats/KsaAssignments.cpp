@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/platform/Log.h"
+#include "core/values/ByteEscapes.h"
 #include "kesto_sdk/api/AttrInfo.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/formats/BufferText.h"
@@ -37,6 +38,19 @@ const ConstructorWord* constructorWord(const String& text) {
 }
 
 bool isIndexToken(const KsaToken* token) { return token->kind == KsaTokenKind::BracketList; }
+
+// "[]", blanks inside allowed.
+bool isEmptyIndex(const KsaToken& token) {
+    return token.kind == KsaTokenKind::BracketList && token.text.trimChars(String("[] \t\r\n")).isEmpty();
+}
+
+// The attribute type a word names in an array literal ("real[]"); Null for none.
+AttrType elementTypeWord(const String& word) {
+    for (uint32_t t = 1; t <= static_cast<uint32_t>(AttrType::Object); ++t)
+        if (word.compareNoCase(String(attrTypeName(static_cast<AttrType>(t)))) == 0)
+            return static_cast<AttrType>(t);
+    return AttrType::Null;
+}
 
 template <class M>
 AttrValue fromComponents(const double* components) {
@@ -80,33 +94,32 @@ bool KsaParser::parseStatement() {
 }
 
 bool KsaParser::parsePath(std::vector<KsaToken>& tokens) {
-    if (peekKind(1) == KsaTokenKind::Identifier && peekKind(2) == KsaTokenKind::Dot &&
-        peekKind(3) == KsaTokenKind::Identifier) {
-        for (int i = 0; i < 3; ++i) tokens.push_back(advance());
-    } else if (peekKind(1) == KsaTokenKind::Dot && peekKind(2) == KsaTokenKind::Identifier) {
-        for (int i = 0; i < 2; ++i) tokens.push_back(advance());
-    } else {
+    if (isName(1) && peekKind(2) == KsaTokenKind::Dot && isName(3)) {
+        tokens.push_back(takeName());
+    } else if (peekKind(1) != KsaTokenKind::Dot || !isName(2)) {
         return false;
     }
-    for (;;) {
-        if (peekKind(1) == KsaTokenKind::BracketList) {
-            tokens.push_back(advance());
-        } else if (peekKind(1) == KsaTokenKind::Dot && peekKind(2) == KsaTokenKind::Identifier) {
-            tokens.push_back(advance());
-            tokens.push_back(advance());
-        } else {
-            return true;
-        }
+    tokens.push_back(advance());
+    tokens.push_back(takeName());
+    for (size_t steps = 1;; ++steps) {
+        const bool index = peekKind(1) == KsaTokenKind::BracketList;
+        const bool member = !index && peekKind(1) == KsaTokenKind::Dot && isName(2);
+        if (!index && !member) return true;
+        // Every step may make an input: a bound keeps a hostile path from costing without end.
+        if (steps >= kMaxInputPathSteps)
+            raise("PARSE ERROR", String::format("input path longer than %llu steps",
+                                                static_cast<unsigned long long>(kMaxInputPathSteps)));
+        tokens.push_back(advance());
+        if (member) tokens.push_back(takeName());
     }
 }
 
 bool KsaParser::parseConnection(KsaStatement& statement) {
     if (!accept(KsaTokenKind::Pipe)) return false;
     expect(KsaTokenKind::Equals, "=");
-    KsaToken null;
-    if (accept(KsaTokenKind::Null, null)) {
-        statement.valueToken = null;
-        statement.sourceTokens.push_back(null);
+    if (peekKind(1) == KsaTokenKind::Null && peekKind(2) == KsaTokenKind::Semicolon) {
+        statement.valueToken = advance();
+        statement.sourceTokens.push_back(statement.valueToken);
     } else if (!parsePath(statement.sourceTokens)) {
         raiseBadToken("(null|path)");
     }
@@ -176,7 +189,7 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
         case KsaTokenKind::String: {
             statement.valueToken = advance();
             const String& text = statement.valueToken.text;
-            statement.value = AttrValue(text.substring(1, text.len() - 2).unescape());
+            statement.value = AttrValue(unescapeBytes(text.substring(1, text.len() - 2)));
             return true;
         }
         case KsaTokenKind::BraceList:
@@ -184,10 +197,22 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             statement.value = AttrValue(AttrType::Object);
             return true;
         case KsaTokenKind::BracketList:
+            statement.isEmptyArray = isEmptyIndex(peek(1));
             statement.valueToken = advance();
             statement.value = AttrValue(AttrType::Array);
             return true;
         case KsaTokenKind::Identifier: {
+            // An empty array that names its element type: "mat3[]".
+            if (peekKind(3) == KsaTokenKind::Semicolon && isEmptyIndex(peek(2))) {
+                if (const AttrType element = elementTypeWord(peek(1).text); element != AttrType::Null) {
+                    statement.valueToken = advance();
+                    statement.listToken = advance();
+                    statement.isEmptyArray = true;
+                    statement.value = AttrValue(AttrType::Array);
+                    statement.value.setArrayType(element);
+                    return true;
+                }
+            }
             const ConstructorWord* word = constructorWord(peek(1).text);
             if (!word || peekKind(2) != KsaTokenKind::ParenList) return false;
             statement.valueToken = advance();
@@ -214,19 +239,26 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
 }
 
 bool KsaParser::parseBufferLiteral(KsaStatement& statement) {
-    if (peekKind(1) != KsaTokenKind::Identifier || peekKind(2) != KsaTokenKind::BracketList ||
+    // "null[0]{}" is a buffer input that holds no buffer at all.
+    const bool untyped = peekKind(1) == KsaTokenKind::Null;
+    if ((peekKind(1) != KsaTokenKind::Identifier && !untyped) || peekKind(2) != KsaTokenKind::BracketList ||
         peekKind(3) != KsaTokenKind::BraceList)
         return false;
-    const DataType type = bufferElementType(peek(1).text);
-    if (type == DataType::Null) return false;
+    const DataType type = untyped ? DataType::Null : bufferElementType(peek(1).text);
+    if (type == DataType::Null && !untyped) return false;
     statement.valueToken = advance();
     statement.countToken = advance();
     statement.elementsToken = advance();
     const String& word = statement.valueToken.text;
 
     uint64_t count = 0;
-    if (!String::parse(statement.countToken.text.trimChars(String("[]")), count, String::Dec))
+    if (!String::parse(statement.countToken.text.trimChars(String("[]")), count, String::Dec) ||
+        (untyped && count))
         raise("PARSE ERROR", String::format("invalid buffer element count: %s", statement.countToken.text.buf()));
+    if (untyped) {
+        statement.value = AttrValue(AttrType::Buffer);
+        return true;
+    }
     BufferTextRead read = readBufferText(statement.elementsToken.text, type, count);
     switch (read.status) {
         case BufferTextRead::TooLarge:
@@ -304,6 +336,8 @@ void KsaParser::store(KsaStatement& statement) {
         if (statement.pathTokens[i].kind != KsaTokenKind::Dot) elements.push_back(&statement.pathTokens[i]);
 
     const AttrType valueType = statement.value.type();
+    // A node whose name reads as a keyword is referred to by its name in quotes.
+    const bool quotedName = statement.isScalar && valueType == AttrType::String;
     Input* container = nullptr;  // null: the node itself
     Input* target = nullptr;
     bool targetIsNew = false;
@@ -312,7 +346,8 @@ void KsaParser::store(KsaStatement& statement) {
         const KsaToken* element = elements[k];
         const bool last = k + 1 == elements.size();
         AttrType expected = valueType;
-        AttrType elementType = AttrType::Null;
+        AttrType elementType =
+            last && valueType == AttrType::Array ? statement.value.arrayType() : AttrType::Null;
         if (!last) {
             if (isIndexToken(elements[k + 1])) {
                 expected = AttrType::Array;
@@ -341,6 +376,7 @@ void KsaParser::store(KsaStatement& statement) {
             }
         } else if (container->type() == AttrType::Array) {
             if (container->arrayType() == AttrType::Null) container->value()->setArrayType(expected);
+            if (last && quotedName && container->arrayType() == AttrType::Node) expected = AttrType::Node;
             if (expected != AttrType::Null && expected != container->arrayType())
                 raiseTypeError(String(attrTypeName(expected)), "", container);
             const String inner = element->text.trimChars(String("[]"));
@@ -374,7 +410,9 @@ void KsaParser::store(KsaStatement& statement) {
                 raiseTypeError(String(attrTypeName(expected)), "", found);
             } else if (found->type() == AttrType::Array) {
                 if (expected != AttrType::Array) raiseTypeError(String(attrTypeName(expected)), "", found);
-                if (elementType != AttrType::Null && elementType != found->arrayType())
+                const bool namesNode =
+                    quotedName && found->arrayType() == AttrType::Node && k + 2 == elements.size();
+                if (elementType != AttrType::Null && elementType != found->arrayType() && !namesNode)
                     raiseTypeError(String(attrTypeName(elementType)), "[]", found);
             } else if (expected != AttrType::Null && expected != found->type()) {
                 raiseTypeError(String(attrTypeName(expected)), "", found);
@@ -386,14 +424,37 @@ void KsaParser::store(KsaStatement& statement) {
     }
     if (!target) raise("PARSE ERROR", String::format("input '%s' not found.", pathText.buf()));
 
+    if (quotedName && target->type() == AttrType::Node) {
+        statement.isReference = true;
+        statement.referenceToken = KsaToken{KsaTokenKind::Identifier, String(statement.value.text()),
+                                            statement.valueToken.line, statement.valueToken.column, String()};
+    }
     if (statement.isConnection) return addPending(true, target, std::move(statement));
     if (statement.isReference) return addPending(false, target, std::move(statement));
 
     AttrValue& value = statement.value;
     if (target->isArray(AttrType::Null) || target->isObject()) {
-        // An empty array or object literal that made its input has nothing more to store.
-        if (targetIsNew && target->type() == value.type()) return;
-        return logTypeMismatch(target->typeString(), target, valueDescription(statement));
+        const bool array = target->isArray(AttrType::Null) && value.type() == AttrType::Array;
+        const bool sameElements =
+            array && (value.arrayType() == AttrType::Null || target->arrayType() == AttrType::Null ||
+                      value.arrayType() == target->arrayType());
+        // An empty literal makes its input; an empty object element may also have been made by
+        // the line of its array's last element, which comes first.
+        const bool made = targetIsNew ? target->type() == value.type()
+                                      : value.type() == AttrType::Object && target->isObject() &&
+                                            target->isArrayElement(AttrType::Null);
+        if (!targetIsNew && statement.isEmptyArray && sameElements) {
+            // On an array that was there it removes the elements: the file's way of telling
+            // that the elements its node type gives it are gone.
+            while (target->inputCount() > 0)
+                if (!target->removeLastInput()) break;
+        } else if (!made) {
+            return logTypeMismatch(target->typeString(), target, valueDescription(statement));
+        }
+        // Nothing more to store but the element type an array literal names.
+        if (sameElements && target->arrayType() == AttrType::Null && value.arrayType() != AttrType::Null)
+            target->value()->setArrayType(value.arrayType());
+        return;
     }
     if (target->type() == AttrType::Buffer) {
         if (value.type() != AttrType::Buffer)

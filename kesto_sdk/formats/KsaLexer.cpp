@@ -85,7 +85,7 @@ KsaToken Lexer::nextToken() {
     const KsaTokenKind single = singleCharKind(c);
     if (single != KsaTokenKind::Error) {
         // The token keeps the position recorded before its character is consumed.
-        KsaToken token{single, String(reinterpret_cast<const char*>(&c), 1), line, column};
+        KsaToken token{single, String(reinterpret_cast<const char*>(&c), 1), line, column, String()};
         next();
         return token;
     }
@@ -101,10 +101,17 @@ KsaToken Lexer::readComment() {
 
 KsaToken Lexer::readIdentifier() {
     while (isLetter(peek) || isDigit(peek) || peek == '_') m_text.push_back(char(next()));
-    if (equalsNoCase(m_text, "true")) return make(KsaTokenKind::True, String("true"));
-    if (equalsNoCase(m_text, "false")) return make(KsaTokenKind::False, String("false"));
-    if (equalsNoCase(m_text, "null")) return make(KsaTokenKind::Null, String("null"));
-    return make(KsaTokenKind::Identifier, textOf(m_text));
+    KsaTokenKind kind = KsaTokenKind::Identifier;
+    if (equalsNoCase(m_text, "true")) kind = KsaTokenKind::True;
+    if (equalsNoCase(m_text, "false")) kind = KsaTokenKind::False;
+    if (equalsNoCase(m_text, "null")) kind = KsaTokenKind::Null;
+    if (kind == KsaTokenKind::Identifier) return make(kind, textOf(m_text));
+    // A node or input may be named so: the reader takes the word as written where a name stands.
+    KsaToken token = make(kind, String(kind == KsaTokenKind::True    ? "true"
+                                       : kind == KsaTokenKind::False ? "false"
+                                                                     : "null"));
+    token.word = textOf(m_text);
+    return token;
 }
 
 KsaToken Lexer::readNumber() {

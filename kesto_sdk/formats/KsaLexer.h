@@ -55,7 +55,9 @@ protected:
     }
 
 private:
-    KsaToken make(KsaTokenKind kind, String text) const { return KsaToken{kind, std::move(text), line, column}; }
+    KsaToken make(KsaTokenKind kind, String text) const {
+        return KsaToken{kind, std::move(text), line, column, String()};
+    }
     KsaToken endInside(const char* what) const;
     KsaToken listError(const char* list) const;
     KsaToken readList(char open, char close, const char* listName, const char* endName);

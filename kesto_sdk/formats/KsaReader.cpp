@@ -83,6 +83,27 @@ bool KsaParser::accept(KsaTokenKind kind) {
     return true;
 }
 
+bool KsaParser::isName(int offset) const {
+    switch (peekKind(offset)) {
+        case KsaTokenKind::Identifier:
+        case KsaTokenKind::True:
+        case KsaTokenKind::False:
+        case KsaTokenKind::Null:
+            return true;
+        default:
+            return false;
+    }
+}
+
+KsaToken KsaParser::takeName() {
+    KsaToken token = advance();
+    if (token.kind != KsaTokenKind::Identifier) {
+        token.kind = KsaTokenKind::Identifier;
+        token.text = token.word;
+    }
+    return token;
+}
+
 void KsaParser::expect(KsaTokenKind kind, const char* expected) {
     if (!accept(kind)) raiseBadToken(expected);
 }
@@ -191,13 +212,13 @@ void KsaParser::parseLegacyDate(const String& text) {
 
 bool KsaParser::isKeywordStatement(const char* keyword) const {
     return peekKind(1) == KsaTokenKind::Identifier && peek(1).text.compareNoCase(String(keyword)) == 0 &&
-           peekKind(2) == KsaTokenKind::Identifier && peekKind(3) == KsaTokenKind::Semicolon;
+           isName(2) && peekKind(3) == KsaTokenKind::Semicolon;
 }
 
 bool KsaParser::parseRemove() {
     if (!isKeywordStatement("remove")) return false;
     advance();
-    const String name = advance().text;
+    const String name = takeName().text;
     advance();
     if (INode* node = m_scene->findNode(name)) {
         // Nothing of the read may reach the node once it has gone.
@@ -211,7 +232,7 @@ bool KsaParser::parseRemove() {
 bool KsaParser::parseDefine() {
     if (!isKeywordStatement("define")) return false;
     advance();
-    const String name = advance().text;
+    const String name = takeName().text;
     advance();
     INode* node = m_scene->findNode(name);
     if (!node) node = m_scene->defineNode(name);
@@ -220,11 +241,11 @@ bool KsaParser::parseDefine() {
 }
 
 bool KsaParser::parseDeclaration() {
-    if (peekKind(1) != KsaTokenKind::Identifier || peekKind(2) != KsaTokenKind::Identifier) return false;
+    if (peekKind(1) != KsaTokenKind::Identifier || !isName(2)) return false;
     const KsaTokenKind end = peekKind(3);
     if (end != KsaTokenKind::Semicolon && end != KsaTokenKind::Colon) return false;
     const String type = advance().text;
-    const String name = advance().text;
+    const String name = takeName().text;
     advance();
     INode* node = m_scene->findNode(name);
     if (!node) node = m_scene->createNode(type, name, String());
@@ -235,7 +256,7 @@ bool KsaParser::parseDeclaration() {
 bool KsaParser::parseWith() {
     if (!isKeywordStatement("with")) return false;
     advance();
-    const String name = advance().text;
+    const String name = takeName().text;
     advance();
     m_withNode = m_scene->findNode(name);
     if (!m_withNode) {

@@ -14,6 +14,7 @@
 #include "core/values/String.h"
 #include "kesto_sdk/api/Observers.h"
 #include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/formats/InputPathLimit.h"
 #include "kesto_sdk/formats/KsaLexer.h"
 
 namespace zr::kesto_sdk::impl {
@@ -43,6 +44,9 @@ struct KsaStatement {
     bool isBuffer = false;
     bool isConnection = false;
     bool isReference = false;
+    /// An array literal without elements ("[]" or "real[]"): on an existing array it removes
+    /// every element.
+    bool isEmptyArray = false;
     AttrValue value;
 };
 
@@ -73,6 +77,11 @@ private:
     KsaToken advance();
     bool accept(KsaTokenKind kind, KsaToken& out);
     bool accept(KsaTokenKind kind);
+    /// Whether the token at `offset` can be a name: an identifier, or a word of true, false or
+    /// null (a node or input may be named so).
+    bool isName(int offset) const;
+    /// Consumes a name token, as an identifier with the name as written.
+    KsaToken takeName();
     /// Consumes a token of `kind`, or raises BAD TOKEN naming `expected`.
     void expect(KsaTokenKind kind, const char* expected);
 

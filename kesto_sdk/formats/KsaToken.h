@@ -42,6 +42,8 @@ struct KsaToken {
     String text;
     int32_t line = 0;
     int32_t column = 0;
+    /// For true, false and null: the word as written, for where it stands as a name.
+    String word;
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "core/platform/Log.h"
+#include "core/values/ByteEscapes.h"
 #include "core/values/Time.h"
 #include "kesto_sdk/api/AttrInfo.h"
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/formats/BufferText.h"
+#include "kesto_sdk/formats/ObjectArrays.h"
 #include "kesto_sdk/formats/SkippedNodeTypes.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/scene/Scene.h"
@@ -85,12 +87,24 @@ bool differsFromDefault(const Input* input) {
         case AttrType::Mat3: return mathDiffers<math::Mat3>(input);
         case AttrType::Mat4: return mathDiffers<math::Mat4>(input);
         case AttrType::String: return String(value.text()) != defaultOf<String>(input);
-        case AttrType::Node: return value.node() != nullptr;
+        case AttrType::Node:
+            return storedReference(value.node()) != nullptr;
         case AttrType::Buffer: return value.buffer().count > 0;
         case AttrType::Array:
         case AttrType::Object: return true;
         default: return false;
     }
+}
+
+/// How a value names `node`: its name, or "null" for none; a name that would read as a keyword
+/// (or as no name at all) goes in quotes, which the reader takes as a name where nodes are held.
+String referenceText(const INode* node) {
+    node = storedReference(node);
+    if (!node) return String("null");
+    const String name = node->name();
+    const bool bare = name.isSimpleCID() && name.compareNoCase(String("true")) != 0 &&
+                      name.compareNoCase(String("false")) != 0 && name.compareNoCase(String("null")) != 0;
+    return bare ? name : String("\"") + escapeBytes(name) + "\"";
 }
 
 /// The element type of the buffer an input's description gives as its default; Null when none.
@@ -119,6 +133,12 @@ public:
     }
 
 private:
+    static String emptyLiteral(const Input* input) {
+        if (input->isObject()) return String("{}");
+        const AttrType element = input->arrayType();
+        return element == AttrType::Null ? String("[]") : String(attrTypeName(element)).toLower(true) + "[]";
+    }
+
     static String nameColumn(const Input* input) {
         const String path = input->path();
         const int64_t dot = path.find('.');
@@ -127,13 +147,21 @@ private:
 
     void writeContainer(const Input* input, LineRules rules, const Input* described) {
         const uint64_t count = input->inputCount();
-        // An empty container of its own, or an empty element of an array, is made by its literal.
+        const bool array = input->isArray(AttrType::Null);
+        // An empty container of its own, an empty element of an array, or an array emptied of
+        // the elements its node type gives it, is made by its literal; an array's literal names
+        // its element type.
         if (count == 0) {
-            if (rules.adHoc || input->isArrayElement(AttrType::Null))
-                m_out.print("%-26s = %s;\n", nameColumn(input).buf(), input->isObject() ? "{}" : "[]");
+            if (rules.adHoc || input->isArrayElement(AttrType::Null) ||
+                (array && described && described->inputCount()))
+                m_out.print("%-26s = %s;\n", nameColumn(input).buf(), emptyLiteral(input).buf());
             return;
         }
-        const bool array = input->isArray(AttrType::Null);
+        // Elements read back as copies of element 0 as it stands then: when one lacks what
+        // element 0 holds, the last element comes first, so that every element is made before
+        // element 0 gains anything.
+        if (input->isObjectArray() && count > 1 && !elementsFollowFirst(input))
+            m_out.print("%-26s = {};\n", nameColumn(input->child(count - 1)).buf());
         if (!rules.writeDefaults && input->isObjectArray() && count > 1) {
             rules.writeDefaults = true;
             rules.nullConnections = false;
@@ -169,13 +197,14 @@ private:
             // too: leaving it out would move every element after it.
             const int64_t open = name.rfind(String("["));
             const String appendName = (open >= 0 ? name.substring(0, uint64_t(open) + 1) : name) + "*]";
-            const INode* node = input->valueRef().node();
-            m_out.print("%-26s = %s;\n", appendName.buf(), node ? node->name().buf() : "null");
+            m_out.print("%-26s = %s;\n", appendName.buf(), referenceText(input->valueRef().node()).buf());
             return true;
         }
         if (!rules.writeDefaults && !differsFromDefault(input)) return false;
         if (input->type() == AttrType::Buffer) return writeBuffer(input, name, rules);
-        m_out.print("%-26s = %s;\n", name.buf(), input->valueToString().buf());
+        const String text = input->type() == AttrType::Node ? referenceText(input->valueRef().node())
+                                                            : input->valueToString();
+        m_out.print("%-26s = %s;\n", name.buf(), text.buf());
         return true;
     }
 
@@ -196,7 +225,8 @@ private:
         if (!rules.writeDefaults) return false;
         DataType type = defaultBufferType(input);
         if (type == DataType::Null) type = input->bufferType();
-        const String word = bufferElementWord(type);
+        // A buffer input that holds no buffer at all.
+        const String word = type == DataType::Null ? String("null") : bufferElementWord(type);
         if (word.isEmpty()) {
             logError("Cannot write default for %s buffer.", input->path().buf());
             return false;
@@ -291,14 +321,21 @@ bool writeKsaFile(Scene* scene, File& file, bool writeDefaults) {
 }
 
 bool writeKsa(Scene* scene, File file, bool writeDefaults) {
-    // A failed write is reported even when the close succeeds; in Replace mode the close then
-    // leaves the previous file in place.
-    const bool written = writeKsaFile(scene, file, writeDefaults) && file.ok();
-    if (!written) {
+    // A failed write is reported even when the close would succeed; in Replace mode the file is
+    // discarded and the previous one stays in place.
+    const bool written = writeKsaFile(scene, file, writeDefaults);
+    if (!written || !file.ok()) {
+        if (!file.ok())  // a refusal of writeKsaFile has been told already
+            logError("Failed to write scene text (offset: %llu, error: %s).",
+                     static_cast<unsigned long long>(file.pos()), file.error().buf());
         file.discard();
         return false;
     }
-    return file.close();
+    const uint64_t end = file.pos();
+    if (file.close()) return true;
+    logError("Failed to write scene text (offset: %llu, error: %s).", static_cast<unsigned long long>(end),
+             file.error().buf());
+    return false;
 }
 
 bool serializeKsa(Scene* scene, StringIO& io, bool writeDefaults) {

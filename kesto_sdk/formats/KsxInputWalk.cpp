@@ -2,6 +2,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/formats/InputPathLimit.h"
 #include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
@@ -104,9 +105,23 @@ Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathEle
 
 }  // namespace
 
+namespace {
+
+// Every step of a path may make an input: a bound keeps a hostile path from costing without end.
+bool withinDepth(const Node* node, const InputPathElements& elements) {
+    if (elements.size <= kMaxInputPathSteps) return true;
+    logError("Cannot find or create an input of %s by a path of %llu steps (the most is %llu).",
+             node->name().buf(), static_cast<unsigned long long>(elements.size),
+             static_cast<unsigned long long>(kMaxInputPathSteps));
+    return false;
+}
+
+}  // namespace
+
 Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPathElements& elements) {
     // A node's inputs have names: a path whose first element is an index names nothing.
     if (!node || elements.size == 0 || elements[0].isIndex()) return nullptr;
+    if (!withinDepth(node, elements)) return nullptr;
     const InputPathElement& first = elements[0];
     AttrType elementType;
     const AttrType type = typeAt(elements, 0, value.type(), elementType);
@@ -124,7 +139,8 @@ Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPat
 
 Input* findOrCreateChildInput(File file, Input* parent, AttrValue& value, const InputPathElements& elements,
                               uint64_t k) {
-    if (k >= elements.size) return nullptr;
+    if (k >= elements.size || !parent) return nullptr;
+    if (const Node* node = parent->nodeImpl(); node && !withinDepth(node, elements)) return nullptr;
     uint64_t appendBudget = kMaxAppendPerWalk;
     return walkBelow(file, parent, value, elements, k, appendBudget);
 }

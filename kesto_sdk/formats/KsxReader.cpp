@@ -106,6 +106,8 @@ private:
     static const Command* commandFor(uint32_t code);
     bool applyCreate();
     bool applyAssign();
+    /// Makes the untyped input `path` names when it is missing (its parent must exist).
+    void makeUntyped(const String& path);
     bool applyConnect();
     bool applyRemove();
     void finishWholeArrays();
@@ -222,6 +224,22 @@ bool KsxReader::applyCreate() {
     return true;
 }
 
+void KsxReader::makeUntyped(const String& path) {
+    const int dot = path.rfind('.');
+    const int first = path.find('.');
+    if (dot <= 0 || path.endsWith(String("]"))) return;  // an element is never untyped
+    const String name = path.substring(uint64_t(dot) + 1);
+    Node* node = nodeNamed(path.left(uint64_t(first)));
+    if (!node) return;
+    if (dot == first) {
+        if (!node->findInputNamed(name)) node->createInput(name, AttrType::Null);
+        return;
+    }
+    const String parentPath = path.substring(uint64_t(first) + 1, uint64_t(dot - first - 1));
+    auto* parent = static_cast<Input*>(node->findInput(parentPath));
+    if (parent && parent->isObject() && !parent->findChild(name)) parent->createInput(name, AttrType::Null);
+}
+
 bool KsxReader::applyAssign() {
     const uint64_t typeOffset = m_file.pos();
     KsxAssignRecord record;
@@ -233,9 +251,11 @@ bool KsxReader::applyAssign() {
         return false;
     }
     const bool container = type == AttrType::Array || type == AttrType::Object;
-    // Null values carry nothing; containers come into being through their elements' paths,
-    // unless the file stores whole arrays.
-    if (type == AttrType::Null || (container && !m_wholeArrays)) return true;
+    // Null values carry nothing but make the untyped input they name when it is missing;
+    // containers come into being through their elements' paths, unless the file stores whole
+    // arrays.
+    if (type == AttrType::Null) return makeUntyped(record.path), true;
+    if (container && !m_wholeArrays) return true;
 
     InputPathElements elements = splitInputPath(record.path);
     const String name = elements.size ? elements.extract(0).text : String();
@@ -255,6 +275,11 @@ bool KsxReader::applyAssign() {
                  record.path.buf(), attrTypeName(type));
         return true;
     }
+    // An array that its record made learns its element type there, so that it keeps the type
+    // when no element follows.
+    if (type == AttrType::Array && input->isArray(AttrType::Null) && input->arrayType() == AttrType::Null &&
+        input->inputCount() == 0 && record.elementType <= static_cast<unsigned char>(AttrType::Object))
+        input->value()->setArrayType(static_cast<AttrType>(record.elementType));
     if (m_wholeArrays) {
         if (type == AttrType::Array && input->isArray(AttrType::Null) && !m_arrayIndex.count(input)) {
             // Node-reference elements are appended by "[*]": they start from an empty array.

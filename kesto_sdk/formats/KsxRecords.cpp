@@ -36,6 +36,8 @@ KsxAssignRecord::KsxAssignRecord(const Input* input) {
     if (!input) return;
     type = static_cast<uint32_t>(input->type());
     path = input->path();
+    if (input->isArray(AttrType::Null) && input->arrayType() != AttrType::Null)
+        elementType = static_cast<unsigned char>(input->arrayType());
     // Node-reference elements are appended on reading, so their index is not kept.
     if (input->isArrayElement(AttrType::Node)) {
         const int bracket = path.rfind('[');
@@ -45,13 +47,13 @@ KsxAssignRecord::KsxAssignRecord(const Input* input) {
 
 bool KsxAssignRecord::read(File file) {
     return readKsxField(file, type, "assign.type") && readKsxField(file, path, "assign.path") &&
-           readKsxReserved(file, kKsxRecordReservedSize, "assign.reserved");
+           readKsxReserved(file, kKsxRecordReservedSize, "assign.reserved", &elementType);
 }
 
 bool KsxAssignRecord::write(File file) const {
-    return writeCommand(file, KsxCommand::Assign, "assign.command") && writeKsxField(file, type, "assign.type") &&
-           writeKsxField(file, path, "assign.path") &&
-           writeKsxReserved(file, kKsxRecordReservedSize, "assign.reserved");
+    return writeCommand(file, KsxCommand::Assign, "assign.command") &&
+           writeKsxField(file, type, "assign.type") && writeKsxField(file, path, "assign.path") &&
+           writeKsxReserved(file, kKsxRecordReservedSize, "assign.reserved", elementType);
 }
 
 KsxConnectRecord::KsxConnectRecord(const Input* in) {

@@ -40,6 +40,9 @@ struct ZR_API KsxAssignRecord {
 
     uint32_t type = 0;
     String path;
+    /// For an array: the attribute type of its elements in the first reserved byte, so that an
+    /// empty array keeps it; 0xFF (the reserved value) when unknown or for other types.
+    unsigned char elementType = 0xFF;
 
     bool read(File file);
     bool write(File file) const;

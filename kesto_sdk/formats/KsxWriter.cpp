@@ -8,6 +8,7 @@
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/formats/KsxFormat.h"
 #include "kesto_sdk/formats/KsxRecords.h"
+#include "kesto_sdk/formats/ObjectArrays.h"
 #include "kesto_sdk/formats/SkippedNodeTypes.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/scene/Scene.h"
@@ -93,7 +94,8 @@ bool differsFromDefault(const Input* input) {
             input->getDefault(fallback);
             return std::strcmp(value.text(), fallback.buf()) != 0;
         }
-        case AttrType::Node: return value.node() != nullptr;
+        case AttrType::Node:
+            return storedReference(value.node()) != nullptr;
         case AttrType::Buffer: return value.buffer().count > 0;
         case AttrType::Array:
         case AttrType::Object: return true;
@@ -118,7 +120,7 @@ bool writeValue(File& file, const Input* input) {
         case AttrType::Real: ok = file.write(value.realValue()); break;
         case AttrType::String: ok = file.write(value.text()); break;
         case AttrType::Node: {
-            interfaces::INode* node = value.node();
+            const interfaces::INode* node = storedReference(value.node());
             ok = file.write(node ? node->id() : String());
             break;
         }
@@ -174,6 +176,11 @@ const Input* definedChild(const Input* definedParent, const Input* child) {
 /// input that only this node has).
 bool writeInputs(File& file, Input* input, bool force, const Input* defined) {
     if (!input) return true;
+    // Elements read back as copies of element 0 as it stands then: when one lacks what element
+    // 0 holds, the record of the last element comes first, so that every element is made
+    // before element 0 gains anything.
+    if (input->isArray(AttrType::Object) && input->inputCount() > 1 && !elementsFollowFirst(input))
+        if (!KsxAssignRecord(input->child(input->inputCount() - 1)).write(file)) return false;
     // Every element of an object array exists when the file is read back, also by readers
     // that skip array records: the first plain member of each is written whatever its value.
     if (!force && input->isArray(AttrType::Object) && input->inputCount() > 1) {

@@ -17,4 +17,8 @@ const StringVector& skippedNodeTypes() {
 
 bool isSkippedNode(const Node& node) { return node.isTypeOf(skippedNodeTypes()); }
 
+const interfaces::INode* storedReference(const interfaces::INode* node) {
+    return node && node->isTypeOf(skippedNodeTypes()) ? nullptr : node;
+}
+
 }  // namespace zr::kesto_sdk::impl

@@ -105,6 +105,12 @@ bool nodeHolds(const Node* node, const Input* input) {
 }  // namespace
 
 Input* Node::announceNewInput(Input* input) {
+    if (m_eventsOff || input->isMeta()) {
+        // No one is told, so nothing can have moved the input: the walk up its path (as long as
+        // the path is deep) is not needed, and a read that makes deep inputs stays linear.
+        notifyInputAdded(input);
+        return input;
+    }
     const Node* self = this;  // observers may free this node: only its address is used below
     input->incRef();          // kept for the check below, whatever the observers do
     notifyInputAdded(input);

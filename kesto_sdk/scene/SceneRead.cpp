@@ -21,6 +21,7 @@
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/SceneFiles.h"
 #include "kesto_sdk/scene/SceneUpgrade.h"
+#include "kesto_sdk/scene/StateIndex.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -82,6 +83,21 @@ String globalText(Scene& scene, const char* name) {
 void setGlobalText(Scene& scene, const char* name, const String& text) {
     const kesto_sdk::Node global(scene.global(true));
     if (kesto_sdk::Input input = global ? inputNamed(global, name) : kesto_sdk::Input()) input.set(text);
+}
+
+// A file may name a current state that the scene cannot select (one saved before such writes
+// were refused): it opens on the first state instead of on none.
+void settleCurrentState(Scene& scene) {
+    const kesto_sdk::Node global(scene.global(false));
+    kesto_sdk::Input current = global ? inputNamed(global, "currentState") : kesto_sdk::Input();
+    const kesto_sdk::Input states = global ? inputNamed(global, "states") : kesto_sdk::Input();
+    if (!current || !states.isArray(AttrType::Node)) return;
+    const uint64_t index = current.asUInt(false);
+    const uint64_t count = states.inputCount();
+    if (stateIndexFits(index, count)) return;
+    logWarning("Cannot select state %llu: the scene has %llu states; selecting the first state.",
+               static_cast<unsigned long long>(index), static_cast<unsigned long long>(count));
+    current.setUInt(0);
 }
 
 // Rounds halves away from zero; anything that is not a number becomes 0 (below any minimum).
@@ -190,6 +206,12 @@ INode* Scene::read(String path, bool merge, SceneProgress* progress) {
                 logError("Failed to re-open file in text mode: %s", path.buf());
                 return nullptr;
             }
+            // No scene text starts with a zero byte: a zeroed file is a damaged one, not an
+            // empty scene (zero bytes would read as blanks).
+            if (file.len() > 0 && file.peek() == 0) {
+                logError("Cannot read damaged scene file (it starts with zero bytes): %s", path.buf());
+                return nullptr;
+            }
             if (!merge) clearNodes(false, StringVector());
             ok = readKsa(this, file, progress);
         }
@@ -197,6 +219,7 @@ INode* Scene::read(String path, bool merge, SceneProgress* progress) {
     }
 
     upgradeLegacyScene(kesto_sdk::Scene(this), version, preexisting);
+    settleCurrentState(*this);
     clampCameraMinimums();
     rebuildNameIndex();
 

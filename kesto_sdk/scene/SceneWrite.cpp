@@ -229,6 +229,10 @@ bool Scene::write(String path, SceneProgress*) {
             dir.set(String());
         }
     recordNodeLibs();
+    // Any look at the current state adds its element to the global node's states (the beauty
+    // passes of the next save look): taken now, the global node that the first save makes saves
+    // the same then and every time after.
+    state(false);
 
     bool ok = text ? writeKsa(this, file, writeDefaults) : writeKsx(this, file, writeDefaults, nullptr);
     if (!ok) file.discard();

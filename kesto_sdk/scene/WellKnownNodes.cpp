@@ -12,6 +12,7 @@
 #include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/scene/StateIndex.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -19,10 +20,6 @@ using interfaces::INode;
 using interfaces::INodeIterator;
 
 namespace {
-
-// How many elements one look at the current state may add to "states": an absurd index does
-// not allocate a huge array.
-constexpr uint64_t kMaxNewStates = 65536;
 
 bool listed(const Scene::NodePtrs& nodes, INode* node) {
     for (INode* n : nodes)
@@ -75,7 +72,7 @@ INode* Scene::state(bool create) {
 
     const uint64_t current = inputNamed(g, "currentState").asUInt(false);
     const uint64_t count = states.inputCount();
-    if (current >= count && current - count >= kMaxNewStates) {
+    if (!stateIndexFits(current, count)) {
         logError("Cannot select state %llu: the scene has %llu states.", static_cast<unsigned long long>(current),
                  static_cast<unsigned long long>(count));
         return nullptr;

@@ -125,12 +125,19 @@ TEST_F(KsaWriter, Buffers) {
     EXPECT_THAT(written(true), HasSubstr("  .empty                   = vec3f[0]{};\n"));
 }
 
-TEST_F(KsaWriter, UntypedEmptyBufferHasNoDefaultToWrite) {
+// A buffer input that holds no buffer at all is written as such, and reads back so.
+TEST_F(KsaWriter, UntypedEmptyBufferIsWrittenAsNoBuffer) {
     Node a = create("xform", "a");
     a.createInput("nb", AttrType::Buffer);
     log.clear();
-    EXPECT_THAT(written(true), Not(HasSubstr("  .nb                      = ")));
-    EXPECT_THAT(errors(), testing::ElementsAre("Cannot write default for a.nb buffer."));
+    EXPECT_THAT(written(false), HasSubstr("  .nb                      = null[0]{};\n"));
+    EXPECT_THAT(written(true), HasSubstr("  .nb                      = null[0]{};\n"));
+    EXPECT_TRUE(errors().empty());
+    Scene copy;
+    ASSERT_TRUE(copy.loadDefs("load-core-nodes-only"));
+    EXPECT_TRUE(parse(copy, written()));
+    EXPECT_EQ(copy.findNode("a")["nb"].type(), AttrType::Buffer);
+    EXPECT_EQ(copy.findNode("a")["nb"].bufferType(), DataType::Null);
 }
 
 TEST_F(KsaWriter, PointerBuffersAreRefused) {

@@ -116,13 +116,14 @@ TEST_F(FormatTest, WriterBytesFollowTheLayout) {
     expected.create("ksxAll", "a");
     expected.assign(2, "a.i").i64(7);
     // Arrays and objects always get a record, and so does every element of an array; members
-    // that hold their defaults do not. The inputs come in the node's order.
-    expected.assign(17, "a.items");
+    // that hold their defaults do not. The inputs come in the node's order; an array's record
+    // names its element type.
+    expected.assignArray("a.items", 18);
     expected.assign(18, "a.items[0]");
-    expected.assign(17, "a.names");
+    expected.assignArray("a.names", 14);
     expected.assign(18, "a.obj");
-    expected.assign(17, "a.reals");
-    expected.assign(17, "a.refs");
+    expected.assignArray("a.reals", 4);
+    expected.assignArray("a.refs", 15);
     EXPECT_EQ(firstDifference(written, expected.bytes), std::string());
 }
 

@@ -76,6 +76,10 @@ public:
     }
     /// An assign record without its value.
     KsxBytes& assign(uint32_t type, const std::string& path) { return u32(2).u32(type).str(path).reserved(32); }
+    /// The assign record of an array: its element type in the first reserved byte.
+    KsxBytes& assignArray(const std::string& path, uint32_t elementType) {
+        return u32(2).u32(17).str(path).u8(static_cast<unsigned char>(elementType)).reserved(31);
+    }
     KsxBytes& connect(const std::string& in, const std::string& out) { return u32(3).str(in).str(out).reserved(32); }
     KsxBytes& remove(const std::string& name) { return u32(4).str(name).reserved(32); }
     KsxBytes& end() { return u32(255); }

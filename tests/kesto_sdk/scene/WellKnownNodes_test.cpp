@@ -103,13 +103,19 @@ TEST_F(WellKnownNodesTest, TheCurrentStateElementAlwaysExists) {
     ASSERT_TRUE(state);
     EXPECT_EQ(global["states"][uint64_t(2)].asNode(), state);
 
-    // An absurd index grows nothing and finds nothing.
+    // An absurd index is refused where it is written; one that a text brings grows nothing and
+    // finds nothing.
     zr::test::ProcessLogCapture log;
-    ASSERT_TRUE(global["currentState"].setUInt(uint64_t(1) << 40));
+    EXPECT_FALSE(global["currentState"].setUInt(uint64_t(1) << 40));
+    EXPECT_EQ(log.texts(zr::LogType::Error),
+              std::vector<std::string>{"Cannot select state 1099511627776: the scene has 3 states."});
+    EXPECT_EQ(global["currentState"].asUInt(), 2u);
+    log.clear();
+    ASSERT_TRUE(scene.parse("global.currentState = 2199023255552u;"));
     EXPECT_FALSE(scene.state(true));
     EXPECT_EQ(global["states"].inputCount(), 3u);
     EXPECT_EQ(log.texts(zr::LogType::Error),
-              std::vector<std::string>{"Cannot select state 1099511627776: the scene has 3 states."});
+              std::vector<std::string>{"Cannot select state 2199023255552: the scene has 3 states."});
 }
 
 // A global type without the "states" array: the state is the node named "state".
