@@ -31,12 +31,13 @@ using namespace zr::kesto_sdk;
 // Faults known and being mended elsewhere: while a switch is on, the program does not make the
 // operations that reach the fault. Each switch goes when its fix has landed.
 
-/// Strings and node names of bytes that are not UTF-8 are written raw, and the text reader
-/// stops there: strings and names are made of ASCII bytes.
-constexpr bool kAvoidRawBytesInText = true;
-/// Nodes and inputs named "true", "false" or "null" (any case) are written as bare words that
-/// the text reader takes for values: no such names.
-constexpr bool kAvoidValueWordNames = true;
+/// Appending to an object array of a node type's description once emptied gives an element
+/// without members, which every form reads back with the described members: no appends to
+/// emptied object arrays.
+constexpr bool kAvoidAppendsToEmptiedObjectArrays = true;
+/// The binary form drops the untyped elements of an array nested in an array of the node's
+/// own: no arrays of arrays.
+constexpr bool kAvoidArraysOfArrays = true;
 
 /// With KESTO_FUZZ_TRACE set, the operations and the library's messages go to standard error:
 /// the way to read a reproducer as a list of scene operations.
@@ -55,34 +56,6 @@ void trace(const char* format, ...) {
 }
 
 void printMessage(void*, zr::LogType, const char* text) { std::fprintf(stderr, "  log: %s\n", text); }
-
-/// A state index out of range is taken, saved, and then no read opens the file: no writes to
-/// the global node's "currentState".
-constexpr bool kAvoidStateIndexOutOfRange = true;
-/// Untyped inputs of a node's own are dropped by the binary form: none are left at the save.
-constexpr bool kAvoidUntypedOwnInputs = true;
-/// Arrays emptied to no element come back with an element (described ones) or without their
-/// element type (own ones): no array is emptied, and every new array of the node's own gets an
-/// element before the save.
-constexpr bool kAvoidEmptyArrays = true;
-/// An element of an object array with no member is written "{}", which the text reader
-/// refuses: no object arrays of the node's own.
-constexpr bool kAvoidMemberlessElements = true;
-/// A buffer input of the node's own holding no buffer is left out of the text form: it gets
-/// one element before the save.
-constexpr bool kAvoidEmptyOwnBuffers = true;
-/// Clearing a described object array leaves an element whose empty buffers lost their element
-/// type: no clearing of object arrays.
-constexpr bool kAvoidClearingObjectArrays = true;
-/// A member added to element 0 of an array of the node's own is missing from the elements made
-/// before, and the files give it to all of them: no members added to array elements.
-constexpr bool kAvoidMembersOfElements = true;
-/// References to nodes of the types no file stores are written and dangle: none are made.
-constexpr bool kAvoidReferencesToUnstoredTypes = true;
-/// Connections and references to a node whose creation was undone are taken: none are made.
-constexpr bool kAvoidNodesOutOfTheScene = true;
-/// The first save adds to the scene, so the second save writes another text: not checked.
-constexpr bool kSkipSecondSaveCheck = true;
 
 /// Reals the text form writes specially, and plain ones.
 const double kReals[] = {0.0,
@@ -142,18 +115,7 @@ private:
     uint64_t number(uint64_t max) { return m_in.number(max); }
 
     /// Arbitrary bytes, of at most `max`.
-    std::string bytes(size_t max) {
-        std::string out = m_in.text(max);
-        if (kAvoidRawBytesInText)
-            for (char& c : out) c = char(c & 0x7f);
-        return out;
-    }
-
-    static bool isValueWord(const std::string& name) {
-        std::string lower;
-        for (char c : name) lower += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        return lower == "true" || lower == "false" || lower == "null";
-    }
+    std::string bytes(size_t max) { return m_in.text(max); }
 
     String name() {
         const uint8_t pick = byte();
@@ -162,7 +124,6 @@ private:
             out = kNames[pick % std::size(kNames)];
         else if (pick >= 160)
             out = bytes(12);
-        if (kAvoidValueWordNames && isValueWord(out)) out = "a";
         return String(out.data(), out.size());
     }
 
@@ -192,14 +153,7 @@ private:
         return pick == m_nodes.size() ? Node() : m_nodes[pick];
     }
 
-    /// A node to refer to or connect from.
-    Node source() {
-        const Node picked = node();
-        if (!picked) return picked;
-        if (kAvoidReferencesToUnstoredTypes && zr::fuzz::detail::isUnstored(picked)) return Node();
-        if (kAvoidNodesOutOfTheScene && m_scene.findNode(picked.name()).impl() != picked.impl()) return Node();
-        return picked;
-    }
+
 
     /// An input of a node: one of its own, or a member or element some levels down.
     Input input() {
@@ -214,7 +168,6 @@ private:
 
     void write(Input target) {
         if (!target) return;
-        if (kAvoidStateIndexOutOfRange && target.node().type() == "global" && target.name() == "currentState") return;
         const uint64_t kind = number(17);
         const bool ok = writeKind(target, kind);
         trace("  set %s (kind %d) -> %s: %s", shown(target.path()).c_str(), int(kind), ok ? "true" : "false",
@@ -240,7 +193,7 @@ private:
                 const std::string text = bytes(24);
                 return target.setString(String(text.data(), text.size()));
             }
-            case 14: return target.setNode(source());
+            case 14: return target.setNode(node());
             case 15: return writeBuffer(target);
             case 16: {
                 // Text read as the input's type reads it.
@@ -250,7 +203,6 @@ private:
             default: {
                 // A value copied from another input.
                 const Input other = input();
-                if (other && other.type() == AttrType::Node && other.asNode() && !source()) return false;
                 return other && target.set(other);
             }
         }
@@ -299,10 +251,7 @@ private:
                 const String wanted = name();
                 Input made;
                 std::string where;
-                // Arrays of Null or of arrays hold untyped elements.
-                if (kAvoidUntypedOwnInputs && (kind == AttrType::Null || (array && kind == AttrType::Array))) break;
-                if (kAvoidMemberlessElements && kind == AttrType::Object && array) break;
-                if (kAvoidMembersOfElements && parent && parent.isArrayElement()) parent = Input();
+                if (kAvoidArraysOfArrays && array && kind == AttrType::Array) break;
                 if (!parent || !parent.isObject()) {
                     Node owner = node();
                     if (owner) made = array ? owner.createArray(wanted, kind) : owner.createInput(wanted, kind);
@@ -317,6 +266,7 @@ private:
             }
             case 5: {
                 Input array = input();
+                if (kAvoidAppendsToEmptiedObjectArrays && array && array.isObjectArray() && array.inputCount() == 0) break;
                 if (array && array.isArray()) {
                     const uint64_t n = number(3);
                     for (uint64_t i = 0; i <= n; ++i) {
@@ -331,13 +281,12 @@ private:
                 // A name the node lacks: an untyped input of its own.
                 Node owner = node();
                 const String wanted = name();
-                if (kAvoidUntypedOwnInputs) break;
                 if (owner) trace("input %s \"%s\" -> %s", named(owner).c_str(), shown(wanted).c_str(), path(owner.input(wanted)).c_str());
                 break;
             }
             case 7: {
                 Input target = input();
-                const Node from = source();
+                const Node from = node();
                 if (target && from && from.outputCount() > 0) {
                     const Output output = from.output(number(from.outputCount() - 1));
                     const bool ok = target.connect(output);
@@ -356,8 +305,6 @@ private:
             }
             case 9: {
                 Input target = input();
-                if (kAvoidClearingObjectArrays && target && target.isObjectArray()) break;
-                if (kAvoidEmptyArrays && target && target.isArray()) break;
                 if (target) trace("clearInputs %s -> %s", path(target).c_str(), target.clearInputs() ? "true" : "false");
                 break;
             }
@@ -365,7 +312,6 @@ private:
                 Input target = input();
                 // Only elements: a removed member of a node type's description has no file syntax.
                 if (!target || !target.isArray()) break;
-                if (kAvoidEmptyArrays && target.inputCount() == 1) break;
                 if (target && target.inputCount() > 0) {
                     if (byte() & 1) {
                         trace("removeLastInput %s -> %s", path(target).c_str(), target.removeLastInput() ? "true" : "false");
@@ -402,7 +348,7 @@ private:
                 break;
             }
             default: {
-                Node child = source();
+                Node child = node();
                 const Node parent = node();
                 if (child && parent) trace("parentTo %s %s -> %s", named(child).c_str(), named(parent).c_str(), child.parentTo(parent) ? "true" : "false");
                 break;
@@ -421,43 +367,6 @@ private:
     std::vector<Node> m_nodes;  // every node made, removed ones too
     Node m_made;                // the latest
 };
-
-/// Mends, before the save, what the switched-off faults would trip over.
-void avoidKnownFaults(const Input& container);
-template <class Container>
-void avoidKnownFaultsBelow(Container& container) {
-    for (uint64_t i = container.inputCount(); i-- > 0;) {
-        Input input = container.input(i);
-        if (!input) continue;
-        if (kAvoidUntypedOwnInputs && input.type() == AttrType::Null && !input.isArrayElement()) {
-            trace("removeInput %s (untyped)", zr::fuzz::detail::shown(std::string(input.path().buf())).c_str());
-            container.removeInput(i);
-            continue;
-        }
-        avoidKnownFaults(input);
-    }
-}
-
-void avoidKnownFaults(const Input& container) {
-    Input input = container;
-    if (kAvoidEmptyArrays && input.isArray() && !input.isObjectArray() && input.inputCount() == 0) {
-        trace("appendElement %s (empty)", zr::fuzz::detail::shown(std::string(input.path().buf())).c_str());
-        input.appendElement();
-    }
-    if (input.isArray() || input.isObject()) return avoidKnownFaultsBelow(input);
-    if (kAvoidEmptyOwnBuffers && input.type() == AttrType::Buffer && input.asBuffer().count == 0) {
-        float one[40] = {1};
-        BufRef view;
-        view.ptr = one;
-        view.type = input.bufferType() == DataType::Null ? DataType::Float : input.bufferType();
-        view.count = zr::dataTypeSize(view.type) <= sizeof(one) ? 1 : 0;
-        if (view.count) input.setBuffer(view);
-    }
-}
-
-void avoidKnownFaults(Scene& scene) {
-    for (Node node : scene.nodes(String(), false)) avoidKnownFaultsBelow(node);
-}
 
 Scene freshScene() { return Program::prototype().clone(); }
 
@@ -503,7 +412,6 @@ void check(Scene& scene) {
     // A read answers the world node, making it (and the global and state nodes above it) when the
     // file has none: the scene gets them too before it is saved.
     scene.world(true);
-    avoidKnownFaults(scene);
     trace("-- saving");
     throughText(scene, false);
     throughText(scene, true);
@@ -521,7 +429,7 @@ void check(Scene& scene) {
             lost(".ksa", "the text read back writes another text:\n" + first + "\n----\n" +
                              zr::fuzz::withoutTimeLine(zr::fuzz::readFile(again)));
         KESTO_FUZZ_CHECK(scene.write(String(ksa.c_str())));
-        if (!kSkipSecondSaveCheck && zr::fuzz::withoutTimeLine(zr::fuzz::readFile(ksa)) != first)
+        if (zr::fuzz::withoutTimeLine(zr::fuzz::readFile(ksa)) != first)
             lost(".ksa", "a second save writes another text:\n" + first + "\n----\n" +
                              zr::fuzz::withoutTimeLine(zr::fuzz::readFile(ksa)));
     }
