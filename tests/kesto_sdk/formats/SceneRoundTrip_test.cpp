@@ -2,6 +2,7 @@
 // hashes, for every case of the shared table, with and without writeDefaults; and through both
 // forms in a chain: text -> binary -> text gives the same text and the same hashes.
 
+#include "fuzz/SceneCompare.h"
 #include "kesto_sdk/formats/KsxTestSupport.h"
 #include "kesto_sdk/formats/SceneRoundTrip.h"
 
@@ -104,6 +105,30 @@ TEST_F(RoundTripTest, EveryCaseFromTextThroughBinaryBackToText) {
         ASSERT_TRUE(fromBinary.write(String(text2.c_str())));
         EXPECT_EQ(textWithoutTime(text2), textWithoutTime(text1));
         EXPECT_EQ(summary(fromBinary), summary(fromText));
+    }
+}
+
+TEST_F(RoundTripTest, EveryCaseReadsBackValueByValueFromEveryForm) {
+    // The scene's own saves and serialize, each read into a new scene: the same nodes, inputs,
+    // connections and values, reals to the bit.
+    for (const RoundTripCase& c : roundTripCases()) {
+        SCOPED_TRACE(c.name);
+        Scene original = newScene();
+        c.build(original);
+        original.world(true);  // a read makes the world node (and those above it) when missing
+        for (bool writeDefaults : {false, true}) {
+            Scene copy = newScene();
+            ASSERT_TRUE(copy.parse(original.serialize(writeDefaults)));
+            EXPECT_EQ(zr::fuzz::sceneDifference(original, copy), "") << "serialize(" << writeDefaults << ")";
+        }
+        for (const char* name : {"values.ksa", "values.ksx"}) {
+            const std::string path = scratchPath(name);
+            ASSERT_TRUE(original.write(String(path.c_str())));
+            Scene copy = newScene();
+            ASSERT_TRUE(copy.read(String(path.c_str())));
+            ASSERT_TRUE(copy.lastReadSucceeded());
+            EXPECT_EQ(zr::fuzz::sceneDifference(original, copy), "") << name;
+        }
     }
 }
 
