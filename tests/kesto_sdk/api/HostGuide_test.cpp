@@ -102,8 +102,10 @@ TEST_F(HostGuideRules, LookupsByNameAddAnUntypedInputThatIsSaved) {
     EXPECT_FALSE(ball.output("spin"));
     EXPECT_EQ(ball.outputCount(), uint64_t(0));
 
-    // Once it holds a value it is written and read back with the scene.
-    EXPECT_EQ(std::string(scene.serialize().buf()).find(".spin"), std::string::npos);
+    // It is written with the scene even before it holds a value; once it holds one, the value
+    // is written and read back.
+    const std::string untyped(scene.serialize().buf());
+    EXPECT_NE(untyped.find(".spin"), std::string::npos) << untyped;
     added.set(2.0);
     const String text = scene.serialize();
     EXPECT_NE(std::string(text.buf()).find(".spin"), std::string::npos) << text.buf();
