@@ -32,8 +32,8 @@ using namespace zr::kesto_sdk;
 // operations that reach the fault. Each switch goes when its fix has landed.
 
 /// Appending to an object array of a node type's description once emptied gives an element
-/// without members, which every form reads back with the described members: no appends to
-/// emptied object arrays.
+/// without members, which every form reads back with the described members (a save appends so
+/// to the global node's library list): object arrays are not emptied.
 constexpr bool kAvoidAppendsToEmptiedObjectArrays = true;
 /// The binary form drops the untyped elements of an array nested in an array of the node's
 /// own: no arrays of arrays.
@@ -305,6 +305,7 @@ private:
             }
             case 9: {
                 Input target = input();
+                if (kAvoidAppendsToEmptiedObjectArrays && target && target.isObjectArray()) break;
                 if (target) trace("clearInputs %s -> %s", path(target).c_str(), target.clearInputs() ? "true" : "false");
                 break;
             }
@@ -312,6 +313,7 @@ private:
                 Input target = input();
                 // Only elements: a removed member of a node type's description has no file syntax.
                 if (!target || !target.isArray()) break;
+                if (kAvoidAppendsToEmptiedObjectArrays && target.isObjectArray() && target.inputCount() == 1) break;
                 if (target && target.inputCount() > 0) {
                     if (byte() & 1) {
                         trace("removeLastInput %s -> %s", path(target).c_str(), target.removeLastInput() ? "true" : "false");
