@@ -62,13 +62,17 @@ protected:
 
     /// `s` saved in `form` and read into a new scene; `read` tells whether the whole file was
     /// read (and the read answered a node).
+    int saves_ = 0;
+
     Scene reloaded(const Scene& s, const std::string& form, bool* read = nullptr) {
         Scene copy = newScene();
         bool ok = false;
         if (form == "serialize") {
             ok = copy.parse(s.serialize(false));
         } else {
-            const std::string path = scratchPath("scene." + form);
+            // A file name of its own per save: reading a ".ksz" replaces the ".ksx" of its base
+            // name beside it, and warns when an earlier save left a different one there.
+            const std::string path = scratchPath("scene" + std::to_string(saves_++) + "." + form);
             EXPECT_TRUE(Scene(s).write(String(path.c_str()))) << form;
             ok = copy.read(String(path.c_str())) && copy.lastReadSucceeded();
         }
