@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,9 +71,11 @@ protected:
         if (form == "serialize") {
             ok = copy.parse(s.serialize(false));
         } else {
-            // A file name of its own per save: reading a ".ksz" replaces the ".ksx" of its base
-            // name beside it, and warns when an earlier save left a different one there.
-            const std::string path = scratchPath("scene" + std::to_string(saves_++) + "." + form);
+            // Reading a ".ksz" replaces the ".ksx" of its base name beside it and warns when an
+            // earlier save (of this run or of the last) left a different one there.
+            const std::string base = scratchPath("scene" + std::to_string(saves_++));
+            std::filesystem::remove(base + ".ksx");
+            const std::string path = base + "." + form;
             EXPECT_TRUE(Scene(s).write(String(path.c_str()))) << form;
             ok = copy.read(String(path.c_str())) && copy.lastReadSucceeded();
         }
@@ -245,6 +248,18 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
          [](const Scene& s) {
              EXPECT_EQ(s.findNode("x")["steps"].inputCount(), 1u);
              EXPECT_TRUE(s.findNode("x")["steps"][uint64_t(0)].hasInput("xform"));
+         }},
+        {"a save that lists its node libraries in an emptied list",
+         [](Scene& s) {
+             Input libs = s.global(true)["nodeLibs"];
+             while (libs.inputCount() > 0) libs.removeLastInput();
+         },
+         [](const Scene& s) {
+             // The save appends its libraries to the list: each entry has every described member.
+             const Input libs = s.findNode("global")["nodeLibs"];
+             ASSERT_GE(libs.inputCount(), 1u);
+             EXPECT_EQ(libs[uint64_t(0)].inputCount(), 10u);
+             EXPECT_TRUE(libs[uint64_t(0)].hasInput("name"));
          }},
         {"empty arrays of the node's own keep their element type",
          [](Scene& s) {
