@@ -28,16 +28,6 @@ using zr::DataType;
 using zr::String;
 using namespace zr::kesto_sdk;
 
-// Faults known and being mended elsewhere: while a switch is on, the program does not make the
-// operations that reach the fault. Each switch goes when its fix has landed.
-
-/// Appending to an object array of a node type's description once emptied gives an element
-/// without members, which every form reads back with the described members (a save appends so
-/// to the global node's library list): object arrays are not emptied.
-constexpr bool kAvoidAppendsToEmptiedObjectArrays = true;
-/// The binary form drops the untyped elements of an array nested in an array of the node's
-/// own: no arrays of arrays.
-constexpr bool kAvoidArraysOfArrays = true;
 
 /// With KESTO_FUZZ_TRACE set, the operations and the library's messages go to standard error:
 /// the way to read a reproducer as a list of scene operations.
@@ -251,7 +241,6 @@ private:
                 const String wanted = name();
                 Input made;
                 std::string where;
-                if (kAvoidArraysOfArrays && array && kind == AttrType::Array) break;
                 if (!parent || !parent.isObject()) {
                     Node owner = node();
                     if (owner) made = array ? owner.createArray(wanted, kind) : owner.createInput(wanted, kind);
@@ -266,7 +255,6 @@ private:
             }
             case 5: {
                 Input array = input();
-                if (kAvoidAppendsToEmptiedObjectArrays && array && array.isObjectArray() && array.inputCount() == 0) break;
                 if (array && array.isArray()) {
                     const uint64_t n = number(3);
                     for (uint64_t i = 0; i <= n; ++i) {
@@ -305,15 +293,16 @@ private:
             }
             case 9: {
                 Input target = input();
-                if (kAvoidAppendsToEmptiedObjectArrays && target && target.isObjectArray()) break;
-                if (target) trace("clearInputs %s -> %s", path(target).c_str(), target.clearInputs() ? "true" : "false");
+                // Only arrays: clearing an object removes its members, and a removed member of a
+                // node type's description has no file syntax.
+                if (!target || !target.isArray()) break;
+                trace("clearInputs %s -> %s", path(target).c_str(), target.clearInputs() ? "true" : "false");
                 break;
             }
             case 10: {
                 Input target = input();
                 // Only elements: a removed member of a node type's description has no file syntax.
                 if (!target || !target.isArray()) break;
-                if (kAvoidAppendsToEmptiedObjectArrays && target.isObjectArray() && target.inputCount() == 1) break;
                 if (target && target.inputCount() > 0) {
                     if (byte() & 1) {
                         trace("removeLastInput %s -> %s", path(target).c_str(), target.removeLastInput() ? "true" : "false");
