@@ -7,7 +7,7 @@
 namespace zr::usd {
 
 /// One empty String for every empty name, type and path of the layer's data to share: a
-/// default String allocates a body of its own, and specs hold many empty ones.
+/// default String allocates a body of its own, and layer entries hold many empty ones.
 const String& emptyString();
 
 /// `text` as a String (empty for an empty view; the text ends at a NUL byte, as Strings do).

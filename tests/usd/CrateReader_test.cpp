@@ -243,7 +243,7 @@ TEST(CrateReader, RefusesDamagedFilesWithOneDiagnostic) {
         {"field set inside a run", [] { auto w = sampleCrate(); w.specs[1].fieldSet += 1; return w.bytes(); }, "field set"},
         {"spec type out of range", [] { auto w = sampleCrate(); w.specs[1].type = 12; return w.bytes(); }, "type"},
         {"two specs on one path", [] { auto w = sampleCrate(); w.specs[3].path = 2; return w.bytes(); }, "share"},
-        // Slot 9 made a second "/World", holding the child's prim spec.
+        // Slot 9 made a second "/World", holding the child's prim entry.
         {"two specs on two slots of one path",
          [] {
              auto w = sampleCrate();

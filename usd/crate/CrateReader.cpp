@@ -47,10 +47,10 @@ public:
 private:
     using Fields = std::vector<std::pair<std::string_view, uint64_t>>;
 
-    // The canonical path slot of spec `spec`.
+    // The canonical path slot of the given layer entry.
     uint32_t slotOf(uint32_t spec) const { return crate_.paths[crate_.specs[spec].path].canonical; }
 
-    // Specs by path slot, and the prim and property specs below each slot as lists in file
+    // Layer entries by path slot, and the prim and property entries below each slot as lists in file
     // order (first, last, next): integer arrays, no path texts.
     void indexSpecs() {
         const size_t slots = crate_.paths.size(), count = crate_.specs.size();
@@ -114,13 +114,13 @@ private:
         return 0;
     }
 
-    // The spec at the child `name` of that kind below `slot`; -1 when there is none.
+    // The index of the layer entry at the child `name` of that kind below `slot`; -1 when there is none.
     int64_t childSpec(uint32_t slot, PathKind kind, std::string_view name) const {
         const int64_t child = crate_.childSlot(slot, kind, name);
         return child < 0 ? -1 : specOfSlot_[size_t(child)];
     }
 
-    // The prim or property specs below `slot`: first those `names` lists, in that order, then
+    // The prim or property entries below `slot`: first those `names` lists, in that order, then
     // the others in file order.
     std::vector<uint32_t> ordered(uint32_t slot, const std::vector<std::string_view>& names, bool properties) {
         std::vector<uint32_t> out;
@@ -315,8 +315,8 @@ private:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
     std::vector<int64_t> specOfSlot_;  ///< by canonical slot; -1 for none
     std::vector<uint32_t> firstChild_, lastChild_;  ///< by canonical slot
-    std::vector<uint32_t> nextSibling_;  ///< by spec
-    std::vector<uint32_t> taken_;        ///< by spec: the stamp of the list that took it
+    std::vector<uint32_t> nextSibling_;  ///< by layer entry
+    std::vector<uint32_t> taken_;        ///< by layer entry: the stamp of the list that took it
     uint32_t stamp_ = 0;
 };
 

@@ -457,8 +457,8 @@ private:
     // Reads statements until the closing '}' of spec `prim`.
     void primBody(uint32_t prim) {
         // The properties are gathered in a list kept for this nesting depth and moved into the
-        // spec at the end, in one allocation of their final size: growing every spec's own
-        // vector a property at a time churns the heap, and the churn slows all later reads.
+        // layer entry at the end, in one allocation of their final size: growing each entry's
+        // own vector a property at a time churns the heap, and the churn slows all later reads.
         if (bodyDepth_ == propertyLists_.size()) propertyLists_.emplace_back();
         PropertyIndex properties{{}, propertyLists_[bodyDepth_++]};
         std::vector<PropertySpec>& authored = layer_.prim(prim).properties;
@@ -735,7 +735,7 @@ private:
         c_.setPos(save);
     }
 
-    // Property names and type names recur from prim to prim: the specs share one body per text.
+    // Property names and type names recur from prim to prim: the layer entries share one body per text.
     const String& intern(std::string_view text) {
         auto found = interned_.find(text);
         if (found != interned_.end()) return found->second;
