@@ -273,6 +273,18 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
              EXPECT_EQ(s.findNode("a")["m"].arrayType(), AttrType::Mat3);
              EXPECT_EQ(s.findNode("a")["o"].arrayType(), AttrType::Object);
          }},
+        {"node arrays of the node's own whose elements hold no node",
+         [](Scene& s) {
+             Input refs = s.createNode("ksxAll", "a", "").createArray("ownRefs", AttrType::Node);
+             refs.appendElement();
+             refs.appendElement();
+         },
+         [](const Scene& s) {
+             const Input refs = s.findNode("a")["ownRefs"];
+             EXPECT_EQ(refs.arrayType(), AttrType::Node);
+             ASSERT_EQ(refs.inputCount(), 2u);
+             EXPECT_EQ(refs[uint64_t(1)].type(), AttrType::Node);
+         }},
         {"buffer inputs of the node's own that hold no buffer",
          [](Scene& s) { s.createNode("ksxAll", "a", "").createInput("buf", AttrType::Buffer); },
          [](const Scene& s) { EXPECT_EQ(s.findNode("a")["buf"].type(), AttrType::Buffer); }},
