@@ -2,7 +2,7 @@
 // fallback drawing (a grey question mark on a 288 by 288 canvas), the one text that also stands
 // for every name the core set does not hold.
 
-#include "kesto_sdk/api/internal/FallbackNodeSvg.h"
+#include "kesto_sdk/icons/FallbackNodeSvg.h"
 
 #include "core/platform/CoreIcons.h"
 

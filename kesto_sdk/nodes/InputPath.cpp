@@ -1,4 +1,4 @@
-#include "kesto_sdk/scene/InputPath.h"
+#include "kesto_sdk/nodes/InputPath.h"
 
 #include "core/platform/Log.h"
 

@@ -17,10 +17,10 @@
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/nodes/GraphVersion.h"
+#include "kesto_sdk/nodes/InputPath.h"
 #include "kesto_sdk/nodes/NodeColdData.h"
 #include "kesto_sdk/nodes/Referrers.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
-#include "kesto_sdk/scene/InputPath.h"
 
 namespace zr::kesto_sdk::impl {
 

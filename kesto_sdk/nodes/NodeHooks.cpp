@@ -1,4 +1,4 @@
-#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 
 #include <atomic>
 

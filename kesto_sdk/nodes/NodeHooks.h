@@ -6,7 +6,7 @@
 #include "core/values/String.h"
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/Types.h"
-#include "kesto_sdk/scene/InputPath.h"
+#include "kesto_sdk/nodes/InputPath.h"
 
 namespace zr::kesto_sdk::impl {
 

@@ -15,11 +15,10 @@
 #include "core/values/StringIO.h"
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/api/Svg.h"
-#include "kesto_sdk/api/internal/FallbackNodeSvg.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
-#include "kesto_sdk/formats/KsaWriter.h"
-#include "kesto_sdk/help/NodeHtmlHelp.h"
+#include "kesto_sdk/icons/FallbackNodeSvg.h"
+#include "kesto_sdk/icons/NodeIcons.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeAdjacency.h"
 #include "kesto_sdk/nodes/NodeHashSession.h"
@@ -29,7 +28,6 @@
 #include "kesto_sdk/nodes/PathIterator.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 #include "kesto_sdk/nodes/WalkLookahead.h"
-#include "kesto_sdk/icons/NodeIcons.h"
 
 namespace zr::kesto_sdk::impl {
 

@@ -9,12 +9,14 @@
 
 #include "core/Api.h"
 #include "core/values/String.h"
+#include "core/values/StringIO.h"
 #include "kesto_sdk/api/Types.h"
 
 namespace zr::kesto_sdk::impl {
 
 class AttrValue;
 class NodeAdjacency;
+class Scene;
 
 /// The scene as its nodes see it: lookups that cloning needs, and the notifiers through which
 /// nodes report changes. The notifiers do nothing by default.
@@ -59,5 +61,21 @@ protected:
     SceneLink& operator=(const SceneLink&) = default;
     ~SceneLink() = default;
 };
+
+/// The scene implementation as its nodes see it. The scene defines it, so that the node
+/// hooks that make nodes for a scene need no scene header.
+ZR_API SceneLink* sceneLinkOf(Scene* scene);
+
+// A node's help section and its scene text are written by the help pages and the text writer,
+// which stand above the node floor and read a node through its interface: they are declared
+// here, where nodes reach them, and defined with their own floors (help/NodeHtmlHelp.cpp,
+// formats/KsaWriter.cpp).
+
+/// The section of `node`'s type; with `fullPage`, a complete page around it (style sheet and
+/// hidden symbols included). Empty for a null node.
+ZR_API String nodeHtmlHelp(const interfaces::INode* node, bool fullPage);
+/// Clears `io` and writes the block of `node`, then with `withDependencies` the blocks of the
+/// nodes it depends on (those of skipped types left out); no header lines. False for null.
+ZR_API bool nodeToKsa(const interfaces::INode* node, StringIO& io, bool writeDefaults, bool withDependencies);
 
 }  // namespace zr::kesto_sdk::impl

@@ -11,6 +11,7 @@
 #include "core/platform/Path.h"
 #include "core/platform/Zip.h"
 #include "kesto_sdk/api/Iterators.h"
+#include "kesto_sdk/attrs/StateIndex.h"
 #include "kesto_sdk/defs/KndStartup.h"
 #include "kesto_sdk/formats/KsaReader.h"
 #include "kesto_sdk/formats/KsxFormat.h"
@@ -21,7 +22,6 @@
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/SceneFiles.h"
 #include "kesto_sdk/scene/SceneUpgrade.h"
-#include "kesto_sdk/scene/StateIndex.h"
 
 namespace zr::kesto_sdk::impl {
 

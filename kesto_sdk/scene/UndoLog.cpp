@@ -16,7 +16,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/UndoMarkers.h"
 
