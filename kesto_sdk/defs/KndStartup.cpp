@@ -83,21 +83,6 @@ std::mutex& libInitCountsMutex() {
     return mutex;
 }
 
-StringVector importExtensions() {
-    static const StringVector list{".3ds", ".blend", ".dae", ".fbx", ".obj", ".stl"};
-    return list.dup();
-}
-
-StringVector sceneExtensions() {
-    static const StringVector list{".ksa", ".ksx", ".ksz"};
-    return list.dup();
-}
-
-StringVector usdExtensions() {
-    static const StringVector list{".usd", ".usda", ".usdc", ".usdz", ".abc"};
-    return list.dup();
-}
-
 std::mutex& sunMutex() {
     static std::mutex mutex;
     return mutex;

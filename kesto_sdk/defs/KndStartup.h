@@ -38,17 +38,6 @@ ZR_API const ds::HashMap<String, int32_t>& vectorDataTypeByName();
 ZR_API ds::HashMap<String, int64_t>& libInitCounts();
 ZR_API std::mutex& libInitCountsMutex();
 
-// The extension lists answer a new list on each call: copies of a StringVector share their
-// elements, so handing out the list itself would let one caller change it for all.
-
-/// The extensions, with their dot, of the foreign scene formats that import reads:
-/// ".3ds", ".blend", ".dae", ".fbx", ".obj", ".stl". Compare ignoring ASCII case.
-ZR_API StringVector importExtensions();
-/// The native scene extensions: ".ksa", ".ksx", ".ksz".
-ZR_API StringVector sceneExtensions();
-/// The USD and Alembic extensions: ".usd", ".usda", ".usdc", ".usdz", ".abc".
-ZR_API StringVector usdExtensions();
-
 /// Guards the one-time lookup of the sun-position routine.
 ZR_API std::mutex& sunMutex();
 

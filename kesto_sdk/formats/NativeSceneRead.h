@@ -1,7 +1,7 @@
 #pragma once
 
-// Where the import dispatcher hands native scene files (".ksa", ".ksx", ".ksz") back to the
-// scene's own readers.
+// Where the import dispatcher hands native scene files (".ksa", ".ksx", ".ksz") to the scene's
+// own read, on the file floor below it.
 
 #include "core/values/String.h"
 #include "kesto_sdk/api/Node.h"
@@ -13,6 +13,7 @@ namespace zr::kesto_sdk::impl {
 /// Reads (or, with `merge`, imports) the native scene file `path` into `scene` through the
 /// scene's own read; `result` receives the node the read answers. 0 on success, kImportFailed
 /// when the read fails.
-int readNativeScene(const String& path, Scene scene, Node& result, SceneProgress* progress, bool merge);
+int readNativeScene(const String& path, kesto_sdk::Scene scene, kesto_sdk::Node& result,
+                    SceneProgress* progress, bool merge);
 
 }  // namespace zr::kesto_sdk::impl

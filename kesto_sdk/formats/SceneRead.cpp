@@ -12,15 +12,13 @@
 #include "core/platform/Zip.h"
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/attrs/StateIndex.h"
-#include "kesto_sdk/defs/KndStartup.h"
 #include "kesto_sdk/formats/KsaReader.h"
 #include "kesto_sdk/formats/KsxFormat.h"
 #include "kesto_sdk/formats/KsxReader.h"
-#include "kesto_sdk/import/ImportDispatcher.h"
+#include "kesto_sdk/scene/FileTypes.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/scene/NodeHandles.h"
 #include "kesto_sdk/scene/Scene.h"
-#include "kesto_sdk/scene/SceneFiles.h"
 #include "kesto_sdk/scene/SceneUpgrade.h"
 
 namespace zr::kesto_sdk::impl {
@@ -30,8 +28,6 @@ using interfaces::INode;
 namespace {
 
 using FilePath = ::zr::Path;  // kesto_sdk::Path is a scene path
-
-bool extensionIn(const String& path, const StringVector& list) { return list.contains(FilePath::ext(path, true), true); }
 
 // While a file is read the scene records no undo, tells no observer and keeps the names the
 // file asks for; all three come back as they were on every way out.
@@ -73,6 +69,39 @@ private:
     const String m_after;
 };
 
+// Saves the scene's file time, version and comments; when `restore` is set, puts them back as
+// it ends, so that what it wraps leaves the header record as it found it.
+class FileInfoScope {
+public:
+    FileInfoScope(Scene& scene, bool restore);
+    ~FileInfoScope();
+    FileInfoScope(const FileInfoScope&) = delete;
+    FileInfoScope& operator=(const FileInfoScope&) = delete;
+
+private:
+    Scene& m_scene;
+    const bool m_restore;
+    const String m_time;
+    const uint64_t m_version;
+    const StringVector m_comments;
+};
+
+FileInfoScope::FileInfoScope(Scene& scene, bool restore)
+    : m_scene(scene),
+      m_restore(restore),
+      m_time(scene.fileTime()),
+      m_version(scene.fileVersion()),
+      m_comments(scene.fileComments().dup()) {}
+
+FileInfoScope::~FileInfoScope() {
+    if (!m_restore) return;
+    m_scene.setFileTime(m_time);
+    m_scene.setFileVersion(m_version);
+    m_scene.clearFileComments();
+    for (uint64_t i = 0; i < m_comments.size(); ++i)
+        m_scene.addFileComment(m_comments[i]);
+}
+
 // The text of `name` on the global node; empty when the node or input is missing.
 String globalText(Scene& scene, const char* name) {
     const kesto_sdk::Node global(scene.global(false));
@@ -107,10 +136,6 @@ int64_t roundedPixels(double v) { return std::isfinite(v) ? static_cast<int64_t>
 
 // ---- File types ----
 
-bool isNativeSceneFile(const String& path) { return extensionIn(path, sceneExtensions()); }
-bool isUsdFile(const String& path) { return extensionIn(path, usdExtensions()); }
-bool isAssimpFile(const String& path) { return extensionIn(path, importExtensions()); }
-
 StringVector Scene::supportedFileTypes() const {
     StringVector all;
     for (const StringVector& list : {sceneExtensions(), usdExtensions(), importExtensions()})
@@ -121,23 +146,6 @@ StringVector Scene::supportedFileTypes() const {
 bool Scene::canRead(String path) const {
     if (!isNativeSceneFile(path) && !isUsdFile(path) && !isAssimpFile(path)) return false;
     return FilePath::isFile(path, true);
-}
-
-// ---- The header record ----
-
-FileInfoScope::FileInfoScope(Scene& scene, bool restore)
-    : m_scene(scene),
-      m_restore(restore),
-      m_time(scene.fileTime()),
-      m_version(scene.fileVersion()),
-      m_comments(scene.fileComments().dup()) {}
-
-FileInfoScope::~FileInfoScope() {
-    if (!m_restore) return;
-    m_scene.setFileTime(m_time);
-    m_scene.setFileVersion(m_version);
-    m_scene.clearFileComments();
-    for (uint64_t i = 0; i < m_comments.size(); ++i) m_scene.addFileComment(m_comments[i]);
 }
 
 // ---- Reading ----

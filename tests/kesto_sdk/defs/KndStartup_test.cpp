@@ -7,6 +7,7 @@
 
 #include "core/values/DataType.h"
 #include "kesto_sdk/api/Types.h"
+#include "kesto_sdk/scene/FileTypes.h"
 
 namespace zr::kesto_sdk::impl {
 namespace {
