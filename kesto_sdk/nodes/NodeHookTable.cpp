@@ -10,7 +10,6 @@
 #include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/nodes/SceneSeam.h"
 
 namespace zr::kesto_sdk::impl {
 

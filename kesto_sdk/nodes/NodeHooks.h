@@ -11,6 +11,7 @@
 namespace zr::kesto_sdk::impl {
 
 class Scene;
+class SceneLink;
 class AttrValue;
 
 /// What the scene asks of the node implementation beyond the INode interface: making
@@ -68,6 +69,10 @@ struct NodeHooks {
     /// every node.
     bool (*referringNodes)(interfaces::INode* target, ds::Vector<interfaces::INode*>& out);
 };
+
+/// The scene implementation as its nodes see it (the scene derives from SceneLink). The scene
+/// defines it, so that the hooks that make nodes for a scene need no scene header.
+ZR_API SceneLink* sceneLinkOf(Scene* scene);
 
 /// The installed table: the node implementation's from the start; a test may install its own.
 ZR_API const NodeHooks* nodeHooks();

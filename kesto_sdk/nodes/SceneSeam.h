@@ -16,7 +16,6 @@ namespace zr::kesto_sdk::impl {
 
 class AttrValue;
 class NodeAdjacency;
-class Scene;
 
 /// The scene as its nodes see it: lookups that cloning needs, and the notifiers through which
 /// nodes report changes. The notifiers do nothing by default.
@@ -61,10 +60,6 @@ protected:
     SceneLink& operator=(const SceneLink&) = default;
     ~SceneLink() = default;
 };
-
-/// The scene implementation as its nodes see it. The scene defines it, so that the node
-/// hooks that make nodes for a scene need no scene header.
-ZR_API SceneLink* sceneLinkOf(Scene* scene);
 
 // A node's help section and its scene text are written by the help pages and the text writer,
 // which stand above the node floor and read a node through its interface: they are declared
