@@ -1,10 +1,9 @@
-#include "kesto_sdk/defs/KndStartup.h"
+#include "kesto_sdk/defs/TypeWords.h"
 
 #include <initializer_list>
 #include <utility>
 
 #include "core/values/DataType.h"
-#include "kesto_sdk/api/Sdk.h"
 #include "kesto_sdk/api/Types.h"
 
 namespace zr::kesto_sdk::impl {
@@ -21,16 +20,6 @@ WordMap wordMap(std::initializer_list<std::pair<const char*, E>> words) {
 }
 
 }  // namespace
-
-const Version& sdkVersion() {
-    static const Version version = kestoSdkVersion();
-    return version;
-}
-
-const math::Obbd& defaultObb() {
-    static const math::Obbd box{math::Mat4d::identity(), math::Vec3d{0.0, 0.0, 0.0}};
-    return box;
-}
 
 const WordMap& attrTypeByName() {
     static const WordMap map = wordMap<AttrType>({
@@ -71,36 +60,6 @@ const WordMap& vectorDataTypeByName() {
         {"hsvd", DataType::Hsvd},   {"hslf", DataType::Hslf},   {"hsld", DataType::Hsld},
     });
     return map;
-}
-
-ds::HashMap<String, int64_t>& libInitCounts() {
-    static ds::HashMap<String, int64_t> counts;
-    return counts;
-}
-
-std::mutex& libInitCountsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::mutex& sunMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-TextureSetCaches& textureSetCaches() {
-    static TextureSetCaches caches;
-    return caches;
-}
-
-const String& aiNameKey() {
-    static const String key("aiName");
-    return key;
-}
-
-ColorConfigCaches& colorConfigCaches() {
-    static ColorConfigCaches caches;
-    return caches;
 }
 
 }  // namespace zr::kesto_sdk::impl
