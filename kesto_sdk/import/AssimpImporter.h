@@ -2,9 +2,9 @@
 
 // The importer of 3D model files (OBJ, FBX, DAE, 3DS, STL, BLEND and whatever else Assimp
 // reads): one context per file, which reads the file with Assimp and rebuilds it as scene nodes
-// through the public handles. Context and run in ModelImporterContext.cpp, meshes and instances
-// in ModelImporterMeshes.cpp, materials in ModelImporterMaterials.cpp, cameras in
-// ModelImporterCameras.cpp.
+// through the public handles. Context and run in AssimpImporterContext.cpp, meshes and instances
+// in AssimpImporterMeshes.cpp, materials in AssimpImporterMaterials.cpp, cameras in
+// AssimpImporterCameras.cpp.
 
 #include <cstdint>
 #include <unordered_map>
@@ -107,7 +107,7 @@ public:
     static bool hasNonTriQuadFaces(const aiScene* scene, const aiNode* node);
 
 private:
-    // Passes over the Assimp node tree (ModelImporterMeshes.cpp).
+    // Passes over the Assimp node tree (AssimpImporterMeshes.cpp).
     // The tree walks visit nodes in pre-order without recursion.
     void analyze(const aiNode* root);
     void importMeshes(const aiNode* root);
@@ -119,12 +119,12 @@ private:
     String nodeContentHash(const aiNode* node) const;
     bool isPlaced(const aiMesh* mesh) const;
 
-    // Materials (ModelImporterMaterials.cpp).
+    // Materials (AssimpImporterMaterials.cpp).
     Node importMaterial(const aiMesh* mesh);
     Node findMaterialNode(const String& name);
     static String materialContentHash(const aiMaterial* material, const String& name);
 
-    // Cameras (ModelImporterCameras.cpp).
+    // Cameras (AssimpImporterCameras.cpp).
     void importCameras();
 
     void reportProgress(const String& message, double fraction);

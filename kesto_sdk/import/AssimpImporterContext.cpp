@@ -14,7 +14,7 @@
 #include "kesto_sdk/import/AssimpValues.h"
 #include "kesto_sdk/import/ImportDispatcher.h"
 #include "kesto_sdk/import/ImportHelpers.h"
-#include "kesto_sdk/import/ModelImporter.h"
+#include "kesto_sdk/import/AssimpImporter.h"
 #include "kesto_sdk/modules/ModelModule.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 

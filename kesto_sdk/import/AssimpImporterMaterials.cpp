@@ -18,7 +18,7 @@
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/import/AssimpValues.h"
 #include "kesto_sdk/import/ImportHelpers.h"
-#include "kesto_sdk/import/ModelImporter.h"
+#include "kesto_sdk/import/AssimpImporter.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 
 namespace zr::kesto_sdk::impl {

@@ -3,7 +3,7 @@
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
 #include "kesto_sdk/formats/NativeSceneRead.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/modules/ModelModule.h"
 
 namespace zr::kesto_sdk::impl {

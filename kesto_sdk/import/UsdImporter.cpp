@@ -1,7 +1,7 @@
 // The USD import driver: open the stage, analyse it, place the import's root, walk the prims,
 // finish a plain import, run the snippets and repair texture paths.
 
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 
 #include <unordered_set>
 
@@ -46,7 +46,7 @@ bool holds(const NodeVector& list, const Node& node) {
 
 int importUsd(String path, Scene scene, Node& root, SceneProgress* progress, bool merge) {
     try {
-        UsdReader reader(path, scene, root, progress, merge);
+        UsdImporter reader(path, scene, root, progress, merge);
         return reader.read();
     } catch (const std::exception& e) {
         logError("USD: Reading %s failed: %s", path.buf(), e.what());
@@ -56,7 +56,7 @@ int importUsd(String path, Scene scene, Node& root, SceneProgress* progress, boo
     return 1;
 }
 
-UsdReader::UsdReader(String path, Scene target, Node& root, SceneProgress* sink, bool mergeInto)
+UsdImporter::UsdImporter(String path, Scene target, Node& root, SceneProgress* sink, bool mergeInto)
     : merge(mergeInto),
       progress(sink),
       rootSlot(root),
@@ -69,33 +69,33 @@ UsdReader::UsdReader(String path, Scene target, Node& root, SceneProgress* sink,
     extension = inputFile.ext(true);
 }
 
-UsdReader::~UsdReader() { removeDelegate(); }
+UsdImporter::~UsdImporter() { removeDelegate(); }
 
-void UsdReader::removeDelegate() {
+void UsdImporter::removeDelegate() {
     if (!delegateInstalled_) return;
     usd::Diagnostics::global().removeSink(&diagnostics_);
     delegateInstalled_ = false;
 }
 
-void UsdReader::flushDiagnostics() { diagnostics_.flush(); }
+void UsdImporter::flushDiagnostics() { diagnostics_.flush(); }
 
-int UsdReader::fail(const String& message) {
+int UsdImporter::fail(const String& message) {
     logError("USD: %s", message.buf());
     flushDiagnostics();
     removeDelegate();
     return 1;
 }
 
-Node UsdReader::findOrCreateNode(bool* found, const String& type, const String& name, const String& displayName) {
+Node UsdImporter::findOrCreateNode(bool* found, const String& type, const String& name, const String& displayName) {
     bool existed = false;
     Node node = impl::findOrCreateNode(scene, existed, type, name, name == displayName ? String() : displayName);
     if (found) *found = existed;
     return node;
 }
 
-bool UsdReader::isYUp() const { return upAxis.trim().compareNoCase("Y") == 0; }
+bool UsdImporter::isYUp() const { return upAxis.trim().compareNoCase("Y") == 0; }
 
-int UsdReader::read() {
+int UsdImporter::read() {
     const QuietScene quiet(scene);
     if (inputPath.isEmpty()) {
         logError("USD: %s", "Path is empty.");
@@ -182,7 +182,7 @@ int UsdReader::read() {
     return 0;
 }
 
-void UsdReader::analyzePrim(const usd::Prim& prim) {
+void UsdImporter::analyzePrim(const usd::Prim& prim) {
     // Depth first with an explicit stack: nesting and instancer prototypes are outside input.
     struct Item {
         usd::Prim prim;
@@ -222,7 +222,7 @@ void UsdReader::analyzePrim(const usd::Prim& prim) {
     }
 }
 
-void UsdReader::placeRoot(Node root) {
+void UsdImporter::placeRoot(Node root) {
     Mat4 r = Mat4::identity();
     if (isYUp()) {
         // The cosine of a quarter turn in double precision, as the rotation computes it.
@@ -235,7 +235,7 @@ void UsdReader::placeRoot(Node root) {
     firstStepXform(root) = s * r;
 }
 
-void UsdReader::walkPrototypes() {
+void UsdImporter::walkPrototypes() {
     const std::vector<usd::Prim> prototypes = stage->prototypes();
     if (prototypes.empty()) return;
     Node group = scene.createNode("xform", rootName + "_prototypes", "Prototypes");
@@ -247,7 +247,7 @@ void UsdReader::walkPrototypes() {
     }
 }
 
-void UsdReader::finishPlainImport(Node root) {
+void UsdImporter::finishPlainImport(Node root) {
     parentToWorldKeepingPlacement(scene, root);
     if (!scene.beautyPass()) inputNamed(scene.settings(true), "beautyPass") = scene.createNode("beautyPass", "", "");
     if (!scene.environment()) ensureDefaultEnvironment(scene);
@@ -255,7 +255,7 @@ void UsdReader::finishPlainImport(Node root) {
     applyProcessData(scene, false, postProcessTexts);
 }
 
-StringVector UsdReader::textureSearchDirs(const NodeVector& before, const NodeVector& after,
+StringVector UsdImporter::textureSearchDirs(const NodeVector& before, const NodeVector& after,
                                           const String& openedFile) const {
     StringVector dirs;
     for (const Node& node : after) {

@@ -2,7 +2,7 @@
 
 // The USD importer: one read context per stage file, which opens the stage through the USD
 // layer, analyses it, places the import's root, walks the prims into nodes, runs the stage's
-// text-scene snippets and repairs texture paths. The driver lives in UsdReader.cpp, the ".usdz"
+// text-scene snippets and repairs texture paths. The driver lives in UsdImporter.cpp, the ".usdz"
 // unpacking in UsdPackageUnpack.cpp, texture paths and overrides in UsdTexturePaths.cpp,
 // snippets in UsdSnippets.cpp, render settings in UsdRenderSettings.cpp and the prim walk in
 // UsdWalk.cpp.
@@ -64,12 +64,12 @@ ZR_API String usdzInnerPath(const usd::AssetPath& asset);
 ZR_API int importUsd(String path, Scene scene, Node& root, SceneProgress* progress, bool merge);
 
 /// The read context of one USD import.
-class ZR_API UsdReader {
+class ZR_API UsdImporter {
 public:
-    UsdReader(String path, Scene scene, Node& root, SceneProgress* progress, bool merge);
-    ~UsdReader();
-    UsdReader(const UsdReader&) = delete;
-    UsdReader& operator=(const UsdReader&) = delete;
+    UsdImporter(String path, Scene scene, Node& root, SceneProgress* progress, bool merge);
+    ~UsdImporter();
+    UsdImporter(const UsdImporter&) = delete;
+    UsdImporter& operator=(const UsdImporter&) = delete;
 
     /// The whole read: 0, or 1 on failure. Undo recording and events of the scene are off
     /// meanwhile and restored on every way out.
@@ -256,7 +256,7 @@ public:
     /// with several prototypes, one inner instancer per prototype with its own instances.
     KESTO_USD_PRIM_READER(readPointInstancer);
     /// The reader of the prim's schema, in the walk's order of schema tests; null when none.
-    using PrimReader = Node (UsdReader::*)(Node&, bool*, Node, Node, const usd::Prim&, const String&,
+    using PrimReader = Node (UsdImporter::*)(Node&, bool*, Node, Node, const usd::Prim&, const String&,
                                            const String&, const String&);
     static PrimReader primReaderFor(const usd::Prim& prim);
 #undef KESTO_USD_PRIM_READER
