@@ -9,6 +9,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeAdjacency.h"
 #include "kesto_sdk/nodes/NodeHashSession.h"

@@ -155,7 +155,7 @@ String ColorConfig::parseColorSpace(String text, bool byExtension) {
 }
 
 // Defined here, in the library, so that the colour module shares it.
-ColorConfigCaches& impl::colorConfigCaches() {
+impl::ColorConfigCaches& impl::colorConfigCaches() {
     static ColorConfigCaches caches;
     return caches;
 }
