@@ -23,12 +23,12 @@
 #include "core/platform/Path.h"
 #include "core/platform/StandardDirs.h"
 #include "kesto_sdk/defs/BuiltInKnd.h"
-#include "kesto_sdk/defs/KndReader.h"
-#include "kesto_sdk/icons/NodeIcons.h"
 #include "kesto_sdk/nodes/LibInfo.h"
 #include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/nodes/NodeHooks.h"
+#include "kesto_sdk/defs/KndReader.h"
 #include "kesto_sdk/scene/PinScope.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
+#include "kesto_sdk/icons/NodeIcons.h"
 
 namespace zr::kesto_sdk::impl {
 
