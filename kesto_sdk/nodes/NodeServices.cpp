@@ -1,5 +1,6 @@
 // The services that hand a node to the icon renderer, the help pages, the text scene writer and
-// the scene's cloning: the floors above reach it through its seam (nodes/SceneSeam.h).
+// the scene's cloning. The help pages and the text writer stand above the node floor: a node
+// reaches them, and the scene's cloning, through its seam (nodes/SceneSeam.h).
 
 #include "core/platform/Log.h"
 #include "core/values/StringIO.h"
