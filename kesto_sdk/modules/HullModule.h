@@ -4,15 +4,14 @@
 
 #include <vector>
 
-#include "core/values/MathVec.h"
-#include "kesto_sdk/modules/BoxFit.h"
 #include "kesto_sdk/modules/PackageModules.h"
+#include "kesto_sdk/utils/OrientedBox.h"
 
 namespace zr::kesto_sdk::impl {
 
 struct HullModule {
     ModuleHeader header;
-    /// minimumVolumeBox of utils/OrientedBox.h.
+    /// minimumVolumeBox of OrientedBox.h.
     bool (*minimumVolumeBox)(const std::vector<math::Vec3>& points, BoxFit& out, int threads);
 };
 

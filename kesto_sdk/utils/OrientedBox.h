@@ -9,9 +9,17 @@
 #include "core/values/MathBox.h"
 #include "core/values/MathVec.h"
 #include "kesto_sdk/api/OrientedBox.h"
-#include "kesto_sdk/modules/BoxFit.h"
 
 namespace zr::kesto_sdk::impl {
+
+/// A box as three unit axes (a right-handed frame), its centre and its half-lengths.
+struct BoxFit {
+    math::Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    math::Vec3 centre{0, 0, 0};
+    math::Vec3 extents{1, 1, 1};
+
+    double volume() const { return 8.0 * extents.x * extents.y * extents.z; }
+};
 
 /// The box with the given unit `axes` that just holds `points`.
 ZR_API BoxFit boxAlong(const std::vector<math::Vec3>& points, const math::Vec3 (&axes)[3]);
