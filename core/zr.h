@@ -31,6 +31,7 @@
 #include "core/values/Hw.h"
 #include "core/values/Math.h"
 #include "core/values/PcgRng.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/StringIO.h"
 #include "core/values/StringVector.h"
@@ -38,4 +39,3 @@
 #include "core/values/TypedVector.h"
 #include "core/values/Vector.h"
 #include "core/values/Version.h"
-#include "kesto_sdk/api/RefCounted.h"
