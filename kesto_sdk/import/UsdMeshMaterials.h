@@ -10,8 +10,8 @@
 
 #include "core/Api.h"
 #include "kesto_sdk/api/Node.h"
+#include "usd/Value.h"
 #include "usd/stage/Stage.h"
-#include "usd/value/Value.h"
 
 namespace zr::kesto_sdk::impl {
 

@@ -12,10 +12,10 @@
 #include "core/Api.h"
 #include "core/platform/DynamicLibrary.h"
 #include "core/values/HashMap.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/Version.h"
 #include "kesto_sdk/api/LibInfo.h"
-#include "kesto_sdk/attrs/Counted.h"
 #include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {

@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "core/Api.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/PbrTextureSet.h"
-#include "kesto_sdk/attrs/Counted.h"
 
 namespace zr::kesto_sdk::impl {
 

@@ -1,4 +1,4 @@
-#include "usd/value/Value.h"
+#include "usd/Value.h"
 
 #include <cstring>
 #include <string_view>
@@ -46,7 +46,7 @@ struct NamedType {
 constexpr NamedType kNamedTypes[] = {
     {"dictionary", ValueKind::Dictionary, Role::None},
 #define USD_VALUE_TYPE(kind, type, name) {name, ValueKind::kind, Role::None},
-#include "usd/value/ValueTypes.def"
+#include "usd/ValueTypes.def"
 #undef USD_VALUE_TYPE
     {"point3h", ValueKind::Half3, Role::Point},
     {"point3f", ValueKind::Float3, Role::Point},

@@ -1,5 +1,8 @@
-// Opening layers from files and packages: the format is told by the first bytes where they
-// say it, else by the extension.
+// Reading layers from text, bytes, files and packages: the format is told by the first bytes
+// where they say it, else by the extension. The layer declares these reads (Layer.h); they are
+// defined here, above the text and crate readers that fill it.
+
+#include <new>
 
 #include "core/platform/Path.h"
 #include "usd/Diagnostics.h"
@@ -7,8 +10,31 @@
 #include "usd/crate/CrateReader.h"
 #include "usd/layer/Layer.h"
 #include "usd/package/Package.h"
+#include "usd/text/TextReader.h"
 
 namespace zr::usd {
+
+std::shared_ptr<Layer> Layer::readText(std::string_view text, const String& identifier, Diagnostics& diagnostics,
+                                       TextError* error) {
+    auto layer = std::make_shared<Layer>(identifier);
+    try {
+        text::readLayerText(text, *layer);
+    } catch (const text::TextFailure& failure) {
+        TextError found;
+        text::TextCursor::lineAndColumn(text, failure.pos, found.line, found.column);
+        found.message = toString(failure.message);
+        diagnostics.error(String::format("%s, line %d, column %d: %s", identifier.buf(), found.line, found.column,
+                                         failure.message.c_str()));
+        if (error) *error = found;
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        diagnostics.error(String::format("%s: out of memory while reading the layer", identifier.buf()));
+        if (error) *error = TextError{1, 1, String("Out of memory")};
+        return nullptr;
+    }
+    if (error) *error = TextError{};
+    return layer;
+}
 
 std::shared_ptr<Layer> Layer::readBytes(std::string_view bytes, const String& identifier, Diagnostics& diagnostics,
                                         TextError* error) {

@@ -11,7 +11,7 @@
 #include "core/values/MathQuat.h"
 #include "core/values/MathVec.h"
 #include "core/values/String.h"
-#include "usd/value/Half.h"
+#include "usd/Half.h"
 
 // The values a layer holds: one tagged union over the scalar types, their arrays (shared,
 // copied on write), dictionaries and the value block `None`. Access is strict, as typed reads
@@ -135,7 +135,7 @@ enum class ValueKind : uint8_t {
     Block,
     Dictionary,
 #define USD_VALUE_TYPE(kind, type, name) kind,
-#include "usd/value/ValueTypes.def"
+#include "usd/ValueTypes.def"
 #undef USD_VALUE_TYPE
 };
 
@@ -159,7 +159,7 @@ class Value {
 public:
     using Storage = std::variant<std::monostate, ValueBlock, Dictionary
 #define USD_VALUE_TYPE(kind, type, name) , type, Array<type>
-#include "usd/value/ValueTypes.def"
+#include "usd/ValueTypes.def"
 #undef USD_VALUE_TYPE
                                  >;
     template <class T, class V = Storage>

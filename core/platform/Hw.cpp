@@ -1,4 +1,4 @@
-#include "core/values/Hw.h"
+#include "core/platform/Hw.h"
 
 #include <cstring>
 
