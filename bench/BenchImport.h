@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/BenchScenes.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 
 namespace kesto_bench {
 

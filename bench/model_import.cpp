@@ -18,7 +18,7 @@
 
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/import/ImportDispatcher.h"
-#include "kesto_sdk/import/ModelImporter.h"
+#include "kesto_sdk/import/AssimpImporter.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 
 namespace {

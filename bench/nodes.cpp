@@ -16,8 +16,8 @@
 
 #include "core/values/String.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/nodes/InputPath.h"
 #include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/scene/InputPath.h"
 
 namespace {
 

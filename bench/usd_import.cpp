@@ -11,7 +11,7 @@
 #include "bench/BenchImport.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "usd/Diagnostics.h"
 #include "usd/stage/Stage.h"
 

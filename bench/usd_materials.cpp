@@ -13,7 +13,7 @@
 #include "bench/BenchImport.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 
 namespace {

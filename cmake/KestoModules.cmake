@@ -12,8 +12,8 @@ set(KESTO_MODULES svg color models hull)
 set(KESTO_MODULE_svg_SOURCES kesto_sdk/icons/SvgRsvg.cpp)
 set(KESTO_MODULE_color_SOURCES kesto_sdk/utils/ColorConfigState.cpp kesto_sdk/utils/ColorProcessors.cpp
     kesto_sdk/utils/ColorModule.cpp)
-set(KESTO_MODULE_models_SOURCES kesto_sdk/import/ModelImporterCameras.cpp kesto_sdk/import/ModelImporterContext.cpp
-    kesto_sdk/import/ModelImporterMaterials.cpp kesto_sdk/import/ModelImporterMeshes.cpp)
+set(KESTO_MODULE_models_SOURCES kesto_sdk/import/AssimpImporterCameras.cpp kesto_sdk/import/AssimpImporterContext.cpp
+    kesto_sdk/import/AssimpImporterMaterials.cpp kesto_sdk/import/AssimpImporterMeshes.cpp)
 set(KESTO_MODULE_hull_SOURCES kesto_sdk/utils/MinimumVolumeBox.cpp)
 
 # Every module source, for the library's own source list to leave out.

@@ -4,10 +4,10 @@
 
 #include "core/Api.h"
 #include "core/platform/Path.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "core/values/Vector.h"
-#include "kesto_sdk/api/RefCounted.h"
 
 namespace zr {
 

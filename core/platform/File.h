@@ -6,11 +6,11 @@
 #include "core/platform/Compression.h"
 #include "core/values/BufRef.h"
 #include "core/values/Math.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/StringIO.h"
 #include "core/values/StringVector.h"
 #include "core/values/Vector.h"
-#include "kesto_sdk/api/RefCounted.h"
 
 namespace zr {
 

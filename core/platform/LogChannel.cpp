@@ -6,7 +6,7 @@
 
 #include "core/platform/internal/Console.h"
 #include "core/values/HashMap.h"
-#include "kesto_sdk/api/RefCounted.h"
+#include "core/values/RefCounted.h"
 
 namespace zr::impl {
 

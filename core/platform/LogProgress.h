@@ -4,8 +4,8 @@
 
 #include "core/Api.h"
 #include "core/platform/Log.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
-#include "kesto_sdk/api/RefCounted.h"
 
 // Progress travels through the log as Progress messages whose text is a value, a '|' and a
 // text: "0|" and a title begin, a fraction such as "0.25|" and the title report a step, "1|"

@@ -4,9 +4,9 @@
 
 #include "core/Api.h"
 #include "core/platform/OsError.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
-#include "kesto_sdk/api/RefCounted.h"
 
 // File-system paths as values. '/' is the separator the library writes; '\' is accepted on input
 // and becomes '/'. Paths written on Windows keep their drive designators ("E:/a") and UNC names

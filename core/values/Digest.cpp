@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/platform/Compression.h"
-#include "core/platform/FileSystem.h"
-#include "core/platform/Path.h"
+#include "core/values/internal/Sha256.h"
 
 namespace zr {
 namespace {
@@ -159,80 +157,6 @@ void compressBlocks(uint32_t state[8], const unsigned char* data, uint64_t block
     if (blocks) blocksFunction(state, data, blocks);
 }
 
-/// A running SHA-256: bytes fed in pieces of any size give the digest of one pass.
-class Sha256 {
-public:
-    void feed(const unsigned char* data, uint64_t size) {
-        m_total += size;
-        if (m_held) {
-            uint64_t take = std::min<uint64_t>(64 - m_held, size);
-            std::memcpy(m_block + m_held, data, take);
-            m_held += take;
-            data += take;
-            size -= take;
-            if (m_held < 64) return;
-            compressBlocks(m_state, m_block, 1);
-            m_held = 0;
-        }
-        compressBlocks(m_state, data, size / 64);
-        m_held = size % 64;
-        if (m_held) std::memcpy(m_block, data + size - m_held, m_held);
-    }
-
-    /// The digest as 64 upper-case hexadecimal digits.
-    String finish() {
-        const uint64_t bits = m_total * 8;
-        unsigned char pad[72] = {0x80};
-        // 0x80, then zeros up to 56 mod 64, then the bit count big-endian.
-        const uint64_t padLen = (m_held < 56 ? 56 : 120) - m_held;
-        for (int i = 0; i < 8; ++i)
-            pad[padLen + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-        feed(pad, padLen + 8);
-        unsigned char digest[32];
-        for (int i = 0; i < 8; ++i)
-            storeBigEndian32(digest + 4 * i, m_state[i]);
-        char text[65];
-        static const char kDigits[] = "0123456789ABCDEF";
-        for (int i = 0; i < 32; ++i) {
-            text[2 * i] = kDigits[digest[i] >> 4];
-            text[2 * i + 1] = kDigits[digest[i] & 15];
-        }
-        text[64] = '\0';
-        return String(text, 64);
-    }
-
-private:
-    uint32_t m_state[8] = {kSha256Init[0], kSha256Init[1], kSha256Init[2], kSha256Init[3],
-                           kSha256Init[4], kSha256Init[5], kSha256Init[6], kSha256Init[7]};
-    unsigned char m_block[64] = {};
-    uint64_t m_held = 0;
-    uint64_t m_total = 0;
-};
-
-/// The digest of the file's contents; false when it cannot be opened or a read fails before
-/// its end (a partial digest is never handed out).
-bool sha256File(const String& path, String& digest) {
-    FILE* stream = fs::Fopen(path, "rb");
-    if (!stream) return false;
-    Sha256 sha;
-    // Constant memory whatever the file's size.
-    static constexpr uint64_t kChunk = 64 * 1024;
-    unsigned char chunk[kChunk];
-    bool failed = false;
-    for (;;) {
-        uint64_t got = fs::Fread(chunk, 1, kChunk, stream);
-        sha.feed(chunk, got);
-        if (got < kChunk) {
-            failed = std::ferror(stream) != 0;
-            break;
-        }
-    }
-    fs::Fclose(stream);
-    if (failed) return false;
-    digest = sha.finish();
-    return true;
-}
-
 // ---- MD5 ----
 
 constexpr uint32_t kMd5K[64] = {
@@ -291,17 +215,56 @@ void md5Blocks(uint32_t state[4], const unsigned char* data, uint64_t blocks) {
 
 }  // namespace
 
-String sha256(const char* data, uint64_t size) {
-    Sha256 sha;
-    if (size) sha.feed(reinterpret_cast<const unsigned char*>(data), size);
-    return sha.finish();
+namespace impl {
+
+Sha256::Sha256() {
+    std::memcpy(m_state, kSha256Init, sizeof m_state);
 }
 
-String sha256(String text) {
-    if (text.isEmpty()) return String();
-    String digest;
-    if (Path::isFile(text, true) && sha256File(text, digest)) return digest;
-    return sha256(text.buf(), text.len());
+void Sha256::feed(const unsigned char* data, uint64_t size) {
+    m_total += size;
+    if (m_held) {
+        uint64_t take = std::min<uint64_t>(64 - m_held, size);
+        std::memcpy(m_block + m_held, data, take);
+        m_held += take;
+        data += take;
+        size -= take;
+        if (m_held < 64) return;
+        compressBlocks(m_state, m_block, 1);
+        m_held = 0;
+    }
+    compressBlocks(m_state, data, size / 64);
+    m_held = size % 64;
+    if (m_held) std::memcpy(m_block, data + size - m_held, m_held);
+}
+
+zr::String Sha256::finish() {
+    const uint64_t bits = m_total * 8;
+    unsigned char pad[72] = {0x80};
+    // 0x80, then zeros up to 56 mod 64, then the bit count big-endian.
+    const uint64_t padLen = (m_held < 56 ? 56 : 120) - m_held;
+    for (int i = 0; i < 8; ++i)
+        pad[padLen + i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+    feed(pad, padLen + 8);
+    unsigned char digest[32];
+    for (int i = 0; i < 8; ++i)
+        storeBigEndian32(digest + 4 * i, m_state[i]);
+    char text[65];
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 32; ++i) {
+        text[2 * i] = kDigits[digest[i] >> 4];
+        text[2 * i + 1] = kDigits[digest[i] & 15];
+    }
+    text[64] = '\0';
+    return zr::String(text, 64);
+}
+
+}  // namespace impl
+
+String sha256(const char* data, uint64_t size) {
+    impl::Sha256 sha;
+    if (size) sha.feed(reinterpret_cast<const unsigned char*>(data), size);
+    return sha.finish();
 }
 
 ds::Vector<unsigned char> md5(String text) {
@@ -329,10 +292,10 @@ ds::Vector<unsigned char> md5(String text) {
 }
 
 String md5Hex(String text) {
-    ds::Vector<unsigned char> digest = md5(text);
-    if (digest.empty()) return String();
-    ds::Vector<unsigned char> hex = encodeHex(digest);
-    return String(reinterpret_cast<const char*>(hex.data), hex.size);
+    String hex;
+    for (unsigned char byte : md5(text))
+        hex += String::toHex(byte);
+    return hex;
 }
 
 }  // namespace zr

@@ -5,8 +5,8 @@
 
 #include "core/Api.h"
 #include "core/values/Hash.h"
+#include "core/values/RefCounted.h"
 #include "core/values/Vector.h"
-#include "kesto_sdk/api/RefCounted.h"
 
 namespace zr {
 

@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "core/Api.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/Vector.h"
-#include "kesto_sdk/api/RefCounted.h"
 
 namespace zr {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "core/Api.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
-#include "kesto_sdk/api/RefCounted.h"
 
 namespace zr::sys {
 

@@ -9,8 +9,8 @@
 #include "core/values/BufRef.h"
 #include "core/values/DataType.h"
 #include "core/values/Math.h"
+#include "core/values/RefCounted.h"
 #include "core/values/Vector.h"
-#include "kesto_sdk/api/RefCounted.h"
 
 // The thirteen double classes named without a suffix, each beside its d form:
 //   X(Name, DataTypeOfTheDForm)

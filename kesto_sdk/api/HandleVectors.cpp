@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "kesto_sdk/api/internal/CountAhead.h"
+#include "kesto_sdk/nodes/CountAhead.h"
 
 namespace zr::kesto_sdk {
 namespace {

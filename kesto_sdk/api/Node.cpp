@@ -1,8 +1,8 @@
 #include "kesto_sdk/api/Node.h"
 
 #include "kesto_sdk/api/Iterators.h"
-#include "kesto_sdk/api/internal/FallbackNodeSvg.h"
 #include "kesto_sdk/api/internal/HandleForwarding.h"
+#include "kesto_sdk/icons/FallbackNodeSvg.h"
 
 namespace zr::kesto_sdk {
 

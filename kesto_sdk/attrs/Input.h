@@ -12,11 +12,11 @@
 #include <typeinfo>
 
 #include "core/Api.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/attrs/AttrValue.h"
-#include "kesto_sdk/attrs/Counted.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"

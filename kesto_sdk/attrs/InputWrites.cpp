@@ -15,9 +15,9 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/StateIndex.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/scene/StateIndex.h"
 
 namespace zr::kesto_sdk::impl {
 

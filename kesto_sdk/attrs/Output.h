@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "core/Api.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/Vector.h"
-#include "kesto_sdk/attrs/Counted.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
 #include "kesto_sdk/nodes/GraphVersion.h"

@@ -18,16 +18,4 @@ ZR_API int64_t pinnedCount(PinnedKind kind);
 /// Adds `count` objects of `kind` to those kept for the life of the process.
 void pinObjects(PinnedKind kind, int64_t count);
 
-/// Counts the objects that the code run between its construction and pin() leaves alive, and
-/// pins them. Meant for one thread building a process-wide object: what other threads make
-/// meanwhile is counted with it.
-class PinScope {
-public:
-    PinScope();
-    void pin();
-
-private:
-    int64_t m_before[static_cast<int>(PinnedKind::Count)];
-};
-
 }  // namespace zr::kesto_sdk::impl

@@ -1,7 +1,7 @@
 #include "kesto_sdk/defs/KndMessages.h"
 
 #include "core/platform/Log.h"
-#include "kesto_sdk/defs/KndStartup.h"
+#include "kesto_sdk/defs/TypeWords.h"
 
 namespace zr::kesto_sdk::impl {
 

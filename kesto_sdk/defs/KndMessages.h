@@ -2,7 +2,7 @@
 
 // The messages and type words of the node-definition reader. Every section reader reports
 // through kndError and kndWarning, and names value types through the word lookups below, which
-// read the start-up word maps (KndStartup.h).
+// read the start-up word maps (TypeWords.h).
 
 #include "core/Api.h"
 #include "core/values/DataType.h"

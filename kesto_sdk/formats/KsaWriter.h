@@ -9,6 +9,7 @@
 #include "core/platform/File.h"
 #include "core/values/StringIO.h"
 #include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/nodes/SceneSeam.h"  // nodeToKsa: declared where nodes reach it
 
 namespace zr::kesto_sdk::impl {
 
@@ -22,8 +23,5 @@ ZR_API bool writeKsa(Scene* scene, File file, bool writeDefaults);
 ZR_API bool writeKsaFile(Scene* scene, File& file, bool writeDefaults);
 /// Appends the whole scene's text to `io`; false only for a null scene.
 ZR_API bool serializeKsa(Scene* scene, StringIO& io, bool writeDefaults);
-/// Clears `io` and writes the block of `node`, then with `withDependencies` the blocks of the
-/// nodes it depends on (those of skipped types left out); no header lines. False for null.
-ZR_API bool nodeToKsa(const interfaces::INode* node, StringIO& io, bool writeDefaults, bool withDependencies);
 
 }  // namespace zr::kesto_sdk::impl

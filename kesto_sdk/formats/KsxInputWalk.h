@@ -7,7 +7,7 @@
 #include "core/Api.h"
 #include "core/platform/File.h"
 #include "kesto_sdk/attrs/AttrValue.h"
-#include "kesto_sdk/scene/InputPath.h"
+#include "kesto_sdk/nodes/InputPath.h"
 
 namespace zr::kesto_sdk::impl {
 

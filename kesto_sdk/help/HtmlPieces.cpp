@@ -10,7 +10,7 @@
 #include "core/values/StringIO.h"
 #include "core/values/Time.h"
 #include "kesto_sdk/api/Node.h"
-#include "kesto_sdk/defs/KndStartup.h"
+#include "kesto_sdk/nodes/LibInfo.h"
 
 namespace zr::kesto_sdk::impl {
 

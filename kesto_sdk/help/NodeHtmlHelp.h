@@ -15,12 +15,9 @@
 #include "kesto_sdk/api/Layout.h"
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/api/Types.h"
+#include "kesto_sdk/nodes/SceneSeam.h"  // nodeHtmlHelp: declared where nodes reach it
 
 namespace zr::kesto_sdk::impl {
-
-/// The section of `node`'s type; with `fullPage`, a complete page around it (style sheet and
-/// hidden symbols included). Empty for a null node.
-ZR_API String nodeHtmlHelp(const interfaces::INode* node, bool fullPage);
 
 /// Appends the rows of one listed input to `page`: its row, the rows of its enumeration items
 /// that have help, and with `withMembers` the rows of its members. Inputs whose name begins

@@ -7,20 +7,15 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "core/platform/Compression.h"
 #include "core/platform/CoreIcons.h"
 #include "core/platform/Log.h"
+#include "core/platform/internal/EmbeddedFile.h"
 #include "core/values/HashMap.h"
 #include "kesto_sdk/icons/Svg.h"
 
 // Written at build time from kesto_sdk/icons/svg/*.svg by tools/embed/embed_zlib --set.
 namespace zr::kesto_sdk::impl::embedded {
-struct EmbeddedFile {
-    const char* name;
-    const unsigned char* zlib;
-    uint64_t zlibSize;
-    uint64_t rawSize;
-};
+using zr::impl::EmbeddedFile;
 extern const EmbeddedFile nodeIcons[];
 extern const uint64_t nodeIconsCount;
 }  // namespace zr::kesto_sdk::impl::embedded
@@ -37,8 +32,8 @@ public:
 
     const ds::Vector<unsigned char>& bytes() {
         std::call_once(m_once, [this] {
-            ds::Vector<unsigned char> inflated = decompress(m_file.zlib, m_file.zlibSize, false, m_file.rawSize);
-            if (inflated.size != m_file.rawSize)
+            ds::Vector<unsigned char> inflated;
+            if (!zr::impl::inflateEmbedded(m_file, inflated))
                 logError("The embedded icon '%s' could not be inflated.", m_file.name);
             else
                 m_bytes = std::move(inflated);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The one entry into the importers of foreign scenes: a file goes by its extension to the
-// scene's own readers, to the USD importer or to the model importer.
+// The one entry into the importers of foreign scenes: a file goes by its type (the scene's table)
+// to the scene's own readers, to the USD importer or to the model importer.
 
 #include "core/Api.h"
 #include "core/platform/Path.h"
@@ -9,17 +9,12 @@
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Observers.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/scene/FileTypes.h"
 
 namespace zr::kesto_sdk::impl {
 
-/// Result codes of the importers: 0 success; 1 the file could not be read (missing, refused by
-/// its reader, or a reader that is not available); 2 the reader raised an exception.
-enum ImportCode : int { kImportOk = 0, kImportFailed = 1, kImportRaised = 2 };
-
-/// Reads or merges (`merge`) the file at `path` into `scene`; `result` receives the node that
-/// stands for the import (the model importer's root group). 0 on success, else the failing
-/// reader's code; every failure is logged by the branch that failed.
-ZR_API int importFile(String path, kesto_sdk::Scene scene, kesto_sdk::Node& result, SceneProgress* progress, bool merge);
+// importFile(), the entry, and the importers' result codes are declared with the scene's table
+// of file types (kesto_sdk/scene/FileTypes.h), which the dispatcher goes by.
 
 /// kImportFailed, logged ("path is empty.", "path does not exist."), when the model file
 /// `sourcePath` (queried as `path`) cannot be read at all; kImportOk otherwise.

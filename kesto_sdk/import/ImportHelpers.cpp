@@ -153,4 +153,9 @@ void setupDefaultCamera(Scene scene, const NodeVector& candidates) {
     }
 }
 
+const String& aiNameKey() {
+    static const String key("aiName");
+    return key;
+}
+
 }  // namespace zr::kesto_sdk::impl

@@ -10,6 +10,7 @@
 #include "core/values/BufRef.h"
 #include "core/values/MathMat.h"
 #include "core/values/MathVec.h"
+#include "core/values/String.h"
 #include "kesto_sdk/api/HandleVectors.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Scene.h"
@@ -89,5 +90,9 @@ ZR_API void ensureDefaultEnvironment(Scene scene);
 /// or else the first of `candidates`, or else a new default camera rig, placed under two
 /// transforms below the world and framed on the imported meshes.
 ZR_API void setupDefaultCamera(Scene scene, const NodeVector& candidates);
+
+/// The name of the string member that the model importer puts in the metadata of an imported
+/// material's "name" input: "aiName".
+ZR_API const String& aiNameKey();
 
 }  // namespace zr::kesto_sdk::impl

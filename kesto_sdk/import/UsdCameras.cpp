@@ -8,7 +8,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/schema/Camera.h"
@@ -73,7 +73,7 @@ const char* filmFitOf(const String& policy) {
 
 }  // namespace
 
-Node UsdReader::readCamera(Node& made, bool* existed, Node, Node holder, const usd::Prim& prim, const String& nodeName,
+Node UsdImporter::readCamera(Node& made, bool* existed, Node, Node holder, const usd::Prim& prim, const String& nodeName,
                            const String& displayName, const String& pathKey) {
     if (!prim.valid()) return made = Node(nullptr);
     if (usd::isUsdDebug())

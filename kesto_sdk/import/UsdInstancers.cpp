@@ -8,7 +8,7 @@
 #include "core/values/BufRef.h"
 #include "kesto_sdk/import/ImportHelpers.h"
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "usd/schema/SchemaRegistry.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/schema/PointInstancer.h"
@@ -43,7 +43,7 @@ void appendChild(Node instancer, const Node& child) { inputNamed(instancer, "chi
 
 }  // namespace
 
-Node UsdReader::readPointInstancer(Node& made, bool* existed, Node inheritedMaterial, Node, const usd::Prim& prim,
+Node UsdImporter::readPointInstancer(Node& made, bool* existed, Node inheritedMaterial, Node, const usd::Prim& prim,
                                    const String& nodeName, const String& displayName, const String& pathKey) {
     made = Node(nullptr);
     if (usd::isUsdDebug())
@@ -95,7 +95,7 @@ Node UsdReader::readPointInstancer(Node& made, bool* existed, Node inheritedMate
     return made = instancer;
 }
 
-Node UsdReader::walkPrototype(Node inheritedMaterial, const usd::Prim& prototype) {
+Node UsdImporter::walkPrototype(Node inheritedMaterial, const usd::Prim& prototype) {
     const bool placedByWalk = !isImportablePrim(prototype) || prototype.isPseudoRoot() ||
                               prototype.isA(usd::SchemaType::Xformable) || prototype.isA(usd::SchemaType::Material) ||
                               prototype.isA(usd::SchemaType::Shader) || prototype.isA(usd::SchemaType::GeomSubset);

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/platform/Log.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/schema/SchemaRegistry.h"
@@ -26,7 +26,7 @@ void debugRead(const char* what, const String& displayName, const String& nodeNa
         logCustomTs("read %s %s (name: %s, usdpath: %s)", what, displayName.buf(), nodeName.buf(), pathKey.buf());
 }
 
-double generatorFactor(const UsdReader& reader) { return reader.generatedByBlender ? kPi : 1.0; }
+double generatorFactor(const UsdImporter& reader) { return reader.generatedByBlender ? kPi : 1.0; }
 
 // An intensity the normalising loops can bring below 100: an infinite one becomes the largest
 // float, a NaN 0 (no light rather than a value no renderer can use).
@@ -67,7 +67,7 @@ void setRenderFlags(Node holder, const KsaSnippetResult& record, Node fallback) 
 }
 
 // The "temperature" node feeding the light's colour, when the light enables it; its output.
-Output temperatureFeed(UsdReader& reader, const UsdReader::LightApiValues& light, const String& nodeName,
+Output temperatureFeed(UsdImporter& reader, const UsdImporter::LightApiValues& light, const String& nodeName,
                        const String& displayName, std::initializer_list<Input> colorInputs) {
     if (!light.enableColorTemperature) return Output();
     Node node = reader.findOrCreateNode(nullptr, "temperature", nodeName + "_t", displayName);
@@ -79,7 +79,7 @@ Output temperatureFeed(UsdReader& reader, const UsdReader::LightApiValues& light
 
 // The light's emissive material (the snippet's, or a new "<name>_mat" unless an emitter is
 // inherited) set as the holder's material; true when this call created it.
-bool emitterMaterial(UsdReader& reader, KsaSnippetResult& record, Node inheritedMaterial, Node holder,
+bool emitterMaterial(UsdImporter& reader, KsaSnippetResult& record, Node inheritedMaterial, Node holder,
                      const usd::Prim& prim, const String& nodeName, const String& displayName) {
     bool created = false;
     if (!record.emitter && !(inheritedMaterial && inheritedMaterial.isTypeOf("emitter"))) {
@@ -96,7 +96,7 @@ bool emitterMaterial(UsdReader& reader, KsaSnippetResult& record, Node inherited
 }
 
 // The colour, scaled intensity and shared multiplier every light node of the lights takes.
-void setLightBasics(Node light, const UsdReader::LightApiValues& values, double intensity, Output multiplier) {
+void setLightBasics(Node light, const UsdImporter::LightApiValues& values, double intensity, Output multiplier) {
     inputNamed(light, "color") = values.color;
     inputNamed(light, "intensity") = intensity;
     inputNamed(light, "multiplier") |= multiplier;
@@ -104,7 +104,7 @@ void setLightBasics(Node light, const UsdReader::LightApiValues& values, double 
 
 }  // namespace
 
-UsdReader::LightApiValues UsdReader::readLightApi(const usd::Prim& prim, usd::Time time) const {
+UsdImporter::LightApiValues UsdImporter::readLightApi(const usd::Prim& prim, usd::Time time) const {
     LightApiValues values;
     if (!prim.hasApi(usd::ApiSchema::LightAPI)) return values;
     values.intensity = attrValueOr(prim.attr("inputs:intensity"), time, 1.0f);
@@ -115,7 +115,7 @@ UsdReader::LightApiValues UsdReader::readLightApi(const usd::Prim& prim, usd::Ti
     return values;
 }
 
-UsdReader::ShapingApiValues UsdReader::readShapingApi(const usd::Prim& prim, usd::Time time) const {
+UsdImporter::ShapingApiValues UsdImporter::readShapingApi(const usd::Prim& prim, usd::Time time) const {
     ShapingApiValues values;
     if (!prim.hasApi(usd::ApiSchema::ShapingAPI)) return values;
     values.hasShapingApi = true;
@@ -124,7 +124,7 @@ UsdReader::ShapingApiValues UsdReader::readShapingApi(const usd::Prim& prim, usd
     return values;
 }
 
-Node UsdReader::hiddenLightFlagsNode() {
+Node UsdImporter::hiddenLightFlagsNode() {
     if (hiddenLightFlags) return hiddenLightFlags;
     hiddenLightFlags = findOrCreateNode(nullptr, "renderFlags", "hiddenLightFlags", String());
     for (const char* flag : {"visibleToCamera", "visibleInReflection", "visibleInRefraction", "visibleToIndirect"})
@@ -132,7 +132,7 @@ Node UsdReader::hiddenLightFlagsNode() {
     return hiddenLightFlags;
 }
 
-Node UsdReader::hiddenSphereLightFlagsNode() {
+Node UsdImporter::hiddenSphereLightFlagsNode() {
     if (hiddenSphereLightFlags) return hiddenSphereLightFlags;
     hiddenSphereLightFlags = findOrCreateNode(nullptr, "renderFlags", "hiddenSphereLightFlags", String());
     for (const char* flag : {"visibleToCamera", "visibleInReflection", "visibleInRefraction"})
@@ -140,7 +140,7 @@ Node UsdReader::hiddenSphereLightFlagsNode() {
     return hiddenSphereLightFlags;
 }
 
-Output UsdReader::lightsMultiplierNode() {
+Output UsdImporter::lightsMultiplierNode() {
     if (lightMultiplier) return lightMultiplier;
     Node node = findOrCreateNode(nullptr, "number", "lightsMultiplier", String());
     Input value = inputNamed(node, "value");
@@ -150,7 +150,7 @@ Output UsdReader::lightsMultiplierNode() {
     return lightMultiplier;
 }
 
-Output UsdReader::directionalLightsMultiplierNode() {
+Output UsdImporter::directionalLightsMultiplierNode() {
     if (directionalLightMultiplier) return directionalLightMultiplier;
     Node node = findOrCreateNode(nullptr, "number", "directionalLightsMultiplier", String());
     Input value = inputNamed(node, "value");
@@ -163,7 +163,7 @@ Output UsdReader::directionalLightsMultiplierNode() {
 namespace {
 
 // Disk and rectangle lights: an area light of `shape` and size, its emitter, the holder's flip.
-Node readAreaLight(UsdReader& reader, Node& made, bool* existed, Node inheritedMaterial, Node holder,
+Node readAreaLight(UsdImporter& reader, Node& made, bool* existed, Node inheritedMaterial, Node holder,
                    const usd::Prim& prim, const String& nodeName, const String& displayName, bool disk) {
     KsaSnippetResult record = reader.readKsaNodes(
         prim, StringVector{String("areaLight"), String("emitter"), String("texture"), String("emitterProjector"),
@@ -179,7 +179,7 @@ Node readAreaLight(UsdReader& reader, Node& made, bool* existed, Node inheritedM
         }
         return made = record.areaLight;
     }
-    const UsdReader::LightApiValues values = reader.readLightApi(prim, reader.timeCode);
+    const UsdImporter::LightApiValues values = reader.readLightApi(prim, reader.timeCode);
     Node light = reader.findOrCreateNode(existed, "areaLight", nodeName, displayName);
     record.areaLight = light;
     setLightBasics(light, values, generatorFactor(reader) * double(values.intensity), reader.lightsMultiplierNode());
@@ -202,19 +202,19 @@ Node readAreaLight(UsdReader& reader, Node& made, bool* existed, Node inheritedM
 
 }  // namespace
 
-Node UsdReader::readDiskLight(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim,
+Node UsdImporter::readDiskLight(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim,
                               const String& nodeName, const String& displayName, const String& pathKey) {
     debugRead("disk light", displayName, nodeName, pathKey);
     return readAreaLight(*this, made, existed, inheritedMaterial, holder, prim, nodeName, displayName, true);
 }
 
-Node UsdReader::readRectLight(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim,
+Node UsdImporter::readRectLight(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim,
                               const String& nodeName, const String& displayName, const String& pathKey) {
     debugRead("rect light", displayName, nodeName, pathKey);
     return readAreaLight(*this, made, existed, inheritedMaterial, holder, prim, nodeName, displayName, false);
 }
 
-Node UsdReader::readDistantLight(Node& made, bool* existed, Node, Node holder, const usd::Prim& prim,
+Node UsdImporter::readDistantLight(Node& made, bool* existed, Node, Node holder, const usd::Prim& prim,
                                  const String& nodeName, const String& displayName, const String& pathKey) {
     debugRead("distant light", displayName, nodeName, pathKey);
     KsaSnippetResult record = readKsaNodes(prim, StringVector{String("directionalLight"), String("renderFlags")});
@@ -232,7 +232,7 @@ Node UsdReader::readDistantLight(Node& made, bool* existed, Node, Node holder, c
     return made = record.directionalLight;
 }
 
-Node UsdReader::readDomeLight(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
+Node UsdImporter::readDomeLight(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
                               const String& displayName, const String& pathKey) {
     debugRead("dome light", displayName, nodeName, pathKey);
     const LightApiValues values = readLightApi(prim, timeCode);
@@ -271,7 +271,7 @@ Node UsdReader::readDomeLight(Node& made, bool* existed, Node, Node, const usd::
     return made = dome;
 }
 
-Node UsdReader::readSphereLight(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim,
+Node UsdImporter::readSphereLight(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim,
                                 const String& nodeName, const String& displayName, const String& pathKey) {
     debugRead("sphere light", displayName, nodeName, pathKey);
     const LightApiValues values = readLightApi(prim, timeCode);

@@ -6,7 +6,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/import/UsdSnippets.h"
 #include "usd/Diagnostics.h"
 #include "usd/schema/MaterialBinding.h"
@@ -14,7 +14,7 @@
 
 namespace zr::kesto_sdk::impl {
 
-usd::Prim UsdReader::boundMaterialOf(const usd::Prim& prim) const {
+usd::Prim UsdImporter::boundMaterialOf(const usd::Prim& prim) const {
     for (const String& purpose : materialBindingPurposes) {
         const usd::Prim material = usd::boundMaterial(prim, purpose, true);
         if (material.valid()) return material;
@@ -22,7 +22,7 @@ usd::Prim UsdReader::boundMaterialOf(const usd::Prim& prim) const {
     return usd::Prim();
 }
 
-bool UsdReader::cachedMaterialNode(const usd::Prim& materialPrim, Node& node) {
+bool UsdImporter::cachedMaterialNode(const usd::Prim& materialPrim, Node& node) {
     const String key = primPathKey(rootName, materialPrim);
     if (key.isEmpty()) return false;
     if (!materialCache.contains(key)) readMaterial(materialPrim);
@@ -45,7 +45,7 @@ usd::Prim chooseSurface(const std::vector<usd::Prim>& surfaces) {
 
 }  // namespace
 
-Node UsdReader::snippetMaterial(const usd::Prim& prim, const String& text) {
+Node UsdImporter::snippetMaterial(const usd::Prim& prim, const String& text) {
     Scene target = snippetScene();
     if (!target) return Node(nullptr);
     std::unordered_set<const void*> before;
@@ -61,7 +61,7 @@ Node UsdReader::snippetMaterial(const usd::Prim& prim, const String& text) {
     return merge ? Node(scene.cloneNode(candidate, true, true)) : candidate;
 }
 
-Node UsdReader::readMaterial(const usd::Prim& prim, bool* made) {
+Node UsdImporter::readMaterial(const usd::Prim& prim, bool* made) {
     if (made) *made = false;
     if (!prim.valid()) return Node(nullptr);
     if (!prim.isA(usd::SchemaType::Material)) {

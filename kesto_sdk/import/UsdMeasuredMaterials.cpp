@@ -5,7 +5,7 @@
 
 #include "core/platform/Log.h"
 #include "core/values/StringIO.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/Text.h"
@@ -110,7 +110,7 @@ void takeColorOf(Input input, const Node& source) {
 
 }  // namespace
 
-Node UsdReader::readSpectralMaterial(const String& type, const usd::Prim& shader, const String& nodeName,
+Node UsdImporter::readSpectralMaterial(const String& type, const usd::Prim& shader, const String& nodeName,
                                      const String& label, const SpectralSurface& surface) {
     // The kind is compared as the preview surface reads it, also when a caller passes it raw.
     const String kind = type.trim().toLower(true);

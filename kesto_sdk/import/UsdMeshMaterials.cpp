@@ -8,7 +8,7 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/ImportHelpers.h"
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/schema/Subsets.h"
@@ -74,7 +74,7 @@ usd::Prim materialOfBindingRel(const usd::Prim& subset, bool& bound) {
 
 }  // namespace
 
-void readMeshMaterials(UsdReader& reader, Node holder, Node& currentMaterial, const usd::Prim& mesh,
+void readMeshMaterials(UsdImporter& reader, Node holder, Node& currentMaterial, const usd::Prim& mesh,
                        const usd::Array<int32_t>& counts, const String& displayName, const String& pathKey) {
     if (!holder) return;
     Node bound(nullptr);

@@ -10,12 +10,12 @@
 
 #include "core/Api.h"
 #include "kesto_sdk/api/Node.h"
+#include "usd/Value.h"
 #include "usd/stage/Stage.h"
-#include "usd/value/Value.h"
 
 namespace zr::kesto_sdk::impl {
 
-class UsdReader;
+class UsdImporter;
 
 /// The number of polygons the fan split makes of a face of `n` vertices: (n - 1) / 2, none
 /// below three vertices.
@@ -31,7 +31,7 @@ ZR_API std::vector<uint32_t> subsetPolygons(const usd::Array<int32_t>& counts, c
 /// (which then becomes it), and writes one element of the holder's `materials` per subset of
 /// the "materialBind" family that names a material, with the subset's polygons. `counts`: the
 /// mesh's face vertex counts.
-ZR_API void readMeshMaterials(UsdReader& reader, Node holder, Node& currentMaterial, const usd::Prim& mesh,
+ZR_API void readMeshMaterials(UsdImporter& reader, Node holder, Node& currentMaterial, const usd::Prim& mesh,
                               const usd::Array<int32_t>& counts, const String& displayName, const String& pathKey);
 
 }  // namespace zr::kesto_sdk::impl

@@ -13,7 +13,7 @@
 #include "kesto_sdk/import/ImportHelpers.h"
 #include "kesto_sdk/import/UsdMeshMaterials.h"
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/schema/Primvars.h"
@@ -165,7 +165,7 @@ void applySubdivision(const usd::Prim& prim, usd::Time time, Node mesh) {
 
 }  // namespace
 
-Node UsdReader::readMesh(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim, const String& nodeName,
+Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, Node holder, const usd::Prim& prim, const String& nodeName,
                          const String& displayName, const String& pathKey) {
     made = Node(nullptr);
     const bool debug = usd::isUsdDebug();

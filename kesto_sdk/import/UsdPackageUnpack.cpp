@@ -9,7 +9,7 @@
 #include "core/platform/Path.h"
 #include "core/platform/StandardDirs.h"
 #include "core/platform/Zip.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 
 namespace zr::kesto_sdk::impl {
@@ -38,7 +38,7 @@ bool mayCreate(const String& text) {
 
 }  // namespace
 
-String UsdReader::usdzOutputDir(bool& refused) {
+String UsdImporter::usdzOutputDir(bool& refused) {
     refused = false;
     const String fileName = inputFile.file(true);
     String text;
@@ -70,7 +70,7 @@ String UsdReader::usdzOutputDir(bool& refused) {
     return FilePath::join(text, fileName);
 }
 
-int UsdReader::unpackUsdz(String& fileToOpen) {
+int UsdImporter::unpackUsdz(String& fileToOpen) {
     bool refused = false;
     const String outDir = usdzOutputDir(refused);
     if (refused) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/platform/Log.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/Diagnostics.h"
 
@@ -134,7 +134,7 @@ String spdTable(const usd::Array<usd::Float2>& pairs, const String& unit) {
 
 }  // namespace
 
-Node UsdReader::readPreviewSurface(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
+Node UsdImporter::readPreviewSurface(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
                                    const String& nodeName, const String& label) {
     // Inputs are read, and their networks translated, in one fixed order.
     SurfaceInputs in;

@@ -2,13 +2,13 @@
 // reader, the render products and the path keys of the render camera.
 
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "usd/schema/RenderSettings.h"
 
 namespace zr::kesto_sdk::impl {
 
-void UsdReader::readRenderSettings() {
+void UsdImporter::readRenderSettings() {
     materialBindingPurposes.clear();
     renderProducts.clear();
     renderCameraKeys.clear();

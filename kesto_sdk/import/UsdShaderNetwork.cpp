@@ -7,7 +7,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "usd/schema/SchemaRegistry.h"
 #include "usd/schema/Shading.h"
 
@@ -32,7 +32,7 @@ private:
 
 }  // namespace
 
-Node UsdReader::translateShaderNetwork(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
+Node UsdImporter::translateShaderNetwork(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
                                       const String& inputName) {
     if (!shader.valid()) return Node(nullptr);
     // A connection back to a shader still being translated would recurse without end.

@@ -2,7 +2,7 @@
 // nodes, their sizes set unchanged from the prims' size attributes (schema fallbacks included).
 
 #include "core/platform/Log.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 
@@ -39,7 +39,7 @@ Mat4 planeAxisTransform(const String& axis) {
 
 }  // namespace
 
-Node UsdReader::readCapsule(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
+Node UsdImporter::readCapsule(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
                             const String& displayName, const String& pathKey) {
     if (!prim.valid()) return made = Node(nullptr);
     debugRead("capsule", displayName, nodeName, pathKey);
@@ -49,7 +49,7 @@ Node UsdReader::readCapsule(Node& made, bool* existed, Node, Node, const usd::Pr
     return made = node;
 }
 
-Node UsdReader::readCube(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
+Node UsdImporter::readCube(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
                          const String& displayName, const String& pathKey) {
     debugRead("cube", displayName, nodeName, pathKey);
     Node node = findOrCreateNode(existed, "box", nodeName, displayName);
@@ -58,7 +58,7 @@ Node UsdReader::readCube(Node& made, bool* existed, Node, Node, const usd::Prim&
     return made = node;
 }
 
-Node UsdReader::readCylinder(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
+Node UsdImporter::readCylinder(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
                              const String& displayName, const String& pathKey) {
     if (!prim.valid()) return made = Node(nullptr);
     debugRead("cylinder", displayName, nodeName, pathKey);
@@ -68,7 +68,7 @@ Node UsdReader::readCylinder(Node& made, bool* existed, Node, Node, const usd::P
     return made = node;
 }
 
-Node UsdReader::readSphere(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
+Node UsdImporter::readSphere(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
                            const String& displayName, const String& pathKey) {
     if (!prim.valid()) return made = Node(nullptr);
     debugRead("sphere", displayName, nodeName, pathKey);
@@ -77,7 +77,7 @@ Node UsdReader::readSphere(Node& made, bool* existed, Node, Node, const usd::Pri
     return made = node;
 }
 
-Node UsdReader::readPlane(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
+Node UsdImporter::readPlane(Node& made, bool* existed, Node, Node, const usd::Prim& prim, const String& nodeName,
                           const String& displayName, const String& pathKey) {
     if (!prim.valid()) return made = Node(nullptr);
     debugRead("plane", displayName, nodeName, pathKey);

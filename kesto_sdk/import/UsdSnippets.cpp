@@ -11,7 +11,7 @@
 #include "core/platform/Log.h"
 #include "core/values/StringVector.h"
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
@@ -174,9 +174,9 @@ bool parseStageSnippet(Scene scene, const String& text, const String& what, bool
 // ---- Snippets of the read ----
 
 // Where a prim's snippet is parsed: the target scene, or when merging a scene of its own.
-Scene UsdReader::snippetScene() { return merge ? scratchScene.clone() : scene; }
+Scene UsdImporter::snippetScene() { return merge ? scratchScene.clone() : scene; }
 
-Node UsdReader::readKsaNode(const usd::Prim& prim, const String& type) {
+Node UsdImporter::readKsaNode(const usd::Prim& prim, const String& type) {
     const String text = readKsaAttribute(prim);
     if (text.isEmpty()) return Node(nullptr);
     Scene parsed = snippetScene();
@@ -195,7 +195,7 @@ Node UsdReader::readKsaNode(const usd::Prim& prim, const String& type) {
     return Node(nullptr);
 }
 
-KsaSnippetResult UsdReader::readKsaNodes(const usd::Prim& prim, const StringVector& types) {
+KsaSnippetResult UsdImporter::readKsaNodes(const usd::Prim& prim, const StringVector& types) {
     KsaSnippetResult result;
     const String text = readKsaAttribute(prim);
     if (text.isEmpty()) return result;
@@ -220,7 +220,7 @@ KsaSnippetResult UsdReader::readKsaNodes(const usd::Prim& prim, const StringVect
     return result;
 }
 
-void UsdReader::applyProcessData(Scene target, bool pre, const StringVector& texts) {
+void UsdImporter::applyProcessData(Scene target, bool pre, const StringVector& texts) {
     if (!target || texts.empty()) return;
     const char* kind = pre ? "pre" : "post";
     for (String text : texts) {

@@ -4,7 +4,7 @@
 #include "core/platform/Log.h"
 #include "core/platform/Path.h"
 #include "kesto_sdk/api/EnumItem.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/package/Package.h"
 #include "usd/Text.h"
@@ -37,7 +37,7 @@ String usdzInnerPath(const usd::AssetPath& asset) {
     return FilePath::normalize(withoutClosingBrackets(resolved).replace(".usdz[", "/", false, true));
 }
 
-String UsdReader::texturePathOf(const usd::AssetPath& asset) const {
+String UsdImporter::texturePathOf(const usd::AssetPath& asset) const {
     // A member of the archive this read unpacked lies in the folder it was unpacked to.
     usd::PackagePath parts;
     if (!unpackedDir.isEmpty() && usd::PackagePath::split(usd::view(asset.resolved), parts) && parts.members.size() == 1 &&
@@ -47,7 +47,7 @@ String UsdReader::texturePathOf(const usd::AssetPath& asset) const {
     return usdzInnerPath(asset);
 }
 
-void UsdReader::resolveTexturePath(Node node, const StringVector& dirs) {
+void UsdImporter::resolveTexturePath(Node node, const StringVector& dirs) {
     if (!node.isTypeOf("inputPath")) return;
     const FilePath path(node.asPath(), true);
     if (path.isEmpty() || path.isFile()) return;
@@ -87,7 +87,7 @@ void KsaSnippetResult::applyOverrides(const NodeVector& list) {
     }
 }
 
-void UsdReader::reportProgress(const String& message, double fraction) {
+void UsdImporter::reportProgress(const String& message, double fraction) {
     if (progress) progress->onProgress(message, fraction);
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/platform/Path.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/utils/PbrTextureSet.h"
@@ -28,7 +28,7 @@ math::Vec2 widen(const math::Vec2f& v) { return math::Vec2{double(v.x), double(v
 
 }  // namespace
 
-Node UsdReader::readUvTexture(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
+Node UsdImporter::readUvTexture(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
                               const String& inputName, const String& nodeName, const String& label) {
     const bool strictAlpha = attrValueOr(shader.attr("kesto:strictAlpha"), timeCode, int32_t(1)) != 0;
 
@@ -91,7 +91,7 @@ Node UsdReader::readUvTexture(const usd::Prim& material, const usd::Prim& nodeGr
     return texture;
 }
 
-Node UsdReader::readTransform2d(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
+Node UsdImporter::readTransform2d(const usd::Prim& material, const usd::Prim& nodeGraph, const usd::Prim& shader,
                                 const String& nodeName, const String& label) {
     math::Vec2f in{0.0f, 0.0f};
     float rotation = 0.0f;

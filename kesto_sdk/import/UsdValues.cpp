@@ -4,7 +4,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/Text.h"
 #include "usd/schema/SchemaRegistry.h"
@@ -52,7 +52,7 @@ usd::Prim producingSource(usd::Prim source, ShaderInputLink& link) {
 
 // The steps every typed member of readShaderInput shares.
 template <class T>
-ShaderInputLink readInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
+ShaderInputLink readInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                           const usd::Prim& shader, const String& name, T& value) {
     value = inputValueOr(shader, name, reader.timeCode, value);
     ShaderInputLink link;
@@ -141,7 +141,7 @@ usd::Token inputValueOr(const usd::Prim& shader, const String& name, usd::Time t
 }
 
 #define ZR_USD_READ_SHADER_INPUT(T)                                                                              \
-    ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,   \
+    ShaderInputLink readShaderInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,   \
                                     const usd::Prim& shader, const String& name, T& value) {                    \
         return readInput(reader, material, nodeGraph, shader, name, value);                                      \
     }

@@ -22,7 +22,7 @@
 
 namespace zr::kesto_sdk::impl {
 
-class UsdReader;
+class UsdImporter;
 
 // ---- Typed attribute reads ----
 
@@ -82,21 +82,21 @@ struct ZR_API ShaderInputLink {
 /// Reads the shader input `name` into `value` (which holds the caller's default on entry) and
 /// translates its connected network, if any, through the reader. `material` and `nodeGraph`
 /// are handed to the network translation unchanged.
-ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
+ZR_API ShaderInputLink readShaderInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                                        const usd::Prim& shader, const String& name, int& value);
-ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
+ZR_API ShaderInputLink readShaderInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                                        const usd::Prim& shader, const String& name, float& value);
-ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
+ZR_API ShaderInputLink readShaderInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                                        const usd::Prim& shader, const String& name, math::Rgba& value);
-ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
+ZR_API ShaderInputLink readShaderInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                                        const usd::Prim& shader, const String& name, math::Vec2f& value);
-ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
+ZR_API ShaderInputLink readShaderInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                                        const usd::Prim& shader, const String& name, math::Vec3& value);
-ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
+ZR_API ShaderInputLink readShaderInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                                        const usd::Prim& shader, const String& name, math::Vec4f& value);
-ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
+ZR_API ShaderInputLink readShaderInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                                        const usd::Prim& shader, const String& name, usd::AssetPath& value);
-ZR_API ShaderInputLink readShaderInput(UsdReader& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
+ZR_API ShaderInputLink readShaderInput(UsdImporter& reader, const usd::Prim& material, const usd::Prim& nodeGraph,
                                        const usd::Prim& shader, const String& name, usd::Token& value);
 /// The output of the link's node that a connection to it uses: "outR", "outG" or "outB" for a
 /// source named after a channel (ignoring case), else `defaultName`; "Inv" appended when

@@ -6,7 +6,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "usd/schema/SchemaRegistry.h"
 #include "usd/schema/XformCache.h"
 #include "kesto_sdk/scene/HandleInputs.h"
@@ -40,7 +40,7 @@ void appendNewChild(const Node& parent, const Node& child) {
 
 }  // namespace
 
-UsdReader::WalkResult UsdReader::walkPrim(Node inheritedMaterial, Node parent, const usd::Prim& prim, int depth) {
+UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node parent, const usd::Prim& prim, int depth) {
     WalkResult result{parent, Node(nullptr)};
     if (!isImportablePrim(prim)) return result;
     if (depth > kMaxWalkDepth) {

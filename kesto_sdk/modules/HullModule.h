@@ -4,10 +4,13 @@
 
 #include <vector>
 
+#include "core/values/MathVec.h"
 #include "kesto_sdk/modules/PackageModules.h"
-#include "kesto_sdk/utils/OrientedBox.h"
 
 namespace zr::kesto_sdk::impl {
+
+// The box the search answers (utils/OrientedBox.h): the tables sit below the floors that use them.
+struct BoxFit;
 
 struct HullModule {
     ModuleHeader header;

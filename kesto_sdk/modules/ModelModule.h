@@ -1,6 +1,6 @@
 #pragma once
 
-// The table of the model import module (Assimp): the model importer of ModelImporter.h.
+// The table of the model import module (Assimp): the model importer of AssimpImporter.h.
 
 #include "core/values/String.h"
 #include "kesto_sdk/api/Node.h"

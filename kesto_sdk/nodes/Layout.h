@@ -9,11 +9,11 @@
 
 #include "core/Api.h"
 #include "core/values/HashMap.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Layout.h"
-#include "kesto_sdk/attrs/Counted.h"
 
 namespace zr::kesto_sdk::impl {
 

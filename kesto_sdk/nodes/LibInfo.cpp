@@ -19,6 +19,7 @@
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/api/Sdk.h"
 #include "kesto_sdk/attrs/LiveCount.h"
 
 namespace zr::kesto_sdk::impl {
@@ -37,7 +38,7 @@ struct LoadCounts {
     ds::HashMap<String, int64_t> counts;
 };
 
-LoadCounts& libInitCounts() {
+LoadCounts& loadRegistry() {
     static LoadCounts* const counts = new LoadCounts;
     return *counts;
 }
@@ -107,7 +108,7 @@ LibInfo::~LibInfo() {
 int64_t LibInfo::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::LibInfo); }
 
 int64_t LibInfo::loadCount(const String& libPath) {
-    LoadCounts& registry = libInitCounts();
+    LoadCounts& registry = loadRegistry();
     std::lock_guard<std::mutex> guard(registry.mutex);
     const auto* entry = registry.counts.findEntry(libPath);
     return entry ? entry->value : 0;
@@ -210,7 +211,7 @@ bool LibInfo::readHeader() {
 }
 
 bool LibInfo::registerLoad() {
-    LoadCounts& registry = libInitCounts();
+    LoadCounts& registry = loadRegistry();
     std::lock_guard<std::mutex> guard(registry.mutex);
     int64_t& count = registry.counts[m_libPath];
     if (!m_module) return true;
@@ -234,7 +235,7 @@ bool LibInfo::registerLoad() {
 
 bool LibInfo::unload() {
     {
-        LoadCounts& registry = libInitCounts();
+        LoadCounts& registry = loadRegistry();
         std::lock_guard<std::mutex> guard(registry.mutex);
         auto* entry = m_libPath.isEmpty() ? nullptr : registry.counts.findEntry(m_libPath);
         if (entry && m_libInit && --entry->value == 0 && m_libFree) {
@@ -335,6 +336,21 @@ interfaces::ISvg* LibInfo::renderSvg(int width, int height, unsigned int backgro
     interfaces::ISvg* svg = impl_createSvg();
     if (svg) svg->render(width, height, m_svgIcon, background, bgr);
     return svg;
+}
+
+const Version& sdkVersion() {
+    static const Version version = kestoSdkVersion();
+    return version;
+}
+
+ds::HashMap<String, int64_t>& libInitCounts() {
+    static ds::HashMap<String, int64_t> counts;
+    return counts;
+}
+
+std::mutex& libInitCountsMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 }  // namespace zr::kesto_sdk::impl

@@ -7,13 +7,15 @@
 // library object of that path lets go.
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/Api.h"
 #include "core/platform/DynamicLibrary.h"
 #include "core/values/HashMap.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
+#include "core/values/Version.h"
 #include "kesto_sdk/api/LibInfo.h"
-#include "kesto_sdk/attrs/Counted.h"
 #include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
@@ -96,5 +98,13 @@ private:
     LibProc m_libFree = nullptr;
     ds::HashMap<String, TypeProcs> m_typeProcs;
 };
+
+/// The SDK version: 26.4.0.0.
+ZR_API const Version& sdkVersion();
+
+/// A count per native library path, guarded by libInitCountsMutex() (not recursive); nothing
+/// fills it: LibInfo counts the loads of each library itself (LibInfo::loadCount).
+ZR_API ds::HashMap<String, int64_t>& libInitCounts();
+ZR_API std::mutex& libInitCountsMutex();
 
 }  // namespace zr::kesto_sdk::impl

@@ -10,7 +10,6 @@
 #include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -23,7 +22,7 @@ using interfaces::INode;
 Node* own(INode* node) { return Node::fromInterface(node); }
 
 INode* newDefinition(Scene* scene, const String& type) {
-    auto* def = new Node(scene, type, type);
+    auto* def = new Node(sceneLinkOf(scene), type, type);
     def->setBases(StringVector{String("node")});
     auto* name = static_cast<Input*>(def->createInput(String("name"), AttrType::String));
     if (name) {
@@ -39,7 +38,7 @@ INode* createFromDefinition(INode* definition, Scene* scene, const String& name)
     Node* prototype = own(definition);
     if (!prototype) return nullptr;
     try {
-        return prototype->create(scene, name);
+        return prototype->create(sceneLinkOf(scene), name);
     } catch (const std::exception& e) {
         logError("Cannot create node '%s' of type '%s': %s.", name.buf(), prototype->type().buf(), e.what());
     } catch (...) {

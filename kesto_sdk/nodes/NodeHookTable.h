@@ -3,7 +3,7 @@
 // The node implementation's answers to what the scene asks of nodes (NodeHooks): the table a
 // scene uses unless a test installs stand-ins.
 
-#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 
 namespace zr::kesto_sdk::impl {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/platform/Log.h"
-#include "kesto_sdk/api/internal/CountAhead.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/attrs/LiveCount.h"
+#include "kesto_sdk/nodes/CountAhead.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeAdjacency.h"
 #include "kesto_sdk/nodes/NodeTable.h"

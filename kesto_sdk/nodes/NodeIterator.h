@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "core/Api.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/HandleVectors.h"
 #include "kesto_sdk/api/Iterators.h"
-#include "kesto_sdk/attrs/Counted.h"
 
 namespace zr::kesto_sdk::impl {
 

@@ -9,6 +9,7 @@
 
 #include "core/Api.h"
 #include "core/values/String.h"
+#include "core/values/StringIO.h"
 #include "kesto_sdk/api/Types.h"
 
 namespace zr::kesto_sdk::impl {
@@ -59,5 +60,17 @@ protected:
     SceneLink& operator=(const SceneLink&) = default;
     ~SceneLink() = default;
 };
+
+// A node's help section and its scene text are written by the help pages and the text writer,
+// which stand above the node floor and read a node through its interface: they are declared
+// here, where nodes reach them, and defined with their own floors (help/NodeHtmlHelp.cpp,
+// formats/KsaWriter.cpp).
+
+/// The section of `node`'s type; with `fullPage`, a complete page around it (style sheet and
+/// hidden symbols included). Empty for a null node.
+ZR_API String nodeHtmlHelp(const interfaces::INode* node, bool fullPage);
+/// Clears `io` and writes the block of `node`, then with `withDependencies` the blocks of the
+/// nodes it depends on (those of skipped types left out); no header lines. False for null.
+ZR_API bool nodeToKsa(const interfaces::INode* node, StringIO& io, bool writeDefaults, bool withDependencies);
 
 }  // namespace zr::kesto_sdk::impl

@@ -1,16 +1,12 @@
 #include "kesto_sdk/scene/BuiltInPreview.h"
 
-#include <cstdint>
-
-#include "core/platform/Compression.h"
 #include "core/platform/Log.h"
+#include "core/platform/internal/EmbeddedFile.h"
 
 // Written at build time from kesto_sdk/api/preview/ by tools/embed/make_preview.py and
 // tools/embed/embed_zlib.
 namespace zr::kesto_sdk::impl::embedded {
-extern const unsigned char builtInPreviewZlib[];
-extern const uint64_t builtInPreviewZlibSize;
-extern const uint64_t builtInPreviewRawSize;
+extern const zr::impl::EmbeddedFile builtInPreview;
 }  // namespace zr::kesto_sdk::impl::embedded
 
 namespace zr::kesto_sdk::impl {
@@ -18,12 +14,10 @@ namespace zr::kesto_sdk::impl {
 namespace {
 
 ds::Vector<unsigned char> inflatePreview() {
-    using namespace embedded;
-    ds::Vector<unsigned char> bytes =
-        decompress(builtInPreviewZlib, builtInPreviewZlibSize, false, builtInPreviewRawSize);
-    if (bytes.size != builtInPreviewRawSize) {
+    ds::Vector<unsigned char> bytes;
+    if (!zr::impl::inflateEmbedded(embedded::builtInPreview, bytes)) {
         logError("The built-in preview scene could not be inflated (%llu of %llu bytes).",
-                 (unsigned long long)bytes.size, (unsigned long long)builtInPreviewRawSize);
+                 (unsigned long long)bytes.size, (unsigned long long)embedded::builtInPreview.rawSize);
         return ds::Vector<unsigned char>();
     }
     return bytes;

@@ -12,9 +12,9 @@
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/scene/MaterialConversion.h"
-#include "kesto_sdk/scene/NodeHooks.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {

@@ -5,7 +5,7 @@
 #include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include "core/platform/Environment.h"
-#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -55,6 +55,8 @@ void Scene::decRef() {
 }
 
 int64_t Scene::liveCount() { return liveScenes.load() - pinnedCount(PinnedKind::Scene); }
+
+SceneLink* sceneLinkOf(Scene* scene) { return scene; }
 
 bool Scene::isDevMode() {
     static const bool on = os::getEnv("KESTO_DEV") == "1";

@@ -18,8 +18,8 @@
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
-#include "kesto_sdk/scene/NodeHooks.h"
 #include "kesto_sdk/scene/NodeOrder.h"
 #include "kesto_sdk/scene/Scene.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/Node.h"
-#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/scene/NodeOrder.h"
 #include "kesto_sdk/scene/Scene.h"

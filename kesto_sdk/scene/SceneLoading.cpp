@@ -26,8 +26,8 @@
 #include "kesto_sdk/nodes/LibInfo.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/defs/KndReader.h"
-#include "kesto_sdk/attrs/PinnedCounts.h"
-#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/scene/PinScope.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/icons/NodeIcons.h"
 
 namespace zr::kesto_sdk::impl {

@@ -3,22 +3,14 @@
 #include "kesto_sdk/attrs/PinnedCounts.h"
 
 #include <new>
-#include <string_view>
 #include <typeinfo>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "core/platform/Environment.h"
 #include "kesto_sdk/api/AttrInfo.h"
-#include "kesto_sdk/api/EnumItem.h"
-#include "kesto_sdk/attrs/AttrInfo.h"
-#include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/LabelEpoch.h"
-#include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/scene/Scene.h"
-#include "kesto_sdk/scene/UndoMarkers.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -28,85 +20,8 @@ using interfaces::IOutput;
 
 namespace {
 
-LiveCount<int64_t> liveActions{0};
 LiveCount<int64_t> liveGroups{0};
 LiveCount<int64_t> liveLogs{0};
-
-const String kAuto("auto");
-
-// The empty text that a group starts with, shared: every change opens a group.
-const String& noText() {
-    static const String* const text = new String();
-    return *text;
-}
-
-// A node that a replay may touch: still listed in the scene under its name. A node that was
-// released, or is kept aside for undo, is left alone.
-bool isListed(Scene& scene, INode* node) { return node && scene.findNode(node->name()) == node; }
-
-// A value whose display text depends on nothing but the value itself.
-bool lazyText(const AttrValue& value) {
-    switch (value.type()) {
-        case AttrType::Node:
-        case AttrType::Array:
-        case AttrType::Object: return false;
-        default: return true;
-    }
-}
-
-String orNoDescription(const String& text) { return text.isEmpty() ? String("(no description)") : text; }
-
-// The label of the enumeration item that `text` names, or `text` itself.
-String enumLabelOr(interfaces::IAttrInfo* info, const String& text) {
-    interfaces::IEnumItem* item = info->findEnumItem(text);
-    if (!item) return text;
-    const String label = item->label(kAuto);
-    return label.isEmpty() ? text : label;
-}
-
-// Texts are put together in one stack buffer and become one String: undo records a text pair
-// for every change, so each piece costs no allocation of its own.
-using TextBuffer = fmt::memory_buffer;
-
-void append(TextBuffer& out, const String& text) { out.append(text.buf(), text.buf() + text.len()); }
-void append(TextBuffer& out, const char* text) { out.append(std::string_view(text)); }
-
-String textOf(const TextBuffer& out) { return out.size() ? String(out.data(), out.size()) : noText(); }
-
-// The node's label, or no text for an input without node.
-String nodeLabelOf(IInput* input) {
-    INode* node = input->node();
-    return node ? node->label(kAuto) : noText();
-}
-
-// The array that holds `input` as an element, or null.
-IInput* arrayOf(IInput* input) {
-    IInput* parent = input->parent();
-    return parent && input->isArrayElement(AttrType::Null) ? parent : nullptr;
-}
-
-// An input of this library whose description (none, or one of this library) labels it.
-bool ownLabel(IInput* input) {
-    const Input* own = Input::fromInterface(input);
-    if (!own) return false;
-    interfaces::IAttrInfo* info = own->attrInfo();
-    return !info || dynamic_cast<AttrInfo*>(info);
-}
-
-// Labels of `input` that change only with what the label count follows: this library's own
-// input (or array) and node, whose label is not evaluated. From then on the node has every
-// change of them counted. (An input without node names no node: a node it joins later fails
-// the check of the node.)
-bool labelsFollowCount(IInput* input) {
-    IInput* array = arrayOf(input);
-    if (!ownLabel(input) || (array && !ownLabel(array))) return false;
-    INode* node = input->node();
-    if (!node) return true;
-    Node* own = Node::fromInterface(node);
-    if (!own || !own->labelIsStored()) return false;
-    own->keepLabels();
-    return true;
-}
 
 // A block for a `T` of the log: its spare one when it has one.
 template <class T>
@@ -128,150 +43,7 @@ void keepBlock(void*& spare, void* block) {
     SpareBlock<T>::give(block);
 }
 
-void appendLabels(TextBuffer& out, const ChangeLabels& labels) {
-    append(out, labels.node);
-    append(out, " : ");
-    append(out, labels.input);
-    if (labels.element) append(out, *labels.element);
-}
-
-// "<node label> : <input label>" (see inputLabelForUndo).
-void appendInputLabel(TextBuffer& out, IInput* input) {
-    if (!input) {
-        append(out, " : ");
-        return;
-    }
-    appendLabels(out, ChangeLabels(input));
-}
-
-// "<labels> = <text>".
-String assignmentText(const ChangeLabels& labels, const String& text) {
-    TextBuffer out;
-    appendLabels(out, labels);
-    append(out, " = ");
-    append(out, text);
-    return textOf(out);
-}
-
-// "Restore mesh 'Ground'" and the like.
-String nodeText(const char* verb, INode* node) {
-    return String::format("%s %s '%s'", verb, node->type().buf(), node->displayName().buf());
-}
-
-String connectText(const String& inputLabel, IOutput* output) {
-    return output ? String::format("%s -> %s", inputLabel.buf(), outputLabelForUndo(output).buf())
-                  : String::format("Disconnect %s", inputLabel.buf());
-}
-
 }  // namespace
-
-String inputLabelForUndo(IInput* input) {
-    TextBuffer out;
-    appendInputLabel(out, input);
-    return textOf(out);
-}
-
-String outputLabelForUndo(IOutput* output) {
-    if (!output) return String(" : ");
-    INode* node = output->node();
-    return (node ? node->label(kAuto) : String()) + " : " + output->label(kAuto);
-}
-
-// ---- Actions ----
-
-Action::Action() { liveActions.fetch_add(1); }
-const String& Action::path() const { return noText(); }
-Action::~Action() { liveActions.fetch_sub(1); }
-bool Action::merge(Action*) { return false; }
-int64_t Action::instanceCount() { return liveActions.load(); }
-
-ChangeLabels::ChangeLabels(IInput* input) : ChangeLabels(input, arrayOf(input)) {}
-
-// An element of an array shows its array's label, then its own name.
-ChangeLabels::ChangeLabels(IInput* input, IInput* array)
-    : node(nodeLabelOf(input)), input(array ? array->label(kAuto) : input->label(kAuto)) {
-    if (array) element.emplace(input->name());
-}
-
-bool ChangeLabels::operator==(const ChangeLabels& other) const {
-    return node == other.node && input == other.input && element.has_value() == other.element.has_value() &&
-           (!element || *element == *other.element);
-}
-
-ChangeTarget::ChangeTarget(IInput* in) : path(in->path()), node(in->node()), input(in), labels(in) {}
-
-AttrChangeAction::AttrChangeAction(AttrValue&& newValue, const AttrValue& oldValue)
-    : m_newValue(std::move(newValue)), m_oldValue(oldValue) {}
-
-void AttrChangeAction::store(Scene& scene, const AttrValue& value) {
-    const NodeHooks* hooks = nodeHooks();
-    if (!hooks || !hooks->setInputValue || !isListed(scene, m_target->node.impl())) return;
-    hooks->setInputValue(m_target->input.impl(), value);
-}
-
-void AttrChangeAction::undo(Scene& scene) { store(scene, m_oldValue); }
-void AttrChangeAction::redo(Scene& scene) { store(scene, m_newValue); }
-
-bool AttrChangeAction::merge(Action* later) {
-    auto* change = dynamic_cast<AttrChangeAction*>(later);
-    if (!change) return false;
-    const ChangeTarget& mine = *m_target;
-    const ChangeTarget& theirs = *change->m_target;
-    if (&mine != &theirs && (theirs.path != mine.path || theirs.input != mine.input)) return false;
-    m_newValue = std::move(change->m_newValue);  // the input's value after the later change
-    return true;
-}
-
-ConnectAction::ConnectAction(IInput* input, IOutput* newOutput, IOutput* oldOutput)
-    : m_path(input->path()),
-      m_node(input->node()),
-      m_newOutputNode(newOutput ? newOutput->node() : nullptr),
-      m_oldOutputNode(oldOutput ? oldOutput->node() : nullptr),
-      m_input(input),
-      m_newOutput(newOutput),
-      m_oldOutput(oldOutput) {}
-
-void ConnectAction::connectTo(Scene& scene, const kesto_sdk::Output& output, const kesto_sdk::Node& outputNode) {
-    if (!isListed(scene, m_node.impl())) return;
-    if (output.isNull()) {
-        m_input.impl()->disconnect();
-    } else if (isListed(scene, outputNode.impl())) {
-        m_input.impl()->connect(output.impl());
-    }
-}
-
-void ConnectAction::undo(Scene& scene) { connectTo(scene, m_oldOutput, m_oldOutputNode); }
-void ConnectAction::redo(Scene& scene) { connectTo(scene, m_newOutput, m_newOutputNode); }
-
-NodeAction::NodeAction(INode* node) : m_node(node) {}
-
-void NodeAction::takeOut(Scene& scene, const String& marker) {
-    if (isListed(scene, m_node.impl())) scene.removeNode(marker + m_node.impl()->name());
-}
-
-void NodeAction::bringBack(Scene& scene, const String& marker) {
-    scene.restoreKeptNode(marker + m_node.impl()->name(), m_node.impl());
-}
-
-void NodeAddedAction::undo(Scene& scene) { takeOut(scene, undoLabels.undoAdd); }
-void NodeAddedAction::redo(Scene& scene) { bringBack(scene, undoLabels.redoAdd); }
-void NodeRemovedAction::undo(Scene& scene) { bringBack(scene, undoLabels.undoRemove); }
-void NodeRemovedAction::redo(Scene& scene) { takeOut(scene, undoLabels.redoRemove); }
-
-// ---- Texts ----
-
-UndoText UndoText::of(const AttrChangeAction* change, bool before) {
-    UndoText out;
-    out.m_change = change;
-    out.m_before = before;
-    return out;
-}
-
-String UndoText::text() const {
-    if (m_change)
-        return assignmentText(m_change->labels(), (m_before ? m_change->oldValue() : m_change->newValue()).toString());
-    return m_text ? *m_text : noText();
-}
 
 // ---- Groups ----
 

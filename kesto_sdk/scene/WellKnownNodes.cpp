@@ -9,10 +9,10 @@
 #include "core/values/MathTransform.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
+#include "kesto_sdk/attrs/StateIndex.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/scene/Scene.h"
-#include "kesto_sdk/scene/StateIndex.h"
 
 namespace zr::kesto_sdk::impl {
 

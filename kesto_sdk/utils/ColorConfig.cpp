@@ -7,6 +7,7 @@
 #include "core/platform/Path.h"
 #include "core/platform/StandardDirs.h"
 #include "kesto_sdk/modules/ColorModule.h"
+#include "kesto_sdk/utils/ColorConfigCaches.h"
 
 namespace zr::kesto_sdk {
 
@@ -151,6 +152,12 @@ String ColorConfig::parseColorSpace(String text, bool byExtension) {
     } catch (...) {
         return String();
     }
+}
+
+// Defined here, in the library, so that the colour module shares it.
+impl::ColorConfigCaches& impl::colorConfigCaches() {
+    static ColorConfigCaches caches;
+    return caches;
 }
 
 }  // namespace zr::kesto_sdk

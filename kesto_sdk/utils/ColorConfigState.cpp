@@ -7,7 +7,7 @@
 #include <OpenColorIO/OpenColorIO.h>
 
 #include "core/platform/Log.h"
-#include "kesto_sdk/defs/KndStartup.h"
+#include "kesto_sdk/utils/ColorConfigCaches.h"
 #include "kesto_sdk/modules/ColorModule.h"
 
 namespace zr::kesto_sdk {

@@ -78,6 +78,11 @@ math::ObbT<double> toObb(const BoxFit& fit) {
     return obb;
 }
 
+const math::Obbd& defaultObb() {
+    static const math::Obbd box{math::Mat4d::identity(), math::Vec3d{0.0, 0.0, 0.0}};
+    return box;
+}
+
 }  // namespace impl
 
 namespace {

@@ -38,4 +38,7 @@ ZR_API bool minimumVolumeBox(const std::vector<math::Vec3>& points, BoxFit& out,
 /// `fit` in the library's layout: axes in rows 0 to 2, centre in row 3, then the extents.
 ZR_API math::ObbT<double> toObb(const BoxFit& fit);
 
+/// What a failed oriented-box computation answers: the identity frame with zero extents.
+ZR_API const math::Obbd& defaultObb();
+
 }  // namespace zr::kesto_sdk::impl

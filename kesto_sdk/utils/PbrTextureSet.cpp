@@ -8,7 +8,6 @@
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Scene.h"
-#include "kesto_sdk/defs/KndStartup.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -151,6 +150,11 @@ void PbrTextureSet::clearPaths() {
     String PbrTextureSet::name() const { return path(PbrChannel::Name); }
 ZR_PBR_CHANNELS(ZR_PBR_CHANNEL_GET)
 #undef ZR_PBR_CHANNEL_GET
+
+TextureSetCaches& textureSetCaches() {
+    static TextureSetCaches caches;
+    return caches;
+}
 
 }  // namespace zr::kesto_sdk::impl
 

@@ -4,12 +4,13 @@
 // ".zip" archive) by keywords in their names, and their wiring into a material node.
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/Api.h"
+#include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/PbrTextureSet.h"
-#include "kesto_sdk/attrs/Counted.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -74,5 +75,15 @@ private:
     String m_paths[kPbrChannels];
     StringVector m_keywords[kPbrChannels];
 };
+
+/// The texture-set discovery's extension list (empty until discovery fills it, under
+/// `extensionsMutex`) and the mutex that serialises texture-set resolution and zip extraction.
+struct TextureSetCaches {
+    std::mutex extensionsMutex;
+    StringVector extensions;
+    bool extensionsLooked = false;  // set once the definitions were asked, found or not
+    std::mutex extractionMutex;
+};
+ZR_API TextureSetCaches& textureSetCaches();
 
 }  // namespace zr::kesto_sdk::impl

@@ -11,7 +11,6 @@
 #include "kesto_sdk/api/HandleVectors.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
-#include "kesto_sdk/defs/KndStartup.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/utils/PbrTextureSet.h"
 

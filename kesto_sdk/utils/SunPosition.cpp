@@ -36,7 +36,6 @@ int32_t clampToInt32(int64_t value) {
 
 bool isLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-std::mutex g_routineLock;
 SunRoutine g_routine = nullptr;
 
 const StringVector& monthWords() {
@@ -112,7 +111,7 @@ SunRoutine loadUserSunRoutine(const String& path) {
 }
 
 bool loadSolTrack() {
-    std::lock_guard<std::mutex> guard(g_routineLock);
+    std::lock_guard<std::mutex> guard(sunMutex());
     if (g_routine) return true;
     SunRoutine user = loadUserSunRoutine(userSunRoutinePath());
     g_routine = user ? user : &builtInSunRoutine;
@@ -120,7 +119,7 @@ bool loadSolTrack() {
 }
 
 SunRoutine sunRoutine() {
-    std::lock_guard<std::mutex> guard(g_routineLock);
+    std::lock_guard<std::mutex> guard(sunMutex());
     return g_routine;
 }
 
@@ -145,6 +144,11 @@ math::MatT<3, double> sunAnglesToMatrix(double alt, double az) {
     const double len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     if (len > 0.0) q = {q.x / len, q.y / len, q.z / len, q.w / len};
     return math::rotationMatrix(q);
+}
+
+std::mutex& sunMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 }  // namespace impl

@@ -4,6 +4,7 @@
 // the orientation matrix.
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/Api.h"
 #include "core/values/MathMat.h"
@@ -47,5 +48,8 @@ ZR_API math::VecT<2, double> callSunRoutine(SunRoutine routine, const SunTime& t
 
 /// The orientation matrix of a sun at altitude `alt` and azimuth `az` (radians).
 ZR_API math::MatT<3, double> sunAnglesToMatrix(double alt, double az);
+
+/// Guards the one-time lookup of the sun-position routine.
+ZR_API std::mutex& sunMutex();
 
 }  // namespace zr::kesto_sdk::impl

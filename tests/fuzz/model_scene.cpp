@@ -13,7 +13,7 @@
 
 #include "FuzzSupport.h"
 #include "kesto_sdk/api/kesto_sdk.h"
-#include "kesto_sdk/import/ModelImporter.h"
+#include "kesto_sdk/import/AssimpImporter.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 
 // Debian's Assimp is not built with the sanitizers; what it keeps until exit is not ours.

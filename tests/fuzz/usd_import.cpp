@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "kesto_sdk/api/kesto_sdk.h"
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "usd/Diagnostics.h"
 #include "usd/layer/Layer.h"
 

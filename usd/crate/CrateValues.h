@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -101,6 +102,24 @@ private:
     std::unordered_map<uint64_t, Value> cache_;
     std::vector<uint64_t> active_;  // reps being decoded, outermost first
     uint64_t budget_;
+};
+
+// One level of nesting for the rep being decoded: bounded depth, and a rep met again inside
+// itself is a loop.
+class ValueDecoder::Nesting {
+public:
+    Nesting(ValueDecoder& decoder, uint64_t rep) : decoder_(decoder) {
+        if (decoder.active_.size() >= size_t(kMaxValueNesting)) fail("Values are nested too deeply");
+        if (std::find(decoder.active_.begin(), decoder.active_.end(), rep) != decoder.active_.end())
+            fail("A value contains itself");
+        decoder.active_.push_back(rep);
+    }
+    ~Nesting() { decoder_.active_.pop_back(); }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+private:
+    ValueDecoder& decoder_;
 };
 
 /// A value with the role of its declared type (values of color3f attributes are Float3 with

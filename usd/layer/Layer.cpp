@@ -1,10 +1,6 @@
 #include "usd/layer/Layer.h"
 
-#include <new>
-
-#include "usd/Diagnostics.h"
 #include "usd/Text.h"
-#include "usd/text/TextReader.h"
 
 namespace zr::usd {
 
@@ -65,30 +61,6 @@ String Layer::defaultPrim() const {
     const Value* value = metadata.find("defaultPrim");
     const Token* token = value ? value->get<Token>() : nullptr;
     return token ? token->text : String();
-}
-
-// ---- Reading text -----------------------------------------------------------------------
-
-std::shared_ptr<Layer> Layer::readText(std::string_view text, const String& identifier, Diagnostics& diagnostics,
-                                       TextError* error) {
-    auto layer = std::make_shared<Layer>(identifier);
-    try {
-        text::readLayerText(text, *layer);
-    } catch (const text::TextFailure& failure) {
-        TextError found;
-        text::TextCursor::lineAndColumn(text, failure.pos, found.line, found.column);
-        found.message = toString(failure.message);
-        diagnostics.error(String::format("%s, line %d, column %d: %s", identifier.buf(), found.line, found.column,
-                                         failure.message.c_str()));
-        if (error) *error = found;
-        return nullptr;
-    } catch (const std::bad_alloc&) {
-        diagnostics.error(String::format("%s: out of memory while reading the layer", identifier.buf()));
-        if (error) *error = TextError{1, 1, String("Out of memory")};
-        return nullptr;
-    }
-    if (error) *error = TextError{};
-    return layer;
 }
 
 }  // namespace zr::usd

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "usd/Path.h"
+#include "usd/Value.h"
 #include "usd/layer/ListOp.h"
-#include "usd/value/Value.h"
 
-// A layer: the opinions one file (or one package member) holds, as specs by path. The text
-// reader fills it; composition reads it. Nothing here resolves or composes.
+// A layer: the opinions one file (or one package member) holds, as specs by path. The text and
+// crate readers fill it; composition reads it. Nothing here reads a file, resolves or composes:
+// the reads declared below are defined in usd/open/, above the readers.
 
 namespace zr::usd {
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/values/String.h"
-#include "usd/value/Value.h"
+#include "usd/Value.h"
+#include "usd/stage/SchemaAttribute.h"
 
 // The schemas the layer knows, as data of its own: typed schemas with their base chains (for
 // Prim::isA), the API schemas each type builds in and those prims may apply (for
@@ -27,20 +28,6 @@ enum class ApiSchema : uint16_t {
 #define USD_API_SCHEMA(id, name) id,
 #include "usd/schema/ApiSchemas.def"
 #undef USD_API_SCHEMA
-};
-
-/// An attribute a schema defines.
-struct SchemaAttribute {
-    /// Its full name ("radius", "inputs:intensity"); for a multiple-apply schema the name of
-    /// the applied instance ("collection:plants:expansionRule").
-    String name;
-    /// Its type as layer text names it ("double", "color3f", "token[]").
-    String typeName;
-    /// The fallback a read answers when no layer authors a value; empty when there is none.
-    Value fallback;
-    /// The `interpolation` metadata fallback ("vertex" for normals); empty when there is none.
-    String interpolation;
-    bool uniform = false;
 };
 
 /// The type name of `type` ("Mesh").

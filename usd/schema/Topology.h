@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usd/value/Value.h"
+#include "usd/Value.h"
 
 // Mesh topology checks.
 

@@ -45,6 +45,8 @@ public:
     std::vector<Prim> children() const;
     /// Every child spec in that order, whatever its state.
     std::vector<Prim> allChildren() const;
+    // attributes() and attr() answer the schemas' attributes too: they are defined with the
+    // schema services (usd/schema/SchemaPrim.cpp).
     /// The attributes in dictionary order of their names, then `reorder properties`.
     std::vector<Attr> attributes() const;
     /// The attribute `name`; invalid when there is none (or it is a relationship).

@@ -10,92 +10,12 @@
 #include <unordered_map>
 
 #include "usd/Text.h"
+#include "usd/text/MetadataFields.h"
 #include "usd/text/ValueReader.h"
 
 namespace zr::usd::text {
 
 namespace {
-
-// How a metadata field's value reads.
-enum class FieldRule { String, Token, Bool, Real, Int, Dictionary, TokenList, Asset };
-
-struct FieldInfo {
-    std::string_view key;
-    FieldRule rule;
-};
-
-constexpr FieldInfo kLayerFields[] = {
-    {"doc", FieldRule::String},
-    {"documentation", FieldRule::String},
-    {"comment", FieldRule::String},
-    {"owner", FieldRule::String},
-    {"sessionOwner", FieldRule::String},
-    {"defaultPrim", FieldRule::Token},
-    {"upAxis", FieldRule::Token},
-    {"metersPerUnit", FieldRule::Real},
-    {"kilogramsPerUnit", FieldRule::Real},
-    {"startTimeCode", FieldRule::Real},
-    {"endTimeCode", FieldRule::Real},
-    {"startFrame", FieldRule::Real},
-    {"endFrame", FieldRule::Real},
-    {"timeCodesPerSecond", FieldRule::Real},
-    {"framesPerSecond", FieldRule::Real},
-    {"framePrecision", FieldRule::Int},
-    {"customLayerData", FieldRule::Dictionary},
-    {"expressionVariables", FieldRule::Dictionary},
-    {"colorConfiguration", FieldRule::Asset},
-    {"colorManagementSystem", FieldRule::Token},
-};
-
-constexpr FieldInfo kPrimFields[] = {
-    {"doc", FieldRule::String},
-    {"documentation", FieldRule::String},
-    {"comment", FieldRule::String},
-    {"displayName", FieldRule::String},
-    {"displayGroup", FieldRule::String},
-    {"kind", FieldRule::Token},
-    {"active", FieldRule::Bool},
-    {"instanceable", FieldRule::Bool},
-    {"hidden", FieldRule::Bool},
-    {"customData", FieldRule::Dictionary},
-    {"assetInfo", FieldRule::Dictionary},
-    {"prefixSubstitutions", FieldRule::Dictionary},
-    {"suffixSubstitutions", FieldRule::Dictionary},
-    {"permission", FieldRule::Token},
-    {"symmetryFunction", FieldRule::Token},
-    {"clips", FieldRule::Dictionary},
-};
-
-constexpr FieldInfo kPropertyFields[] = {
-    {"doc", FieldRule::String},
-    {"documentation", FieldRule::String},
-    {"comment", FieldRule::String},
-    {"displayName", FieldRule::String},
-    {"displayGroup", FieldRule::String},
-    {"interpolation", FieldRule::Token},
-    {"elementSize", FieldRule::Int},
-    {"colorSpace", FieldRule::Token},
-    {"customData", FieldRule::Dictionary},
-    {"assetInfo", FieldRule::Dictionary},
-    {"hidden", FieldRule::Bool},
-    {"allowedTokens", FieldRule::TokenList},
-    {"connectability", FieldRule::Token},
-    {"renderType", FieldRule::Token},
-    {"bindMaterialAs", FieldRule::Token},
-    {"outputName", FieldRule::Token},
-    {"permission", FieldRule::Token},
-    {"symmetryFunction", FieldRule::Token},
-    {"unauthoredValuesIndex", FieldRule::Int},
-    {"displayUnit", FieldRule::Token},
-    {"sdrMetadata", FieldRule::Dictionary},
-};
-
-template <size_t N>
-const FieldInfo* findField(const FieldInfo (&table)[N], std::string_view key) {
-    for (const FieldInfo& info : table)
-        if (info.key == key) return &info;
-    return nullptr;
-}
 
 bool isListOpWord(std::string_view word, ListOpKind& kind) {
     if (word == "prepend") kind = ListOpKind::Prepend;

@@ -218,7 +218,7 @@ Value ValueReader::value(const ValueType& type) {
         case ValueKind::Dictionary: return Value(dictionary());
 #define USD_VALUE_TYPE(kind, type_, name) \
     case ValueKind::kind: return type.isArray ? array<type_>(type.role) : scalar<type_>(type.role);
-#include "usd/value/ValueTypes.def"
+#include "usd/ValueTypes.def"
 #undef USD_VALUE_TYPE
         default: break;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "usd/Value.h"
 #include "usd/text/TextCursor.h"
-#include "usd/value/Value.h"
 
 // Values in USDA text, read by their declared type: scalars, tuples (vectors, quaternions with
 // the real part first), matrices as tuples of rows, arrays in brackets, dictionaries in braces,

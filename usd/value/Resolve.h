@@ -3,8 +3,8 @@
 #include <span>
 #include <vector>
 
+#include "usd/Value.h"
 #include "usd/layer/Layer.h"
-#include "usd/value/Value.h"
 
 // Value resolution of an attribute: its opinions, strongest first, each with the layer offset
 // that maps its layer's times to the stage's, answer a value at a time. The first opinion with

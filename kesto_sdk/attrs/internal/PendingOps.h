@@ -11,7 +11,7 @@
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/api/Output.h"
-#include "kesto_sdk/api/internal/FallbackNodeSvg.h"
+#include "kesto_sdk/icons/FallbackNodeSvg.h"
 
 namespace zr::kesto_sdk::impl {
 

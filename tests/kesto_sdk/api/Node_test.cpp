@@ -9,7 +9,7 @@
 
 #include "core/platform/LogCapture.h"
 #include "kesto_sdk/api/Iterators.h"
-#include "kesto_sdk/api/internal/FallbackNodeSvg.h"
+#include "kesto_sdk/icons/FallbackNodeSvg.h"
 #include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk {

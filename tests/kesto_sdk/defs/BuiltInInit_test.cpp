@@ -8,7 +8,7 @@
 
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace {

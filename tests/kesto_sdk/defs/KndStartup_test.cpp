@@ -1,4 +1,4 @@
-#include "kesto_sdk/defs/KndStartup.h"
+#include "kesto_sdk/defs/TypeWords.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,12 @@
 
 #include "core/values/DataType.h"
 #include "kesto_sdk/api/Types.h"
+#include "kesto_sdk/import/ImportHelpers.h"
+#include "kesto_sdk/nodes/LibInfo.h"
+#include "kesto_sdk/scene/FileTypes.h"
+#include "kesto_sdk/utils/ColorConfigCaches.h"
+#include "kesto_sdk/utils/OrientedBox.h"
+#include "kesto_sdk/utils/PbrTextureSet.h"
 
 namespace zr::kesto_sdk::impl {
 namespace {

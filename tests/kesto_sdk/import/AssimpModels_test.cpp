@@ -13,7 +13,7 @@
 #include <map>
 #include <set>
 
-#include "kesto_sdk/import/ModelImporter.h"
+#include "kesto_sdk/import/AssimpImporter.h"
 #include "tests/kesto_sdk/import/ImportTestSupport.h"
 
 // Debian's Assimp is not built with the sanitizers; what it keeps until exit is not ours.

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "kesto_sdk/import/ModelImporter.h"
+#include "kesto_sdk/import/AssimpImporter.h"
 #include "tests/kesto_sdk/import/ImportTestSupport.h"
 
 namespace zr::kesto_sdk::test {

@@ -432,7 +432,7 @@ TEST_F(UsdImport, RealRenderSettingsWithoutAPrimPathGiveTheDefaults) {
                              "/openusd/pxr/usdImaging/bin/testusdview/testenv/testUsdviewRenderSettingsEdits/test.usda";
     usd::Diagnostics quiet;
     quiet.setQuiet(true);
-    impl::UsdReader reader(String(path.c_str()), scene, result, nullptr, false);
+    impl::UsdImporter reader(String(path.c_str()), scene, result, nullptr, false);
     reader.stage = usd::Stage::open(String(path.c_str()), quiet);
     ASSERT_TRUE(reader.stage);
     reader.readRenderSettings();

@@ -274,7 +274,7 @@ def Xform "W" {
 TEST_F(UsdLights, InheritedEmitterReplacesTheLightsOwn) {
     const auto stage = stageOf("def DiskLight \"Disk\" { }\ndef SphereLight \"Ball\" { }\n");
     ASSERT_TRUE(stage);
-    impl::UsdReader reader(String("none.usda"), scene, result, nullptr, false);
+    impl::UsdImporter reader(String("none.usda"), scene, result, nullptr, false);
     const Node inherited = scene.createNode("emitter", "inheritedGlow", "");
     const Node other = scene.createNode("emitter", "holderMaterial", "");
     for (const char* path : {"/Disk", "/Ball"}) {
@@ -343,7 +343,7 @@ def Xform "Plain" {
 }
 )");
     ASSERT_TRUE(stage);
-    impl::UsdReader reader(String("none.usda"), scene, result, nullptr, false);
+    impl::UsdImporter reader(String("none.usda"), scene, result, nullptr, false);
     const auto lit = reader.readLightApi(primOf(stage, "/Lit"), usd::Time::earliest());
     EXPECT_EQ(lit.intensity, 7.0f);
     EXPECT_EQ(lit.color.r, 0.5);

@@ -35,7 +35,7 @@ TEST_F(UsdMaterials, ReaderCachesWhatItTranslated) {
     const std::string path = stage("m.usda", materialPrim("M", "") + "def Material \"Bare\" { }\ndef Xform \"X\" { }\n");
     usd::Diagnostics quiet;
     quiet.setQuiet(true);
-    impl::UsdReader reader(String(path.c_str()), scene, result, nullptr, false);
+    impl::UsdImporter reader(String(path.c_str()), scene, result, nullptr, false);
     reader.stage = usd::Stage::open(String(path.c_str()), quiet);
     ASSERT_TRUE(reader.stage);
     reader.rootName = "r";

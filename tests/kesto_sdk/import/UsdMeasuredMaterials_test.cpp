@@ -39,7 +39,7 @@ std::string tableSet(const std::string& set, int rows, int columns, int count) {
 class UsdMeasuredMaterials : public UsdImportTest {
 protected:
     void TearDown() override {
-        surface = impl::UsdReader::SpectralSurface();
+        surface = impl::UsdImporter::SpectralSurface();
         reader.reset();
         UsdImportTest::TearDown();
     }
@@ -52,7 +52,7 @@ protected:
                     lines + "    }\n";
         stage_ = stageOf(body + "}\n");
         ASSERT_TRUE(stage_);
-        reader = std::make_unique<impl::UsdReader>(String("none.usda"), scene, result, nullptr, false);
+        reader = std::make_unique<impl::UsdImporter>(String("none.usda"), scene, result, nullptr, false);
     }
     /// The material the shader "/Mat/<shader>" gives as `type`, named `name`, labelled "Glass".
     Node material(const char* type, const std::string& shader, const char* name = "m") {
@@ -71,8 +71,8 @@ protected:
         return out;
     }
 
-    impl::UsdReader::SpectralSurface surface;
-    std::unique_ptr<impl::UsdReader> reader;
+    impl::UsdImporter::SpectralSurface surface;
+    std::unique_ptr<impl::UsdImporter> reader;
 
 private:
     std::shared_ptr<usd::Stage> stage_;

@@ -52,7 +52,7 @@ protected:
     void prepare(const std::string& body, const std::vector<std::pair<const char*, Node>>& materials) {
         m_stage = stageOf(body);
         ASSERT_TRUE(m_stage);
-        m_reader = std::make_unique<impl::UsdReader>(String("mem.usda"), scene, result, nullptr, false);
+        m_reader = std::make_unique<impl::UsdImporter>(String("mem.usda"), scene, result, nullptr, false);
         m_reader->stage = m_stage;
         m_reader->rootName = String("root");
         m_reader->materialBindingPurposes = StringVector{String("full"), String("preview"), String("")};
@@ -88,7 +88,7 @@ protected:
     }
 
     std::shared_ptr<usd::Stage> m_stage;
-    std::unique_ptr<impl::UsdReader> m_reader;
+    std::unique_ptr<impl::UsdImporter> m_reader;
 };
 
 TEST(UsdSubsetPolygons, FaceIndicesBecomeThePolygonsOfTheirFaces) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kesto_sdk/import/UsdReader.h"
+#include "kesto_sdk/import/UsdImporter.h"
 #include "tests/kesto_sdk/import/ImportTestSupport.h"
 #include "usd/Diagnostics.h"
 #include "usd/layer/Layer.h"

@@ -24,7 +24,7 @@ protected:
         const std::string path = stage("s.usda", body);
         usd::Diagnostics quiet;
         quiet.setQuiet(true);
-        reader = std::make_unique<impl::UsdReader>(String(path.c_str()), scene, result, nullptr, false);
+        reader = std::make_unique<impl::UsdImporter>(String(path.c_str()), scene, result, nullptr, false);
         reader->stage = usd::Stage::open(String(path.c_str()), quiet);
         ASSERT_TRUE(reader->stage);
     }
@@ -45,7 +45,7 @@ protected:
         return std::filesystem::canonical(std::filesystem::path(dir()) / name).string();
     }
 
-    std::unique_ptr<impl::UsdReader> reader;
+    std::unique_ptr<impl::UsdImporter> reader;
 };
 
 std::string textureShader(const std::string& name, const std::string& inputs) {
@@ -338,7 +338,7 @@ TEST_F(UsdTextures, RealTexturesKeepTheirFilesBesideTheStage) {
     const std::string path = folder + "/shading.usda";
     usd::Diagnostics quiet;
     quiet.setQuiet(true);
-    reader = std::make_unique<impl::UsdReader>(String(path.c_str()), scene, result, nullptr, false);
+    reader = std::make_unique<impl::UsdImporter>(String(path.c_str()), scene, result, nullptr, false);
     reader->stage = usd::Stage::open(String(path.c_str()), quiet);
     ASSERT_TRUE(reader->stage);
     const usd::Prim material = prim("/World/material");

@@ -16,8 +16,8 @@ using impl::ShaderInputLink;
 class UsdValues : public UsdImportTest {
 protected:
     // A reader over `stage` (never read from a file) for the operations that need one.
-    std::unique_ptr<impl::UsdReader> readerOver(std::shared_ptr<usd::Stage> stage) {
-        auto reader = std::make_unique<impl::UsdReader>(String("mem.usda"), scene, result, nullptr, false);
+    std::unique_ptr<impl::UsdImporter> readerOver(std::shared_ptr<usd::Stage> stage) {
+        auto reader = std::make_unique<impl::UsdImporter>(String("mem.usda"), scene, result, nullptr, false);
         reader->stage = std::move(stage);
         return reader;
     }

@@ -5,7 +5,7 @@
 
 #include "core/platform/CoreIcons.h"
 #include "kesto_sdk/api/kesto_sdk.h"
-#include "kesto_sdk/api/internal/FallbackNodeSvg.h"
+#include "kesto_sdk/icons/FallbackNodeSvg.h"
 #include "kesto_sdk/icons/NodeIcons.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeFixtures.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TestText.h"
+#include "kesto_sdk/nodes/InputPath.h"
 #include "kesto_sdk/nodes/NodeFixtures.h"
-#include "kesto_sdk/scene/InputPath.h"
 
 namespace {
 

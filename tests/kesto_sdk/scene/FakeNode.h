@@ -10,11 +10,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "tests/kesto_sdk/api/Fakes.h"
 #include "kesto_sdk/api/Node.h"
 #include "kesto_sdk/attrs/AttrValue.h"
-#include "kesto_sdk/scene/NodeHooks.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/scene/Scene.h"
+#include "tests/kesto_sdk/api/Fakes.h"
 
 namespace zr::kesto_sdk::fakes {
 

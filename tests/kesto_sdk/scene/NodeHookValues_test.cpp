@@ -5,8 +5,8 @@
 
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/scene/FakeNode.h"
-#include "kesto_sdk/scene/NodeHooks.h"
 
 namespace zr::kesto_sdk::fakes {
 namespace {

@@ -1,6 +1,6 @@
 // The scene's headers come first: the node library's class would hide names they use.
+#include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/scene/Scene.h"
-#include "kesto_sdk/scene/NodeHooks.h"
 #include "kesto_sdk/scene/SceneFixture.h"
 
 #include <gtest/gtest.h>
