@@ -202,6 +202,12 @@ void readScene(benchmark::State& state, const char* extension, bool (*read)(cons
     const int kind = int(state.range(0));
     const std::string& path = sceneFile(kind, extension);
     const uint64_t expected = sourceScene(kind).nodeCount();
+    // One read before timing: the heap then holds as much as a read takes, so the first row to
+    // read a large scene does not pay for growing it (the later rows would not).
+    {
+        const Scene warm = emptyScene();
+        read(warm, path);
+    }
     bool whole = true;
     for (auto _ : state) {
         state.PauseTiming();

@@ -61,8 +61,8 @@ bool KsaParser::parseFile(Scene* scene, File file, SceneProgress* progress) {
 
 // ---- Token stream ----
 
-KsaToken KsaParser::advance() {
-    m_current = m_ring[m_head];
+const KsaToken& KsaParser::advance() {
+    m_current = std::move(m_ring[m_head]);  // the slot takes the next token below
     KsaToken token = m_lexer->nextToken();
     if (token.kind == KsaTokenKind::Error) throw KsaParseError{token.text};
     m_ring[m_head] = std::move(token);

@@ -74,7 +74,8 @@ private:
     // ---- Token stream ----
     KsaTokenKind peekKind(int offset) const { return m_ring[(m_head + offset - 1) % 3].kind; }
     const KsaToken& peek(int offset) const { return m_ring[(m_head + offset - 1) % 3]; }
-    KsaToken advance();
+    /// Consumes the next token; the answer stays valid until the next call.
+    const KsaToken& advance();
     bool accept(KsaTokenKind kind, KsaToken& out);
     bool accept(KsaTokenKind kind);
     /// Whether the token at `offset` can be a name: an identifier, or a word of true, false or
