@@ -243,7 +243,6 @@ private:
                          input->path().buf());
                 return false;
             }
-            // The element text goes straight into the output: a buffer's text can be large.
             putLine(m_out, name, 26, " = ", word.buf(), "[");
             m_out << view.count << "]{";
             appendBufferText(m_out, view);
