@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/platform/FileSystem.h"
@@ -526,15 +527,24 @@ bool writeTextBytes(impl::File& f, const char* text, uint64_t n) {
     return f.writeBytes(text, n);
 }
 
-/// A length-prefixed text, or the whole file in Read with Text; false leaves `out` untouched.
-bool readTextBytes(impl::File& f, std::string& out, zr::File& handle) {
+/// A length-prefixed text, or the whole file in Read with Text, handed to `take(bytes)` (a
+/// NUL-terminated text; a stored text ends at its first NUL) only when the read succeeds.
+template <class Take>
+bool readTextBytes(impl::File& f, zr::File& handle, Take&& take) {
     if (!f.readGuard()) return false;
     if (f.format == File::Text) {
         String all = handle.read();
-        out.assign(all.buf(), all.len());
-        return !all.isEmpty();
+        if (all.isEmpty()) return false;
+        take(all.buf(), all.len());
+        return true;
     }
-    return f.wholeRead([&] {
+    // Most texts of a binary file are names and paths: they are read on the stack.
+    constexpr uint64_t kShort = 256;
+    char shortText[kShort + 1];
+    std::string longText;
+    const char* bytes = nullptr;
+    uint64_t length = 0;
+    const bool read = f.wholeRead([&] {
         uint64_t n = 0;
         if (!f.readLittleEndian(n)) return false;
         // A damaged length never drives an allocation past what the file holds.
@@ -542,11 +552,20 @@ bool readTextBytes(impl::File& f, std::string& out, zr::File& handle) {
             f.error = "Attempted to read beyond file size.";
             return false;
         }
-        std::string bytes(n, '\0');
-        if (!f.readBytes(bytes.data(), n)) return false;
-        out.assign(bytes.c_str());  // up to the first NUL
+        char* into = shortText;
+        if (n > kShort) {
+            longText.assign(n, '\0');
+            into = longText.data();
+        }
+        if (!f.readBytes(into, n)) return false;
+        into[n] = '\0';
+        bytes = into;
+        length = std::strlen(into);  // up to the first NUL
         return true;
     });
+    if (!read) return false;
+    take(bytes, length);
+    return true;
 }
 
 }  // namespace
@@ -587,17 +606,11 @@ bool File::write(const StringIO& text) {
 }
 
 bool File::read(String& text) {
-    std::string bytes;
-    if (!readTextBytes(*body(), bytes, *this)) return false;
-    text = String(bytes.c_str(), bytes.size());
-    return true;
+    return readTextBytes(*body(), *this, [&](const char* bytes, uint64_t n) { text = String(bytes, n); });
 }
 
 bool File::read(StringIO& text) {
-    std::string bytes;
-    if (!readTextBytes(*body(), bytes, *this)) return false;
-    text = StringIO(bytes.c_str(), bytes.size());
-    return true;
+    return readTextBytes(*body(), *this, [&](const char* bytes, uint64_t n) { text = StringIO(bytes, n); });
 }
 
 bool File::print(const char* fmt, ...) {

@@ -6,6 +6,7 @@
 
 #include "core/platform/Compression.h"
 #include "core/values/internal/NumberText.h"
+#include "kesto_sdk/formats/NumberPieces.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -87,18 +88,6 @@ bool parseComponent(DataType type, const char* text, uint64_t n, unsigned char* 
         case DataType::Float: return parseAs<float>(text, n, out);
         case DataType::Double: return parseAs<double>(text, n, out);
         default: return false;
-    }
-}
-
-// The pieces between single spaces of [first, last), empty ones skipped.
-template <class Visit>
-void forEachPiece(const char* first, const char* last, Visit&& visit) {
-    const char* p = first;
-    while (p < last) {
-        while (p < last && *p == ' ') ++p;
-        const char* start = p;
-        while (p < last && *p != ' ') ++p;
-        if (p > start && !visit(start, uint64_t(p - start))) return;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/formats/BufferText.h"
 #include "kesto_sdk/formats/KsaReader.h"
+#include "kesto_sdk/formats/NumberPieces.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/scene/Scene.h"
 
@@ -217,12 +218,27 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             if (!word || peekKind(2) != KsaTokenKind::ParenList) return false;
             statement.valueToken = advance();
             statement.listToken = advance();
-            const StringVector pieces = statement.listToken.text.trimChars(String("()")).split(' ', true);
+            // The numbers inside the parentheses; a constructor reads at most 16.
+            const String& list = statement.listToken.text;
+            const char* first = list.buf();
+            const char* last = first + list.len();
+            const auto isParen = [](char c) { return c == '(' || c == ')'; };
+            while (first < last && isParen(*first)) ++first;
+            while (last > first && isParen(last[-1])) --last;
+            struct Piece {
+                const char* text;
+                uint64_t n;
+            } pieces[16];
+            int found = 0;
+            forEachPiece(first, last, [&](const char* text, uint64_t n) {
+                pieces[found++] = Piece{text, n};
+                return found < 16;
+            });
             double components[16] = {};
             const auto readPieces = [&](int count) {
-                if (int64_t(pieces.size()) < count) return false;
+                if (found < count) return false;
                 for (int i = 0; i < count; ++i)
-                    if (!String::parse(pieces[i], components[i])) return false;
+                    if (!parseRealPiece(pieces[i].text, pieces[i].n, components[i])) return false;
                 return true;
             };
             bool ok = readPieces(word->components);
@@ -429,8 +445,16 @@ void KsaParser::store(KsaStatement& statement) {
         statement.referenceToken = KsaToken{KsaTokenKind::Identifier, String(statement.value.text()),
                                             statement.valueToken.line, statement.valueToken.column, String()};
     }
-    if (statement.isConnection) return addPending(true, target, std::move(statement));
-    if (statement.isReference) return addPending(false, target, std::move(statement));
+    if (statement.isConnection) {
+        String source;
+        for (const KsaToken& token : statement.sourceTokens) source = source + token.text;
+        const bool null = source.trim(true, true).toLower(true) == "null";
+        return addPending(true, target, std::move(source), null);
+    }
+    if (statement.isReference) {
+        const KsaToken& token = statement.referenceToken;
+        return addPending(false, target, token.text, token.kind == KsaTokenKind::Null);
+    }
 
     AttrValue& value = statement.value;
     if (target->isArray(AttrType::Null) || target->isObject()) {

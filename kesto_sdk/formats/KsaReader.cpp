@@ -61,8 +61,8 @@ bool KsaParser::parseFile(Scene* scene, File file, SceneProgress* progress) {
 
 // ---- Token stream ----
 
-KsaToken KsaParser::advance() {
-    m_current = m_ring[m_head];
+const KsaToken& KsaParser::advance() {
+    m_current = std::move(m_ring[m_head]);  // the slot takes the next token below
     KsaToken token = m_lexer->nextToken();
     if (token.kind == KsaTokenKind::Error) throw KsaParseError{token.text};
     m_ring[m_head] = std::move(token);
@@ -272,16 +272,17 @@ bool KsaParser::parseWith() {
 
 // ---- Deferred connections and references ----
 
-void KsaParser::addPending(bool connection, Input* input, KsaStatement&& statement) {
+void KsaParser::addPending(bool connection, Input* input, String source, bool null) {
     PendingList& list = connection ? m_connections : m_references;
-    auto found = list.index.find(input);
-    if (found != list.index.end()) {
-        list.entries[found->second].statement = std::move(statement);
+    const auto [found, added] = list.index.try_emplace(input, list.entries.size());
+    if (!added) {
+        Pending& entry = list.entries[found->second];
+        entry.source = std::move(source);
+        entry.null = null;
         return;
     }
     input->incRef();
-    list.index.emplace(input, list.entries.size());
-    list.entries.push_back(Pending{input, std::move(statement)});
+    list.entries.push_back(Pending{input, std::move(source), null});
 }
 
 void KsaParser::dropPendingOf(Node* node) {
@@ -309,9 +310,8 @@ void KsaParser::resolveConnections() {
     for (Pending& entry : m_connections.entries) {
         Input* input = entry.input;
         if (!input) continue;
-        String source;
-        for (const KsaToken& token : entry.statement.sourceTokens) source = source + token.text;
-        if (source.trim(true, true).toLower(true) == "null") {
+        const String& source = entry.source;
+        if (entry.null) {
             input->disconnect();
         } else {
             const StringVector pieces = source.split('.', true);
@@ -336,13 +336,12 @@ void KsaParser::resolveReferences() {
     for (Pending& entry : m_references.entries) {
         Input* input = entry.input;
         if (!input) continue;
-        const KsaToken& token = entry.statement.referenceToken;
-        if (token.kind == KsaTokenKind::Null) {
+        if (entry.null) {
             input->set(static_cast<INode*>(nullptr));
-        } else if (INode* node = m_scene->findNode(token.text)) {
+        } else if (INode* node = m_scene->findNode(entry.source)) {
             input->set(node);
         } else {
-            logWarning("Cannot assign nonexistent node %s to %s.", token.text.buf(), input->path().buf());
+            logWarning("Cannot assign nonexistent node %s to %s.", entry.source.buf(), input->path().buf());
         }
         entry.input = nullptr;
         input->decRef();

@@ -74,7 +74,8 @@ private:
     // ---- Token stream ----
     KsaTokenKind peekKind(int offset) const { return m_ring[(m_head + offset - 1) % 3].kind; }
     const KsaToken& peek(int offset) const { return m_ring[(m_head + offset - 1) % 3]; }
-    KsaToken advance();
+    /// Consumes the next token; the answer stays valid until the next call.
+    const KsaToken& advance();
     bool accept(KsaTokenKind kind, KsaToken& out);
     bool accept(KsaTokenKind kind);
     /// Whether the token at `offset` can be a name: an identifier, or a word of true, false or
@@ -113,16 +114,20 @@ private:
     String valueDescription(const KsaStatement& statement) const;
 
     // ---- Deferred work ----
-    void addPending(bool connection, Input* input, KsaStatement&& statement);
+    /// Keeps `source` (a connection's source path, or a reference's node name; `null` when the
+    /// statement named null) for `input`, replacing what an earlier statement kept for it.
+    void addPending(bool connection, Input* input, String source, bool null);
     /// Drops the pending entries of the inputs of `node`, which is about to be removed.
     void dropPendingOf(Node* node);
     void resolveConnections();
     void resolveReferences();
     void releasePending();
 
+    // Only what resolving needs: a whole statement per entry would be copied at every growth.
     struct Pending {
         Input* input = nullptr;  // holds one reference; null once dropped
-        KsaStatement statement;
+        String source;
+        bool null = false;
     };
     struct PendingList {
         std::vector<Pending> entries;

@@ -116,6 +116,37 @@ DataType defaultBufferType(const Input* input) {
     return view.type;
 }
 
+/// The name column of an input's lines: its path from the first dot on, indented. It points
+/// into the path the input keeps, so writing it makes no text.
+struct NameColumn {
+    String path;
+    uint64_t from = 0;
+
+    explicit NameColumn(const Input* input) : path(input->path()) {
+        const int64_t dot = path.find('.');
+        from = dot >= 0 ? uint64_t(dot) : 0;
+    }
+    NameColumn(String text, uint64_t start) : path(std::move(text)), from(start) {}
+    uint64_t len() const { return 2 + path.len() - from; }
+};
+
+/// The name padded to `width` as "%-*s" pads it, then `op`, `text` and `end`, appended piece by
+/// piece: no format string is read for each line.
+void putLine(StringIO& out, const NameColumn& name, uint64_t width, const char* op, const char* text,
+             const char* end = ";\n") {
+    static constexpr char kBlanks[] = "                                ";
+    out << "  " << name.path.buf() + name.from;
+    for (uint64_t pad = name.len() < width ? width - name.len() : 0; pad > 0;) {
+        const uint64_t n = pad < sizeof kBlanks - 1 ? pad : sizeof kBlanks - 1;
+        out << kBlanks + (sizeof kBlanks - 1 - n);
+        pad -= n;
+    }
+    out << op << text << end;
+}
+
+void putAssignment(StringIO& out, const NameColumn& name, const char* text) { putLine(out, name, 26, " = ", text); }
+void putConnection(StringIO& out, const NameColumn& name, const char* text) { putLine(out, name, 25, " |= ", text); }
+
 class InputLines {
 public:
     explicit InputLines(StringIO& out) : m_out(out) {}
@@ -124,12 +155,12 @@ public:
     /// place, or null (then `rules.adHoc` tells whether the type knows the input at all).
     void write(const Input* input, LineRules rules, const Input* described) {
         if (isContainer(input)) return writeContainer(input, rules, described);
-        const String name = nameColumn(input);
+        const NameColumn name(input);
         const bool valueWritten = writeValue(input, name, rules);
         const bool connected = writeConnection(input, name, rules);
         // An untyped input of its own exists only through a line: "|= null" makes it again.
         if (!valueWritten && !connected && rules.adHoc && input->type() == AttrType::Null)
-            m_out.print("%-25s |= null;\n", name.buf());
+            putConnection(m_out, name, "null");
     }
 
 private:
@@ -137,12 +168,6 @@ private:
         if (input->isObject()) return String("{}");
         const AttrType element = input->arrayType();
         return element == AttrType::Null ? String("[]") : String(attrTypeName(element)).toLower(true) + "[]";
-    }
-
-    static String nameColumn(const Input* input) {
-        const String path = input->path();
-        const int64_t dot = path.find('.');
-        return String("  ") + (dot >= 0 ? path.substring(uint64_t(dot)) : path);
     }
 
     void writeContainer(const Input* input, LineRules rules, const Input* described) {
@@ -154,7 +179,7 @@ private:
         if (count == 0) {
             if (rules.adHoc || input->isArrayElement(AttrType::Null) ||
                 (array && described && described->inputCount()))
-                m_out.print("%-26s = %s;\n", nameColumn(input).buf(), emptyLiteral(input).buf());
+                putAssignment(m_out, NameColumn(input), emptyLiteral(input).buf());
             return;
         }
         // Appended elements of a node array of its own take their type from the array: a null
@@ -165,7 +190,7 @@ private:
         // element 0 holds, the last element comes first, so that every element is made before
         // element 0 gains anything.
         if (input->isObjectArray() && count > 1 && !elementsFollowFirst(input))
-            m_out.print("%-26s = {};\n", nameColumn(input->child(count - 1)).buf());
+            putAssignment(m_out, NameColumn(input->child(count - 1)), "{}");
         if (!rules.writeDefaults && input->isObjectArray() && count > 1) {
             rules.writeDefaults = true;
             rules.nullConnections = false;
@@ -194,25 +219,26 @@ private:
     }
 
     /// True when a line was written.
-    bool writeValue(const Input* input, const String& name, const LineRules& rules) {
+    bool writeValue(const Input* input, const NameColumn& name, const LineRules& rules) {
         if (input->type() == AttrType::Null) return false;
         if (input->isArrayElement(AttrType::Node)) {
             // Elements of node arrays are appended in order on reload, so an empty one is written
             // too: leaving it out would move every element after it.
-            const int64_t open = name.rfind(String("["));
-            const String appendName = (open >= 0 ? name.substring(0, uint64_t(open) + 1) : name) + "*]";
-            m_out.print("%-26s = %s;\n", appendName.buf(), referenceText(input->valueRef().node()).buf());
+            const int64_t open = name.path.rfind(String("["));
+            const NameColumn appendName(
+                (open >= int64_t(name.from) ? name.path.substring(0, uint64_t(open) + 1) : name.path) + "*]", name.from);
+            putAssignment(m_out, appendName, referenceText(input->valueRef().node()).buf());
             return true;
         }
         if (!rules.writeDefaults && !differsFromDefault(input)) return false;
         if (input->type() == AttrType::Buffer) return writeBuffer(input, name, rules);
         const String text = input->type() == AttrType::Node ? referenceText(input->valueRef().node())
                                                             : input->valueToString();
-        m_out.print("%-26s = %s;\n", name.buf(), text.buf());
+        putAssignment(m_out, name, text.buf());
         return true;
     }
 
-    bool writeBuffer(const Input* input, const String& name, const LineRules& rules) {
+    bool writeBuffer(const Input* input, const NameColumn& name, const LineRules& rules) {
         const BufRef view = input->valueRef().bufferView();
         if (view.count > 0) {
             const String word = bufferElementWord(view.type);
@@ -221,7 +247,8 @@ private:
                          input->path().buf());
                 return false;
             }
-            m_out.print("%-26s = %s[%llu]{", name.buf(), word.buf(), static_cast<unsigned long long>(view.count));
+            putLine(m_out, name, 26, " = ", word.buf(), "[");
+            m_out << view.count << "]{";
             appendBufferText(m_out, view);
             m_out << "};\n";
             return true;
@@ -235,20 +262,20 @@ private:
             logError("Cannot write default for %s buffer.", input->path().buf());
             return false;
         }
-        m_out.print("%-26s = %s[0]{};\n", name.buf(), word.buf());
+        putAssignment(m_out, name, (word + "[0]{}").buf());
         return true;
     }
 
     /// True when a connection line was written.
-    bool writeConnection(const Input* input, const String& name, const LineRules& rules) {
+    bool writeConnection(const Input* input, const NameColumn& name, const LineRules& rules) {
         const Output* output = input->outputImpl();
         const INode* source = output ? output->node() : nullptr;
         if (source && !isSkippedNode(*static_cast<const Node*>(source))) {
-            m_out.print("%-25s |= %s;\n", name.buf(), output->path().buf());
+            putConnection(m_out, name, output->path().buf());
             return true;
         }
         if (!rules.nullConnections) return false;
-        m_out.print("%-25s |= null;\n", name.buf());
+        putConnection(m_out, name, "null");
         return true;
     }
 
@@ -319,7 +346,7 @@ bool writeKsaFile(Scene* scene, File& file, bool writeDefaults) {
     StringIO out;
     return writeScene(scene, out, writeDefaults, [&file](StringIO& text) {
         const bool written = text.isEmpty() || file.write(text);
-        text.clear();
+        text.seek(0);  // keeps the storage for the next piece
         return written;
     });
 }

@@ -39,12 +39,12 @@ struct PendingReference {
         if (input) input->incRef();
     }
     PendingReference(const PendingReference& other) : PendingReference(other.input, other.name) {}
-    PendingReference& operator=(const PendingReference& other) {
-        if (this != &other) {
-            PendingReference copy(other);
-            std::swap(input, copy.input);
-            std::swap(name, copy.name);
-        }
+    // Growth of the list moves entries: no reference count or text changes hands.
+    PendingReference(PendingReference&& other) noexcept
+        : input(std::exchange(other.input, nullptr)), name(std::move(other.name)) {}
+    PendingReference& operator=(PendingReference other) noexcept {
+        std::swap(input, other.input);
+        std::swap(name, other.name);
         return *this;
     }
     ~PendingReference() {

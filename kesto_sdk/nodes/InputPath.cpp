@@ -27,6 +27,10 @@ InputPathElements splitInputPath(String path) {
     InputPathElements out;
     const char* p = path.buf();
     const uint64_t n = path.len();
+    // Every element but the first begins at a '.' or '[': room for all of them at once.
+    uint64_t most = 1;
+    for (uint64_t i = 0; i < n; ++i) most += p[i] == '.' || p[i] == '[';
+    out.reserve(most);
     uint64_t s = 0;  // where the current token starts
     for (uint64_t i = 0; i < n; ++i) {
         const char c = p[i];
