@@ -13,6 +13,9 @@
 
 namespace zr::kesto_sdk::impl {
 
+/// The doubles a stored matrix (either size) takes.
+inline constexpr int kMatrixDoubles = 16;
+
 /// The attribute type of the typed kind T (ZR_T16); a node kind travels as an interface pointer.
 template <class T>
 inline constexpr AttrType kAttrTypeOf = AttrType::Null;

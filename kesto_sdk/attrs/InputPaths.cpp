@@ -1,0 +1,131 @@
+// An input's path in its node ("mesh.steps[0].time"), kept while someone reads it, and the meta
+// key made of it.
+
+#include "kesto_sdk/attrs/Input.h"
+
+#include <string_view>
+
+#include "kesto_sdk/nodes/Node.h"
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+// The part of a path after the node's name, made an identifier that no other such text maps to:
+// a text that already is an identifier (and does not begin with "__") stays as it is, so the
+// common keys read as before; any other text becomes "__" followed by an escaped form in which
+// '_' is "_u", '.' is "_d", '[' is "_o", ']' is "_c" and any other byte "_x" and two hex digits.
+String metaKeyOf(const String& tail) {
+    if (tail.isSimpleCID() && !tail.startsWith(String("__"))) return tail;
+    std::string out = "__";
+    for (uint64_t i = 0; i < tail.len(); ++i) {
+        const char c = tail[i];
+        if (String::isLetter(c) || String::isDigit(c)) {
+            out += c;
+        } else if (c == '_') {
+            out += "_u";
+        } else if (c == '.') {
+            out += "_d";
+        } else if (c == '[') {
+            out += "_o";
+        } else if (c == ']') {
+            out += "_c";
+        } else {
+            out += "_x";
+            out += String::toHex(static_cast<unsigned char>(c)).buf();
+        }
+    }
+    return String(out.c_str(), out.size());
+}
+
+}  // namespace
+
+namespace {
+
+// Whether "._meta" (ASCII case ignored) occurs in `a` followed by `b` and `c`.
+bool hasMetaMark(std::string_view a, std::string_view b, std::string_view c) {
+    static constexpr std::string_view kMark = "._meta";
+    const size_t total = a.size() + b.size() + c.size();
+    const auto at = [&](size_t i) {
+        if (i < a.size()) return a[i];
+        i -= a.size();
+        return i < b.size() ? b[i] : c[i - b.size()];
+    };
+    for (size_t start = 0; start + kMark.size() <= total; ++start) {
+        size_t k = 0;
+        while (k < kMark.size() && String::toLower(at(start + k)) == kMark[k]) ++k;
+        if (k == kMark.size()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The path is the base (the parent's path, or the node's name), a dot unless the parent is an
+// Array (whose element names bring their brackets), and the name. The mark lies either wholly
+// inside the base, which the parent's own flag tells, or reaches into the last five bytes of it.
+bool Input::computeIsMeta() const {
+    const std::string_view name(m_name.buf(), m_name.len());
+    const std::string_view separator = m_parent && m_parent->m_value.type() == AttrType::Array ? "" : ".";
+    if (!m_parent) {
+        const String id = m_node ? m_node->id() : String();
+        return hasMetaMark(std::string_view(id.buf(), id.len()), separator, name);
+    }
+    if (m_parent->m_isMeta) return true;
+    const String base = m_parent->path();
+    const std::string_view tail = std::string_view(base.buf(), base.len()).substr(base.len() > 5 ? base.len() - 5 : 0);
+    return hasMetaMark(tail, separator, name);
+}
+
+String Input::path() const {
+    if (::zr::impl::String* body = m_path.load(std::memory_order_acquire)) return ::zr::impl::String::share(body);
+    return keepPath();
+}
+
+String Input::keepPath() const {
+    String made;
+    if (m_parent && m_parent->m_value.type() == AttrType::Array) {
+        made = m_parent->path() + m_name;
+    } else {
+        const String base = m_parent ? m_parent->path() : (m_node ? m_node->id() : String());
+        made = base + "." + m_name;
+    }
+    auto* body = static_cast<::zr::impl::String*>(made.impl());
+    body->incRef();
+    ::zr::impl::String* kept = nullptr;
+    if (m_path.compare_exchange_strong(kept, body, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
+    body->decRef();  // another reader was first: both answer its text
+    return ::zr::impl::String::share(kept);
+}
+
+void Input::dropPath() {
+    if (::zr::impl::String* body = m_path.exchange(nullptr, std::memory_order_acq_rel)) body->decRef();
+}
+
+void Input::keepLivePaths() const {
+    if (refCount() > 1) keepPath();
+    const AttrValue::List list = m_value.list();
+    for (uint64_t i = 0; i < list.count; ++i)
+        if (list.items[i]) static_cast<Input*>(list.items[i])->keepLivePaths();
+}
+
+void Input::updateOwnPath() {
+    dropPath();
+    m_isMeta = computeIsMeta();
+}
+
+void Input::updatePath() {
+    if (m_node) m_node->labelsMayChangeHere();  // a name or parent changed: so may the label
+    updateOwnPath();
+    const AttrValue::List list = m_value.list();
+    for (uint64_t i = 0; i < list.count; ++i)
+        if (list.items[i]) static_cast<Input*>(list.items[i])->updatePath();
+}
+
+String Input::metaKey() const {
+    const String path = this->path();
+    const int dot = path.find('.');
+    return metaKeyOf(dot < 0 ? path : path.substring(static_cast<uint64_t>(dot) + 1));
+}
+
+}  // namespace zr::kesto_sdk::impl
