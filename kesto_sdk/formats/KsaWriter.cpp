@@ -185,7 +185,7 @@ private:
         // Appended elements of a node array of its own take their type from the array: a null
         // reference carries none, so the array is made typed first.
         if (rules.adHoc && input->isArray(AttrType::Node))
-            m_out.print("%-26s = %s;\n", nameColumn(input).buf(), emptyLiteral(input).buf());
+            putAssignment(m_out, NameColumn(input), emptyLiteral(input).buf());
         // Elements read back as copies of element 0 as it stands then: when one lacks what
         // element 0 holds, the last element comes first, so that every element is made before
         // element 0 gains anything.
