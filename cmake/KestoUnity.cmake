@@ -23,7 +23,7 @@ function(kesto_unity target)
             continue()
         endif()
         file(STRINGS ${path} imports REGEX
-            "^using (namespace |(zr::kesto_sdk::)?impl::${kesto_twins};|${kesto_twins} = ))")
+            "^using (namespace |(zr::kesto_sdk::)?impl::${kesto_twins};|${kesto_twins} = )")
         if(imports OR path IN_LIST ARGN)
             set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
