@@ -17,6 +17,8 @@
 
 namespace zr::kesto_sdk::impl {
 
+// The handles are named in full: impl has a Scene and a Node of its own.
+
 /// A view of `elements` as a buffer of `type` (a null pointer when empty), for an input to copy;
 /// valid while the vector lives unchanged.
 template <class T>
@@ -33,7 +35,7 @@ BufRef bufferOf(std::vector<T>& elements, DataType type) {
 /// what was on is switched on again.
 class ZR_API QuietScene {
 public:
-    explicit QuietScene(Scene scene)
+    explicit QuietScene(kesto_sdk::Scene scene)
         : m_scene(scene), m_undo(scene.undoEnabled()), m_events(scene.eventsEnabled()) {
         if (m_undo) m_scene.disableUndo();
         if (m_events) m_scene.disableEvents();
@@ -46,7 +48,7 @@ public:
     QuietScene& operator=(const QuietScene&) = delete;
 
 private:
-    Scene m_scene;
+    kesto_sdk::Scene m_scene;
     bool m_undo;
     bool m_events;
 };
@@ -71,25 +73,25 @@ ZR_API math::Mat4 transposeMat4(const math::Mat4& m);
 /// The sphere around the world boxes of every mesh reachable from the scene's world node: each
 /// mesh's "bboxMin"/"bboxMax" box, all eight corners transformed by its path; invalid, centre 0
 /// and radius 0 when there is no mesh.
-ZR_API BoundingSphere modelBounds(Scene scene);
+ZR_API BoundingSphere modelBounds(kesto_sdk::Scene scene);
 
 /// The scene's node `name` when it is of type `type` exactly (`found` true); otherwise a new
 /// node of `type` that the scene names after `name`, made unique (`found` false).
-ZR_API Node findOrCreateNode(Scene scene, bool& found, const String& type, const String& name,
+ZR_API kesto_sdk::Node findOrCreateNode(kesto_sdk::Scene scene, bool& found, const String& type, const String& name,
                              const String& displayName);
 
 /// Parents `root` to the scene's world node, its transform made relative to the world's so
 /// that it keeps its placement.
-ZR_API void parentToWorldKeepingPlacement(Scene scene, Node root);
+ZR_API void parentToWorldKeepingPlacement(kesto_sdk::Scene scene, kesto_sdk::Node root);
 
 /// Gives the scene a "skyDome" environment when nothing in its state lights it (no light, and
 /// no transform whose material is an emitter).
-ZR_API void ensureDefaultEnvironment(Scene scene);
+ZR_API void ensureDefaultEnvironment(kesto_sdk::Scene scene);
 
 /// Gives the scene an active camera when it has none: the first camera found under its world,
 /// or else the first of `candidates`, or else a new default camera rig, placed under two
 /// transforms below the world and framed on the imported meshes.
-ZR_API void setupDefaultCamera(Scene scene, const NodeVector& candidates);
+ZR_API void setupDefaultCamera(kesto_sdk::Scene scene, const kesto_sdk::NodeVector& candidates);
 
 /// The name of the string member that the model importer puts in the metadata of an imported
 /// material's "name" input: "aiName".
