@@ -281,7 +281,7 @@ protected:
     std::vector<std::string> errors() const { return log.texts(LogType::Error); }
     std::vector<std::string> warnings() const { return log.texts(LogType::Warning); }
 
-    test::ProcessLogCapture log;
+    zr::test::ProcessLogCapture log;
     Scene scene{nullptr};
 
 private:
