@@ -38,16 +38,7 @@ bool Node::checkName(const char* kind, const String& name) const {
 
 Input* Node::addInput(const String& name, AttrType type, AttrType elementType) {
     Input* input = new Input(this, nullptr, name, type, elementType);
-    graphChanged();
-    try {
-        m_inputs.push_back(input);
-    } catch (...) {
-        input->decRef();
-        throw;
-    }
-    m_inputNames.appended(name, m_inputs.size);
-    m_dirty = true;
-    displayNameMayChange();
+    adoptInput(input);
     return announceNewInput(input);
 }
 
