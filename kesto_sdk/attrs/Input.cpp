@@ -28,15 +28,12 @@ const char* typeName(AttrType type) { return attrTypeName(type); }
 
 
 
-// Two values that a typed write would treat as equal: same type and payload, vectors and
-// matrices within 1e-12 per component.
+// Two values that a typed write would treat as equal: same type and payload, numbers by the
+// typed write's own unchanged test.
 bool sameValue(const AttrValue& a, const AttrValue& b) {
     if (a.type() != b.type()) return false;
     switch (a.type()) {
         case AttrType::Null: return true;
-        case AttrType::Bool: return a.boolValue() == b.boolValue();
-        case AttrType::Int: return a.intValue() == b.intValue();
-        case AttrType::UInt: return a.uintValue() == b.uintValue();
         case AttrType::String: return std::strcmp(a.text(), b.text()) == 0;
         case AttrType::Node: return a.node() == b.node();
         case AttrType::Buffer: {
@@ -47,16 +44,7 @@ bool sameValue(const AttrValue& a, const AttrValue& b) {
         }
         case AttrType::Array:
         case AttrType::Object: return false;
-        default: {
-            // Reals, vectors and matrices (components past the type's own are zero on both).
-            const double* x = a.components();
-            const double* y = b.components();
-            for (int i = componentCount(a.type()); i-- > 0;) {
-                const double d = x[i] - y[i];
-                if (d > 1e-12 || d < -1e-12) return false;
-            }
-            return true;
-        }
+        default: return writeChangesNothing(a, b);
     }
 }
 

@@ -44,25 +44,6 @@ String valueText(const AttrValue& value) {
     }
 }
 
-// The unchanged test of a write of the input's own type: scalars exactly, vectors and matrices
-// within 1e-12 per component (a NaN component always counts as a change).
-bool unchanged(const AttrValue& stored, const AttrValue& value) {
-    switch (value.type()) {
-        case AttrType::Bool: return stored.boolValue() == value.boolValue();
-        case AttrType::Int: return stored.intValue() == value.intValue();
-        case AttrType::UInt: return stored.uintValue() == value.uintValue();
-        case AttrType::Real: return stored.realValue() == value.realValue();
-        default: {
-            const double* a = stored.components();
-            const double* b = value.components();
-            for (int i = componentCount(value.type()); i-- > 0;) {
-                const double d = a[i] - b[i];
-                if (!(d < 1e-12 && d > -1e-12)) return false;
-            }
-            return true;
-        }
-    }
-}
 
 // A value of a vector kind or matrix type made from its components.
 template <class M>
@@ -188,11 +169,11 @@ bool writePlain(Input& input, AttrValue&& value, AdHoc mode) {
     const AttrType setter = value.type();
     const AttrType type = input.type();
     if (type == setter) {
-        if (unchanged(input.valueRef(), value)) return true;
+        if (writeChangesNothing(input.valueRef(), value)) return true;
     } else if (type == AttrType::Null) {
         adoptType(input, setter, mode);
         // A quiet adoption compares with the empty value of the new type.
-        if (mode == AdHoc::Quiet && unchanged(input.valueRef(), value)) return true;
+        if (mode == AdHoc::Quiet && writeChangesNothing(input.valueRef(), value)) return true;
     } else if (AttrValue::canConvert(setter, type)) {
         logWarning("Setting %s '%s' to %s [%s].", typeName(type), input.path().buf(), typeName(setter),
                    valueText(value).buf());

@@ -2,6 +2,7 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/formats/InputPathLimit.h"
 #include "kesto_sdk/nodes/Node.h"
 
@@ -159,9 +160,12 @@ bool storeKsxValue(File file, Input* input, AttrValue& value) {
     }
     // Array and object records stand for the container itself: one that exists is kept as it is.
     if ((from == AttrType::Array || from == AttrType::Object) && to == from) return true;
+    // A value of the input's own type is stored as read: a buffer's elements are handed over, not
+    // copied, and numbers keep their bits (-0, steps below the typed write's 1e-12), as the text
+    // reader stores them.
     bool stored;
-    if (from == AttrType::Buffer && to == from)
-        stored = input->assignValue(std::move(value));  // the elements are handed over, not copied
+    if (to == from && (from == AttrType::Buffer || componentCount(from) > 0))
+        stored = input->assignValue(std::move(value));
     else
         stored = input->setValue(value);
     if (!stored) {

@@ -1,6 +1,7 @@
 #include "kesto_sdk/formats/KsxWriter.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/Iterators.h"
@@ -70,7 +71,9 @@ bool differsFromDefault(const Input* input) {
         case AttrType::Real: {
             double fallback = 0;
             input->getDefault(fallback);
-            return !(value.realValue() == fallback);  // a NaN is always written
+            // By bits, as the text writer compares: -0 on a default of 0 is written.
+            const double real = value.realValue();
+            return std::memcmp(&real, &fallback, sizeof real) != 0;
         }
 #define ZR_KSX_MATH_DIFFERS(Name)                                                \
     case AttrType::Name: {                                                       \

@@ -56,6 +56,27 @@ constexpr int componentCount(AttrType t) {
     return i < std::size(kCounts) ? kCounts[i] : 0;
 }
 
+/// The unchanged test of a write of a value's own type, for Bool, Int, UInt and the numeric types:
+/// scalars exactly (a Real by `==`, so -0 equals 0), vectors and matrices within 1e-12 per
+/// component; a NaN always counts as a change.
+inline bool writeChangesNothing(const AttrValue& stored, const AttrValue& value) {
+    switch (value.type()) {
+        case AttrType::Bool: return stored.boolValue() == value.boolValue();
+        case AttrType::Int: return stored.intValue() == value.intValue();
+        case AttrType::UInt: return stored.uintValue() == value.uintValue();
+        case AttrType::Real: return stored.realValue() == value.realValue();
+        default: {
+            const double* a = stored.components();
+            const double* b = value.components();
+            for (int i = componentCount(value.type()); i-- > 0;) {
+                const double d = a[i] - b[i];
+                if (!(d < 1e-12 && d > -1e-12)) return false;
+            }
+            return true;
+        }
+    }
+}
+
 /// True for the seven kinds that store into each other: Vec2 to Rgba.
 constexpr bool isVectorKind(AttrType t) { return t >= AttrType::Vec2 && t <= AttrType::Rgba; }
 

@@ -289,6 +289,11 @@ TEST_F(InputTest, ClearingAnObjectArrayKeepsOneElementWithDescribedMembersAtDefa
     EXPECT_STREQ(first->findChild(String("label"))->valueRef().text(), "kept");
     EXPECT_EQ(adhoc->valueRef().realValue(), 3.0);  // no description of its own: kept
 
+    // A Real compares exactly: a step below the vectors' 1e-12 still goes back to the default.
+    first->findChild(String("weight"))->assignValue(AttrValue(0.25 + 1e-13));
+    EXPECT_TRUE(layers->clearInputs());
+    EXPECT_EQ(first->findChild(String("weight"))->valueRef().realValue(), 0.25);
+
     EXPECT_TRUE(coat->clearInputs());
     EXPECT_EQ(coat->inputCount(), 0u);
 

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -313,6 +314,17 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
          [](const Scene& s) {
              EXPECT_FALSE(s.findNode("n")["steps"][uint64_t(1)].hasInput("t"));
              EXPECT_FALSE(s.findNode("x")["steps"][uint64_t(1)].hasInput("extra"));
+         }},
+        {"numbers on untyped inputs keep their bits",
+         [](Scene& s) {
+             Node a = s.createNode("ksxAll", "a", "");
+             a.input("negativeZero") = -0.0;
+             a.input("tiny") = ::zr::math::Vec3{1e-13, 0, 0};
+         },
+         [](const Scene& s) {
+             const Node a = s.findNode("a");
+             EXPECT_TRUE(std::signbit(a["negativeZero"].asReal()));
+             EXPECT_EQ(a["tiny"].asVec3().x, 1e-13);
          }},
         {"references to nodes no file stores",
          [](Scene& s) {
