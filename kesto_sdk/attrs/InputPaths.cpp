@@ -3,6 +3,8 @@
 
 #include "kesto_sdk/attrs/Input.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "kesto_sdk/nodes/Node.h"
@@ -72,9 +74,33 @@ bool Input::computeIsMeta() const {
         return hasMetaMark(std::string_view(id.buf(), id.len()), separator, name);
     }
     if (m_parent->m_isMeta) return true;
-    const String base = m_parent->path();
-    const std::string_view tail = std::string_view(base.buf(), base.len()).substr(base.len() > 5 ? base.len() - 5 : 0);
-    return hasMetaMark(tail, separator, name);
+    // The last five bytes of the parent's path, gathered from the end without making the path:
+    // a kept path where there is one, else names and separators up to the node's name.
+    constexpr size_t kTail = 5;
+    char tail[kTail];
+    size_t have = 0;
+    const auto prepend = [&](std::string_view piece) {
+        const size_t take = std::min(piece.size(), kTail - have);
+        if (take == 0) return;
+        std::memcpy(tail + kTail - have - take, piece.data() + piece.size() - take, take);
+        have += take;
+    };
+    for (const Input* at = m_parent; have < kTail;) {
+        if (::zr::impl::String* kept = at->m_path.load(std::memory_order_acquire)) {
+            prepend(std::string_view(kept->data ? kept->data : "", kept->len));
+            break;
+        }
+        prepend(std::string_view(at->m_name.buf(), at->m_name.len()));
+        const Input* up = at->m_parent;
+        if (!up || up->m_value.type() != AttrType::Array) prepend(".");
+        if (!up) {
+            const String id = at->m_node ? at->m_node->id() : String();
+            prepend(std::string_view(id.buf(), id.len()));
+            break;
+        }
+        at = up;
+    }
+    return hasMetaMark(std::string_view(tail + kTail - have, have), separator, name);
 }
 
 String Input::path() const {

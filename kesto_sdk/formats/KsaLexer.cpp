@@ -46,6 +46,20 @@ KsaTokenKind singleCharKind(uint8_t c) {
     }
 }
 
+// The text of a single-character token, made once per character: punctuation is most of the
+// tokens of a scene. Never destroyed.
+const String& singleCharText(uint8_t c) {
+    static const String* const texts = [] {
+        auto* made = new String[128];
+        for (int i = 1; i < 128; ++i) {
+            const char one = char(i);
+            if (singleCharKind(uint8_t(i)) != KsaTokenKind::Error) made[i] = String(&one, 1);
+        }
+        return made;
+    }();
+    return texts[c & 0x7F];
+}
+
 bool equalsNoCase(const ds::Vector<char>& text, const char* word) {
     uint64_t i = 0;
     for (; word[i]; ++i) {
@@ -85,7 +99,7 @@ KsaToken Lexer::nextToken() {
     const KsaTokenKind single = singleCharKind(c);
     if (single != KsaTokenKind::Error) {
         // The token keeps the position recorded before its character is consumed.
-        KsaToken token{single, String(reinterpret_cast<const char*>(&c), 1), line, column, String()};
+        KsaToken token{single, singleCharText(c), line, column, emptyTokenText()};
         next();
         return token;
     }

@@ -56,7 +56,7 @@ protected:
 
 private:
     KsaToken make(KsaTokenKind kind, String text) const {
-        return KsaToken{kind, std::move(text), line, column, String()};
+        return KsaToken{kind, std::move(text), line, column, emptyTokenText()};
     }
     KsaToken endInside(const char* what) const;
     KsaToken listError(const char* list) const;

@@ -274,9 +274,9 @@ bool KsaParser::parseWith() {
 
 void KsaParser::addPending(bool connection, Input* input, String source, bool null) {
     PendingList& list = connection ? m_connections : m_references;
-    const auto [found, added] = list.index.try_emplace(input, list.entries.size());
+    const auto [found, added] = list.index.insert(input, list.entries.size());
     if (!added) {
-        Pending& entry = list.entries[found->second];
+        Pending& entry = list.entries[*found];
         entry.source = std::move(source);
         entry.null = null;
         return;

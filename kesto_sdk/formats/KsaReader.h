@@ -6,7 +6,6 @@
 // may name a node that a later one declares.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/Api.h"
@@ -16,6 +15,7 @@
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/formats/InputPathLimit.h"
 #include "kesto_sdk/formats/KsaLexer.h"
+#include "kesto_sdk/nodes/NodeTable.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -131,7 +131,8 @@ private:
     };
     struct PendingList {
         std::vector<Pending> entries;
-        std::unordered_map<const Input*, size_t> index;
+        // The place of each input's entry, by the input.
+        NodeTable<size_t> index;
     };
 
     Lexer* m_lexer = nullptr;

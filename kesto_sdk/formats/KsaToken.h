@@ -36,14 +36,21 @@ enum class KsaTokenKind : int32_t {
     Null = 37,   ///< "null" in any case
 };
 
+/// The empty text that tokens start with, shared: a token costs no allocation for a text it
+/// leaves empty (a new String builds a body even for the empty text). Never destroyed.
+inline const String& emptyTokenText() {
+    static const String* const empty = new String();
+    return *empty;
+}
+
 /// One token: its kind, its text, and the line and column of the position recorded for it.
 struct KsaToken {
     KsaTokenKind kind = KsaTokenKind::End;
-    String text;
+    String text = emptyTokenText();
     int32_t line = 0;
     int32_t column = 0;
     /// For true, false and null: the word as written, for where it stands as a name.
-    String word;
+    String word = emptyTokenText();
 };
 
 }  // namespace zr::kesto_sdk::impl

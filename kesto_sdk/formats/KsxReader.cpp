@@ -2,16 +2,17 @@
 
 #include <cstdlib>
 #include <new>
-#include <unordered_map>
 
 #include "core/platform/Log.h"
 #include "core/values/HashMap.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/formats/InputPathCache.h"
 #include "kesto_sdk/formats/KsxFormat.h"
 #include "kesto_sdk/formats/KsxInputWalk.h"
 #include "kesto_sdk/formats/KsxRecords.h"
 #include "kesto_sdk/nodes/Node.h"
+#include "kesto_sdk/nodes/NodeTable.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
@@ -137,7 +138,9 @@ private:
     // File names of the nodes this read created under another name (the scene's name rules).
     ds::HashMap<String, Node*> m_renamed;
     ds::Vector<WholeArray> m_arrays;
-    std::unordered_map<const Input*, uint64_t> m_arrayIndex;
+    // The place of each array read whole in m_arrays, by its input.
+    NodeTable<uint64_t> m_arrayIndex;
+    InputPathCache m_paths;
 };
 
 Node* KsxReader::nodeNamed(const String& name) const {
@@ -278,8 +281,8 @@ bool KsxReader::applyAssign() {
     }
     if (container && !m_wholeArrays) return true;
 
-    InputPathElements elements = splitInputPath(record.path);
-    const String name = elements.size ? elements.extract(0).text : String();
+    String name;
+    const InputPathElements& elements = m_paths.split(record.path, name);
     Node* node = nodeNamed(name);
     if (!node) {
         logError("Failed to find node '%s'.", name.buf());
@@ -302,11 +305,11 @@ bool KsxReader::applyAssign() {
         input->inputCount() == 0 && record.elementType <= static_cast<unsigned char>(AttrType::Object))
         input->value()->setArrayType(static_cast<AttrType>(record.elementType));
     if (m_wholeArrays) {
-        if (type == AttrType::Array && input->isArray(AttrType::Null) && !m_arrayIndex.count(input)) {
+        if (type == AttrType::Array && input->isArray(AttrType::Null) && !m_arrayIndex.contains(input)) {
             // Node-reference elements are appended by "[*]": they start from an empty array.
             if (input->arrayType() == AttrType::Node) input->clearInputs();
             input->incRef();
-            m_arrayIndex.emplace(input, m_arrays.size);
+            m_arrayIndex.insert(input, m_arrays.size);
             m_arrays.push_back(WholeArray{input, 0});
         }
         noteReached(input);
@@ -320,9 +323,9 @@ void KsxReader::noteReached(Input* input) {
     for (Input* at = input; at && at->parentImpl(); at = at->parentImpl()) {
         Input* parent = at->parentImpl();
         if (!parent->isArray(AttrType::Null)) continue;
-        const auto found = m_arrayIndex.find(parent);
-        if (found == m_arrayIndex.end()) continue;
-        uint64_t& reached = m_arrays[found->second].reached;
+        const uint64_t* found = m_arrayIndex.find(parent);
+        if (!found) continue;
+        uint64_t& reached = m_arrays[*found].reached;
         const uint64_t index = at->index();
         if (index + 1 > reached) reached = index + 1;
     }

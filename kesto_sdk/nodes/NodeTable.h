@@ -9,11 +9,11 @@
 
 namespace zr::kesto_sdk::impl {
 
-/// What one walk over the node graph keeps per node it meets (an entry number, a hash, a mark):
-/// open addressing over one array with linear probing, at most half full, so that a walk over
-/// a large scene costs one cache-line fetch per lookup and no allocation per node. Keys are
-/// non-null node addresses; entries are never removed. A pointer to a value stays valid until
-/// the next insert.
+/// What one walk over the node graph keeps per node it meets (an entry number, a hash, a mark),
+/// or a list per object it holds: open addressing over one array with linear probing, at most
+/// half full, so that a walk over a large scene costs one cache-line fetch per lookup and no
+/// allocation per node. Keys are non-null addresses (of nodes, inputs). A pointer to a value
+/// stays valid until the next insert or erase.
 template <class V>
 class NodeTable {
 public:
@@ -53,7 +53,31 @@ public:
         }
     }
 
+    /// Takes the entry of `key` out; false when there is none. Later entries of its run move
+    /// back into the gap, so lookups never need a mark for removed entries.
+    bool erase(const void* key) {
+        if (m_slots.empty()) return false;
+        size_t hole = home(key);
+        for (;; hole = (hole + 1) & mask()) {
+            if (m_slots[hole].key == key) break;
+            if (!m_slots[hole].key) return false;
+        }
+        for (size_t next = (hole + 1) & mask(); m_slots[next].key; next = (next + 1) & mask()) {
+            // An entry may fill the hole unless its home lies after the hole, up to where it is.
+            const size_t at = home(m_slots[next].key);
+            const bool homeAfterHole = hole <= next ? (at > hole && at <= next) : (at > hole || at <= next);
+            if (homeAfterHole) continue;
+            m_slots[hole] = m_slots[next];
+            hole = next;
+        }
+        m_slots[hole] = Slot{};
+        --m_count;
+        return true;
+    }
+
     size_t size() const { return m_count; }
+    /// Drops every entry and the storage.
+    void clear() { *this = NodeTable(); }
 
     /// Room for `count` entries without regrowth.
     void reserve(size_t count) {

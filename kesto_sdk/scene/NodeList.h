@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 
 #include "core/values/Vector.h"
 #include "kesto_sdk/api/Types.h"
+#include "kesto_sdk/nodes/NodeTable.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -18,28 +18,28 @@ public:
 
     /// Appends `node` (which the list must not hold).
     void push_back(INode* node) {
-        m_where[node] = m_slots.size;
+        *m_where.insert(node, 0).first = m_slots.size;
         m_slots.push_back(node);
     }
     /// Takes `node` out, the others keeping their order; false when it is not listed.
     bool erase(INode* node) {
-        const auto at = m_where.find(node);
-        if (at == m_where.end()) return false;
-        m_slots[at->second] = nullptr;
-        m_where.erase(at);
+        const uint64_t* at = m_where.find(node);
+        if (!at) return false;
+        m_slots[*at] = nullptr;
+        m_where.erase(node);
         if (m_slots.size >= 64 && 2 * m_where.size() <= m_slots.size) squeeze();
         return true;
     }
-    bool contains(INode* node) const { return m_where.count(node) != 0; }
+    bool contains(INode* node) const { return m_where.contains(node); }
     /// A number that orders the listed nodes as the list does (not their index: holes count);
     /// -1 when `node` is not listed.
     int64_t position(INode* node) const {
-        const auto at = m_where.find(node);
-        return at == m_where.end() ? -1 : int64_t(at->second);
+        const uint64_t* at = m_where.find(node);
+        return at ? int64_t(*at) : -1;
     }
     /// The number of nodes listed.
     uint64_t size() const { return m_where.size(); }
-    bool empty() const { return m_where.empty(); }
+    bool empty() const { return m_where.size() == 0; }
     /// The nodes in order.
     NodePtrs vector() const {
         NodePtrs out;
@@ -52,7 +52,7 @@ public:
     NodePtrs takeAll() {
         NodePtrs out = vector();
         NodePtrs().swap(m_slots);
-        std::unordered_map<INode*, uint64_t>().swap(m_where);
+        m_where.clear();
         return out;
     }
 
@@ -87,14 +87,15 @@ private:
             INode* node = m_slots[from];
             if (!node) continue;
             m_slots[to] = node;
-            m_where[node] = to;
+            *m_where.find(node) = to;
             ++to;
         }
         m_slots.resize(to, false, nullptr);
     }
 
     NodePtrs m_slots;
-    std::unordered_map<INode*, uint64_t> m_where;
+    // Each listed node's slot.
+    NodeTable<uint64_t> m_where;
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace zr::kesto_sdk {
@@ -51,6 +53,36 @@ TEST(NodeTable, InsertOfAKnownKeyAnswersTheKeptValue) {
     table.reserve(1000);  // regrowth keeps what is there
     EXPECT_EQ(*table.find(keys[0].get()), 5);
     EXPECT_FALSE(table.contains(keys[1].get()));
+}
+
+// Erasing moves later entries of a run back: checked against a plain map over many random
+// inserts and erases in tables kept small, so that runs wrap around the table's end.
+TEST(NodeTable, EraseKeepsEveryOtherEntryFindable) {
+    const auto keys = blocks(40);
+    std::mt19937 random(57);
+    for (int round = 0; round < 200; ++round) {
+        NodeTable<uint64_t> table;
+        std::map<const void*, uint64_t> model;
+        for (int step = 0; step < 60; ++step) {
+            const void* key = keys[random() % keys.size()].get();
+            if (random() % 3 == 0) {
+                EXPECT_EQ(table.erase(key), model.erase(key) == 1) << round << " " << step;
+            } else {
+                const uint64_t value = random();
+                table.insert(key, value);
+                model.emplace(key, value);
+            }
+            ASSERT_EQ(table.size(), model.size()) << round << " " << step;
+            for (const auto& held : keys) {
+                const auto expected = model.find(held.get());
+                const uint64_t* found = table.find(held.get());
+                ASSERT_EQ(found != nullptr, expected != model.end()) << round << " " << step;
+                if (found) EXPECT_EQ(*found, expected->second);
+            }
+        }
+    }
+    NodeTable<int> empty;
+    EXPECT_FALSE(empty.erase(keys[0].get()));
 }
 
 }  // namespace

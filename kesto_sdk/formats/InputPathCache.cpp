@@ -1,0 +1,52 @@
+#include "kesto_sdk/formats/InputPathCache.h"
+
+#include <cstring>
+#include <utility>
+
+namespace zr::kesto_sdk::impl {
+
+namespace {
+
+// A path that begins with a plain name ended by '.': the split of what follows that dot does not
+// depend on the name (the splitter looks back at most one byte, the dot itself).
+bool splitsAfterName(const char* text, uint64_t length, uint64_t& dot) {
+    for (uint64_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            dot = i;
+            return i > 0;
+        }
+        if (c == '[' || c == ']') return false;
+    }
+    return false;
+}
+
+// A split that logged a bad index is made again each time, so that each path logs as before.
+bool reusable(const InputPathElements& elements) {
+    for (const InputPathElement& element : elements)
+        if (element.index == InputPathElement::kInvalidIndex) return false;
+    return true;
+}
+
+}  // namespace
+
+const InputPathElements& InputPathCache::split(const String& path, String& nodeName) {
+    const char* text = path.buf();
+    const uint64_t length = path.len();
+    uint64_t dot = 0;
+    const bool byTail = splitsAfterName(text, length, dot);
+    const std::string_view tail = byTail ? std::string_view(text + dot + 1, length - dot - 1) : std::string_view();
+    if (byTail) {
+        const auto found = m_tails.find(tail);
+        if (found != m_tails.end()) {
+            nodeName = path.left(dot);
+            return found->second;
+        }
+    }
+    m_uncached = splitInputPath(path);
+    nodeName = m_uncached.size ? m_uncached.extract(0).text : String();
+    if (!byTail || m_tails.size() >= kMostTails || !reusable(m_uncached)) return m_uncached;
+    return m_tails.emplace(std::string(tail), std::move(m_uncached)).first->second;
+}
+
+}  // namespace zr::kesto_sdk::impl
