@@ -27,8 +27,9 @@ using interfaces::INode;
 
 namespace {
 
-// A file's text is handed to the file in pieces of about this size.
-constexpr uint64_t kFileChunk = 1 << 20;
+// A file's text is handed to the file in pieces of about this size: small enough that the text
+// being made stays in the cache and its storage is made once.
+constexpr uint64_t kFileChunk = 1 << 16;
 
 /// What the writer of one input's lines carries down into elements and members.
 struct LineRules {
