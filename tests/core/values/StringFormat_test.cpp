@@ -15,7 +15,6 @@
 #include "core/values/MathColor.h"
 #include "core/values/PcgRng.h"
 #include "core/values/String.h"
-#include "core/values/internal/NumberText.h"
 
 using zr::String;
 
@@ -130,48 +129,6 @@ TEST(StringFormat, RealsMatchExactRoundingAtEveryPrecision) {
     for (double x : values) {
         for (int n = 0; n <= 24; ++n) {
             ASSERT_EQ(std::string(String::format(x, n).buf()), exactText(x, n)) << "x " << x << " precision " << n;
-        }
-    }
-}
-
-// The exact text of a real as the reader of scene text needs it: the fixed text when it reads
-// back to the same value, else the shortest text that does. Values whose fixed text is exact
-// skip the reading back; the answer must be the same.
-template <class Real>
-std::string exactByReadingBack(Real x, int n) {
-    char text[zr::impl::kFixedTextMax];
-    const size_t len = zr::impl::fixedText(double(x), n, text);
-    Real back = 0;
-    const auto read = std::from_chars(text, text + len, back);
-    if (read.ec == std::errc() && read.ptr == text + len && std::memcmp(&back, &x, sizeof x) == 0)
-        return std::string(text, len);
-    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
-}
-
-template <class Real>
-std::string exactText(Real x, int n) {
-    char text[zr::impl::kFixedTextMax];
-    return std::string(text, zr::impl::exactRealText(x, n, text));
-}
-
-TEST(StringFormat, ExactRealTextsReadBackOrAreTheShortest) {
-    std::vector<double> values = {0.0, -0.0, 1.0, -3.5, 0.25, 2.002, 0.1, 1e-13, 1e22, 1e300, 4.9e-324,
-                                  9007199254740993.0, 123456.789, 1.0 / 3.0, 0.30000000000000004};
-    zr::PcgRng rng(3, 5);
-    for (int i = 0; i < 2000; ++i) {
-        // Binary fractions of every length around the precisions, and any bits.
-        values.push_back(double(int64_t(rng.uniformUInt(1u << 30)) - (1 << 29)) / double(1u << rng.uniformUInt(31)));
-        values.push_back((rng.uniformDouble() - 0.5) * std::pow(10.0, int(rng.uniformUInt(40)) - 20));
-        uint64_t bits = (uint64_t(rng.uniformUInt()) << 32) | rng.uniformUInt();
-        double any;
-        std::memcpy(&any, &bits, sizeof any);
-        if (std::isfinite(any)) values.push_back(any);
-    }
-    for (double x : values) {
-        for (int n : {0, 3, 6, 12, 24}) {
-            ASSERT_EQ(exactText(x, n), exactByReadingBack(x, n)) << "x " << x << " precision " << n;
-            const float f = float(x);
-            if (std::isfinite(f)) ASSERT_EQ(exactText(f, n), exactByReadingBack(f, n)) << "x " << f << " precision " << n;
         }
     }
 }

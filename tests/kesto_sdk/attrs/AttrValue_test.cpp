@@ -312,7 +312,7 @@ TEST_F(AttrValueTest, DisplayTextAndLiteral) {
         EXPECT_EQ(bytesOf(row.value.toString()), row.display);
         EXPECT_EQ(bytesOf(row.value.toLiteral()), row.literal);
         // The writer's form: the same literal, after what the text held.
-        StringIO appended("x = ");
+        zr::StringIO appended("x = ");
         row.value.appendLiteral(appended);
         EXPECT_EQ(std::string(appended.buf(), appended.len()), std::string("x = ") + row.literal);
     }
