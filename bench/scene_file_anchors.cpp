@@ -5,7 +5,7 @@
 //                        (a child, a matrix step, a name on every tenth);
 //   arrays/2k:           meshes with point, normal and polygon buffers, each under a transform.
 // Every row reads or writes a file in the scratch directory and checks that it did the whole work
-// (node counts read back, file sizes written). MB/s is of each row's own file; compare the ".ksa"
+// (node counts read back, file sizes written: exactly the sizes the writers have always given). MB/s is of each row's own file; compare the ".ksa"
 // rows with the JSON rows and the ".ksx" read with the ".ksa" read of the same scene.
 
 #include <benchmark/benchmark.h>
@@ -244,19 +244,24 @@ void RapidJsonDom(benchmark::State& state) {
 
 // ---- Writes ----
 
+// The sizes of the files each writer gives for the scenes (flat10k, flat100k, arrays2k): the
+// writers may get faster, but every file keeps its bytes (the header's time has a fixed width).
+constexpr uint64_t kKsaBytes[kSceneKinds] = {1157053, 11780303, 6146403};
+constexpr uint64_t kKsxBytes[kSceneKinds] = {4337790, 44045721, 6613419};
+
 void writeScene(benchmark::State& state, const char* extension, bool (*write)(const Scene&, const std::string&)) {
     const int kind = int(state.range(0));
     const Scene& scene = sourceScene(kind);
     const std::string path = kesto_bench::path((std::string("write-") + nameOf(kind) + extension).c_str());
-    const uint64_t expected = fileSize(sceneFile(kind, extension));
+    const uint64_t expected = (extension[3] == 'x' ? kKsxBytes : kKsaBytes)[kind];
     bool whole = true;
     for (auto _ : state) {
         const bool ok = write(scene, path);
         state.PauseTiming();
-        whole = whole && ok && fileSize(path) * 100 >= expected * 99;
+        whole = whole && ok && fileSize(path) == expected;
         state.ResumeTiming();
     }
-    if (!whole) state.SkipWithError("the scene did not write whole");
+    if (!whole) state.SkipWithError("the scene did not write whole, or not the bytes it used to");
     perFile(state, path, kind);
 }
 

@@ -54,6 +54,9 @@ FILE* createBeside(const zr::String& target, ReplacingFile& replacement) {
 
 }  // namespace
 
+// Defined here, so that `new File()` default-initializes the buffer instead of zeroing it.
+File::File() = default;
+
 File::~File() {
     // A Replace file is put in place only by an explicit close(): a File dropped on an error
     // path leaves the old target untouched.

@@ -34,6 +34,19 @@ String escapeBytes(const String& text) {
     return impl::textOf(out);
 }
 
+void appendEscapedBytes(StringIO& out, const char* text) {
+    uint64_t n = 0;
+    for (; text[n]; ++n) {
+        const char c = text[n];
+        // Bytes from 0x80 up may be invalid UTF-8: the walk of escapeBytes decides.
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x80) {
+            out << escapeBytes(String(text));
+            return;
+        }
+    }
+    out.append(text, n);
+}
+
 // Only bytes from 0x80 up are ever escaped: the "\x41" of a hand-written text stays as written.
 String unescapeBytes(const String& text) {
     std::string out;

@@ -123,6 +123,11 @@ size_t smallFixedText(double x, int n, char* out) {
     return static_cast<size_t>(p - out);
 }
 
+/// The decimals fixedText writes for `precision`.
+int clampedPrecision(int precision) {
+    return precision < 0 ? 0 : precision > impl::kMaxPrecision ? impl::kMaxPrecision : precision;
+}
+
 }  // namespace
 
 namespace impl {
@@ -131,7 +136,7 @@ namespace impl {
 // switched and no lock is needed. Digits are those of the exact binary value rounded to n
 // decimals, as printf's "%.Nf" gives them.
 size_t fixedText(double x, int precision, char* out) {
-    int n = precision < 0 ? 0 : precision > kMaxPrecision ? kMaxPrecision : precision;
+    const int n = clampedPrecision(precision);
     if (size_t len = smallFixedText(x, n, out)) return len;
     auto result = std::to_chars(out, out + kFixedTextMax, x, std::chars_format::fixed, n);
     size_t len = static_cast<size_t>(result.ptr - out);
@@ -159,10 +164,20 @@ size_t nonFiniteText(bool negative, bool nan, char* out) {
     return 4;
 }
 
+/// True when `x` has at most `n` (0-24) binary fraction digits: its exact decimal form then has
+/// at most `n` decimals, so its fixed text with `n` decimals is exact (0.5, -3.125, any integer).
+/// A product too large for a double is an integer's: true as well.
+bool fitsDecimals(double x, int n) {
+    const double scaled = x * static_cast<double>(uint64_t(1) << n);
+    return scaled == std::trunc(scaled);
+}
+
 template <class Real>
 size_t exactText(Real x, int precision, char* out) {
     if (!std::isfinite(x)) return nonFiniteText(std::signbit(x), std::isnan(x), out);
     size_t len = fixedText(double(x), precision, out);
+    // An exact text reads back as it stands; any other is read back to see.
+    if (fitsDecimals(double(x), clampedPrecision(precision))) return len;
     if (!readsBackAs(out, len, x)) len = static_cast<size_t>(std::to_chars(out, out + kFixedTextMax, x).ptr - out);
     return len;
 }

@@ -79,6 +79,9 @@ public:
     StringIO& write(const String& text, bool newline = false);
     StringIO& write(const char* text, bool newline = false);
     ///@}
+    /// Appends the `n` bytes at `bytes` as they are, as write() appends another buffer (a NUL
+    /// among them is kept): a text whose length the caller knows, with no search for its end.
+    StringIO& append(const char* bytes, uint64_t n);
     ///@{
     /// write() followed by a line feed.
     StringIO& writeLn(const StringIO& other) { return write(other, true); }

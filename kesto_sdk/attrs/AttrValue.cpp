@@ -84,14 +84,32 @@ uint64_t realHash(double x) {
     return String::hash(text);
 }
 
-/// The scene-text form of a real: 12 decimals when they read back exactly, else the shortest
-/// text that does; then 'f' for finite values. Non-finite values stand signed and bare
+/// Appends the scene-text form of a real: 12 decimals when they read back exactly, else the
+/// shortest text that does; then 'f' for finite values. Non-finite values stand signed and bare
 /// ("+inf", "-nan"): "nanf" would read as no number.
-String realLiteral(double x) {
+void appendRealLiteral(StringIO& out, double x) {
     char text[zr::impl::kFixedTextMax + 2];
     size_t len = zr::impl::exactRealText(x, 12, text);
     if (std::isfinite(x)) text[len++] = 'f';
-    return String(text, len);
+    out.append(text, len);
+}
+
+/// Appends the decimal text of `value`.
+template <class Int>
+void appendDecimal(StringIO& out, Int value) {
+    char text[zr::impl::kIntegerTextMax];
+    out.append(text, uint64_t(std::to_chars(text, text + sizeof text, value).ptr - text));
+}
+
+/// Appends the name of `type` in lower case ("vec3", "mat4", "rgba8").
+void appendLowerName(StringIO& out, const char* name) {
+    char lower[16];
+    while (*name) {
+        uint64_t n = 0;
+        for (; name[n] && n < sizeof lower; ++n) lower[n] = String::toLower(name[n]);
+        out.append(lower, n);
+        name += n;
+    }
 }
 
 /// The components of a matrix without storage.
@@ -530,13 +548,22 @@ String AttrValue::toString() const {
 }
 
 String AttrValue::toLiteral() const {
+    if (m_type == AttrType::Node && m_p.node) return m_p.node->id();  // shared, not copied
     StringIO out;
+    appendLiteral(out);
+    return out.str();
+}
+
+void AttrValue::appendLiteral(StringIO& out) const {
     switch (m_type) {
-        case AttrType::Null: return String("null");
-        case AttrType::Bool: return String(m_p.b ? "true" : "false");
-        case AttrType::Int: return String(m_p.i);
-        case AttrType::UInt: out << m_p.u << 'u'; break;
-        case AttrType::Real: return realLiteral(m_p.d[0]);
+        case AttrType::Null: out.append("null", 4); break;
+        case AttrType::Bool: m_p.b ? out.append("true", 4) : out.append("false", 5); break;
+        case AttrType::Int: appendDecimal(out, m_p.i); break;
+        case AttrType::UInt:
+            appendDecimal(out, m_p.u);
+            out << 'u';
+            break;
+        case AttrType::Real: appendRealLiteral(out, m_p.d[0]); break;
         case AttrType::Vec2:
         case AttrType::Vec3:
         case AttrType::Vec4:
@@ -547,21 +574,31 @@ String AttrValue::toLiteral() const {
         case AttrType::Mat3:
         case AttrType::Mat4: {
             char components[math::kComponentTextMax];
-            math::componentText(this->components(), componentCount(m_type), ' ', components, true);
-            out << String(attrTypeName(m_type)).toLower(true) << '(' << components << ')';
+            const size_t len = math::componentText(this->components(), componentCount(m_type), ' ', components, true);
+            appendLowerName(out, attrTypeName(m_type));
+            out << '(';
+            out.append(components, len);
+            out << ')';
             break;
         }
         case AttrType::String:
-            out << '"' << escapeBytes(String(text())) << '"';
+            out << '"';
+            appendEscapedBytes(out, text());
+            out << '"';
             break;
-        case AttrType::Node: return m_p.node ? m_p.node->id() : String("null");
+        case AttrType::Node:
+            if (m_p.node) {
+                out << m_p.node->id();
+            } else {
+                out.append("null", 4);
+            }
+            break;
         case AttrType::Buffer:
-            out << String(dataTypeName(m_p.buf.type)).toLower(true) << '[' << m_p.buf.count << ']' << '{'
-                << StringIO(bufferView(), true) << '}';
+            appendLowerName(out, dataTypeName(m_p.buf.type));
+            out << '[' << m_p.buf.count << ']' << '{' << StringIO(bufferView(), true) << '}';
             break;
-        default: return String();
+        default: break;
     }
-    return out.str();
 }
 
 uint64_t AttrValue::hash(const StringVector& skip) const {

@@ -13,6 +13,7 @@
 #include "core/values/DataType.h"
 #include "core/values/Math.h"
 #include "core/values/String.h"
+#include "core/values/StringIO.h"
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/Types.h"
 #include "kesto_sdk/attrs/LiveCount.h"
@@ -211,6 +212,8 @@ public:
     /// empty for Arrays and Objects. Reals print with 12 decimals when that reads back to the
     /// same double, else in their shortest exact form.
     String toLiteral() const;
+    /// Appends toLiteral() to `out` without making it first (the scene writer's form).
+    void appendLiteral(StringIO& out) const;
     /// The content hash; `skip` (names that node hashing leaves out) is handed on to node and
     /// element hashes.
     uint64_t hash(const StringVector& skip) const;

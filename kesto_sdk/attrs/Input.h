@@ -117,6 +117,9 @@ public:
     bool setSoftMax(ValueIn<T> value) override;
     ZR_T16(ZR_INPUT_META_ACCESS)
 #undef ZR_INPUT_META_ACCESS
+    /// The default the getters read, as stored (borrowed): null when the input reads no
+    /// description, or one the library did not make (then only the getters answer).
+    const AttrValue* describedDefault() const;
 
     // ---- Structure used inside the library ----
 

@@ -121,6 +121,11 @@ interfaces::IAttrInfo* Input::readableInfo() const {
     return nullptr;
 }
 
+const AttrValue* Input::describedDefault() const {
+    const auto* info = dynamic_cast<const AttrInfo*>(readableInfo());
+    return info ? &info->defaultValue() : nullptr;
+}
+
 #define ZR_INPUT_META_GETTER(group, T)                  \
     bool Input::group(ValueOut<T> out) const {          \
         setNeutral(out);                                \

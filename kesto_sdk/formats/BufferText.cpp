@@ -28,15 +28,13 @@ T load(const unsigned char* p) {
 template <class Int>
 void appendInteger(StringIO& out, Int value) {
     char text[zr::impl::kIntegerTextMax];
-    *std::to_chars(text, text + sizeof(text) - 1, value).ptr = '\0';
-    out << text;
+    out.append(text, uint64_t(std::to_chars(text, text + sizeof(text), value).ptr - text));
 }
 
 template <class Real>
 void appendReal(StringIO& out, Real value, int precision) {
-    char text[zr::impl::kFixedTextMax + 1];
-    text[zr::impl::exactRealText(value, precision, text)] = '\0';
-    out << text;
+    char text[zr::impl::kFixedTextMax];
+    out.append(text, zr::impl::exactRealText(value, precision, text));
 }
 
 void appendComponent(StringIO& out, DataType type, const unsigned char* p) {

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/platform/Log.h"
 #include "core/values/ByteEscapes.h"
@@ -11,6 +14,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/formats/BufferText.h"
+#include "kesto_sdk/formats/DescribedInputs.h"
 #include "kesto_sdk/formats/ObjectArrays.h"
 #include "kesto_sdk/formats/SkippedNodeTypes.h"
 #include "kesto_sdk/nodes/Node.h"
@@ -23,8 +27,9 @@ using interfaces::INode;
 
 namespace {
 
-// A file's text is handed to the file in pieces of about this size.
-constexpr uint64_t kFileChunk = 1 << 20;
+// A file's text is handed to the file in pieces of about this size: small enough that the text
+// being made stays in the cache and its storage is made once.
+constexpr uint64_t kFileChunk = 1 << 16;
 
 /// What the writer of one input's lines carries down into elements and members.
 struct LineRules {
@@ -86,7 +91,14 @@ bool differsFromDefault(const Input* input) {
         case AttrType::Rgba: return mathDiffers<math::Rgba>(input);
         case AttrType::Mat3: return mathDiffers<math::Mat3>(input);
         case AttrType::Mat4: return mathDiffers<math::Mat4>(input);
-        case AttrType::String: return String(value.text()) != defaultOf<String>(input);
+        case AttrType::String: {
+            // The texts as Strings would compare, without making them.
+            const char* text = value.text();
+            if (const AttrValue* reference = input->describedDefault()) return std::strcmp(text, reference->text()) != 0;
+            const String reference = defaultOf<String>(input);
+            const uint64_t len = std::strlen(text);
+            return len != reference.len() || std::memcmp(text, reference.buf(), len) != 0;
+        }
         case AttrType::Node:
             return storedReference(value.node()) != nullptr;
         case AttrType::Buffer: return value.buffer().count > 0;
@@ -96,15 +108,33 @@ bool differsFromDefault(const Input* input) {
     }
 }
 
-/// How a value names `node`: its name, or "null" for none; a name that would read as a keyword
-/// (or as no name at all) goes in quotes, which the reader takes as a name where nodes are held.
-String referenceText(const INode* node) {
+/// Whether `name` is `word` (lower case) in any ASCII case.
+bool isWord(const char* name, uint64_t len, const char* word) {
+    for (uint64_t i = 0; i < len; ++i, ++word)
+        if (!*word || String::toLower(name[i]) != *word) return false;
+    return !*word;
+}
+
+/// Appends how a value names `node`: its name, or "null" for none; a name that would read as a
+/// keyword (or as no name at all) goes in quotes, which the reader takes as a name where nodes
+/// are held.
+void appendReference(StringIO& out, const INode* node) {
     node = storedReference(node);
-    if (!node) return String("null");
+    if (!node) {
+        out.append("null", 4);
+        return;
+    }
     const String name = node->name();
-    const bool bare = name.isSimpleCID() && name.compareNoCase(String("true")) != 0 &&
-                      name.compareNoCase(String("false")) != 0 && name.compareNoCase(String("null")) != 0;
-    return bare ? name : String("\"") + escapeBytes(name) + "\"";
+    const char* text = name.buf();
+    const uint64_t len = std::strlen(text);
+    if (name.isSimpleCID() && !isWord(text, len, "true") && !isWord(text, len, "false") &&
+        !isWord(text, len, "null")) {
+        out.append(text, len);
+        return;
+    }
+    out << '"';
+    appendEscapedBytes(out, text);
+    out << '"';
 }
 
 /// The element type of the buffer an input's description gives as its default; Null when none.
@@ -116,54 +146,95 @@ DataType defaultBufferType(const Input* input) {
     return view.type;
 }
 
-/// The name column of an input's lines: its path from the first dot on, indented. It points
-/// into the path the input keeps, so writing it makes no text.
-struct NameColumn {
-    String path;
-    uint64_t from = 0;
-
-    explicit NameColumn(const Input* input) : path(input->path()) {
-        const int64_t dot = path.find('.');
-        from = dot >= 0 ? uint64_t(dot) : 0;
-    }
-    NameColumn(String text, uint64_t start) : path(std::move(text)), from(start) {}
-    uint64_t len() const { return 2 + path.len() - from; }
-};
-
-/// The name padded to `width` as "%-*s" pads it, then `op`, `text` and `end`, appended piece by
-/// piece: no format string is read for each line.
-void putLine(StringIO& out, const NameColumn& name, uint64_t width, const char* op, const char* text,
-             const char* end = ";\n") {
-    static constexpr char kBlanks[] = "                                ";
-    out << "  " << name.path.buf() + name.from;
-    for (uint64_t pad = name.len() < width ? width - name.len() : 0; pad > 0;) {
-        const uint64_t n = pad < sizeof kBlanks - 1 ? pad : sizeof kBlanks - 1;
-        out << kBlanks + (sizeof kBlanks - 1 - n);
-        pad -= n;
-    }
-    out << op << text << end;
-}
-
-void putAssignment(StringIO& out, const NameColumn& name, const char* text) { putLine(out, name, 26, " = ", text); }
-void putConnection(StringIO& out, const NameColumn& name, const char* text) { putLine(out, name, 25, " |= ", text); }
-
+/// The lines of inputs. The name column of a line is two blanks, then the input's path from its
+/// first dot on. It is made only for the inputs that get lines (most hold their defaults), from
+/// the walk's trail of inputs, without asking any input for its path (which would make and keep
+/// one on every input of the scene).
 class InputLines {
 public:
     explicit InputLines(StringIO& out) : m_out(out) {}
 
-    /// The lines of `input`; `described` is the input of the node type's prototype at the same
-    /// place, or null (then `rules.adHoc` tells whether the type knows the input at all).
-    void write(const Input* input, LineRules rules, const Input* described) {
-        if (isContainer(input)) return writeContainer(input, rules, described);
-        const NameColumn name(input);
-        const bool valueWritten = writeValue(input, name, rules);
-        const bool connected = writeConnection(input, name, rules);
-        // An untyped input of its own exists only through a line: "|= null" makes it again.
-        if (!valueWritten && !connected && rules.adHoc && input->type() == AttrType::Null)
-            putConnection(m_out, name, "null");
+    /// Starts the inputs of the node named `name` (its id): their paths begin with it.
+    void startNode(const String& name) {
+        m_trail.clear();
+        m_made = 0;
+        m_column.assign("  ", 2);
+        // The column starts at the path's first dot, which a dotted name holds.
+        if (const char* dot = std::strchr(name.buf(), '.')) m_column.append(dot);
+    }
+
+    /// The lines of `input`, an input of the node started last; `described` is the input of the
+    /// node type's prototype at the same place, or null (then `rules.adHoc` tells whether the
+    /// type knows the input at all).
+    void writeInput(const Input* input, LineRules rules, const Input* described) {
+        enter(input, false);
+        write(input, rules, described);
+        leave();
     }
 
 private:
+    /// An input on the way down from the node, and where its name starts in the column once
+    /// the column holds it.
+    struct Step {
+        const Input* input;
+        bool element;
+        uint64_t mark;
+    };
+
+    void enter(const Input* input, bool element) { m_trail.push_back(Step{input, element, 0}); }
+    void leave() {
+        if (m_made == m_trail.size()) m_column.resize(m_trail[--m_made].mark);
+        m_trail.pop_back();
+    }
+
+    /// The column of the innermost input entered: members after a dot, elements without one.
+    const std::string& column() {
+        for (; m_made < m_trail.size(); ++m_made) {
+            Step& step = m_trail[m_made];
+            step.mark = m_column.size();
+            if (!step.element) m_column += '.';
+            const String& name = step.input->nameRef();
+            m_column.append(name.buf(), name.len());
+        }
+        return m_column;
+    }
+
+    /// The column padded to `width` as "%-*s" pads it, then `op`: the start of a line whose text
+    /// the caller appends.
+    void startLine(uint64_t width, const char* op, uint64_t opLen) {
+        static constexpr char kBlanks[] = "                                ";
+        const std::string& name = column();
+        m_out.append(name.data(), name.size());
+        for (uint64_t pad = name.size() < width ? width - name.size() : 0; pad > 0;) {
+            const uint64_t n = pad < sizeof kBlanks - 1 ? pad : sizeof kBlanks - 1;
+            m_out.append(kBlanks, n);
+            pad -= n;
+        }
+        m_out.append(op, opLen);
+    }
+    void startAssignment() { startLine(26, " = ", 3); }
+    void startConnection() { startLine(25, " |= ", 4); }
+    void endLine() { m_out.append(";\n", 2); }
+
+    void putAssignment(const char* text) {
+        startAssignment();
+        m_out << text;
+        endLine();
+    }
+    void putConnection(const char* text) {
+        startConnection();
+        m_out << text;
+        endLine();
+    }
+
+    void write(const Input* input, LineRules rules, const Input* described) {
+        if (isContainer(input)) return writeContainer(input, rules, described);
+        const bool valueWritten = writeValue(input, rules);
+        const bool connected = writeConnection(input, rules);
+        // An untyped input of its own exists only through a line: "|= null" makes it again.
+        if (!valueWritten && !connected && rules.adHoc && input->type() == AttrType::Null) putConnection("null");
+    }
+
     static String emptyLiteral(const Input* input) {
         if (input->isObject()) return String("{}");
         const AttrType element = input->arrayType();
@@ -179,18 +250,20 @@ private:
         if (count == 0) {
             if (rules.adHoc || input->isArrayElement(AttrType::Null) ||
                 (array && described && described->inputCount()))
-                putAssignment(m_out, NameColumn(input), emptyLiteral(input).buf());
+                putAssignment(emptyLiteral(input).buf());
             return;
         }
         // Appended elements of a node array of its own take their type from the array: a null
         // reference carries none, so the array is made typed first.
-        if (rules.adHoc && input->isArray(AttrType::Node))
-            putAssignment(m_out, NameColumn(input), emptyLiteral(input).buf());
+        if (rules.adHoc && input->isArray(AttrType::Node)) putAssignment(emptyLiteral(input).buf());
         // Elements read back as copies of element 0 as it stands then: when one lacks what
         // element 0 holds, the last element comes first, so that every element is made before
         // element 0 gains anything.
-        if (input->isObjectArray() && count > 1 && !elementsFollowFirst(input))
-            putAssignment(m_out, NameColumn(input->child(count - 1)), "{}");
+        if (input->isObjectArray() && count > 1 && !elementsFollowFirst(input)) {
+            enter(input->child(count - 1), true);
+            putAssignment("{}");
+            leave();
+        }
         if (!rules.writeDefaults && input->isObjectArray() && count > 1) {
             rules.writeDefaults = true;
             rules.nullConnections = false;
@@ -214,31 +287,41 @@ private:
                 }
             }
             if (childRules.adHoc) childRules.writeDefaults = true;
+            enter(child, array);
             write(child, childRules, childDescribed);
+            leave();
         }
     }
 
     /// True when a line was written.
-    bool writeValue(const Input* input, const NameColumn& name, const LineRules& rules) {
+    bool writeValue(const Input* input, const LineRules& rules) {
         if (input->type() == AttrType::Null) return false;
         if (input->isArrayElement(AttrType::Node)) {
             // Elements of node arrays are appended in order on reload, so an empty one is written
             // too: leaving it out would move every element after it.
-            const int64_t open = name.path.rfind(String("["));
-            const NameColumn appendName(
-                (open >= int64_t(name.from) ? name.path.substring(0, uint64_t(open) + 1) : name.path) + "*]", name.from);
-            putAssignment(m_out, appendName, referenceText(input->valueRef().node()).buf());
+            const size_t open = column().rfind('[');
+            if (open != std::string::npos) m_column.resize(open + 1);
+            m_column.append("*]", 2);
+            startAssignment();
+            // The element's own name is made again when a line needs it.
+            m_column.resize(m_trail[--m_made].mark);
+            appendReference(m_out, input->valueRef().node());
+            endLine();
             return true;
         }
         if (!rules.writeDefaults && !differsFromDefault(input)) return false;
-        if (input->type() == AttrType::Buffer) return writeBuffer(input, name, rules);
-        const String text = input->type() == AttrType::Node ? referenceText(input->valueRef().node())
-                                                            : input->valueToString();
-        putAssignment(m_out, name, text.buf());
+        if (input->type() == AttrType::Buffer) return writeBuffer(input, rules);
+        startAssignment();
+        if (input->type() == AttrType::Node) {
+            appendReference(m_out, input->valueRef().node());
+        } else {
+            input->valueRef().appendLiteral(m_out);
+        }
+        endLine();
         return true;
     }
 
-    bool writeBuffer(const Input* input, const NameColumn& name, const LineRules& rules) {
+    bool writeBuffer(const Input* input, const LineRules& rules) {
         const BufRef view = input->valueRef().bufferView();
         if (view.count > 0) {
             const String word = bufferElementWord(view.type);
@@ -247,8 +330,8 @@ private:
                          input->path().buf());
                 return false;
             }
-            putLine(m_out, name, 26, " = ", word.buf(), "[");
-            m_out << view.count << "]{";
+            startAssignment();
+            m_out << word.buf() << '[' << view.count << "]{";
             appendBufferText(m_out, view);
             m_out << "};\n";
             return true;
@@ -262,56 +345,89 @@ private:
             logError("Cannot write default for %s buffer.", input->path().buf());
             return false;
         }
-        putAssignment(m_out, name, (word + "[0]{}").buf());
+        putAssignment((word + "[0]{}").buf());
         return true;
     }
 
     /// True when a connection line was written.
-    bool writeConnection(const Input* input, const NameColumn& name, const LineRules& rules) {
+    bool writeConnection(const Input* input, const LineRules& rules) {
         const Output* output = input->outputImpl();
         const INode* source = output ? output->node() : nullptr;
         if (source && !isSkippedNode(*static_cast<const Node*>(source))) {
-            putConnection(m_out, name, output->path().buf());
+            putConnection(output->path().buf());
             return true;
         }
         if (!rules.nullConnections) return false;
-        putConnection(m_out, name, "null");
+        putConnection("null");
         return true;
     }
 
     StringIO& m_out;
+    std::vector<Step> m_trail;
+    /// How many steps of the trail the column holds.
+    uint64_t m_made = 0;
+    std::string m_column;
 };
 
-/// The prototype of `node`'s type, or null when its type is one the scene made up (a type
-/// without a library: a file brings back none of its inputs but those it writes).
-const Node* libraryPrototype(const Node* node) {
-    interfaces::IScene* scene = node->scene(false);
-    INode* def = scene ? scene->findDef(node->type()) : nullptr;
+/// The prototype of the type `type` in `scene`, or null when the type is one the scene made up
+/// (a type without a library: a file brings back none of its inputs but those it writes).
+const Node* libraryPrototype(interfaces::IScene* scene, const String& type) {
+    INode* def = scene ? scene->findDef(type) : nullptr;
     const Node* prototype = def ? Node::fromInterface(def) : nullptr;
-    if (!prototype || prototype == node || !prototype->libInfo()) return nullptr;
-    return prototype;
+    return prototype && prototype->libInfo() ? prototype : nullptr;
 }
 
-void writeNodeBlock(const Node* node, StringIO& out, bool writeDefaults) {
-    out.print("%s %s:\n", node->type().buf(), node->name().buf());
-    const uint64_t start = out.len();
-    InputLines lines(out);
-    const Node* prototype = libraryPrototype(node);
-    for (uint64_t i = 0; i < node->inputCount(); ++i) {
-        const Input* input = node->inputAt(i);
-        if (!input) continue;
-        const Input* described = prototype ? prototype->findInputNamed(input->nameRef()) : nullptr;
-        LineRules rules{writeDefaults, writeDefaults, described == nullptr};
-        // An input of its own is written whole: left out, it would not exist after a reload.
-        if (rules.adHoc) rules.writeDefaults = true;
-        lines.write(input, rules, described);
+/// The node blocks of one write.
+class NodeBlocks {
+public:
+    NodeBlocks(StringIO& out, bool writeDefaults) : m_out(out), m_lines(out), m_writeDefaults(writeDefaults) {}
+
+    void write(const Node* node) {
+        const String type = node->type();
+        const String name = node->name();
+        m_out.append(type.buf(), std::strlen(type.buf())) << ' ';
+        m_out.append(name.buf(), std::strlen(name.buf())).append(":\n", 2);
+        const uint64_t start = m_out.len();
+        m_described.startNode(prototypeOf(node, type));
+        m_lines.startNode(name);
+        for (uint64_t i = 0; i < node->inputCount(); ++i) {
+            const Input* input = node->inputAt(i);
+            if (!input) continue;
+            const Input* described = m_described.find(i, input);
+            LineRules rules{m_writeDefaults, m_writeDefaults, described == nullptr};
+            // An input of its own is written whole: left out, it would not exist after a reload.
+            if (rules.adHoc) rules.writeDefaults = true;
+            m_lines.writeInput(input, rules, described);
+        }
+        if (m_out.len() == start) {
+            m_out.seek(start - 2);
+            m_out << ';';
+        }
+        m_out << '\n';
     }
-    if (out.len() == start) {
-        out.seek(start - 2);
-        out << ';';
+
+private:
+    /// The library prototype of `node`, whose type is `type`; null for the prototype itself.
+    /// Asked once per type text and scene: the nodes of a type share the text, so its body
+    /// tells the types apart without reading them.
+    const Node* prototypeOf(const Node* node, const String& type) {
+        interfaces::IScene* scene = node->scene(false);
+        auto [at, added] = m_prototypes.try_emplace(type.impl(), Known{scene, nullptr});
+        if (added || at->second.scene != scene) at->second = Known{scene, libraryPrototype(scene, type)};
+        return at->second.prototype == node ? nullptr : at->second.prototype;
     }
-    out << '\n';
-}
+
+    struct Known {
+        interfaces::IScene* scene;
+        const Node* prototype;
+    };
+
+    StringIO& m_out;
+    InputLines m_lines;
+    bool m_writeDefaults;
+    DescribedInputs m_described;
+    std::unordered_map<const void*, Known> m_prototypes;
+};
 
 void writeHeader(StringIO& out) {
     out.print("# kesto scene\n# version: %llu\n# time: %s\n\n", static_cast<unsigned long long>(kCurrentFileVersion),
@@ -324,11 +440,12 @@ template <class Flush>
 bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) {
     writeHeader(out);
     bool ok = true;
+    NodeBlocks blocks(out, writeDefaults);
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
     for (INode* each = nodes ? nodes->first() : nullptr; each; each = nodes->next()) {
         const Node* node = Node::fromInterface(each);
         if (!node || isSkippedNode(*node)) continue;
-        writeNodeBlock(node, out, writeDefaults);
+        blocks.write(node);
         if (out.len() >= kFileChunk) ok = flush(out) && ok;
     }
     if (nodes) nodes->decRef();
@@ -378,12 +495,13 @@ bool nodeToKsa(const INode* node, StringIO& io, bool writeDefaults, bool withDep
     io.clear();
     const Node* own = Node::fromInterface(const_cast<INode*>(node));
     if (!own) return false;
-    writeNodeBlock(own, io, writeDefaults);
+    NodeBlocks blocks(io, writeDefaults);
+    blocks.write(own);
     if (!withDependencies) return true;
     interfaces::INodeIterator* dependencies = own->dependencies(true, false);
     for (INode* each = dependencies ? dependencies->first() : nullptr; each; each = dependencies->next()) {
         const Node* dependency = Node::fromInterface(each);
-        if (dependency && !isSkippedNode(*dependency)) writeNodeBlock(dependency, io, writeDefaults);
+        if (dependency && !isSkippedNode(*dependency)) blocks.write(dependency);
     }
     if (dependencies) dependencies->decRef();
     return true;

@@ -7,6 +7,7 @@
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/formats/DescribedInputs.h"
 #include "kesto_sdk/formats/KsxFormat.h"
 #include "kesto_sdk/formats/KsxRecords.h"
 #include "kesto_sdk/formats/ObjectArrays.h"
@@ -233,15 +234,23 @@ bool writeKsxInputs(File file, Input* input, bool force) {
     return writeInputs(file, input, force, defined);
 }
 
-bool writeKsxNode(File file, Node* node, bool writeDefaults) {
+namespace {
+
+bool writeNode(File& file, Node* node, bool writeDefaults, DescribedInputs& described) {
     if (!KsxCreateRecord(node).write(file)) return false;
-    const Node* definition = definitionOf(node);
+    described.startNode(definitionOf(node));
     for (uint64_t i = 0; i < node->inputCount(); ++i) {
         Input* input = node->inputAt(i);
-        const Input* defined = definition ? definition->findInputNamed(input->nameRef()) : nullptr;
-        if (!writeInputs(file, input, writeDefaults, defined)) return false;
+        if (!writeInputs(file, input, writeDefaults, described.find(i, input))) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeKsxNode(File file, Node* node, bool writeDefaults) {
+    DescribedInputs described;
+    return writeNode(file, node, writeDefaults, described);
 }
 
 bool writeKsx(Scene* scene, File file, bool writeDefaults, SceneProgress* progress) {
@@ -259,12 +268,13 @@ bool writeKsx(Scene* scene, File file, bool writeDefaults, SceneProgress* progre
         all->decRef();
     }
     const uint64_t n = nodes.size;
+    DescribedInputs described;
     bool ok = true;
     for (uint64_t i = 0; i < n && ok; ++i) {
         if (progress && n >= 10 && i % (n / 10) == 0) progress->onProgress(String(), static_cast<double>(i) / n);
         Node* node = Node::fromInterface(nodes[i]);
         if (!node || isSkippedNode(*node)) continue;
-        ok = writeKsxNode(file, node, writeDefaults);
+        ok = writeNode(file, node, writeDefaults, described);
     }
     for (interfaces::INode* node : nodes) node->decRef();
     if (!ok) return false;

@@ -15,7 +15,13 @@ const StringVector& skippedNodeTypes() {
     return types;
 }
 
-bool isSkippedNode(const Node& node) { return node.isTypeOf(skippedNodeTypes()); }
+bool isSkippedNode(const Node& node) {
+    // Type by type, as the node's test of a list goes, without a copy of the list.
+    const StringVector& types = skippedNodeTypes();
+    for (uint64_t i = 0; i < types.size(); ++i)
+        if (node.isTypeOf(types[i])) return true;
+    return false;
+}
 
 const interfaces::INode* storedReference(const interfaces::INode* node) {
     return node && node->isTypeOf(skippedNodeTypes()) ? nullptr : node;

@@ -17,7 +17,9 @@ class File : public RefCounted {
 public:
     static constexpr uint64_t kBufferSize = 0x100000;  // 1 MiB
 
-    File() = default;
+    /// Leaves the buffer as it is: only bytes written or read into it are ever used, and
+    /// zeroing a mebibyte would cost every open as much as a small file's whole read or write.
+    File();
     ~File() override;
 
     FILE* stream = nullptr;
@@ -29,7 +31,7 @@ public:
     uint64_t chunkBegin = 0;  // read side: file offset of buffer[0]
     uint64_t chunkEnd = 0;    // read side: file offset just past the held chunk
     uint64_t bufferPos = 0;   // read side: bytes of the chunk consumed; write side: bytes waiting
-    unsigned char buffer[kBufferSize] = {};
+    unsigned char buffer[kBufferSize];
     uint64_t pos = 0;  // where the caller's next read or write takes place
 
     // Replace mode: the file being written beside the target it will replace.

@@ -119,6 +119,20 @@ TEST(StringIO, EmbeddedNulIsCopiedOnlyByWrite) {
     EXPECT_STREQ(assigned.buf(), "x");
 }
 
+// append() takes a known length: n bytes as they are, as write() of another buffer.
+TEST(StringIO, AppendTakesNBytes) {
+    StringIO io("x");
+    io.append("abc", 2).append("fgh", 0).append(nullptr, 3);
+    EXPECT_EQ(bytes(io), "xab");
+    // Past the local storage, and from its own text.
+    io.append("0123456789012345678901234567890123456789", 40);
+    io.append(io.buf(), 3);
+    EXPECT_EQ(bytes(io), "xab0123456789012345678901234567890123456789xab");
+    io.append("d\0e", 3);
+    EXPECT_EQ(io.len(), 49u);
+    EXPECT_EQ(bytes(io).substr(46), std::string("d\0e", 3));
+}
+
 TEST(StringIO, AppendOperatorsAndPrint) {
     StringIO io;
     io << "n=" << 3 << ' ' << (signed char)-5 << ' ' << (unsigned char)7 << ' ' << 2.5 << ' ' << 0.25f << ' '

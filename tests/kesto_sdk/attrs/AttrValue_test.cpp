@@ -296,6 +296,8 @@ TEST_F(AttrValueTest, DisplayTextAndLiteral) {
         {rgba(0.5, 2, -0.5, 0), "128,254,128", "rgba(0.5 2 -0.5 0)"},
         {AttrValue(math::Mat3::identity()), "1,0,0,0,1,0,0,0,1", "mat3(1 0 0 0 1 0 0 0 1)"},
         {text("a\"b\\c"), "a\"b\\c", "\"a\\\"b\\\\c\""},
+        // Bytes that are not UTF-8 are escaped; valid UTF-8 stays as it is.
+        {text("caf\xc3\xa9 \xff"), "caf\xc3\xa9 \xff", "\"caf\xc3\xa9 \\xFF\""},
         {text(""), "", "\"\""},
         {AttrValue(AttrType::Node), "null", "null"},
         {AttrValue(zr::BufRef{const_cast<float*>(floats), zr::DataType::Float, 2}), "Buffer(type=Float, count=2)",
@@ -309,6 +311,10 @@ TEST_F(AttrValueTest, DisplayTextAndLiteral) {
         SCOPED_TRACE(row.display);
         EXPECT_EQ(bytesOf(row.value.toString()), row.display);
         EXPECT_EQ(bytesOf(row.value.toLiteral()), row.literal);
+        // The writer's form: the same literal, after what the text held.
+        zr::StringIO appended("x = ");
+        row.value.appendLiteral(appended);
+        EXPECT_EQ(std::string(appended.buf(), appended.len()), std::string("x = ") + row.literal);
     }
 
     // A byte buffer's literal carries its compressed block, which decodes to the bytes.

@@ -50,6 +50,19 @@ TEST_F(KsaWriter, NodeAtItsDefaultsIsOneLine) {
     EXPECT_EQ(full.substr(full.size() - 2), "\n\n");
 }
 
+// A node's inputs are those of its type, but not always at the type's positions: each is still
+// compared with the type's input of its own name, so that values at their defaults stay out.
+TEST_F(KsaWriter, InputsAtOtherPositionsThanTheirTypesAreStillKnown) {
+    Node n = create("number", "n");
+    ASSERT_TRUE(n.removeInput("name"));
+    n["min"] = 2.0;
+    n.createInput("own", AttrType::Int) = int64_t(0);
+    EXPECT_EQ(written(), std::string(kHeader) +
+                             "\nnumber n:\n"
+                             "  .min                     = 2f;\n"
+                             "  .own                     = 0;\n\n");
+}
+
 TEST_F(KsaWriter, DefaultsAreSkippedExactlyForRealsAndWithinToleranceForVectors) {
     Node n = create("number", "n");
     n["value"] = 1.0 + 1e-13;
