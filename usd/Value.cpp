@@ -150,12 +150,10 @@ ValueKind Value::kind() const {
 
 bool Value::operator==(const Value& other) const {
     if (storage_.index() != other.storage_.index() || role_ != other.role_) return false;
-    return std::visit(
-        [&](const auto& mine) {
-            using T = std::decay_t<decltype(mine)>;
-            return sameContent(mine, std::get<T>(other.storage_));
-        },
-        storage_);
+    return visit([&](const auto& mine) {
+        using T = std::decay_t<decltype(mine)>;
+        return sameContent(mine, *other.get<T>());
+    });
 }
 
 }  // namespace zr::usd

@@ -86,26 +86,28 @@ class Array {
 
 public:
     Array() = default;
-    explicit Array(std::vector<T> items) : body_(std::make_shared<std::vector<Stored>>()) {
-        if constexpr (std::is_same_v<T, bool>) {
-            body_->reserve(items.size());
-            for (bool item : items) body_->push_back(BoolSlot{item});
-        } else {
-            *body_ = std::move(items);
+    // The elements and their count live in one block with the shared count.
+    explicit Array(std::vector<T> items) : size_(items.size()) {
+        if (items.empty()) return;
+        body_ = std::make_shared<Stored[]>(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            if constexpr (std::is_same_v<T, bool>) body_[i] = BoolSlot{items[i]};
+            else body_[i] = std::move(items[i]);
         }
     }
 
-    size_t size() const { return body_ ? body_->size() : 0; }
-    bool empty() const { return size() == 0; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     const T& operator[](size_t i) const { return data()[i]; }
-    const T* data() const { return body_ ? reinterpret_cast<const T*>(body_->data()) : nullptr; }
+    const T* data() const { return body_ ? reinterpret_cast<const T*>(body_.get()) : nullptr; }
     const T* begin() const { return data(); }
     const T* end() const { return data() + size(); }
     /// The elements as a vector (a copy).
     std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
 
 private:
-    std::shared_ptr<std::vector<Stored>> body_;
+    std::shared_ptr<Stored[]> body_;
+    size_t size_ = 0;
 };
 
 class Value;
@@ -155,14 +157,35 @@ struct ValueType {
     bool operator==(const ValueType& o) const { return kind == o.kind && role == o.role && isArray == o.isArray; }
 };
 
+/// A value too large to sit in a Value itself, held apart and shared by copies.
+template <class T>
+struct Boxed {
+    std::shared_ptr<const T> body;
+};
+
 class Value {
+    // Values larger than this (matrices, double4, quatd, asset paths) are boxed: most values
+    // are small, and a layer keeps one in every property and time sample.
+    static constexpr size_t kInlineBytes = 24;
+    template <class T>
+    using Stored = std::conditional_t<(sizeof(T) > kInlineBytes), Boxed<T>, T>;
+    template <class S>
+    struct Unboxed {
+        using type = S;
+    };
+    template <class T>
+    struct Unboxed<Boxed<T>> {
+        using type = T;
+    };
+
 public:
-    using Storage = std::variant<std::monostate, ValueBlock, Dictionary
+    /// The types a value may hold, in the order of their kinds.
+    using Types = std::variant<std::monostate, ValueBlock, Dictionary
 #define USD_VALUE_TYPE(kind, type, name) , type, Array<type>
 #include "usd/ValueTypes.def"
 #undef USD_VALUE_TYPE
-                                 >;
-    template <class T, class V = Storage>
+                               >;
+    template <class T, class V = Types>
     struct AlternativeOf;
     template <class T, class... Ts>
     struct AlternativeOf<T, std::variant<Ts...>> {
@@ -173,10 +196,10 @@ public:
 
     /// The empty value (no value at all).
     Value() = default;
-    /// A value holding exactly `value` (one of the Storage types; no conversion).
+    /// A value holding exactly `value` (one of the Types; no conversion).
     template <class T>
         requires isAlternative<T>
-    Value(T value, Role role = Role::None) : storage_(std::move(value)), role_(role) {}
+    Value(T value, Role role = Role::None) : storage_(stored(std::move(value))), role_(role) {}
     /// The value block `None`.
     static Value block() { return Value(ValueBlock{}); }
 
@@ -192,7 +215,12 @@ public:
     /// The held value when it is exactly a T; null otherwise (no conversion).
     template <class T>
     const T* get() const {
-        return std::get_if<T>(&storage_);
+        if constexpr (std::is_same_v<Stored<T>, T>) {
+            return std::get_if<T>(&storage_);
+        } else {
+            const Boxed<T>* boxed = std::get_if<Boxed<T>>(&storage_);
+            return boxed ? boxed->body.get() : nullptr;
+        }
     }
     /// True, storing the value, when it is exactly a T; `out` unchanged otherwise.
     template <class T>
@@ -202,13 +230,34 @@ public:
         out = *held;
         return true;
     }
-    const Storage& storage() const { return storage_; }
+    /// Calls `f` with the held value (std::monostate for the empty value) and answers its result.
+    template <class F>
+    decltype(auto) visit(F&& f) const {
+        return std::visit(
+            [&](const auto& held) -> decltype(auto) {
+                using S = std::decay_t<decltype(held)>;
+                if constexpr (std::is_same_v<typename Unboxed<S>::type, S>) return f(held);
+                else return f(*held.body);
+            },
+            storage_);
+    }
 
     /// Same kind, role and content (reals compared exactly).
     bool operator==(const Value& other) const;
     bool operator!=(const Value& other) const { return !(*this == other); }
 
 private:
+    using Storage = std::variant<std::monostate, ValueBlock, Dictionary
+#define USD_VALUE_TYPE(kind, type, name) , Stored<type>, Array<type>
+#include "usd/ValueTypes.def"
+#undef USD_VALUE_TYPE
+                                 >;
+    template <class T>
+    static Stored<T> stored(T value) {
+        if constexpr (std::is_same_v<Stored<T>, T>) return value;
+        else return Boxed<T>{std::make_shared<const T>(std::move(value))};
+    }
+
     Storage storage_;
     Role role_ = Role::None;
 };

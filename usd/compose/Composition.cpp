@@ -92,7 +92,6 @@ private:
 
 uint32_t Composer::addPrim(ComposedPrim prim) {
     uint32_t index = uint32_t(out_->prims.size());
-    out_->byPath.emplace(prim.path, index);
     out_->prims.push_back(std::move(prim));
     return index;
 }
@@ -104,11 +103,13 @@ void Composer::setIndex(uint32_t index, std::vector<IndexNode> nodes) {
     prim.nodeCount = uint32_t(nodes.size());
     prim.firstSite = uint32_t(c.sites.size());
     for (uint32_t n = 0; n < nodes.size(); ++n) {
-        const IndexNode& node = nodes[n];
+        IndexNode& node = nodes[n];
         if (node.inert || !node.hasSpecs) continue;
         for (const LayerStackEntry& entry : stacks_.stack(node.stack).layers) {
             int64_t spec = entry.layer->find(node.path);
-            if (spec >= 0) c.sites.push_back({entry.layer.get(), uint32_t(spec), n, entry.offset.then(node.offset)});
+            if (spec < 0) continue;
+            c.sites.push_back({entry.layer.get(), uint32_t(spec), n, entry.offset.then(node.offset)});
+            node.path = entry.layer->prims()[size_t(spec)].path;  // the same text: share the spec's
         }
     }
     prim.siteCount = uint32_t(c.sites.size() - prim.firstSite);
@@ -125,6 +126,8 @@ void Composer::process(uint32_t index) {
     }
     std::span<const PrimSite> sites = c.sitesOf(index);
     ComposedPrim& prim = c.prims[index];
+    // Most prims stand where their strongest spec does: one path text serves both.
+    if (prim.nodeCount && c.nodes[prim.firstNode].path == prim.path) prim.path = c.nodes[prim.firstNode].path;
 
     // Composed fields: def over over, the strongest type name, flags.
     prim.specifier = Specifier::Over;
@@ -246,6 +249,9 @@ std::shared_ptr<Composition> Composer::run() {
         while (next < c.prims.size()) process(next++);
         if (!makePrototypes()) break;
     }
+    // Paths are looked up once the prims hold their final path texts.
+    c.byPath.reserve(c.prims.size());
+    for (uint32_t i = 0; i < c.prims.size(); ++i) c.byPath.emplace(c.prims[i].path, i);
     for (size_t i = 0; i < stacks_.size(); ++i)
         for (const LayerStackEntry& entry : stacks_.stack(uint32_t(i)).layers) c.layers.push_back(entry.layer);
     std::sort(c.layers.begin(), c.layers.end());

@@ -19,7 +19,7 @@ struct Authored {
 };
 
 template <class T>
-std::vector<Authored<T>> tag(const std::vector<T>& items, uint32_t layer) {
+std::vector<Authored<T>> tag(const LeanVector<T>& items, uint32_t layer) {
     std::vector<Authored<T>> out;
     out.reserve(items.size());
     for (const T& item : items) out.push_back({item, layer});

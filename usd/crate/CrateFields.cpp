@@ -61,13 +61,15 @@ ListOp<Item> ValueDecoder::listOp(uint64_t rep, RepType type, uint64_t minItemSi
     uint8_t header = cursor.read<uint8_t>();
     ListOp<Item> out;
     out.isExplicit = header & 0x01;
-    auto items = [&](uint8_t mask, std::vector<Item>& into) {
+    auto items = [&](uint8_t mask, LeanVector<Item>& into) {
         if (!(header & mask)) return;
         uint64_t count = cursor.read<uint64_t>();
         cursor.require(count, minItemSize);
         charge(count);
-        into.reserve(count);
-        for (uint64_t k = 0; k < count; ++k) into.push_back(readItem(cursor));
+        std::vector<Item> read;
+        read.reserve(count);
+        for (uint64_t k = 0; k < count; ++k) read.push_back(readItem(cursor));
+        into = std::move(read);
     };
     items(0x02, out.explicitItems);
     items(0x04, out.added);
@@ -146,8 +148,10 @@ std::vector<std::string_view> ValueDecoder::tokenViews(uint64_t rep) {
 }
 
 std::vector<String> ValueDecoder::tokenVector(uint64_t rep) {
+    CRATE_VECTOR_BEGIN(TokenVector, 4)
     std::vector<String> out;
-    for (std::string_view name : tokenViews(rep)) out.push_back(toString(name));
+    out.reserve(count);
+    for (uint64_t k = 0; k < count; ++k) out.push_back(token(cursor.read<uint32_t>()));
     return out;
 }
 

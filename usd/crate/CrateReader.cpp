@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 #include <algorithm>
+#include <unordered_map>
 
 #include "usd/Diagnostics.h"
 #include "usd/Text.h"
@@ -46,6 +47,14 @@ public:
 
 private:
     using Fields = std::vector<std::pair<std::string_view, uint64_t>>;
+
+    // The text of a prim or property name of the path table: one per name, shared by every
+    // entry that has it (names point into the token text, so they are told apart by address).
+    const String& name(std::string_view text) {
+        auto [at, added] = names_.try_emplace(text.data());
+        if (added) at->second = toString(text);
+        return at->second;
+    }
 
     // The canonical path slot of the given layer entry.
     uint32_t slotOf(uint32_t spec) const { return crate_.paths[crate_.specs[spec].path].canonical; }
@@ -165,7 +174,8 @@ private:
 
         std::vector<std::pair<uint32_t, uint32_t>> next;
         for (uint32_t child : ordered(slot, childNames, false)) {
-            int64_t index = layer_.addPrim(prim, toString(crate_.paths[crate_.specs[child].path].name), Specifier::Over);
+            const CratePath& path = crate_.paths[crate_.specs[child].path];
+            int64_t index = layer_.addPrim(prim, path.path, name(path.name), Specifier::Over);
             if (index >= 0) next.emplace_back(child, uint32_t(index));
         }
         if (!isRoot) {
@@ -262,7 +272,7 @@ private:
     void propertySpec(uint32_t specIndex, uint32_t prim) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
         PropertySpec out;
-        out.name = toString(crate_.paths[crateSpec.path].name);
+        out.name = name(crate_.paths[crateSpec.path].name);
         out.isRelationship = crateSpec.type == SpecType::Relationship;
         Fields fs = fields(specIndex);
         // The declared type first: values take its role.
@@ -301,7 +311,7 @@ private:
 
     // Any other field: its value when it has a layer form; otherwise kept by name with its
     // stored type, as metadata the layer does not know.
-    void metadata(std::string_view name, uint64_t rep, Dictionary& into, std::vector<UnregisteredField>& unknown) {
+    void metadata(std::string_view name, uint64_t rep, Dictionary& into, LeanVector<UnregisteredField>& unknown) {
         if (std::optional<Value> value = values_.value(rep)) {
             into.set(metadataKey(name), std::move(*value));
             return;
@@ -315,6 +325,7 @@ private:
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
     std::vector<int64_t> specOfSlot_;  ///< by canonical slot; -1 for none
     std::vector<uint32_t> firstChild_, lastChild_;  ///< by canonical slot
+    std::unordered_map<const char*, String> names_;
     std::vector<uint32_t> nextSibling_;  ///< by layer entry
     std::vector<uint32_t> taken_;        ///< by layer entry: the stamp of the list that took it
     uint32_t stamp_ = 0;

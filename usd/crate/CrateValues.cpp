@@ -75,7 +75,19 @@ M inlineMatrix(uint32_t bits) {
 }  // namespace
 
 ValueDecoder::ValueDecoder(const CrateStructure& crate)
-    : crate_(crate), budget_(uint64_t(crate.file.size()) * 2048 + (uint64_t(1) << 24)) {}
+    : crate_(crate),
+      tokens_(crate.tokens.size()),
+      tokenMade_(crate.tokens.size()),
+      budget_(uint64_t(crate.file.size()) * 2048 + (uint64_t(1) << 24)) {}
+
+const String& ValueDecoder::token(uint32_t index) {
+    std::string_view text = crate_.token(index);  // fails when out of range
+    if (!tokenMade_[index]) {
+        tokens_[index] = toString(text);
+        tokenMade_[index] = true;
+    }
+    return tokens_[index];
+}
 
 void ValueDecoder::charge(uint64_t units) {
     if (units > budget_) fail("The values of the file expand beyond any plausible size");
@@ -460,13 +472,11 @@ Value withDeclaredType(const Value& value, const ValueType& declared) {
         }
     }
     if (declared.role == Role::None || value.kind() != declared.kind || value.role() == declared.role) return value;
-    return std::visit(
-        [&](const auto& held) -> Value {
-            using T = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return Value();
-            else return Value(held, declared.role);
-        },
-        value.storage());
+    return value.visit([&](const auto& held) -> Value {
+        using T = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<T, std::monostate>) return Value();
+        else return Value(held, declared.role);
+    });
 }
 
 }  // namespace zr::usd::crate

@@ -73,6 +73,8 @@ public:
 
     /// Fails unless `rep` has type `type` (and no array bit).
     void expect(uint64_t rep, RepType type, const char* what) const;
+    /// The text of token `index` (checked); every use of one token shares one text.
+    const String& token(uint32_t index);
 
 private:
     class Nesting;
@@ -80,8 +82,7 @@ private:
     ByteCursor at(uint64_t offset, const char* what) const;
     void charge(uint64_t units);
     Path path(uint32_t index, bool allowEmpty) const;
-    String string(uint32_t index) const { return toString(crate_.string(index)); }
-    String token(uint32_t index) const { return toString(crate_.token(index)); }
+    String string(uint32_t index) { return token(crate_.strings[checkedString(index)]); }
 
     Value decode(uint64_t rep);
     Value inlined(uint64_t rep);
@@ -98,7 +99,14 @@ private:
     Reference reference(ByteCursor& cursor);
     Reference payload(ByteCursor& cursor);
 
+    uint32_t checkedString(uint32_t index) const {
+        (void)crate_.string(index);  // fails when out of range
+        return index;
+    }
+
     const CrateStructure& crate_;
+    std::vector<String> tokens_;  ///< by token index, made on first use
+    std::vector<bool> tokenMade_;
     std::unordered_map<uint64_t, Value> cache_;
     std::vector<uint64_t> active_;  // reps being decoded, outermost first
     uint64_t budget_;

@@ -29,7 +29,10 @@ const PrimSpec* Layer::primAt(const Path& path) const {
 }
 
 int64_t Layer::addPrim(uint32_t parent, const String& name, Specifier specifier) {
-    Path path = prims_[parent].path.child(name);
+    return addPrim(parent, prims_[parent].path.child(name), name, specifier);
+}
+
+int64_t Layer::addPrim(uint32_t parent, Path path, const String& name, Specifier specifier) {
     if (!index_.emplace(path, uint32_t(prims_.size())).second) return -1;
     PrimSpec spec;
     spec.path = std::move(path);

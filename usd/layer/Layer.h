@@ -62,23 +62,24 @@ struct UnregisteredField {
     String text;
 };
 
-/// An attribute or a relationship.
+/// An attribute or a relationship. Kept small: a large layer holds millions of them, and the
+/// lists most of them never author cost a pointer each.
 struct PropertySpec {
     String name = emptyString();
     bool isRelationship = false;
     bool custom = false;
     Variability variability = Variability::Varying;
     ValueType type;                       ///< attributes: the declared type
-    String typeName = emptyString();      ///< attributes: the type as written ("color3f[]")
     bool hasDefault = false;
-    Value defaultValue;                   ///< a block when authored `None`
     bool hasTimeSamples = false;
-    std::vector<TimeSample> timeSamples;  ///< sorted by time, one per time
-    ListOp<Path> connections;             ///< attributes: `.connect`
     bool hasTargets = false;              ///< relationships: targets authored (None included)
+    String typeName = emptyString();      ///< attributes: the type as written ("color3f[]")
+    Value defaultValue;                   ///< a block when authored `None`
+    LeanVector<TimeSample> timeSamples;   ///< sorted by time, one per time
+    ListOp<Path> connections;             ///< attributes: `.connect`
     ListOp<Path> targets;                 ///< relationships
     Dictionary metadata;                  ///< interpolation, elementSize, customData, doc ...
-    std::vector<UnregisteredField> unregistered;
+    LeanVector<UnregisteredField> unregistered;
 };
 
 /// A variant of a variant set: its name and the prim spec that holds its opinions
@@ -109,18 +110,18 @@ struct PrimArcs {
 struct PrimSpec {
     Path path;
     String name = emptyString();
-    Specifier specifier = Specifier::Over;
     String typeName = emptyString();
     uint32_t parent = 0;
+    Specifier specifier = Specifier::Over;
+    bool hasNameChildrenOrder = false;
+    bool hasPropertyOrder = false;
     std::vector<uint32_t> children;  ///< in authored order
     std::vector<PropertySpec> properties;
     ListOp<String> apiSchemas;
-    bool hasNameChildrenOrder = false;
-    std::vector<String> nameChildrenOrder;  ///< `reorder nameChildren`
-    bool hasPropertyOrder = false;
-    std::vector<String> propertyOrder;  ///< `reorder properties`
+    LeanVector<String> nameChildrenOrder;  ///< `reorder nameChildren`
+    LeanVector<String> propertyOrder;  ///< `reorder properties`
     Dictionary metadata;  ///< active, instanceable, kind, hidden, customData, assetInfo, doc ...
-    std::vector<UnregisteredField> unregistered;
+    LeanVector<UnregisteredField> unregistered;
     std::unique_ptr<PrimArcs> arcs;  ///< null when nothing of it was authored
 
     PrimArcs& editArcs() {
@@ -152,7 +153,7 @@ public:
 
     /// Layer metadata: defaultPrim, upAxis, metersPerUnit, time codes, customLayerData, doc ...
     Dictionary metadata;
-    std::vector<UnregisteredField> unregistered;
+    LeanVector<UnregisteredField> unregistered;
     std::vector<SubLayer> subLayers;
 
     /// Every prim spec; index 0 is the pseudo-root. Variant prim specs ("/A{v=x}") are here too.
@@ -166,6 +167,8 @@ public:
     /// The index of a new spec named `name` below spec `parent` (appended to its children);
     /// -1 when a spec of that path exists already.
     int64_t addPrim(uint32_t parent, const String& name, Specifier specifier);
+    /// The same, for a reader that holds the new spec's path already (parent's path + name).
+    int64_t addPrim(uint32_t parent, Path path, const String& name, Specifier specifier);
     /// The index of the variant spec {set=variant} of spec `owner` (made when missing).
     uint32_t addVariantPrim(uint32_t owner, const String& set, const String& variant);
 

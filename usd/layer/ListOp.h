@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "usd/layer/LeanVector.h"
+
 // A list edit as layers author them: an explicit list that replaces what weaker layers say, or
 // items deleted, added, prepended and appended over them, and an order to apply.
 
@@ -13,12 +15,12 @@ enum class ListOpKind : uint8_t { Explicit, Add, Prepend, Append, Delete, Reorde
 template <class T>
 struct ListOp {
     bool isExplicit = false;
-    std::vector<T> explicitItems;
-    std::vector<T> added;
-    std::vector<T> prepended;
-    std::vector<T> appended;
-    std::vector<T> deleted;
-    std::vector<T> ordered;
+    LeanVector<T> explicitItems;
+    LeanVector<T> added;
+    LeanVector<T> prepended;
+    LeanVector<T> appended;
+    LeanVector<T> deleted;
+    LeanVector<T> ordered;
 
     /// True when anything was authored (an explicit empty list included).
     bool hasOpinion() const {

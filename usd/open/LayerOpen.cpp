@@ -79,9 +79,9 @@ std::shared_ptr<Layer> Layer::open(const String& path, Diagnostics& diagnostics)
         return nullptr;
     }
     String canonical = zr::Path::canonical(path).orElse(path);
-    std::vector<unsigned char> bytes;
+    ds::Vector<unsigned char> bytes;
     if (!readFileBytes(canonical, bytes, diagnostics)) return nullptr;
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string_view text(reinterpret_cast<const char*>(bytes.data), size_t(bytes.size));
     return readBytes(text, canonical, diagnostics);
 }
 

@@ -75,6 +75,14 @@ bool PackagePath::split(std::string_view text, PackagePath& out) {
 
 bool readFileBytes(const String& path, std::vector<unsigned char>& out, Diagnostics& diagnostics) {
     out.clear();
+    ds::Vector<unsigned char> bytes;
+    if (!readFileBytes(path, bytes, diagnostics)) return false;
+    out.assign(bytes.data, bytes.data + bytes.size);
+    return true;
+}
+
+bool readFileBytes(const String& path, ds::Vector<unsigned char>& bytes, Diagnostics& diagnostics) {
+    bytes.clear();
     File file;
     if (!file.openReadBinary(path)) {
         diagnostics.error(String::format("Cannot open '%s'", path.buf()));
@@ -85,12 +93,10 @@ bool readFileBytes(const String& path, std::vector<unsigned char>& out, Diagnost
                                          (unsigned long long)kMaxFileBytes));
         return false;
     }
-    ds::Vector<unsigned char> bytes;
     if (file.len() > 0 && !file.read(bytes, Compression::None)) {
         diagnostics.error(String::format("Cannot read '%s': %s", path.buf(), file.error().buf()));
         return false;
     }
-    out.assign(bytes.data, bytes.data + bytes.size);
     return true;
 }
 

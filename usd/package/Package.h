@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/platform/ZipView.h"
+#include "core/values/Vector.h"
 #include "core/values/String.h"
 
 // usdz packages: zip archives whose members are stored uncompressed, the first member being
@@ -42,6 +43,8 @@ bool isLayerFileName(std::string_view path);
 /// The bytes of a file, read whole through the core's file layer; false (with a diagnostic)
 /// when it cannot be read or is larger than kMaxFileBytes.
 bool readFileBytes(const String& path, std::vector<unsigned char>& out, Diagnostics& diagnostics);
+/// The same into the core's byte vector, as the file layer reads it (no copy).
+bool readFileBytes(const String& path, ds::Vector<unsigned char>& out, Diagnostics& diagnostics);
 
 class Package {
 public:

@@ -363,7 +363,7 @@ private:
     std::vector<String> stringList() { return itemList(&LayerReader::stringItem); }
 
     // `= ["a", "b"]` after "reorder nameChildren" and the like.
-    void reorderList(std::vector<String>& out) {
+    void reorderList(LeanVector<String>& out) {
         c_.skipSpace();
         c_.expect('=', "'='");
         c_.skipSpace();

@@ -123,20 +123,18 @@ bool blend(const Array<T>& a, const Array<T>& b, double t, Array<T>& out) {
 }  // namespace
 
 Value interpolate(const Value& a, const Value& b, double t) {
-    if (a.storage().index() != b.storage().index()) return a;
-    return std::visit(
-        [&](const auto& x) -> Value {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, ValueBlock> ||
-                          std::is_same_v<T, Dictionary>) {
-                return a;
-            } else {
-                T out{};
-                if (!blend(x, std::get<T>(b.storage()), t, out)) return a;
-                return Value(std::move(out), a.role());
-            }
-        },
-        a.storage());
+    if (a.kind() != b.kind() || a.isArray() != b.isArray()) return a;
+    return a.visit([&](const auto& x) -> Value {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, ValueBlock> ||
+                      std::is_same_v<T, Dictionary>) {
+            return a;
+        } else {
+            T out{};
+            if (!blend(x, *b.get<T>(), t, out)) return a;
+            return Value(std::move(out), a.role());
+        }
+    });
 }
 
 Value sampleValue(const std::vector<TimeSample>& samples, double time) {
