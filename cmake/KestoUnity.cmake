@@ -22,6 +22,11 @@ function(kesto_unity target)
         if(NOT path MATCHES "\\.cpp$")
             continue()
         endif()
+        # Generated data sources (embed_zlib) share their stream names; they compile in no time.
+        if(path MATCHES "^${PROJECT_BINARY_DIR}/")
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            continue()
+        endif()
         file(STRINGS ${path} imports REGEX
             "^using (namespace |(zr::kesto_sdk::)?impl::${kesto_twins};|${kesto_twins} = )")
         if(imports OR path IN_LIST ARGN)
