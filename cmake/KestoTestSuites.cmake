@@ -10,6 +10,9 @@
 
 set(KESTO_SUITE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KestoTestSuitesAdd.cmake)
 set(KESTO_TEST_ENTRY_CASES 40 CACHE STRING "Test cases that consecutive suites gather in one ctest entry")
+# Suites (<target>.<suite>) whose cases check the state of a fresh process (the first scene's id):
+# each opens an entry that holds it alone, so it runs first in its process.
+set(KESTO_TEST_ALONE scene_tests.SceneTest)
 
 # Adds the suites of the test program `target` as ctest entries named <target>.<suite>+<suite>...
 # ENVIRONMENT and TIMEOUT are set on every entry when given.
@@ -23,6 +26,7 @@ set(KESTO_SUITE_LIST [==[${dir}/suites.cmake]==])
 set(KESTO_SUITE_ENVIRONMENT [==[${S_ENVIRONMENT}]==])
 set(KESTO_SUITE_TIMEOUT [==[${S_TIMEOUT}]==])
 set(KESTO_SUITE_CASES [==[${KESTO_TEST_ENTRY_CASES}]==])
+set(KESTO_SUITE_ALONE [==[${KESTO_TEST_ALONE}]==])
 set(KESTO_SUITE_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 include([==[${KESTO_SUITE_SCRIPT}]==])
 ")
