@@ -14,7 +14,7 @@ namespace zr::kesto_sdk::impl {
 
 namespace {
 
-LiveCount<int64_t> g_live{0};
+LiveCount<int64_t> g_liveAttrInfos{0};
 
 // The typed reads of a stored value, one overload per kind.
 bool readValue(const AttrValue& v, bool& out) { return v.readBool(out); }
@@ -56,15 +56,15 @@ bool writeValue(AttrValue&, const BufRef&) { return false; }
 AttrInfo::AttrInfo() : AttrInfo(AttrType::Null) {}
 
 AttrInfo::AttrInfo(AttrType type) : m_default(type), m_min(type), m_max(type), m_smin(type), m_smax(type) {
-    g_live.fetch_add(1, std::memory_order_relaxed);
+    g_liveAttrInfos.fetch_add(1, std::memory_order_relaxed);
 }
 
 AttrInfo::~AttrInfo() {
     clearEnumItems();
-    g_live.fetch_sub(1, std::memory_order_relaxed);
+    g_liveAttrInfos.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int64_t AttrInfo::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::AttrInfo); }
+int64_t AttrInfo::liveCount() { return g_liveAttrInfos.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::AttrInfo); }
 
 // ---- Type ----
 

@@ -10,7 +10,7 @@
 namespace zr::kesto_sdk::impl {
 
 namespace {
-LiveCount<int64_t> g_live{0};
+LiveCount<int64_t> g_liveEnumItems{0};
 }  // namespace
 
 String storedLanguage(const String& language) {
@@ -24,12 +24,12 @@ EnumItem::EnumItem(int64_t index, int64_t intValue, double realValue, String str
     const String key = storedLanguage(language);
     m_labels.set(key, label.isEmpty() ? m_strValue : label);
     if (!help.isEmpty()) m_help.set(key, help);
-    g_live.fetch_add(1, std::memory_order_relaxed);
+    g_liveEnumItems.fetch_add(1, std::memory_order_relaxed);
 }
 
-EnumItem::~EnumItem() { g_live.fetch_sub(1, std::memory_order_relaxed); }
+EnumItem::~EnumItem() { g_liveEnumItems.fetch_sub(1, std::memory_order_relaxed); }
 
-int64_t EnumItem::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::EnumItem); }
+int64_t EnumItem::liveCount() { return g_liveEnumItems.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::EnumItem); }
 
 String EnumItem::label(String language) const {
     return os::localizedItem(m_labels, std::move(language)).sentenceCased(true);

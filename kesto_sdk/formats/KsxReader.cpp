@@ -20,11 +20,11 @@ namespace zr::kesto_sdk::impl {
 namespace {
 
 // Files larger than this many bytes report progress while their records are read.
-constexpr uint64_t kProgressBytes = 20000000;
+constexpr uint64_t kKsxProgressBytes = 20000000;
 
 /// The deflate format never inflates more than this many bytes from one stored byte, so a
 /// compressed run that claims more is damage.
-constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kKsxMaxInflateRatio = 1032;
 
 /// Spare bytes after a buffer's elements, as the inputs' typed writes leave them.
 constexpr uint64_t kBufferSlack = 32;
@@ -177,7 +177,7 @@ const KsxReader::Command* KsxReader::commandFor(uint32_t code) {
 
 bool KsxReader::readCommands() {
     const uint64_t length = m_file.len();
-    const uint64_t step = length / kProgressBytes;
+    const uint64_t step = length / kKsxProgressBytes;
     report("Reading KSX", step ? 0.0 : -1.0);
     uint64_t count = 0;
     while (m_file.pos() < length) {
@@ -428,7 +428,7 @@ bool KsxReader::readBuffer(const String& path, AttrValue& value) {
     // Every element must be in the file (compressed one-byte runs at the deflate ratio at most)
     // before the memory for them is taken.
     const uint64_t left = m_file.len() - std::min(m_file.len(), m_file.pos());
-    const uint64_t limit = dataTypeElemSize(type) == 1 ? left * kMaxInflateRatio : left;
+    const uint64_t limit = dataTypeElemSize(type) == 1 ? left * kKsxMaxInflateRatio : left;
     if (count > limit / size) {
         logCorrupt(path + ".count", countOffset,
                    String::format("%llu elements of %s do not fit in the %llu bytes left", (unsigned long long)count,

@@ -51,7 +51,7 @@ bool mathDiffers(const Input* input, const M& value) {
 }
 
 /// True when the input's value is to be written although the caller did not force it.
-bool differsFromDefault(const Input* input) {
+bool ksxDiffersFromDefault(const Input* input) {
     const AttrValue& value = input->valueRef();
     switch (value.type()) {
         case AttrType::Bool: {
@@ -199,7 +199,7 @@ bool writeInputs(File& file, Input* input, bool force, const Input* defined) {
     // Arrays are stored whole: every element is written, a null node reference included (as
     // the empty name), so that the array reads back with its length and order. An input that
     // the definition does not have is written whatever its value: nothing else makes it.
-    const bool write = force || element || !defined || differsFromDefault(input);
+    const bool write = force || element || !defined || ksxDiffersFromDefault(input);
     if (write) {
         if (!KsxAssignRecord(input).write(file)) return false;
         if (type != AttrType::Null && static_cast<uint32_t>(type) <= static_cast<uint32_t>(AttrType::Object)) {

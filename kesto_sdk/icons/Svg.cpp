@@ -11,18 +11,18 @@ namespace zr::kesto_sdk::impl {
 
 namespace {
 
-std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_liveSvgs{0};
 
 }  // namespace
 
-Svg::Svg() { g_live.fetch_add(1, std::memory_order_relaxed); }
+Svg::Svg() { g_liveSvgs.fetch_add(1, std::memory_order_relaxed); }
 
 Svg::~Svg() {
     clear();
-    g_live.fetch_sub(1, std::memory_order_relaxed);
+    g_liveSvgs.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int64_t Svg::liveCount() { return g_live.load(std::memory_order_relaxed); }
+int64_t Svg::liveCount() { return g_liveSvgs.load(std::memory_order_relaxed); }
 
 bool Svg::fail(const char* status) {
     m_status = String(status);

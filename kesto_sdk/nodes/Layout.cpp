@@ -11,7 +11,7 @@
 namespace zr::kesto_sdk::impl {
 
 namespace {
-LiveCount<int64_t> g_live{0};
+LiveCount<int64_t> g_liveLayouts{0};
 }  // namespace
 
 Layout::Layout(LayoutType kind, String name, String path, LayoutLabels labels, AttrType attrType,
@@ -24,15 +24,15 @@ Layout::Layout(LayoutType kind, String name, String path, LayoutLabels labels, A
       m_arrayType(arrayType) {
     const auto* en = m_labels.findEntry(String("en"));
     if (!en || en->value.isEmpty()) m_labels.set(String("en"), m_name.titleCased(true));
-    g_live.fetch_add(1, std::memory_order_relaxed);
+    g_liveLayouts.fetch_add(1, std::memory_order_relaxed);
 }
 
 Layout::~Layout() {
     for (Layout* child : m_children) child->decRef();
-    g_live.fetch_sub(1, std::memory_order_relaxed);
+    g_liveLayouts.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int64_t Layout::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::Layout); }
+int64_t Layout::liveCount() { return g_liveLayouts.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::Layout); }
 
 Layout* Layout::createRoot() {
     return new Layout(LayoutType::Layout, String("layout"), String(), LayoutLabels(), AttrType::Null, AttrType::Null);

@@ -26,7 +26,7 @@ namespace zr::kesto_sdk::impl {
 
 namespace {
 
-LiveCount<int64_t> g_live{0};
+LiveCount<int64_t> g_liveLibInfos{0};
 
 using LibProc = int (*)();
 using KndTextProc = const char* (*)();
@@ -97,15 +97,15 @@ String fileWithExt(const String& path) { return zr::Path::file(path, false, true
 
 LibInfo::LibInfo() {
     incRef();
-    g_live.fetch_add(1, std::memory_order_relaxed);
+    g_liveLibInfos.fetch_add(1, std::memory_order_relaxed);
 }
 
 LibInfo::~LibInfo() {
     unload();
-    g_live.fetch_sub(1, std::memory_order_relaxed);
+    g_liveLibInfos.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int64_t LibInfo::liveCount() { return g_live.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::LibInfo); }
+int64_t LibInfo::liveCount() { return g_liveLibInfos.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::LibInfo); }
 
 int64_t LibInfo::loadCount(const String& libPath) {
     LoadCounts& registry = loadRegistry();

@@ -27,7 +27,7 @@ using interfaces::IOutput;
 
 namespace {
 
-LiveCount<int64_t> g_live{0};
+LiveCount<int64_t> g_liveIterators{0};
 
 struct Category {
     String name;
@@ -361,7 +361,7 @@ void NodeIterator::holdList() {
         m_nodes[i]->incRef();
     }
     incRef();
-    g_live.fetch_add(1, std::memory_order_relaxed);
+    g_liveIterators.fetch_add(1, std::memory_order_relaxed);
 }
 
 NodeIterator::~NodeIterator() {
@@ -369,10 +369,10 @@ NodeIterator::~NodeIterator() {
         fetchAhead(m_nodes, i);
         m_nodes[i]->decRef();
     }
-    g_live.fetch_sub(1, std::memory_order_relaxed);
+    g_liveIterators.fetch_sub(1, std::memory_order_relaxed);
 }
 
-int64_t NodeIterator::liveCount() { return g_live.load(std::memory_order_relaxed); }
+int64_t NodeIterator::liveCount() { return g_liveIterators.load(std::memory_order_relaxed); }
 
 bool NodeIterator::handOver(NodeVector& out) {
     if (refCount() != 1) return false;

@@ -13,7 +13,7 @@ namespace zr::kesto_sdk::impl {
 
 namespace {
 
-std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_liveTextureSets{0};
 
 const char* const kChannelNames[kPbrChannels] = {
     "opacity", "color", "roughness", "metallic", "specular", "glossiness", "aniso",
@@ -94,12 +94,12 @@ StringVector pbrTextureExtensions() {
 PbrTextureSet::PbrTextureSet() : m_extensions(pbrTextureExtensions()) {
     for (int c = 0; c < kPbrChannels; ++c)
         for (const char* keyword : kDefaultKeywords[c]) m_keywords[c].push_back(String(keyword));
-    g_live.fetch_add(1, std::memory_order_relaxed);
+    g_liveTextureSets.fetch_add(1, std::memory_order_relaxed);
 }
 
-PbrTextureSet::~PbrTextureSet() { g_live.fetch_sub(1, std::memory_order_relaxed); }
+PbrTextureSet::~PbrTextureSet() { g_liveTextureSets.fetch_sub(1, std::memory_order_relaxed); }
 
-int64_t PbrTextureSet::liveCount() { return g_live.load(std::memory_order_relaxed); }
+int64_t PbrTextureSet::liveCount() { return g_liveTextureSets.load(std::memory_order_relaxed); }
 
 int PbrTextureSet::channelIndex(const String& channel) {
     for (int c = 0; c < kPbrChannels; ++c)

@@ -12,8 +12,7 @@ namespace zr::kesto_sdk::impl {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kDeg = std::numbers::pi / 180.0;
 
 struct PeriodicTerm {
     double a, b, c;

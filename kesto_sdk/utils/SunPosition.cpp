@@ -23,8 +23,6 @@ namespace impl {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 // Pressure (kPa), temperature (K) and switches handed to the routine on every call.
 constexpr double kPressure = 101.0;
 constexpr double kTemperature = 283.0;
@@ -133,7 +131,7 @@ math::VecT<2, double> callSunRoutine(SunRoutine routine, const SunTime& time, do
 
 math::MatT<3, double> sunAnglesToMatrix(double alt, double az) {
     // Tilt about -x by the altitude plus a right angle, then turn about -z by the azimuth.
-    const double half1 = (alt + kPi / 2.0) / 2.0;
+    const double half1 = (alt + std::numbers::pi / 2.0) / 2.0;
     const math::Quat q1{-std::sin(half1), 0.0, 0.0, std::cos(half1)};
     const math::Quat q2{0.0, 0.0, -std::sin(az / 2.0), std::cos(az / 2.0)};
     // Hamilton product q2 q1.
