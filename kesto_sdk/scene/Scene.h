@@ -293,7 +293,7 @@ private:
     std::atomic<uint64_t> m_observerEdits{0};
     std::atomic<uint64_t> m_quickCount{0};
     std::atomic<SceneObserver*> m_quickObservers[kQuickObservers] = {};
-    ds::HashMap<String, LibInfo> m_libs;
+    ds::HashMap<String, kesto_sdk::LibInfo> m_libs;
     std::atomic<int64_t> m_eventsOff{0};  // never below 0
     std::atomic<int64_t> m_eventGroupDepth{0};
     UndoLog m_undo{this};
