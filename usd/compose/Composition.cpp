@@ -109,7 +109,7 @@ void Composer::setIndex(uint32_t index, std::vector<IndexNode> nodes) {
             int64_t spec = entry.layer->find(node.path);
             if (spec < 0) continue;
             c.sites.push_back({entry.layer.get(), uint32_t(spec), n, entry.offset.then(node.offset)});
-            node.path = entry.layer->prims()[size_t(spec)].path;  // the same text: share the spec's
+            node.path = entry.layer->prims()[size_t(spec)].path;  // the same text: share the layer prim's
         }
     }
     prim.siteCount = uint32_t(c.sites.size() - prim.firstSite);
