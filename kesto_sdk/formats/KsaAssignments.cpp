@@ -197,6 +197,15 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             statement.valueToken = advance();
             statement.value = AttrValue(AttrType::Object);
             return true;
+        case KsaTokenKind::Null:
+            // "null[]": an empty array whose elements may take any type.
+            if (!isEmptyIndex(peek(2)) || peekKind(3) != KsaTokenKind::Semicolon) return false;
+            statement.valueToken = advance();
+            statement.listToken = advance();
+            statement.isEmptyArray = true;
+            statement.isUntypedArray = true;
+            statement.value = AttrValue(AttrType::Array);
+            return true;
         case KsaTokenKind::BracketList:
             statement.isEmptyArray = isEmptyIndex(peek(1));
             statement.valueToken = advance();
@@ -391,9 +400,11 @@ void KsaParser::store(KsaStatement& statement) {
                                                                         : node->createInput(element->text, expected));
             }
         } else if (container->type() == AttrType::Array) {
-            if (container->arrayType() == AttrType::Null) container->value()->setArrayType(expected);
+            // An array made on the way takes the type of the first element a line reaches.
+            const bool untyped = m_untypedArrays.contains(container);
+            if (container->arrayType() == AttrType::Null && !untyped) container->value()->setArrayType(expected);
             if (last && quotedName && container->arrayType() == AttrType::Node) expected = AttrType::Node;
-            if (expected != AttrType::Null && expected != container->arrayType())
+            if (expected != AttrType::Null && expected != container->arrayType() && !untyped)
                 raiseTypeError(String(attrTypeName(expected)), "", container);
             const String inner = element->text.trimChars(String("[]"));
             const uint64_t count = container->inputCount();
@@ -428,7 +439,8 @@ void KsaParser::store(KsaStatement& statement) {
                 if (expected != AttrType::Array) raiseTypeError(String(attrTypeName(expected)), "", found);
                 const bool namesNode =
                     quotedName && found->arrayType() == AttrType::Node && k + 2 == elements.size();
-                if (elementType != AttrType::Null && elementType != found->arrayType() && !namesNode)
+                if (elementType != AttrType::Null && elementType != found->arrayType() && !namesNode &&
+                    !m_untypedArrays.contains(found))
                     raiseTypeError(String(attrTypeName(elementType)), "[]", found);
             } else if (expected != AttrType::Null && expected != found->type()) {
                 raiseTypeError(String(attrTypeName(expected)), "", found);
@@ -478,6 +490,7 @@ void KsaParser::store(KsaStatement& statement) {
         // Nothing more to store but the element type an array literal names.
         if (sameElements && target->arrayType() == AttrType::Null && value.arrayType() != AttrType::Null)
             target->value()->setArrayType(value.arrayType());
+        if (statement.isUntypedArray && array && target->arrayType() == AttrType::Null) m_untypedArrays.add(target);
         return;
     }
     if (target->type() == AttrType::Buffer) {

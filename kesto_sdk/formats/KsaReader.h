@@ -15,6 +15,7 @@
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/formats/InputPathLimit.h"
 #include "kesto_sdk/formats/KsaLexer.h"
+#include "kesto_sdk/formats/UntypedArrays.h"
 #include "kesto_sdk/nodes/NodeTable.h"
 
 namespace zr::kesto_sdk::impl {
@@ -47,6 +48,8 @@ struct KsaStatement {
     /// An array literal without elements ("[]" or "real[]"): on an existing array it removes
     /// every element.
     bool isEmptyArray = false;
+    /// "null[]": the array keeps element type Null when its elements come.
+    bool isUntypedArray = false;
     AttrValue value;
 };
 
@@ -145,6 +148,8 @@ private:
     std::vector<interfaces::INode*> m_definedNodes;
     PendingList m_connections;
     PendingList m_references;
+    // Arrays made by "null[]": they keep element type Null, whatever their elements hold.
+    UntypedArrays m_untypedArrays;
     String m_timeText;
     int64_t m_version = -1;
     uint64_t m_legacyDate = ~uint64_t(0);

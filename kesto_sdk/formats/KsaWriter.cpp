@@ -17,6 +17,7 @@
 #include "kesto_sdk/formats/DescribedInputs.h"
 #include "kesto_sdk/formats/ObjectArrays.h"
 #include "kesto_sdk/formats/SkippedNodeTypes.h"
+#include "kesto_sdk/formats/UntypedArrays.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/SceneUpgrade.h"
@@ -256,6 +257,7 @@ private:
         // Appended elements of a node array of its own take their type from the array: a null
         // reference carries none, so the array is made typed first.
         if (rules.adHoc && input->isArray(AttrType::Node)) putAssignment(emptyLiteral(input).buf());
+        if (holdsTypedElementsUntyped(input)) putAssignment("null[]");  // see UntypedArrays.h
         // Elements read back as copies of element 0 as it stands then: when one lacks what
         // element 0 holds, the last element comes first, so that every element is made before
         // element 0 gains anything.

@@ -4,6 +4,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/formats/InputPathLimit.h"
+#include "kesto_sdk/formats/UntypedArrays.h"
 #include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
@@ -49,18 +50,27 @@ AttrValue emptyContainer(AttrType type, AttrType elementType) {
     return value;
 }
 
+/// What one walk carries from step to step.
+struct Walk {
+    /// How many more elements the walk may append.
+    uint64_t appendBudget = kMaxAppendPerWalk;
+    const UntypedArrays* untyped = nullptr;
+
+    bool keepsUntyped(const Input* array) const { return untyped && untyped->contains(array); }
+};
+
 Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathElements& elements, uint64_t k,
-                 uint64_t& appendBudget);
+                 Walk& walk);
 
 /// The walk from element `k` on under `input`, or the store when `k` was the last element.
 Input* finishAt(File& file, Input* input, AttrValue& value, const InputPathElements& elements, uint64_t k,
-                uint64_t& appendBudget) {
+                Walk& walk) {
     if (elements.isLast(k)) return storeKsxValue(file, input, value) ? input : nullptr;
-    return walkBelow(file, input, value, elements, k + 1, appendBudget);
+    return walkBelow(file, input, value, elements, k + 1, walk);
 }
 
 Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathElements& elements, uint64_t k,
-                 uint64_t& appendBudget) {
+                 Walk& walk) {
     if (!parent) return nullptr;
     const InputPathElement& element = elements[k];
     AttrType elementType;
@@ -68,6 +78,8 @@ Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathEle
 
     if (parent->type() == AttrType::Null) {
         parent->setValue(element.isIndex() ? emptyContainer(AttrType::Array, type) : AttrValue(AttrType::Object));
+    } else if (walk.keepsUntyped(parent)) {
+        // Stated untyped by its record: its elements keep their own types.
     } else if (parent->isArray(AttrType::Null) && parent->arrayType() == AttrType::Null && parent->inputCount() == 0) {
         parent->value()->setArrayType(type);  // an array made by its own record learns its type here
     } else if (parent->isArray(AttrType::Null) && parent->arrayType() != type) {
@@ -83,11 +95,11 @@ Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathEle
         const uint64_t at = element.index < 0 ? count : static_cast<uint64_t>(element.index);
         if (at >= count) {
             // Indices come from files: one walk never grows an array without bound.
-            if (at - count >= appendBudget) {
+            if (at - count >= walk.appendBudget) {
                 parent->input(at);  // reports the index as out of range
                 return nullptr;
             }
-            appendBudget -= at - count + 1;
+            walk.appendBudget -= at - count + 1;
             while (parent->inputCount() <= at)
                 if (!parent->appendElement()) return nullptr;
         }
@@ -101,7 +113,7 @@ Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathEle
         }
     }
     if (!child) return nullptr;
-    return finishAt(file, child, value, elements, k, appendBudget);
+    return finishAt(file, child, value, elements, k, walk);
 }
 
 }  // namespace
@@ -119,7 +131,8 @@ bool withinDepth(const Node* node, const InputPathElements& elements) {
 
 }  // namespace
 
-Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPathElements& elements) {
+Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPathElements& elements,
+                         const UntypedArrays* untyped) {
     // A node's inputs have names: a path whose first element is an index names nothing.
     if (!node || elements.size == 0 || elements[0].isIndex()) return nullptr;
     if (!withinDepth(node, elements)) return nullptr;
@@ -134,16 +147,16 @@ Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPat
         input = static_cast<Input*>(made);
     }
     if (!input) return nullptr;
-    uint64_t appendBudget = kMaxAppendPerWalk;
-    return finishAt(file, input, value, elements, 0, appendBudget);
+    Walk walk{kMaxAppendPerWalk, untyped};
+    return finishAt(file, input, value, elements, 0, walk);
 }
 
 Input* findOrCreateChildInput(File file, Input* parent, AttrValue& value, const InputPathElements& elements,
-                              uint64_t k) {
+                              uint64_t k, const UntypedArrays* untyped) {
     if (k >= elements.size || !parent) return nullptr;
     if (const Node* node = parent->nodeImpl(); node && !withinDepth(node, elements)) return nullptr;
-    uint64_t appendBudget = kMaxAppendPerWalk;
-    return walkBelow(file, parent, value, elements, k, appendBudget);
+    Walk walk{kMaxAppendPerWalk, untyped};
+    return walkBelow(file, parent, value, elements, k, walk);
 }
 
 bool storeKsxValue(File file, Input* input, AttrValue& value) {

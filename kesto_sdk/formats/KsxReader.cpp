@@ -11,6 +11,7 @@
 #include "kesto_sdk/formats/KsxFormat.h"
 #include "kesto_sdk/formats/KsxInputWalk.h"
 #include "kesto_sdk/formats/KsxRecords.h"
+#include "kesto_sdk/formats/UntypedArrays.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeTable.h"
 #include "kesto_sdk/scene/Scene.h"
@@ -140,6 +141,8 @@ private:
     ds::Vector<WholeArray> m_arrays;
     // The place of each array read whole in m_arrays, by its input.
     NodeTable<uint64_t> m_arrayIndex;
+    // Arrays whose records state element type Null: they keep it, whatever their elements hold.
+    UntypedArrays m_untypedArrays;
     InputPathCache m_paths;
 };
 
@@ -292,7 +295,7 @@ bool KsxReader::applyAssign() {
     String nodeName;
     if (!container && !readValue(record.path, type, value, nodeName)) return false;
 
-    Input* input = findOrCreateInput(m_file, node, value, elements);
+    Input* input = findOrCreateInput(m_file, node, value, elements, &m_untypedArrays);
     if (!input) {
         logError("Failed to find or create '%s' as %s (this likely means the type has been changed in the node "
                  "definition).",
@@ -300,10 +303,15 @@ bool KsxReader::applyAssign() {
         return true;
     }
     // An array that its record made learns its element type there, so that it keeps the type
-    // when no element follows.
+    // when no element follows; one stated untyped stays so when its elements come.
     if (type == AttrType::Array && input->isArray(AttrType::Null) && input->arrayType() == AttrType::Null &&
-        input->inputCount() == 0 && record.elementType <= static_cast<unsigned char>(AttrType::Object))
-        input->value()->setArrayType(static_cast<AttrType>(record.elementType));
+        record.elementType <= static_cast<unsigned char>(AttrType::Object)) {
+        const auto stated = static_cast<AttrType>(record.elementType);
+        if (stated == AttrType::Null)
+            m_untypedArrays.add(input);
+        else if (input->inputCount() == 0)
+            input->value()->setArrayType(stated);
+    }
     if (m_wholeArrays) {
         if (type == AttrType::Array && input->isArray(AttrType::Null) && !m_arrayIndex.contains(input)) {
             // Node-reference elements are appended by "[*]": they start from an empty array.
@@ -547,7 +555,7 @@ void KsxReader::resolveConnections() {
                 if (!found) found = inNode->findInput(rewriteProbe(probe));
                 if (found && found->type() != value.type()) value = AttrValue(found->type());
             }
-            input = findOrCreateInput(m_file, inNode, value, elements);
+            input = findOrCreateInput(m_file, inNode, value, elements, &m_untypedArrays);
             if (!input) {
                 logWarning("Failed to find '%s' for connecting '%s'.", in.buf(), out.buf());
                 continue;

@@ -3,6 +3,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/formats/KsxFormat.h"
+#include "kesto_sdk/formats/UntypedArrays.h"
 #include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
@@ -36,7 +37,7 @@ KsxAssignRecord::KsxAssignRecord(const Input* input) {
     if (!input) return;
     type = static_cast<uint32_t>(input->type());
     path = input->path();
-    if (input->isArray(AttrType::Null) && input->arrayType() != AttrType::Null)
+    if (input->isArray(AttrType::Null) && (input->arrayType() != AttrType::Null || holdsTypedElementsUntyped(input)))
         elementType = static_cast<unsigned char>(input->arrayType());
     // Node-reference elements are appended on reading, so their index is not kept.
     if (input->isArrayElement(AttrType::Node)) {

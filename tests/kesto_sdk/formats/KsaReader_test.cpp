@@ -114,6 +114,19 @@ TEST_F(KsaReader, ReferencesAppendInOrderWithNullElements) {
     EXPECT_STREQ(children[uint64_t(2)].asNode().name().buf(), "c");
 }
 
+// An array stated untyped keeps element type Null when typed elements come; one made on the way
+// takes the type of its first element, as files have always been read.
+TEST_F(KsaReader, UntypedArrayLiteralKeepsElementTypeNull) {
+    EXPECT_TRUE(parse("number a;\na.untyped = null[];\na.untyped[0] = true;\na.untyped[1] = false;\n"
+                      "a.made[0] = true;\n"));
+    const Input untyped = scene.findNode("a")["untyped"];
+    EXPECT_EQ(untyped.arrayType(), AttrType::Null);
+    ASSERT_EQ(untyped.inputCount(), 2u);
+    EXPECT_EQ(untyped[uint64_t(1)].type(), AttrType::Bool);
+    EXPECT_EQ(scene.findNode("a")["made"].arrayType(), AttrType::Bool);
+    EXPECT_TRUE(errors().empty());
+}
+
 // A node removed after a statement that waits for the end leaves nothing behind to resolve.
 TEST_F(KsaReader, RemovedNodesDropTheirPendingStatements) {
     EXPECT_TRUE(parse("number a;\nnumber n;\na.value |= n.outValue;\nxform x;\nx.material = n;\nremove a;\nremove x;\n"));

@@ -286,6 +286,18 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
              ASSERT_EQ(refs.inputCount(), 2u);
              EXPECT_EQ(refs[uint64_t(1)].type(), AttrType::Node);
          }},
+        {"element arrays whose elements were typed one by one",
+         [](Scene& s) {
+             Input inner = s.createNode("ksxAll", "a", "").createArray("nested", AttrType::Array).appendElement();
+             inner.appendElement() = false;
+             inner.appendElement();
+         },
+         [](const Scene& s) {
+             const Input inner = s.findNode("a")["nested"][uint64_t(0)];
+             EXPECT_EQ(inner.arrayType(), AttrType::Null);
+             ASSERT_EQ(inner.inputCount(), 2u);
+             EXPECT_EQ(inner[uint64_t(1)].type(), AttrType::Bool);
+         }},
         {"buffer inputs of the node's own that hold no buffer",
          [](Scene& s) { s.createNode("ksxAll", "a", "").createInput("buf", AttrType::Buffer); },
          [](const Scene& s) { EXPECT_EQ(s.findNode("a")["buf"].type(), AttrType::Buffer); }},
