@@ -114,12 +114,12 @@ bool encodePng(unsigned char* argb, int width, int height, ByteSink sink, void* 
     return cairo_surface_write_to_png_stream(surface.surface, toSink, &call) == CAIRO_STATUS_SUCCESS;
 }
 
-const SvgModule kTable{{kModuleVersion, uint32_t(sizeof(SvgModule))}, parse, release, intrinsicSize, draw, encodePng};
+const SvgModule kSvgModuleTable{{kModuleVersion, uint32_t(sizeof(SvgModule))}, parse, release, intrinsicSize, draw, encodePng};
 
 }  // namespace
 
 }  // namespace zr::kesto_sdk::impl
 
 KESTO_MODULE_EXPORT const zr::kesto_sdk::impl::ModuleHeader* kestoSvgModule() {
-    return &zr::kesto_sdk::impl::kTable.header;
+    return &zr::kesto_sdk::impl::kSvgModuleTable.header;
 }

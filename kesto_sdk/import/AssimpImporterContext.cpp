@@ -215,12 +215,12 @@ int importModel(const String& path, Scene scene, Node& result, SceneProgress* pr
     return importer.run();
 }
 
-const ModelModule kTable{{kModuleVersion, uint32_t(sizeof(ModelModule))}, importModel};
+const ModelModule kModelModuleTable{{kModuleVersion, uint32_t(sizeof(ModelModule))}, importModel};
 
 }  // namespace
 
 }  // namespace zr::kesto_sdk::impl
 
 KESTO_MODULE_EXPORT const zr::kesto_sdk::impl::ModuleHeader* kestoModelModule() {
-    return &zr::kesto_sdk::impl::kTable.header;
+    return &zr::kesto_sdk::impl::kModelModuleTable.header;
 }

@@ -74,7 +74,7 @@ bool convertImage(unsigned char* rgba8, int width, int height, const String& fro
     return result;
 }
 
-const ColorModule kTable{{kModuleVersion, uint32_t(sizeof(ColorModule))},
+const ColorModule kColorModuleTable{{kModuleVersion, uint32_t(sizeof(ColorModule))},
                          resetColorConfig,
                          colorSpaceList,
                          parseColorSpace,
@@ -86,5 +86,5 @@ const ColorModule kTable{{kModuleVersion, uint32_t(sizeof(ColorModule))},
 }  // namespace zr::kesto_sdk::impl
 
 KESTO_MODULE_EXPORT const zr::kesto_sdk::impl::ModuleHeader* kestoColorModule() {
-    return &zr::kesto_sdk::impl::kTable.header;
+    return &zr::kesto_sdk::impl::kColorModuleTable.header;
 }

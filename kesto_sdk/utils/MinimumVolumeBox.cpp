@@ -400,10 +400,10 @@ bool minimumVolumeBox(const std::vector<Vec3>& points, BoxFit& out, int threads)
 
 namespace zr::kesto_sdk::impl {
 namespace {
-const HullModule kTable{{kModuleVersion, uint32_t(sizeof(HullModule))}, minimumVolumeBox};
+const HullModule kHullModuleTable{{kModuleVersion, uint32_t(sizeof(HullModule))}, minimumVolumeBox};
 }  // namespace
 }  // namespace zr::kesto_sdk::impl
 
 KESTO_MODULE_EXPORT const zr::kesto_sdk::impl::ModuleHeader* kestoHullModule() {
-    return &zr::kesto_sdk::impl::kTable.header;
+    return &zr::kesto_sdk::impl::kHullModuleTable.header;
 }
