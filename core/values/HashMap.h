@@ -521,11 +521,24 @@ private:
         return best;
     }
 
+    // Slots of a table that spans cache lines start on one. A short list takes the allocator's
+    // own alignment: most maps are small, and an over-aligned allocation costs several times a
+    // plain one.
     static constexpr std::align_val_t kSlotAlign{alignof(Slot) < 64 ? 64 : alignof(Slot)};
-    static Slot* allocateSlots(uint32_t count) {
-        return static_cast<Slot*>(::operator new(sizeof(Slot) * count, kSlotAlign));
+    static constexpr size_t kAlignedFromBytes = 1024;
+    static bool alignedSlots(uint32_t count) {
+        return alignof(Slot) > __STDCPP_DEFAULT_NEW_ALIGNMENT__ || sizeof(Slot) * count >= kAlignedFromBytes;
     }
-    static void freeSlots(Slot* slots) { ::operator delete(slots, kSlotAlign); }
+    static Slot* allocateSlots(uint32_t count) {
+        const size_t bytes = sizeof(Slot) * count;
+        return static_cast<Slot*>(alignedSlots(count) ? ::operator new(bytes, kSlotAlign) : ::operator new(bytes));
+    }
+    static void freeSlots(Slot* slots, uint32_t count) {
+        if (alignedSlots(count))
+            ::operator delete(slots, kSlotAlign);
+        else
+            ::operator delete(slots);
+    }
 
     // A fresh index with room for `entries` (never fewer slots than now) over the live places.
     void buildIndex(uint64_t entries) {
@@ -553,7 +566,7 @@ private:
             if (m_size < kSmallMost) {
                 Slot* slots = allocateSlots(m_slotCount * 2);
                 for (uint32_t i = 0; i < m_size; ++i) moveSlot(m_slots[i], slots[i]);
-                freeSlots(m_slots);
+                freeSlots(m_slots, m_slotCount);
                 m_slots = slots;
                 m_slotCount *= 2;
                 return;
@@ -576,7 +589,7 @@ private:
                     slots[s].next = m_slots[s].next;
                 }
             }
-            freeSlots(m_slots);
+            freeSlots(m_slots, m_slotCount);
             m_slots = slots;
             m_slotCount *= 2;
         }
@@ -662,7 +675,7 @@ private:
         } else {
             for (uint32_t i = 0; i < m_size; ++i) m_slots[i].entry()->~Entry();
         }
-        freeSlots(m_slots);
+        freeSlots(m_slots, m_slotCount);
         m_slots = nullptr;
         m_heads = nullptr;
     }

@@ -399,8 +399,12 @@ bool parseDocument(Reading& reading, const String& argument) {
     if (library) text = reading.builtIn ? (argument.isEmpty() ? builtInKndText() : argument) : library->kndText();
 
     Json document;
-    const String stripped = text.stripComments();
-    document = Json::parse(stripped.buf(), stripped.buf() + stripped.len());
+    if (std::unique_ptr<Json> loaded = library ? library->takeDocument(text) : nullptr) {
+        document = std::move(*loaded);  // parsed by the library's load
+    } else {
+        const String stripped = text.stripComments();
+        document = Json::parse(stripped.buf(), stripped.buf() + stripped.len());
+    }
     if (!document.is_object()) return kndError(String("input invalid (not a JSON object)"));
 
     if (library && !checkLibInfo(reading, document)) return false;

@@ -124,7 +124,7 @@ bool LibInfo::fail(String text) {
 
 bool LibInfo::load(String path) { return loadInternal(std::move(path), String()); }
 
-bool LibInfo::loadInternal(String path, String kndText) {
+bool LibInfo::loadInternal(String path, String kndText, bool keepDocument) {
     unload();
     m_kndText = std::move(kndText);
 
@@ -162,20 +162,26 @@ bool LibInfo::loadInternal(String path, String kndText) {
     }
     if (m_kndText.isEmpty()) return fail(String("failed to get KND text."));
 
-    if (!readHeader()) return false;
-    if (!registerLoad()) return false;
-    m_ok = m_status.isEmpty();
-    return m_ok;
-}
-
-bool LibInfo::readHeader() {
-    nlohmann::json doc;
+    auto document = std::make_unique<nlohmann::json>();
     try {
         const String text = m_kndText.stripComments();
-        doc = nlohmann::json::parse(text.buf(), text.buf() + text.len());
+        *document = nlohmann::json::parse(text.buf(), text.buf() + text.len());
     } catch (const std::exception& e) {
         return fail(String::format("failed to parse KND: %s", e.what()));
     }
+    if (!readHeader(*document)) return false;
+    if (!registerLoad()) return false;
+    m_ok = m_status.isEmpty();
+    if (m_ok && keepDocument) m_document = std::move(document);
+    return m_ok;
+}
+
+std::unique_ptr<nlohmann::json> LibInfo::takeDocument(const String& text) {
+    std::unique_ptr<nlohmann::json> document = std::move(m_document);
+    return document && text == m_kndText ? std::move(document) : nullptr;
+}
+
+bool LibInfo::readHeader(const nlohmann::json& doc) {
     if (!doc.is_object()) return fail(String("KND doc is invalid (not a JSON object)."));
     auto infoIt = doc.find("libInfo");
     if (infoIt == doc.end()) return fail(String("KND must provide a libInfo object."));
@@ -256,6 +262,7 @@ bool LibInfo::unload() {
     m_libInit = nullptr;
     m_libFree = nullptr;
     m_typeProcs = ds::HashMap<String, TypeProcs>();
+    m_document.reset();
     return closed;
 }
 

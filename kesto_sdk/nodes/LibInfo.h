@@ -7,7 +7,10 @@
 // library object of that path lets go.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/Api.h"
 #include "core/platform/DynamicLibrary.h"
@@ -40,8 +43,13 @@ public:
 
     /// Loads the library at `path` ("kesto_nodes.knd" for the built-in definitions), using
     /// `kndText` as its definition text when it is not empty. True when loaded; otherwise
-    /// status() says why. Any earlier load is undone first.
-    bool loadInternal(String path, String kndText);
+    /// status() says why. Any earlier load is undone first. With `keepDocument`, a successful
+    /// load keeps the definition text as it parsed it for takeDocument(), so that the reader of
+    /// the definitions that follows does not parse it again.
+    bool loadInternal(String path, String kndText, bool keepDocument = false);
+    /// The definition text as the load parsed it, handed over once when `text` is that text;
+    /// null otherwise, when the load did not keep it, or once it was taken.
+    std::unique_ptr<nlohmann::json> takeDocument(const String& text);
 
 #define ZR_OP(Kind, HandleResult, InterfaceResult, name, HandleParams, InterfaceParams, CallArgs, Neutral) \
     InterfaceResult name InterfaceParams override;
@@ -73,8 +81,9 @@ private:
     bool isBuiltIn() const;
     /// Stores `text` as the status and answers false.
     bool fail(String text);
-    /// Reads and checks the libInfo header of the definition text; false with the status set.
-    bool readHeader();
+    /// Reads and checks the libInfo header of `document`, the parsed definition text; false
+    /// with the status set.
+    bool readHeader(const nlohmann::json& document);
     /// Takes this object's share of the load count, running libInit when it is the first.
     bool registerLoad();
 
@@ -97,6 +106,7 @@ private:
     LibProc m_libInit = nullptr;
     LibProc m_libFree = nullptr;
     ds::HashMap<String, TypeProcs> m_typeProcs;
+    std::unique_ptr<nlohmann::json> m_document;
 };
 
 /// The SDK version: 26.4.0.0.

@@ -303,7 +303,8 @@ bool Scene::createLibInfo(String text, String path, interfaces::ILibInfo*& out) 
     m_libs.set(path, kesto_sdk::LibInfo(library));
     library->decRef();  // the map's handle takes over the reference the library started with
     out = library;
-    const bool ok = library->loadInternal(path, text);
+    // The definitions are read next, from the document the load parses.
+    const bool ok = library->loadInternal(path, text, true);
     if (!ok && !library->status().isEmpty()) logError("Nodelib load error: %s", library->status().buf());
     return ok;
 }
