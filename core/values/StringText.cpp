@@ -225,15 +225,30 @@ String String::unescapeHex() const {
 // become the two characters '\' 'n', other control bytes a space; UTF-8 is copied unchanged.
 String String::stripComments() const {
     const char* s = buf();
-    uint64_t n = len();
+    const uint64_t n = len();
     std::string out;
     out.reserve(n);
+    // Runs of plain bytes are copied whole: only quotes and slashes outside strings, and quotes,
+    // backslashes and control bytes inside them, need a look.
+    const auto plainOutside = [](char c) { return c != '"' && c != '/'; };
+    const auto plainInside = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return c != '"' && c != '\\' && b >= 0x20 && b != 0x7F;
+    };
+    const auto copyRun = [&](uint64_t& i, auto plain) {
+        const uint64_t start = i;
+        while (i < n && plain(s[i])) ++i;
+        out.append(s + start, i - start);
+    };
     for (uint64_t i = 0; i < n;) {
-        char c = s[i];
-        if (c == '"') {
+        copyRun(i, plainOutside);
+        if (i == n) break;
+        if (s[i] == '"') {
             out += s[i++];
             while (i < n) {
-                c = s[i];
+                copyRun(i, plainInside);
+                if (i == n) break;
+                const char c = s[i];
                 if (c == '"') {
                     out += s[i++];
                     break;
@@ -248,21 +263,19 @@ String String::stripComments() const {
                     i += 2;
                     continue;
                 }
-                auto b = static_cast<unsigned char>(c);
-                out += (b < 0x20 || b == 0x7F) ? ' ' : c;
+                out += c == '\\' ? c : ' ';  // a lone backslash stays; other control bytes become blanks
                 ++i;
             }
-        } else if (c == '/' && i + 1 < n && s[i + 1] == '/') {
+        } else if (i + 1 < n && s[i + 1] == '/') {
             while (i < n && !isLineBreak(s[i])) ++i;  // the line break stays
-        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+        } else if (i + 1 < n && s[i + 1] == '*') {
             // The '*' that opens may also close: "/*/" is a whole comment.
             const char* close = nullptr;
             for (uint64_t k = i + 1; k + 1 < n && !close; ++k)
                 if (s[k] == '*' && s[k + 1] == '/') close = s + k;
             i = close ? uint64_t(close - s) + 2 : n;
         } else {
-            out += c;
-            ++i;
+            out += s[i++];  // a slash of the text
         }
     }
     return textOf(out);
