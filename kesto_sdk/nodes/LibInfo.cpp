@@ -137,7 +137,7 @@ bool LibInfo::loadInternal(String path, String kndText, bool keepDocument) {
     }
 
     if (isBuiltIn()) {
-        m_libHash = executableHash();
+        m_hashesProgram = true;  // hashed when first asked: a large program takes a while
         m_module = os::dlOpen(String(), StringVector());
     } else if (m_libPath.endsWith(".knd", true)) {
         m_libHash = sha256(m_libPath);
@@ -258,6 +258,7 @@ bool LibInfo::unload() {
     for (String* text : {&m_status, &m_name, &m_author, &m_description, &m_url, &m_prefix, &m_version,
                          &m_sdkVersion, &m_libPath, &m_libHash, &m_kndText, &m_svgIcon})
         *text = String();
+    m_hashesProgram = false;
     m_module = nullptr;
     m_libInit = nullptr;
     m_libFree = nullptr;
@@ -296,7 +297,7 @@ String LibInfo::prefix() const { return isBuiltIn() ? String() : m_prefix; }
 String LibInfo::version() const { return m_version; }
 String LibInfo::sdkVersion() const { return m_sdkVersion; }
 String LibInfo::libPath() const { return m_libPath; }
-String LibInfo::libHash() const { return m_libHash; }
+String LibInfo::libHash() const { return m_hashesProgram ? executableHash() : m_libHash; }
 String LibInfo::kndText() const { return isBuiltIn() ? String() : m_kndText; }
 String LibInfo::svgIcon() const { return m_svgIcon; }
 
@@ -330,7 +331,7 @@ String LibInfo::summary(interfaces::IScene* scene) const {
     row("   URL:           ", m_url);
     row("   Path:          ", m_libPath);
     row("   ID:            ", id());
-    row("   Hash:          ", m_libHash);
+    row("   Hash:          ", libHash());
     if (!builtIn) row("   Prefix:        ", prefix());
     row("   Version:       ", m_version);
     row("   SDK Version:   ", m_sdkVersion);

@@ -100,6 +100,8 @@ private:
     String m_sdkVersion;
     String m_libPath;
     String m_libHash;
+    // The built-in definitions' hash is the program's, computed once per process when asked.
+    bool m_hashesProgram = false;
     String m_kndText;
     String m_svgIcon;
     HINSTANCE__* m_module = nullptr;
