@@ -253,7 +253,12 @@ bool String::operator==(const String& other) const {
     return std::memcmp(a->data, b->data, a->len) == 0;
 }
 
-bool String::operator==(const char* text) const { return *this == String(text); }
+bool String::operator==(const char* text) const {
+    // The same answer as against String(text), without making that text.
+    const size_t n = text ? std::strlen(text) : 0;
+    const impl::String* a = body();
+    return a->len == n && (n == 0 || std::memcmp(a->data, text, n) == 0);
+}
 bool String::operator==(char c) const { return *this == String(c); }
 
 const char* String::buf() const { return body()->data ? body()->data : kEmptyText; }

@@ -221,6 +221,15 @@ AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
     return *this;
 }
 
+void AttrValue::copyIntoEmpty(const AttrValue& other) {
+    // The payload is empty (nothing to release) and of the same type: only the copy's own
+    // storage and references are made, and the owner hears of them once.
+    m_type = other.m_type;
+    copyPayload(other);
+    if (m_ownedByInput && linksNodes(m_type)) graphChanged();
+    tellOwner();
+}
+
 AttrValue::~AttrValue() {
     // A plain number or vector owns nothing, and nobody reads it any more: no clearing.
     switch (m_type) {

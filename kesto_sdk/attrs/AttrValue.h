@@ -257,6 +257,9 @@ public:
     void setOwnedByInput(bool owned);
     /// Whether this is an input's own value.
     bool ownedByInput() const { return m_ownedByInput; }
+    /// Makes this empty value of `other`'s type a copy of it, as copy assignment does, without
+    /// the temporaries: for a new input cloned from another.
+    void copyIntoEmpty(const AttrValue& other);
 
 private:
     // Components in place: a Real and the kinds of up to four components.

@@ -10,6 +10,7 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/attrs/AttrInfo.h"
+#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
@@ -67,32 +68,45 @@ Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType ele
     g_liveInputs.fetch_add(1);
 }
 
-Input::Input(CloneTag, const Input* source, Node* node, Input* parent)
+Input::Input(CloneTag, const Input* source, Node* node, Input* parent, const String& name)
     : m_info(source->m_info),
-      m_name(source->m_name),
+      m_name(name),
       m_node(node),
       m_parent(parent),
       m_value(source->m_value.type()),
-      m_isMeta(source->m_isMeta),
       m_texform(source->m_texform),
       m_uvCoord(source->m_uvCoord),
-      m_nameInput(source->m_nameInput) {
+      m_nameInput(isNameInputName(name)) {
+    // A new input has no kept path to drop: only its meta flag is made for its place.
+    m_isMeta = computeIsMeta();
     m_value.setOwnedByInput(true);
     if (m_info) m_info->incRef();
     incRef();
     g_liveInputs.fetch_add(1);
 }
 
+static_assert(alignof(Input) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "shared storage aligns as operator new does");
+
 Input* Input::clone(const Input* source, Node* node, Input* parent) {
     return source ? cloneAs(source, node, parent, source->m_name) : nullptr;
 }
 
 Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const String& name) {
-    Input* in = new Input(CloneTag{}, source, node, parent);
-    in->m_name = name;
-    in->m_nameInput = isNameInputName(name);
+    // Clones come in numbers (every input of every new node): they share storage chunks.
+    InputChunk* chunk = nullptr;
+    Input* in = nullptr;
+    if (void* room = InputStorage::take(sizeof(Input), chunk)) {
+        try {
+            in = new (room) Input(CloneTag{}, source, node, parent, name);
+        } catch (...) {
+            InputStorage::release(chunk, room, sizeof(Input));
+            throw;
+        }
+        in->m_chunk = chunk;
+    } else {
+        in = new Input(CloneTag{}, source, node, parent, name);
+    }
     try {
-        in->updateOwnPath();
         const AttrValue& from = source->m_value;
         if (from.type() == AttrType::Array || from.type() == AttrType::Object) {
             const AttrValue::List list = from.list();
@@ -110,7 +124,7 @@ Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const Stri
             // Texts and data are copied, and a node reference is taken now, so a clone released
             // before relinkClone() gives back exactly what it holds. Scene content never turns
             // this copy into a move.
-            in->m_value = from;
+            in->m_value.copyIntoEmpty(from);
             // A buffer without storage copies as an empty buffer of its element type.
             if (from.type() == AttrType::Buffer && !from.buffer().data) in->m_value.adoptBuffer(nullptr, 0, from.bufferType());
         }
@@ -190,6 +204,16 @@ bool Input::isNameInputName(const String& name) {
 // Only a node's own "name" input makes its display name.
 void Input::textOrLinkChanged() const {
     if (!m_parent && m_node) m_node->displayNameMayChange();
+}
+
+void Input::lastReferenceGone() {
+    InputChunk* chunk = m_chunk;
+    if (!chunk) {
+        delete this;
+        return;
+    }
+    this->~Input();
+    InputStorage::release(chunk, this, sizeof(Input));
 }
 
 int64_t Input::liveCount() { return g_liveInputs.load() - pinnedCount(PinnedKind::Input); }

@@ -24,6 +24,7 @@
 
 namespace zr::kesto_sdk::impl {
 
+class InputChunk;
 class Node;
 class Output;
 
@@ -258,9 +259,11 @@ public:
 
 private:
     struct CloneTag {};
-    Input(CloneTag, const Input* source, Node* node, Input* parent);
+    Input(CloneTag, const Input* source, Node* node, Input* parent, const String& name);
     static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name);
     ~Input() override;
+    // A clone gives its room back to the shared storage it was placed in.
+    void lastReferenceGone() override;
 
     // Children by name and position.
     Input* findOrCreateChild(const String& name, bool create);
@@ -313,6 +316,9 @@ private:
     bool computeIsMeta() const;
     // Name lookups over many members; made at the first lookup that needs it.
     mutable std::unique_ptr<NameIndex> m_names;
+    // The storage chunk a clone was placed in (see InputStorage.h); null for an input
+    // allocated on its own.
+    InputChunk* m_chunk = nullptr;
 
     // ---- Connections and typed reads ----
     // Re-makes a parked connection before a change, opening the undo group that `scope` keeps.

@@ -53,10 +53,17 @@ bool hasMetaMark(std::string_view a, std::string_view b, std::string_view c) {
         i -= a.size();
         return i < b.size() ? b[i] : c[i - b.size()];
     };
-    for (size_t start = 0; start + kMark.size() <= total; ++start) {
-        size_t k = 0;
-        while (k < kMark.size() && String::toLower(at(start + k)) == kMark[k]) ++k;
-        if (k == kMark.size()) return true;
+    // Only a '.' begins the mark, and most names hold none: the search visits the dots alone.
+    size_t base = 0;
+    for (const std::string_view piece : {a, b, c}) {
+        for (size_t dot = piece.find('.'); dot != std::string_view::npos; dot = piece.find('.', dot + 1)) {
+            const size_t start = base + dot;
+            if (start + kMark.size() > total) return false;
+            size_t k = 1;
+            while (k < kMark.size() && String::toLower(at(start + k)) == kMark[k]) ++k;
+            if (k == kMark.size()) return true;
+        }
+        base += piece.size();
     }
     return false;
 }
@@ -70,7 +77,8 @@ bool Input::computeIsMeta() const {
     const std::string_view name(m_name.buf(), m_name.len());
     const std::string_view separator = m_parent && m_parent->m_value.type() == AttrType::Array ? "" : ".";
     if (!m_parent) {
-        const String id = m_node ? m_node->id() : String();
+        if (!m_node) return hasMetaMark(std::string_view(), separator, name);
+        const String& id = m_node->nameRef();
         return hasMetaMark(std::string_view(id.buf(), id.len()), separator, name);
     }
     if (m_parent->m_isMeta) return true;
@@ -94,8 +102,7 @@ bool Input::computeIsMeta() const {
         const Input* up = at->m_parent;
         if (!up || up->m_value.type() != AttrType::Array) prepend(".");
         if (!up) {
-            const String id = at->m_node ? at->m_node->id() : String();
-            prepend(std::string_view(id.buf(), id.len()));
+            if (at->m_node) prepend(std::string_view(at->m_node->nameRef().buf(), at->m_node->nameRef().len()));
             break;
         }
         at = up;

@@ -31,6 +31,16 @@ bool reusable(const InputPathElements& elements) {
 }  // namespace
 
 const InputPathElements& InputPathCache::split(const String& path, String& nodeName) {
+    std::string_view name;
+    const InputPathElements& elements = split(path, name);
+    if (name.data() == m_uncachedName.buf())
+        nodeName = m_uncachedName;
+    else
+        nodeName = name.empty() ? String() : String(name.data(), name.size());
+    return elements;
+}
+
+const InputPathElements& InputPathCache::split(const String& path, std::string_view& nodeName) {
     const char* text = path.buf();
     const uint64_t length = path.len();
     uint64_t dot = 0;
@@ -39,12 +49,13 @@ const InputPathElements& InputPathCache::split(const String& path, String& nodeN
     if (byTail) {
         const auto found = m_tails.find(tail);
         if (found != m_tails.end()) {
-            nodeName = path.left(dot);
+            nodeName = std::string_view(text, dot);
             return found->second;
         }
     }
     m_uncached = splitInputPath(path);
-    nodeName = m_uncached.size ? m_uncached.extract(0).text : String();
+    m_uncachedName = m_uncached.size ? m_uncached.extract(0).text : String();
+    nodeName = std::string_view(m_uncachedName.buf(), m_uncachedName.len());
     if (!byTail || m_tails.size() >= kMostTails || !reusable(m_uncached)) return m_uncached;
     return m_tails.emplace(std::string(tail), std::move(m_uncached)).first->second;
 }

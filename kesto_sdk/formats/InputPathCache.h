@@ -23,6 +23,9 @@ public:
     /// (with the same messages), and that first one, the node's name, in `nodeName` (empty for
     /// the empty path). Valid until the next call.
     const InputPathElements& split(const String& path, String& nodeName);
+    /// The same, with the node's name as a view of `path` (or of a text kept here), valid
+    /// until the next call: a reader that knows the node by that text makes no copy of it.
+    const InputPathElements& split(const String& path, std::string_view& nodeName);
 
 private:
     // Tails held at most: a file of ever new paths costs no more than this many entries.
@@ -35,6 +38,7 @@ private:
 
     std::unordered_map<std::string, InputPathElements, TailHash, std::equal_to<>> m_tails;
     InputPathElements m_uncached;
+    String m_uncachedName;
 };
 
 }  // namespace zr::kesto_sdk::impl

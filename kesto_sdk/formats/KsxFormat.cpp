@@ -4,6 +4,7 @@
 
 #include "core/platform/Log.h"
 #include "core/values/Time.h"
+#include "core/values/Vector.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -31,19 +32,21 @@ void logKsxWriteFailure(File& file, const char* label) {
 }
 
 bool readKsxReserved(File& file, uint64_t size, const char* label, unsigned char* first) {
-    // Read as 8-byte words: no allocation per record, and a short file fails at the block's
-    // start with nothing consumed.
+    if (size == 0) return true;
+    // One read per block, into storage kept per thread for each block size (no allocation per
+    // record); a short file fails at the block's start with nothing consumed.
+    thread_local ds::Vector<unsigned char> recordBlock;
+    thread_local ds::Vector<unsigned char> otherBlock;
+    ds::Vector<unsigned char>& block = size == kKsxRecordReservedSize ? recordBlock : otherBlock;
+    block.resize(size, false, 0);
     const uint64_t at = file.pos();
-    for (uint64_t i = 0; i < size; i += 8) {
-        uint64_t word = 0;
-        if (!file.read(word)) {
-            const String why = file.error();
-            file.seek(static_cast<int64_t>(at));
-            logError("Failed to read buffer: %s (pos: %llu, err: %s).", label, (unsigned long long)at, why.buf());
-            return false;
-        }
-        if (i == 0 && first) *first = static_cast<unsigned char>(word & 0xFF);
+    if (!file.read(block, Compression::None)) {
+        const String why = file.error();
+        file.seek(static_cast<int64_t>(at));
+        logError("Failed to read buffer: %s (pos: %llu, err: %s).", label, (unsigned long long)at, why.buf());
+        return false;
     }
+    if (first) *first = block[0];
     return true;
 }
 

@@ -1,7 +1,9 @@
 #include "kesto_sdk/formats/KsxReader.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "core/platform/Log.h"
 #include "core/values/HashMap.h"
@@ -66,6 +68,8 @@ struct WholeArray {
     uint64_t reached;
 };
 
+String textOf(std::string_view text) { return text.empty() ? String() : String(text.data(), text.size()); }
+
 const char* valueLabel(AttrType type) {
     switch (type) {
         case AttrType::Bool: return " (Bool)";
@@ -122,6 +126,11 @@ private:
     /// The node a name of the file stands for: the node this read created for it under another
     /// name, else the scene's node of that name; null when there is none.
     Node* nodeNamed(const String& name) const;
+    /// The same for the name as text. Records come node by node, so the node of the previous
+    /// lookup answers while the text is its name and no name has left the scene since.
+    Node* nodeNamed(std::string_view name);
+    /// Makes `node` the answer for `name` until a name leaves the scene or the read renames.
+    void rememberNode(const String& name, Node* node);
     /// `path` with its node name replaced by the name `node` has in the scene.
     static String inScene(const String& path, const Node* node);
     /// Counts the elements that the records reached in the arrays read whole.
@@ -144,6 +153,12 @@ private:
     // Arrays whose records state element type Null: they keep it, whatever their elements hold.
     UntypedArrays m_untypedArrays;
     InputPathCache m_paths;
+    struct RecentNode {
+        String name;
+        Node* node = nullptr;
+        uint64_t unlistings = 0;
+    };
+    RecentNode m_recent;
 };
 
 Node* KsxReader::nodeNamed(const String& name) const {
@@ -152,11 +167,31 @@ Node* KsxReader::nodeNamed(const String& name) const {
     return Node::fromInterface(m_scene->findNode(name));
 }
 
+Node* KsxReader::nodeNamed(std::string_view name) {
+    const RecentNode& recent = m_recent;
+    if (recent.node && recent.name.len() == name.size() && std::memcmp(recent.name.buf(), name.data(), name.size()) == 0 &&
+        recent.unlistings == m_scene->unlistings() && !m_scene->cloning)
+        return recent.node;
+    const String text = textOf(name);
+    Node* node = nodeNamed(text);
+    // A name not found is not kept: a later record may create its node.
+    if (node) rememberNode(text, node);
+    return node;
+}
+
+void KsxReader::rememberNode(const String& name, Node* node) {
+    m_recent.name = name;
+    m_recent.node = node;
+    m_recent.unlistings = m_scene->unlistings();
+}
+
 String KsxReader::inScene(const String& path, const Node* node) {
     const int dot = path.find('.');
-    const String name = node->name();
-    if (dot < 0 || path.left(static_cast<uint64_t>(dot)) == name) return path;
-    return name + path.substring(static_cast<uint64_t>(dot));
+    if (dot < 0) return path;
+    const String& name = node->nameRef();
+    const auto length = static_cast<uint64_t>(dot);
+    if (name.len() == length && std::memcmp(path.buf(), name.buf(), length) == 0) return path;
+    return name + path.substring(length);
 }
 
 /// What a record's command code does, and the message when it fails.
@@ -225,6 +260,7 @@ bool KsxReader::applyCreate() {
         // Later records name the node as the file does.
         if (node->name() != record.name) m_renamed.set(record.name, node);
     }
+    rememberNode(record.name, node);
     if (node->type() != record.type)
         logWarning("Node type mismatch for '%s': expected '%s', found '%s'.", record.name.buf(), record.type.buf(),
                    node->type().buf());
@@ -284,11 +320,11 @@ bool KsxReader::applyAssign() {
     }
     if (container && !m_wholeArrays) return true;
 
-    String name;
+    std::string_view name;
     const InputPathElements& elements = m_paths.split(record.path, name);
     Node* node = nodeNamed(name);
     if (!node) {
-        logError("Failed to find node '%s'.", name.buf());
+        logError("Failed to find node '%s'.", textOf(name).buf());
         return false;
     }
     AttrValue value(type);
@@ -479,6 +515,7 @@ bool KsxReader::applyRemove() {
         return m_scene->removeNode(record.name);
     }
     m_renamed.erase(record.name);
+    m_recent.node = nullptr;
     return m_scene->removeNode(node);
 }
 

@@ -108,6 +108,8 @@ public:
     bool isTypeOf(StringVector types) const override;
     String id() const override { return m_name; }
     String name() const override { return m_name; }
+    /// The name (the id), without a copy of the handle.
+    const String& nameRef() const { return m_name; }
     String label(String language) const override;
     String help(String language) const override;
     String displayName() const override;

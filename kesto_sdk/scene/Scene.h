@@ -58,6 +58,9 @@ public:
     void releaseName(const String& name);
     /// While cloning, the name a requested name was given; otherwise `name`.
     String resolveCloneName(const String& name) const;
+    /// Moves whenever a name stops naming the node it named: while it stands still, a node
+    /// found by its name is still the scene's node of that name.
+    uint64_t unlistings() const { return m_unlistings.load(std::memory_order_acquire); }
     /// The node listed under `name`, or null (the caller holds the node lock).
     INode* listedNode(const String& name) const;
     /// Calls `callback` for every node kept for undo, on a snapshot, so the callback may change

@@ -463,6 +463,44 @@ TEST_F(InputTest, InputsTakenOutOfTheirNodeKeepThePathTheyHadThere) {
     x->decRef();
 }
 
+// Inputs of many new nodes share storage: each held input outlives its node and the inputs
+// made beside it, whatever the order in which they are released.
+TEST_F(InputTest, HeldInputsOfManyNodesOutliveTheirNodesInAnyOrder) {
+    std::vector<Input*> held;
+    {
+        std::vector<NodePtr> nodes;
+        for (int i = 0; i < 300; ++i) {
+            nodes.emplace_back(mat->create(&scene, ("m" + std::to_string(i)).c_str()));
+            if (i % 7 == 0) {
+                Input* member = in(nodes.back()->findInputNamed(String("coat")))->findChild(String("weight"));
+                member->incRef();
+                held.push_back(member);
+            }
+        }
+        for (size_t i = 0; i < nodes.size(); i += 2) nodes[i].reset();  // every other node first
+    }
+    for (size_t k = 0; k < held.size(); ++k) {
+        EXPECT_EQ(bytesOf(held[k]->path()), "m" + std::to_string(k * 7) + ".coat.weight");
+        EXPECT_EQ(held[k]->nodeImpl(), nullptr);
+    }
+    for (size_t k = held.size(); k-- > 0;) held[k]->decRef();
+}
+
+// A new node's inputs are meta inputs exactly when their paths hold the mark.
+TEST_F(InputTest, InputsOfANewNodeAreMetaWhenItsNameBringsTheMark) {
+    const struct {
+        const char* node;
+        bool meta;
+    } rows[] = {{"plain", false}, {"a._meta", true}, {"a._MetaX", true}, {"a._met", false}, {"a.", false},
+                {"._META", true}, {"a_meta", false}};
+    for (const auto& row : rows) {
+        NodePtr node(mat->create(&scene, row.node));
+        Input* object = in(node->findInputNamed(String("coat")));
+        EXPECT_EQ(object->isMeta(), row.meta) << row.node;
+        EXPECT_EQ(object->findChild(String("weight"))->isMeta(), row.meta) << row.node;
+    }
+}
+
 // The path is made by the first reader: readers on several threads at once all get it, and
 // one text is kept.
 TEST_F(InputTest, ThreadsAskingForAFreshPathAtOnceAllGetIt) {

@@ -109,6 +109,44 @@ TEST_F(ReaderTest, RemovedNodesDropTheirPendingEntries) {
                                                     "Failed to find 'a.r' for connecting 'b.outReal'."}));
 }
 
+// Records reach the node that their name names when they are read: a node removed and made
+// again under its name, nodes whose records interleave, and a name that no longer names one.
+TEST_F(ReaderTest, RecordsReachTheNodeTheirNameNamesNow) {
+    struct Case {
+        const char* what;
+        void (*records)(KsxBytes&);
+        int64_t a, b;  // a.i and b.i after the read; 0: no such node
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"made again", [](KsxBytes& f) {
+             f.create("ksxAll", "a").assign(2, "a.i").i64(1);
+             f.remove("a").create("ksxAll", "a").assign(2, "a.i").i64(2);
+         }, 2, 0, 0},
+        {"interleaved", [](KsxBytes& f) {
+             f.create("ksxAll", "a").assign(2, "a.i").i64(1).create("ksxAll", "b");
+             f.assign(2, "a.i").i64(5).assign(2, "b.i").i64(6).assign(2, "a.i").i64(7);
+         }, 7, 6, 0},
+        {"removed", [](KsxBytes& f) {
+             f.create("ksxAll", "a").create("ksxAll", "b").assign(2, "a.i").i64(1).remove("a");
+             f.assign(2, "b.i").i64(8).assign(2, "a.i").i64(9);
+         }, 0, 8, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.clearNodes(false, StringVector());
+        log.clear();
+        KsxBytes b = fileWith();
+        c.records(b);
+        readBytesIntoScene(b);
+        Node a = scene.findNode("a");
+        Node other = scene.findNode("b");
+        EXPECT_EQ(a ? a["i"].asInt() : 0, c.a);
+        EXPECT_EQ(other ? other["i"].asInt() : 0, c.b);
+        EXPECT_EQ(errors().size(), c.errors) << (errors().empty() ? "" : errors().front());
+    }
+}
+
 // Records after an end record are read; an unknown code stops the read where it stands.
 TEST_F(ReaderTest, CommandCodes) {
     KsxBytes b = fileWith();
