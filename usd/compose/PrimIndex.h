@@ -27,6 +27,8 @@ struct IndexNode {
     uint32_t sibling = 0;    ///< position in the authored list
     bool inert = false;      ///< gives no opinions (an instance's own node, seen from its prototype)
     bool hasSpecs = false;
+    uint32_t specLayer = 0;  ///< hasSpecs: the strongest layer of the stack with a spec at `path`
+    uint32_t spec = 0;       ///< hasSpecs: that spec's index in its layer
     Path mapSource;          ///< the arc's target path at the prim that authored it
     Path mapTarget;          ///< the authoring prim's path, in the parent node's namespace
 };
@@ -60,6 +62,13 @@ private:
     CompositionDiagnostics& diagnostics_;
     uint32_t rootStack_;
 };
+
+/// The index of the prim spec at node `node`'s path in layer `layer` of its stack `stack`; -1
+/// when there is none. The node's strongest spec is known already: only weaker layers are
+/// looked up.
+int64_t specIndexAt(const LayerStack& stack, const IndexNode& node, size_t layer);
+/// The same spec itself; null when there is none.
+const PrimSpec* specAt(const LayerStack& stack, const IndexNode& node, size_t layer);
 
 /// `nodes` reordered strongest first (parents remapped); specializes subtrees go last.
 std::vector<IndexNode> strengthOrder(const std::vector<IndexNode>& nodes);

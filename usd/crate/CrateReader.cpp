@@ -108,12 +108,18 @@ private:
         }
     }
 
-    Fields fields(uint32_t spec) const {
-        Fields out;
+    // The fields of layer entry `spec`, into `out` (reused from entry to entry: one list per
+    // entry churns the heap).
+    void fields(uint32_t spec, Fields& out) const {
+        out.clear();
         for (size_t k = crate_.specs[spec].fieldSet; crate_.fieldSets[k] != CrateStructure::kFieldSetEnd; ++k) {
             const CrateField& field = crate_.fields[crate_.fieldSets[k]];
             out.emplace_back(crate_.tokens[field.name], field.rep);
         }
+    }
+    Fields fields(uint32_t spec) const {
+        Fields out;
+        fields(spec, out);
         return out;
     }
 
@@ -130,9 +136,12 @@ private:
     }
 
     // The prim or property entries below `slot`: first those `names` lists, in that order, then
-    // the others in file order.
+    // the others in file order. Files list them in file order as a rule, so each name is first
+    // tried against the next entry of the file's own list; only a name out of that order is
+    // looked up by text.
     std::vector<uint32_t> ordered(uint32_t slot, const std::vector<std::string_view>& names, bool properties) {
         std::vector<uint32_t> out;
+        out.reserve(names.size());
         ++stamp_;
         auto wanted = [&](uint32_t spec) {
             SpecType t = crate_.specs[spec].type;
@@ -143,7 +152,17 @@ private:
             taken_[spec] = stamp_;
             out.push_back(spec);
         };
+        auto nextWanted = [&](uint32_t spec) {
+            while (spec != kNone && !wanted(spec)) spec = nextSibling_[spec];
+            return spec;
+        };
+        uint32_t expected = nextWanted(firstChild_[slot]);
         for (std::string_view name : names) {
+            if (expected != kNone && crate_.paths[crate_.specs[expected].path].name == name) {
+                take(expected);
+                expected = nextWanted(nextSibling_[expected]);
+                continue;
+            }
             const int64_t found = childSpec(slot, properties ? PathKind::Property : PathKind::Prim, name);
             if (found < 0) continue;
             if (!wanted(uint32_t(found))) fail("A spec has the wrong type for its path");
@@ -155,7 +174,8 @@ private:
     }
 
     void visitPrim(uint32_t spec, uint32_t prim, std::vector<std::pair<uint32_t, uint32_t>>& pending) {
-        Fields fs = fields(spec);
+        Fields& fs = primFields_;
+        fields(spec, fs);
         bool isRoot = prim == 0;
         if (isRoot) layerFields(fs);
         else primFields(fs, prim);
@@ -269,12 +289,29 @@ private:
         }
     }
 
+    // A property entry into prim `prim`. Properties that say the same (every cube's points,
+    // every transform's order) share their fields, and often their whole field set: such a
+    // property is read once and copied after, with its own name.
     void propertySpec(uint32_t specIndex, uint32_t prim) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
-        PropertySpec out;
+        const bool isRelationship = crateSpec.type == SpecType::Relationship;
+        size_t end = crateSpec.fieldSet;
+        while (crate_.fieldSets[end] != CrateStructure::kFieldSetEnd) ++end;
+        const std::string_view fieldRun(reinterpret_cast<const char*>(crate_.fieldSets.data() + crateSpec.fieldSet),
+                                        (end - crateSpec.fieldSet) * sizeof(uint32_t));
+        std::unique_ptr<PropertySpec>& read = propertyOfFields_[{fieldRun, isRelationship}];
+        if (!read) read = std::make_unique<PropertySpec>(readProperty(specIndex));
+        PropertySpec& out = layer_.prim(prim).properties.emplace_back(*read);  // each property spec comes once
         out.name = name(crate_.paths[crateSpec.path].name);
+    }
+
+    // The fields of property entry `specIndex`, as a property spec without its name.
+    PropertySpec readProperty(uint32_t specIndex) {
+        const CrateSpec& crateSpec = crate_.specs[specIndex];
+        PropertySpec out;
         out.isRelationship = crateSpec.type == SpecType::Relationship;
-        Fields fs = fields(specIndex);
+        Fields& fs = propertyFields_;
+        fields(specIndex, fs);
         // The declared type first: values take its role.
         if (uint64_t rep = find(fs, "typeName"); rep && !out.isRelationship) {
             values_.expect(rep, RepType::Token, "An attribute's type name");
@@ -306,7 +343,7 @@ private:
                 metadata(name, rep, out.metadata, out.unregistered);
             }
         }
-        layer_.prim(prim).properties.push_back(std::move(out));  // each property spec comes once
+        return out;
     }
 
     // Any other field: its value when it has a layer form; otherwise kept by name with its
@@ -326,6 +363,14 @@ private:
     std::vector<int64_t> specOfSlot_;  ///< by canonical slot; -1 for none
     std::vector<uint32_t> firstChild_, lastChild_;  ///< by canonical slot
     std::unordered_map<const char*, String> names_;
+    struct FieldRunHash {
+        size_t operator()(const std::pair<std::string_view, bool>& key) const {
+            return std::hash<std::string_view>{}(key.first) ^ size_t(key.second);
+        }
+    };
+    /// By field indices (as bytes) and relationship flag: the property they read as.
+    std::unordered_map<std::pair<std::string_view, bool>, std::unique_ptr<PropertySpec>, FieldRunHash> propertyOfFields_;
+    Fields primFields_, propertyFields_;  ///< the fields of the prim and the property being read
     std::vector<uint32_t> nextSibling_;  ///< by layer entry
     std::vector<uint32_t> taken_;        ///< by layer entry: the stamp of the list that took it
     uint32_t stamp_ = 0;

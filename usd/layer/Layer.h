@@ -3,11 +3,11 @@
 #include <deque>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "usd/Path.h"
+#include "usd/PathIndex.h"
 #include "usd/Value.h"
 #include "usd/layer/ListOp.h"
 
@@ -193,7 +193,10 @@ public:
 private:
     String identifier_;
     std::deque<PrimSpec> prims_;
-    std::unordered_map<Path, uint32_t> index_;
+    PathIndex index_;  ///< every spec, by path
+    auto pathOfSpec() const {
+        return [this](uint32_t n) -> const Path& { return prims_[n].path; };
+    }
 };
 
 }  // namespace zr::usd
