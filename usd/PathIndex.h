@@ -4,6 +4,7 @@
 
 #include "core/values/HashIndex.h"
 #include "usd/Path.h"
+#include "usd/Text.h"
 
 // Numbered entries (prim specs of a layer, prims of a stage) found by their path. The entries
 // keep their paths; the index keeps only their numbers under the paths' stored hashes, so a
@@ -20,6 +21,16 @@ public:
         if (!count_) return -1;
         const ds::HashIndex::Spot spot =
             index_.find(path.text().hash(), [&](uint32_t n) { return pathOf(n) == path; });
+        return spot.group ? int64_t(spot.place()) : -1;
+    }
+
+    /// The same for a path given as its text and that text's hash (zr::hash, as a String
+    /// keeps it), so that a caller can look a path up without making it.
+    template <class PathOf>
+    int64_t findText(std::string_view text, uint64_t hash, PathOf&& pathOf) const {
+        if (!count_) return -1;
+        const ds::HashIndex::Spot spot =
+            index_.find(hash, [&](uint32_t n) { return view(pathOf(n).text()) == text; });
         return spot.group ? int64_t(spot.place()) : -1;
     }
 

@@ -13,6 +13,16 @@ bool LayerStack::hasSpec(const Path& path) const {
     return findSpec(path, layer, spec);
 }
 
+bool LayerStack::findSpecText(std::string_view text, uint64_t hash, uint32_t& layer, uint32_t& spec) const {
+    for (uint32_t i = 0; i < layers.size(); ++i)
+        if (int64_t found = layers[i].layer->findText(text, hash); found >= 0) {
+            layer = i;
+            spec = uint32_t(found);
+            return true;
+        }
+    return false;
+}
+
 bool LayerStack::findSpec(const Path& path, uint32_t& layer, uint32_t& spec) const {
     for (uint32_t i = 0; i < layers.size(); ++i)
         if (int64_t found = layers[i].layer->find(path); found >= 0) {

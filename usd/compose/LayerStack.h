@@ -30,6 +30,8 @@ struct LayerStack {
     /// The strongest prim spec at `path`: true, with its layer's position in the stack and its
     /// index there, when some layer has one.
     bool findSpec(const Path& path, uint32_t& layer, uint32_t& spec) const;
+    /// The same for a path given as its text and the text's hash (zr::hash).
+    bool findSpecText(std::string_view text, uint64_t hash, uint32_t& layer, uint32_t& spec) const;
 };
 
 /// Reports composition problems once each: the same missing file named by a thousand prims is

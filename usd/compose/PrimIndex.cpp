@@ -1,6 +1,9 @@
 #include "usd/compose/PrimIndex.h"
 
 #include <algorithm>
+#include <string>
+
+#include "core/values/Hash.h"
 
 #include "usd/Text.h"
 #include "usd/layer/ListOp.h"
@@ -344,9 +347,17 @@ bool PrimIndexer::addVariants(std::vector<IndexNode>& nodes, uint32_t n, int dep
 
 std::vector<IndexNode> PrimIndexer::child(std::span<const IndexNode> parent, const String& name, int depth) {
     std::vector<IndexNode> nodes(parent.begin(), parent.end());
+    std::string& text = pathText_;
     for (IndexNode& node : nodes) {
-        node.path = node.path.child(name);
-        node.hasSpecs = !node.inert && stacks_.stack(node.stack).findSpec(node.path, node.specLayer, node.spec);
+        // Looked up by text first: where a spec stands, the node takes that spec's path
+        // rather than making its own.
+        const std::string_view at = view(node.path.text()), child = view(name);
+        text.assign(at);
+        if (!node.path.isRoot() && !node.path.isVariantSelectionPath()) text += '/';
+        text += child;
+        const LayerStack& stack = stacks_.stack(node.stack);
+        node.hasSpecs = !node.inert && stack.findSpecText(text, zr::hash(text.data(), text.size()), node.specLayer, node.spec);
+        node.path = node.hasSpecs ? stack.layers[node.specLayer].layer->prims()[node.spec].path : node.path.child(name);
     }
     // Arcs first, all the way down; then variants, whose selections may come from any node,
     // and whose variant specs may author more arcs and nested variant sets.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "usd/Path.h"
@@ -61,6 +62,7 @@ private:
     LayerStackCache& stacks_;
     CompositionDiagnostics& diagnostics_;
     uint32_t rootStack_;
+    std::string pathText_;  ///< the text of a child path being looked up
 };
 
 /// The index of the prim spec at node `node`'s path in layer `layer` of its stack `stack`; -1

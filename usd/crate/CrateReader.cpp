@@ -48,8 +48,12 @@ public:
 private:
     using Fields = std::vector<std::pair<std::string_view, uint64_t>>;
 
-    // The text of a prim or property name of the path table: one per name, shared by every
-    // entry that has it (names point into the token text, so they are told apart by address).
+    // The name of a prim or property of the path table: one String per name, shared by every
+    // entry that has it (the token's own, when the name is a whole token).
+    const String& name(const CratePath& path) {
+        return path.nameToken != CratePath::kNoNameToken ? values_.token(path.nameToken) : name(path.name);
+    }
+    // Names that are part of a token point into the token text, so they are told apart by address.
     const String& name(std::string_view text) {
         auto [at, added] = names_.try_emplace(text.data());
         if (added) at->second = toString(text);
@@ -139,9 +143,8 @@ private:
     // the others in file order. Files list them in file order as a rule, so each name is first
     // tried against the next entry of the file's own list; only a name out of that order is
     // looked up by text.
-    std::vector<uint32_t> ordered(uint32_t slot, const std::vector<std::string_view>& names, bool properties) {
-        std::vector<uint32_t> out;
-        out.reserve(names.size());
+    void ordered(uint32_t slot, const std::vector<std::string_view>& names, bool properties, std::vector<uint32_t>& out) {
+        out.clear();
         ++stamp_;
         auto wanted = [&](uint32_t spec) {
             SpecType t = crate_.specs[spec].type;
@@ -170,7 +173,14 @@ private:
         }
         for (uint32_t spec = firstChild_[slot]; spec != kNone; spec = nextSibling_[spec])
             if (wanted(spec)) take(spec);
-        return out;
+    }
+
+    // The token list `rep` names, as views of the token text; read once per list (files share
+    // one list among the prims that list the same names).
+    const std::vector<std::string_view>& tokenList(uint64_t rep) {
+        auto [at, added] = tokenLists_.try_emplace(rep);
+        if (added) at->second = values_.tokenViews(rep);
+        return at->second;
     }
 
     void visitPrim(uint32_t spec, uint32_t prim, std::vector<std::pair<uint32_t, uint32_t>>& pending) {
@@ -179,23 +189,27 @@ private:
         bool isRoot = prim == 0;
         if (isRoot) layerFields(fs);
         else primFields(fs, prim);
-        std::vector<std::string_view> childNames, propertyNames;
+        static const std::vector<std::string_view> kNoNames;
+        const std::vector<std::string_view>* childNames = &kNoNames;
+        const std::vector<std::string_view>* propertyNames = &kNoNames;
         std::vector<String> setNames;
-        if (uint64_t rep = find(fs, "primChildren")) childNames = values_.tokenViews(rep);
-        if (uint64_t rep = find(fs, "properties")) propertyNames = values_.tokenViews(rep);
+        if (uint64_t rep = find(fs, "primChildren")) childNames = &tokenList(rep);
+        if (uint64_t rep = find(fs, "properties")) propertyNames = &tokenList(rep);
         if (uint64_t rep = find(fs, "variantSetChildren")) setNames = values_.tokenVector(rep);
         const uint32_t slot = slotOf(spec);
 
         if (!isRoot) {
-            const std::vector<uint32_t> properties = ordered(slot, propertyNames, true);
-            layer_.prim(prim).properties.reserve(properties.size());  // one allocation per prim
-            for (uint32_t property : properties) propertySpec(property, prim);
+            ordered(slot, *propertyNames, true, orderedProperties_);
+            layer_.prim(prim).properties.reserve(orderedProperties_.size());  // one allocation per prim
+            for (uint32_t property : orderedProperties_) propertySpec(property, prim);
         }
 
-        std::vector<std::pair<uint32_t, uint32_t>> next;
-        for (uint32_t child : ordered(slot, childNames, false)) {
+        std::vector<std::pair<uint32_t, uint32_t>>& next = nextPrims_;
+        next.clear();
+        ordered(slot, *childNames, false, orderedChildren_);
+        for (uint32_t child : orderedChildren_) {
             const CratePath& path = crate_.paths[crate_.specs[child].path];
-            int64_t index = layer_.addPrim(prim, path.path, name(path.name), Specifier::Over);
+            int64_t index = layer_.addPrim(prim, path.path, name(path), Specifier::Over);
             if (index >= 0) next.emplace_back(child, uint32_t(index));
         }
         if (!isRoot) {
@@ -299,10 +313,13 @@ private:
         while (crate_.fieldSets[end] != CrateStructure::kFieldSetEnd) ++end;
         const std::string_view fieldRun(reinterpret_cast<const char*>(crate_.fieldSets.data() + crateSpec.fieldSet),
                                         (end - crateSpec.fieldSet) * sizeof(uint32_t));
-        std::unique_ptr<PropertySpec>& read = propertyOfFields_[{fieldRun, isRelationship}];
-        if (!read) read = std::make_unique<PropertySpec>(readProperty(specIndex));
-        PropertySpec& out = layer_.prim(prim).properties.emplace_back(*read);  // each property spec comes once
-        out.name = name(crate_.paths[crateSpec.path].name);
+        const PropertySpec*& read = propertyOfFields_[{fieldRun, isRelationship}];
+        // The first property read from these fields stays where it is: its prim's list has
+        // room for all of its properties before the first is added.
+        PropertySpec& out = read ? layer_.prim(prim).properties.emplace_back(*read)
+                                 : layer_.prim(prim).properties.emplace_back(readProperty(specIndex));
+        read = &out;
+        out.name = name(crate_.paths[crateSpec.path]);
     }
 
     // The fields of property entry `specIndex`, as a property spec without its name.
@@ -369,8 +386,11 @@ private:
         }
     };
     /// By field indices (as bytes) and relationship flag: the property they read as.
-    std::unordered_map<std::pair<std::string_view, bool>, std::unique_ptr<PropertySpec>, FieldRunHash> propertyOfFields_;
-    Fields primFields_, propertyFields_;  ///< the fields of the prim and the property being read
+    std::unordered_map<std::pair<std::string_view, bool>, const PropertySpec*, FieldRunHash> propertyOfFields_;
+    Fields primFields_, propertyFields_;
+    std::unordered_map<uint64_t, std::vector<std::string_view>> tokenLists_;  ///< by rep
+    std::vector<uint32_t> orderedProperties_, orderedChildren_;  ///< the entries of the prim being read
+    std::vector<std::pair<uint32_t, uint32_t>> nextPrims_;       ///< its children: (entry, layer spec)  ///< the fields of the prim and the property being read
     std::vector<uint32_t> nextSibling_;  ///< by layer entry
     std::vector<uint32_t> taken_;        ///< by layer entry: the stamp of the list that took it
     uint32_t stamp_ = 0;

@@ -214,7 +214,9 @@ private:
         const bool parentIsProperty = parent.kind == PathKind::Property;
         if (isProperty) {
             if (!parentIsPrim) fail("A property path lies below a path that is not a prim");
-            return property(text, index);
+            CratePath out = property(text, index);
+            out.nameToken = uint32_t(index);
+            return out;
         } else if (text[0] == '{') {
             if (text.back() != '}' || !parentIsPrim) fail("A variant selection path is malformed");
             std::string_view inside = text.substr(1, text.size() - 2);
@@ -241,6 +243,7 @@ private:
             if (!Path::isValidPrimName(text)) fail("A path of the file is malformed");
             out.path = parent.path.childNamed(text);
             out.kind = PathKind::Prim;
+            out.nameToken = uint32_t(index);
         }
         out.name = text;
         return out;

@@ -22,6 +22,10 @@ int64_t Layer::find(const Path& path) const {
     return index_.find(path, pathOfSpec());
 }
 
+int64_t Layer::findText(std::string_view text, uint64_t hash) const {
+    return index_.findText(text, hash, pathOfSpec());
+}
+
 const PrimSpec* Layer::primAt(const Path& path) const {
     int64_t index = find(path);
     return index < 0 ? nullptr : &prims_[size_t(index)];

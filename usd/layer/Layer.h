@@ -162,6 +162,8 @@ public:
     PrimSpec& prim(uint32_t index) { return prims_[index]; }
     /// The index of the prim spec at `path`; -1 when there is none.
     int64_t find(const Path& path) const;
+    /// The same for a path given as its text and the text's hash (zr::hash).
+    int64_t findText(std::string_view text, uint64_t hash) const;
     /// The prim spec at `path`; null when there is none.
     const PrimSpec* primAt(const Path& path) const;
     /// The index of a new spec named `name` below spec `parent` (appended to its children);
