@@ -309,8 +309,20 @@ private:
     void propertySpec(uint32_t specIndex, uint32_t prim) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
         const bool isRelationship = crateSpec.type == SpecType::Relationship;
+        // Only a property whose every field was met before can say what an earlier one said:
+        // the others (a transform's own translation) are read without being looked up.
+        if (fieldMet_.empty()) fieldMet_.assign(crate_.fields.size(), 0);
         size_t end = crateSpec.fieldSet;
-        while (crate_.fieldSets[end] != CrateStructure::kFieldSetEnd) ++end;
+        bool allMet = true;
+        for (; crate_.fieldSets[end] != CrateStructure::kFieldSetEnd; ++end) {
+            uint8_t& met = fieldMet_[crate_.fieldSets[end]];
+            allMet = allMet && met;
+            met = 1;
+        }
+        if (!allMet) {
+            layer_.prim(prim).properties.emplace_back(readProperty(specIndex)).name = name(crate_.paths[crateSpec.path]);
+            return;
+        }
         const std::string_view fieldRun(reinterpret_cast<const char*>(crate_.fieldSets.data() + crateSpec.fieldSet),
                                         (end - crateSpec.fieldSet) * sizeof(uint32_t));
         const PropertySpec*& read = propertyOfFields_[{fieldRun, isRelationship}];
@@ -387,6 +399,7 @@ private:
     };
     /// By field indices (as bytes) and relationship flag: the property they read as.
     std::unordered_map<std::pair<std::string_view, bool>, const PropertySpec*, FieldRunHash> propertyOfFields_;
+    std::vector<uint8_t> fieldMet_;  ///< by field: 1 once a property has had it
     Fields primFields_, propertyFields_;
     std::unordered_map<uint64_t, std::vector<std::string_view>> tokenLists_;  ///< by rep
     std::vector<uint32_t> orderedProperties_, orderedChildren_;  ///< the entries of the prim being read
