@@ -1,5 +1,8 @@
 #include "usd/Path.h"
 
+#include <cstring>
+#include <string>
+
 #include "usd/Text.h"
 
 namespace zr::usd {
@@ -45,6 +48,27 @@ size_t propertyDot(std::string_view text) {
 }
 
 }  // namespace
+
+String joined(std::initializer_list<std::string_view> pieces) {
+    size_t size = 0;
+    for (std::string_view piece : pieces) size += piece.size();
+    if (size == 0) return emptyString();
+    // Built in place and made a String once: one body and one hash, where joining Strings
+    // pair by pair makes a body (and hashes it) at every step.
+    char small[256];
+    std::string large;
+    char* out = small;
+    if (size > sizeof small) {
+        large.resize(size);
+        out = large.data();
+    }
+    char* at = out;
+    for (std::string_view piece : pieces) {
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    }
+    return String(out, size);
+}
 
 const String& emptyString() {
     static const String* const empty = new String();  // never destroyed: held past static destruction
@@ -151,16 +175,18 @@ Path Path::parent() const {
     return cut == 0 ? root() : Path(toString(text.substr(0, cut)));
 }
 
-Path Path::child(const String& name) const {
-    if (isRoot()) return Path(String("/") + name);
-    if (isVariantSelectionPath()) return Path(text_ + name);
-    return Path(text_ + "/" + name);
+Path Path::child(const String& name) const { return childNamed(view(name)); }
+
+Path Path::childNamed(std::string_view name) const {
+    if (isRoot()) return Path(joined({"/", name}));
+    if (isVariantSelectionPath()) return Path(joined({view(text_), name}));
+    return Path(joined({view(text_), "/", name}));
 }
 
-Path Path::property(const String& name) const { return Path(text_ + "." + name); }
+Path Path::property(const String& name) const { return Path(joined({view(text_), ".", view(name)})); }
 
 Path Path::variantSelection(const String& set, const String& variant) const {
-    return Path(text_ + "{" + set + "=" + variant + "}");
+    return Path(joined({view(text_), "{", view(set), "=", view(variant), "}"}));
 }
 
 Path Path::stripVariantSelections() const {

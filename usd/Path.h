@@ -30,7 +30,7 @@ public:
 
     bool empty() const { return text_.len() == 0; }
     bool isAbsolute() const { return text_[0] == '/'; }
-    bool isRoot() const { return text_ == "/"; }
+    bool isRoot() const { return text_.len() == 1 && text_[0] == '/'; }
     bool isPropertyPath() const;
     bool isPrimPath() const { return !empty() && !isPropertyPath(); }
     /// True when the last element is a variant selection ("/A{v=x}").
@@ -45,6 +45,8 @@ public:
     Path parent() const;
     /// This prim path with child `name` appended.
     Path child(const String& name) const;
+    /// The same, for a name not held as a String.
+    Path childNamed(std::string_view name) const;
     /// This prim path with property `name` appended.
     Path property(const String& name) const;
     /// This prim path with the variant selection {set=variant} appended.

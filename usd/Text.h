@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "core/values/String.h"
@@ -9,6 +10,9 @@ namespace zr::usd {
 /// One empty String for every empty name, type and path of the layer's data to share: a
 /// default String allocates a body of its own, and layer entries hold many empty ones.
 const String& emptyString();
+
+/// The pieces joined as one String (the empty String when they are all empty).
+String joined(std::initializer_list<std::string_view> pieces);
 
 /// `text` as a String (empty for an empty view; the text ends at a NUL byte, as Strings do).
 inline String toString(std::string_view text) { return text.empty() ? emptyString() : String(text.data(), text.size()); }

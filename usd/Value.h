@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,6 +95,15 @@ public:
             if constexpr (std::is_same_v<T, bool>) body_[i] = BoolSlot{items[i]};
             else body_[i] = std::move(items[i]);
         }
+    }
+
+    /// The `count` elements at `items` (plain elements only).
+    Array(const T* items, size_t count)
+        requires(std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool>)
+        : size_(count) {
+        if (count == 0) return;
+        body_ = std::make_shared_for_overwrite<Stored[]>(count);
+        std::memcpy(static_cast<void*>(body_.get()), items, count * sizeof(T));
     }
 
     size_t size() const { return size_; }

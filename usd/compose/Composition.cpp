@@ -24,6 +24,13 @@ bool strongestBool(std::span<const PrimSite> sites, std::string_view key, bool f
 // then that site's `reorder nameChildren` applied.
 std::vector<String> childNames(std::span<const PrimSite> sites) {
     std::vector<String> names;
+    if (sites.size() == 1 && !sites[0].primSpec().hasNameChildrenOrder) {
+        // One spec: its children, whose names a layer never repeats.
+        const PrimSpec& spec = sites[0].primSpec();
+        names.reserve(spec.children.size());
+        for (uint32_t child : spec.children) names.push_back(sites[0].layer->prims()[child].name);
+        return names;
+    }
     std::unordered_set<std::string_view> seen;
     for (size_t i = sites.size(); i-- > 0;) {
         const PrimSpec& spec = sites[i].primSpec();
@@ -105,9 +112,11 @@ void Composer::setIndex(uint32_t index, std::vector<IndexNode> nodes) {
     for (uint32_t n = 0; n < nodes.size(); ++n) {
         IndexNode& node = nodes[n];
         if (node.inert || !node.hasSpecs) continue;
-        for (const LayerStackEntry& entry : stacks_.stack(node.stack).layers) {
-            int64_t spec = entry.layer->find(node.path);
+        const LayerStack& stack = stacks_.stack(node.stack);
+        for (size_t layer = 0; layer < stack.layers.size(); ++layer) {
+            const int64_t spec = specIndexAt(stack, node, layer);
             if (spec < 0) continue;
+            const LayerStackEntry& entry = stack.layers[layer];
             c.sites.push_back({entry.layer.get(), uint32_t(spec), n, entry.offset.then(node.offset)});
             node.path = entry.layer->prims()[size_t(spec)].path;  // the same text: share the layer prim's
         }
@@ -126,8 +135,12 @@ void Composer::process(uint32_t index) {
     }
     std::span<const PrimSite> sites = c.sitesOf(index);
     ComposedPrim& prim = c.prims[index];
-    // Most prims stand where their strongest spec does: one path text serves both.
-    if (prim.nodeCount && c.nodes[prim.firstNode].path == prim.path) prim.path = c.nodes[prim.firstNode].path;
+    if (prim.path.empty()) {
+        // Outside prototypes a prim stands where its index's root node does (one path text
+        // serves both); inside, the root node is the instance's.
+        const ComposedPrim& parent = c.prims[prim.parent];
+        prim.path = parent.inPrototype || parent.isPrototype ? parent.path.child(prim.name) : c.nodes[prim.firstNode].path;
+    }
 
     // Composed fields: def over over, the strongest type name, flags.
     prim.specifier = Specifier::Over;
@@ -176,16 +189,13 @@ void Composer::process(uint32_t index) {
         tooMany_ = true;
         return;
     }
-    Path path = prim.path;
     uint16_t depth = uint16_t(std::min<int>(prim.depth + 1, 65535));
     uint32_t first = uint32_t(c.prims.size());
     for (const String& name : names) {
-        ComposedPrim child;
-        child.path = path.child(name);
+        ComposedPrim& child = c.prims.emplace_back();  // its path is set as it is composed
         child.name = name;
         child.parent = index;
         child.depth = depth;
-        addPrim(std::move(child));
     }
     c.prims[index].firstChild = first;
     c.prims[index].childCount = uint32_t(names.size());
@@ -239,6 +249,13 @@ bool Composer::makePrototypes() {
 
 std::shared_ptr<Composition> Composer::run() {
     Composition& c = *out_;
+    // Room for a prim per spec of the root layer stack: most stages compose about that many,
+    // and the tables then grow without copying their entries over and over.
+    size_t specs = 0;
+    for (const LayerStackEntry& entry : stacks_.stack(rootStack_).layers) specs += entry.layer->prims().size();
+    c.prims.reserve(std::min(specs, limits_.maxPrims));
+    c.nodes.reserve(c.prims.capacity());
+    c.sites.reserve(c.prims.capacity());
     ComposedPrim pseudoRoot;
     pseudoRoot.path = Path::root();
     addPrim(std::move(pseudoRoot));
@@ -250,8 +267,9 @@ std::shared_ptr<Composition> Composer::run() {
         if (!makePrototypes()) break;
     }
     // Paths are looked up once the prims hold their final path texts.
-    c.byPath.reserve(c.prims.size());
-    for (uint32_t i = 0; i < c.prims.size(); ++i) c.byPath.emplace(c.prims[i].path, i);
+    c.byPath.reserve(uint32_t(c.prims.size()));
+    for (const ComposedPrim& prim : c.prims)
+        c.byPath.add(prim.path, [&](uint32_t n) -> const Path& { return c.prims[n].path; });
     for (size_t i = 0; i < stacks_.size(); ++i)
         for (const LayerStackEntry& entry : stacks_.stack(uint32_t(i)).layers) c.layers.push_back(entry.layer);
     std::sort(c.layers.begin(), c.layers.end());

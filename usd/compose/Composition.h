@@ -1,9 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "usd/PathIndex.h"
 #include "usd/compose/PrimIndex.h"
 
 // A composed stage as flat tables indexed by prim number: every prim's path, its place in
@@ -53,7 +53,7 @@ struct Composition {
     std::vector<uint32_t> prototypes;  ///< prim numbers of /__Prototype_1, 2, ...
     /// Per prototype: the path its index's root stands at (its first instance) → its own path.
     std::vector<std::pair<Path, Path>> prototypeRoots;
-    std::unordered_map<Path, uint32_t> byPath;
+    PathIndex byPath;  ///< every prim, by path (see find)
     std::vector<std::shared_ptr<Layer>> layers;  ///< every layer composed (kept alive)
 
     std::span<const PrimSite> sitesOf(uint32_t prim) const {
@@ -61,6 +61,10 @@ struct Composition {
     }
     std::span<const IndexNode> nodesOf(uint32_t prim) const {
         return {nodes.data() + prims[prim].firstNode, prims[prim].nodeCount};
+    }
+    /// The number of the prim at `path`; -1 when there is none.
+    int64_t find(const Path& path) const {
+        return byPath.find(path, [this](uint32_t n) -> const Path& { return prims[n].path; });
     }
     /// `path`, authored in `site` of `prim`, in the stage's namespace; empty when it cannot map.
     Path mapToStage(uint32_t prim, const PrimSite& site, const Path& path) const;

@@ -9,8 +9,27 @@
 namespace zr::usd {
 
 bool LayerStack::hasSpec(const Path& path) const {
-    for (const LayerStackEntry& entry : layers)
-        if (entry.layer->find(path) >= 0) return true;
+    uint32_t layer = 0, spec = 0;
+    return findSpec(path, layer, spec);
+}
+
+bool LayerStack::findSpecText(std::string_view text, uint64_t hash, uint32_t& layer, uint32_t& spec) const {
+    for (uint32_t i = 0; i < layers.size(); ++i)
+        if (int64_t found = layers[i].layer->findText(text, hash); found >= 0) {
+            layer = i;
+            spec = uint32_t(found);
+            return true;
+        }
+    return false;
+}
+
+bool LayerStack::findSpec(const Path& path, uint32_t& layer, uint32_t& spec) const {
+    for (uint32_t i = 0; i < layers.size(); ++i)
+        if (int64_t found = layers[i].layer->find(path); found >= 0) {
+            layer = i;
+            spec = uint32_t(found);
+            return true;
+        }
     return false;
 }
 

@@ -27,6 +27,11 @@ struct LayerStack {
     const Layer& root() const { return *layers.front().layer; }
     /// True when some layer of the stack has a prim spec at `path`.
     bool hasSpec(const Path& path) const;
+    /// The strongest prim spec at `path`: true, with its layer's position in the stack and its
+    /// index there, when some layer has one.
+    bool findSpec(const Path& path, uint32_t& layer, uint32_t& spec) const;
+    /// The same for a path given as its text and the text's hash (zr::hash).
+    bool findSpecText(std::string_view text, uint64_t hash, uint32_t& layer, uint32_t& spec) const;
 };
 
 /// Reports composition problems once each: the same missing file named by a thousand prims is

@@ -1,6 +1,9 @@
 #include "usd/compose/PrimIndex.h"
 
 #include <algorithm>
+#include <string>
+
+#include "core/values/Hash.h"
 
 #include "usd/Text.h"
 #include "usd/layer/ListOp.h"
@@ -26,12 +29,12 @@ std::vector<Authored<T>> tag(const LeanVector<T>& items, uint32_t layer) {
     return out;
 }
 
-// The list edits `field` of the specs at `path` across `stack`, applied weakest first.
+// The list edits `field` of the specs at `node` across `stack`, applied weakest first.
 template <class T>
-std::vector<Authored<T>> composeList(const LayerStack& stack, const Path& path, ListOp<T> PrimArcs::*field) {
+std::vector<Authored<T>> composeList(const LayerStack& stack, const IndexNode& node, ListOp<T> PrimArcs::*field) {
     std::vector<Authored<T>> list;
     for (size_t i = stack.layers.size(); i-- > 0;) {
-        const PrimSpec* spec = stack.layers[i].layer->primAt(path);
+        const PrimSpec* spec = specAt(stack, node, i);
         if (!spec || !spec->arcs) continue;
         const ListOp<T>& op = (*spec->arcs).*field;
         if (!op.hasOpinion()) continue;
@@ -83,6 +86,16 @@ const char* arcName(ArcType arc) {
 
 }  // namespace
 
+int64_t specIndexAt(const LayerStack& stack, const IndexNode& node, size_t layer) {
+    if (!node.hasSpecs || layer < node.specLayer) return -1;
+    return layer == node.specLayer ? int64_t(node.spec) : stack.layers[layer].layer->find(node.path);
+}
+
+const PrimSpec* specAt(const LayerStack& stack, const IndexNode& node, size_t layer) {
+    const int64_t spec = specIndexAt(stack, node, layer);
+    return spec < 0 ? nullptr : &stack.layers[layer].layer->prims()[size_t(spec)];
+}
+
 // ---- Paths ------------------------------------------------------------------------------
 
 bool hasPathPrefix(const Path& path, const Path& prefix) {
@@ -133,6 +146,7 @@ Path mapToRoot(std::span<const IndexNode> nodes, uint32_t n, Path path) {
 
 std::vector<IndexNode> strengthOrder(const std::vector<IndexNode>& nodes) {
     size_t count = nodes.size();
+    if (count <= 1) return nodes;  // most prims: the local node alone
     std::vector<std::vector<uint32_t>> kids(count);
     for (uint32_t i = 1; i < count; ++i) kids[size_t(nodes[i].parent)].push_back(i);
     for (std::vector<uint32_t>& list : kids)
@@ -171,12 +185,12 @@ std::vector<IndexNode> PrimIndexer::pseudoRoot() const {
     IndexNode root;
     root.stack = rootStack_;
     root.path = Path::root();
-    root.hasSpecs = true;
+    root.hasSpecs = true;  // every layer holds the pseudo-root as its spec 0
     return {root};
 }
 
 uint32_t PrimIndexer::push(std::vector<IndexNode>& nodes, IndexNode node) {
-    node.hasSpecs = stacks_.stack(node.stack).hasSpec(node.path);
+    node.hasSpecs = stacks_.stack(node.stack).findSpec(node.path, node.specLayer, node.spec);
     nodes.push_back(std::move(node));
     return uint32_t(nodes.size() - 1);
 }
@@ -218,6 +232,14 @@ bool PrimIndexer::admit(const std::vector<IndexNode>& nodes, uint32_t n, uint32_
 }
 
 bool PrimIndexer::addArcs(std::vector<IndexNode>& nodes, uint32_t n, int depth) {
+    {
+        // Most specs author no arc at all.
+        const LayerStack& stack = stacks_.stack(nodes[n].stack);
+        bool anyArcs = false;
+        for (size_t layer = 0; layer < stack.layers.size() && !anyArcs; ++layer)
+            if (const PrimSpec* spec = specAt(stack, nodes[n], layer)) anyArcs = spec->arcs != nullptr;
+        if (!anyArcs) return false;
+    }
     const IndexNode node = nodes[n];
     const LayerStack& stack = stacks_.stack(node.stack);
     Path primPath = node.path.stripVariantSelections();
@@ -226,7 +248,7 @@ bool PrimIndexer::addArcs(std::vector<IndexNode>& nodes, uint32_t n, int depth) 
     // reference is looked up in the root layer stack too, at its path there (so a shot's
     // opinions on a class reach the instances of the class inside referenced assets).
     for (ArcType arc : {ArcType::Inherit, ArcType::Specialize}) {
-        auto classes = composeList(stack, node.path, arc == ArcType::Inherit ? &PrimArcs::inherits : &PrimArcs::specializes);
+        auto classes = composeList(stack, node, arc == ArcType::Inherit ? &PrimArcs::inherits : &PrimArcs::specializes);
         for (uint32_t i = 0; i < classes.size(); ++i) {
             Path cls = absolutePath(classes[i].item, primPath);
             if (cls.empty() || !cls.isPrimPath() || cls.isRoot()) continue;
@@ -242,7 +264,7 @@ bool PrimIndexer::addArcs(std::vector<IndexNode>& nodes, uint32_t n, int depth) 
 
     // References and payloads (payloads are always loaded).
     for (ArcType arc : {ArcType::Reference, ArcType::Payload}) {
-        auto refs = composeList(stack, node.path, arc == ArcType::Reference ? &PrimArcs::references : &PrimArcs::payloads);
+        auto refs = composeList(stack, node, arc == ArcType::Reference ? &PrimArcs::references : &PrimArcs::payloads);
         for (uint32_t i = 0; i < refs.size(); ++i) {
             const Reference& ref = refs[i].item;
             const LayerStackEntry& authoredIn = stack.layers[refs[i].layer];
@@ -284,13 +306,13 @@ bool PrimIndexer::addArcs(std::vector<IndexNode>& nodes, uint32_t n, int depth) 
             push(nodes, arcNode(target, targetPath, offset, int32_t(n), arc, depth, i, node.path));
         }
     }
-    return !composeList(stack, node.path, &PrimArcs::variantSetNames).empty();
+    return !composeList(stack, node, &PrimArcs::variantSetNames).empty();
 }
 
 bool PrimIndexer::addVariants(std::vector<IndexNode>& nodes, uint32_t n, int depth) {
     const IndexNode node = nodes[n];
     const LayerStack& stack = stacks_.stack(node.stack);
-    auto sets = composeList(stack, node.path, &PrimArcs::variantSetNames);
+    auto sets = composeList(stack, node, &PrimArcs::variantSetNames);
     std::vector<IndexNode> ordered = strengthOrder(nodes);
     bool added = false;
     for (uint32_t i = 0; i < sets.size(); ++i) {
@@ -300,8 +322,9 @@ bool PrimIndexer::addVariants(std::vector<IndexNode>& nodes, uint32_t n, int dep
         bool found = false;
         for (const IndexNode& site : ordered) {
             if (site.inert || !site.hasSpecs) continue;
-            for (const LayerStackEntry& entry : stacks_.stack(site.stack).layers) {
-                const PrimSpec* spec = entry.layer->primAt(site.path);
+            const LayerStack& siteStack = stacks_.stack(site.stack);
+            for (size_t layer = 0; layer < siteStack.layers.size(); ++layer) {
+                const PrimSpec* spec = specAt(siteStack, site, layer);
                 if (!spec || !spec->arcs) continue;
                 for (const auto& [key, value] : spec->arcs->variantSelections)
                     if (key == set) {
@@ -324,9 +347,17 @@ bool PrimIndexer::addVariants(std::vector<IndexNode>& nodes, uint32_t n, int dep
 
 std::vector<IndexNode> PrimIndexer::child(std::span<const IndexNode> parent, const String& name, int depth) {
     std::vector<IndexNode> nodes(parent.begin(), parent.end());
+    std::string& text = pathText_;
     for (IndexNode& node : nodes) {
-        node.path = node.path.child(name);
-        node.hasSpecs = !node.inert && stacks_.stack(node.stack).hasSpec(node.path);
+        // Looked up by text first: where a spec stands, the node takes that spec's path
+        // rather than making its own.
+        const std::string_view at = view(node.path.text()), child = view(name);
+        text.assign(at);
+        if (!node.path.isRoot() && !node.path.isVariantSelectionPath()) text += '/';
+        text += child;
+        const LayerStack& stack = stacks_.stack(node.stack);
+        node.hasSpecs = !node.inert && stack.findSpecText(text, zr::hash(text.data(), text.size()), node.specLayer, node.spec);
+        node.path = node.hasSpecs ? stack.layers[node.specLayer].layer->prims()[node.spec].path : node.path.child(name);
     }
     // Arcs first, all the way down; then variants, whose selections may come from any node,
     // and whose variant specs may author more arcs and nested variant sets.
@@ -356,6 +387,7 @@ std::vector<IndexNode> PrimIndexer::child(std::span<const IndexNode> parent, con
         }
         nodes = std::move(kept);
     }
+    if (nodes.size() <= 1) return nodes;
     return strengthOrder(nodes);
 }
 

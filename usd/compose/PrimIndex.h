@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "usd/Path.h"
@@ -27,6 +28,8 @@ struct IndexNode {
     uint32_t sibling = 0;    ///< position in the authored list
     bool inert = false;      ///< gives no opinions (an instance's own node, seen from its prototype)
     bool hasSpecs = false;
+    uint32_t specLayer = 0;  ///< hasSpecs: the strongest layer of the stack with a spec at `path`
+    uint32_t spec = 0;       ///< hasSpecs: that spec's index in its layer
     Path mapSource;          ///< the arc's target path at the prim that authored it
     Path mapTarget;          ///< the authoring prim's path, in the parent node's namespace
 };
@@ -59,7 +62,15 @@ private:
     LayerStackCache& stacks_;
     CompositionDiagnostics& diagnostics_;
     uint32_t rootStack_;
+    std::string pathText_;  ///< the text of a child path being looked up
 };
+
+/// The index of the prim spec at node `node`'s path in layer `layer` of its stack `stack`; -1
+/// when there is none. The node's strongest spec is known already: only weaker layers are
+/// looked up.
+int64_t specIndexAt(const LayerStack& stack, const IndexNode& node, size_t layer);
+/// The same spec itself; null when there is none.
+const PrimSpec* specAt(const LayerStack& stack, const IndexNode& node, size_t layer);
 
 /// `nodes` reordered strongest first (parents remapped); specializes subtrees go last.
 std::vector<IndexNode> strengthOrder(const std::vector<IndexNode>& nodes);

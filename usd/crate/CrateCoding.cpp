@@ -1,5 +1,7 @@
 #include "usd/crate/CrateCoding.h"
 
+#include <array>
+
 #include <lz4.h>
 
 #include <climits>
@@ -92,10 +94,21 @@ constexpr size_t codeSize(unsigned code) {
     return code == 0 ? 0 : width == 4 ? (size_t(1) << (code - 1)) : (size_t(1) << code);
 }
 
+// The bytes the four values of one code byte take, for every code byte.
+template <size_t width>
+constexpr std::array<uint8_t, 256> codeByteSizes() {
+    std::array<uint8_t, 256> out{};
+    for (unsigned b = 0; b < 256; ++b)
+        out[b] = uint8_t(codeSize<width>(b & 3u) + codeSize<width>((b >> 2) & 3u) + codeSize<width>((b >> 4) & 3u) +
+                         codeSize<width>((b >> 6) & 3u));
+    return out;
+}
+
 template <class T>
 void decodeInts(std::string_view encoded, uint64_t count, T* out, const char* what) {
     static_assert(std::is_unsigned_v<T>);
     constexpr size_t width = sizeof(T);
+    static constexpr std::array<uint8_t, 256> kSizes = codeByteSizes<width>();
     uint64_t codeBytes = (count + 3) / 4;
     if (encoded.size() < width || encoded.size() - width < codeBytes)
         fail(std::string("Compressed integers in ") + what + " end early");
@@ -103,9 +116,13 @@ void decodeInts(std::string_view encoded, uint64_t count, T* out, const char* wh
     std::memcpy(&common, encoded.data(), width);
     const unsigned char* codes = reinterpret_cast<const unsigned char*>(encoded.data()) + width;
     const char* values = encoded.data() + width + codeBytes;
-    // The values the codes call for must all be there: checked once, before decoding.
+    // The values the codes call for must all be there: checked once, before decoding, a code
+    // byte at a time (the last one value by value: its spare codes call for nothing).
+    if (count == 0) return;
     uint64_t needed = 0;
-    for (uint64_t k = 0; k < count; ++k) needed += codeSize<width>((codes[k / 4] >> (2 * (k % 4))) & 3u);
+    for (uint64_t b = 0; b + 1 < codeBytes; ++b) needed += kSizes[codes[b]];
+    for (uint64_t k = (codeBytes - 1) * 4; k < count; ++k)
+        needed += codeSize<width>((codes[k / 4] >> (2 * (k % 4))) & 3u);
     if (needed > uint64_t(encoded.data() + encoded.size() - values))
         fail(std::string("Compressed integers in ") + what + " end early");
     T previous = 0;

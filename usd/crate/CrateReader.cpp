@@ -48,8 +48,12 @@ public:
 private:
     using Fields = std::vector<std::pair<std::string_view, uint64_t>>;
 
-    // The text of a prim or property name of the path table: one per name, shared by every
-    // entry that has it (names point into the token text, so they are told apart by address).
+    // The name of a prim or property of the path table: one String per name, shared by every
+    // entry that has it (the token's own, when the name is a whole token).
+    const String& name(const CratePath& path) {
+        return path.nameToken != CratePath::kNoNameToken ? values_.token(path.nameToken) : name(path.name);
+    }
+    // Names that are part of a token point into the token text, so they are told apart by address.
     const String& name(std::string_view text) {
         auto [at, added] = names_.try_emplace(text.data());
         if (added) at->second = toString(text);
@@ -108,12 +112,18 @@ private:
         }
     }
 
-    Fields fields(uint32_t spec) const {
-        Fields out;
+    // The fields of layer entry `spec`, into `out` (reused from entry to entry: one list per
+    // entry churns the heap).
+    void fields(uint32_t spec, Fields& out) const {
+        out.clear();
         for (size_t k = crate_.specs[spec].fieldSet; crate_.fieldSets[k] != CrateStructure::kFieldSetEnd; ++k) {
             const CrateField& field = crate_.fields[crate_.fieldSets[k]];
             out.emplace_back(crate_.tokens[field.name], field.rep);
         }
+    }
+    Fields fields(uint32_t spec) const {
+        Fields out;
+        fields(spec, out);
         return out;
     }
 
@@ -130,9 +140,11 @@ private:
     }
 
     // The prim or property entries below `slot`: first those `names` lists, in that order, then
-    // the others in file order.
-    std::vector<uint32_t> ordered(uint32_t slot, const std::vector<std::string_view>& names, bool properties) {
-        std::vector<uint32_t> out;
+    // the others in file order. Files list them in file order as a rule, so each name is first
+    // tried against the next entry of the file's own list; only a name out of that order is
+    // looked up by text.
+    void ordered(uint32_t slot, const std::vector<std::string_view>& names, bool properties, std::vector<uint32_t>& out) {
+        out.clear();
         ++stamp_;
         auto wanted = [&](uint32_t spec) {
             SpecType t = crate_.specs[spec].type;
@@ -143,7 +155,17 @@ private:
             taken_[spec] = stamp_;
             out.push_back(spec);
         };
+        auto nextWanted = [&](uint32_t spec) {
+            while (spec != kNone && !wanted(spec)) spec = nextSibling_[spec];
+            return spec;
+        };
+        uint32_t expected = nextWanted(firstChild_[slot]);
         for (std::string_view name : names) {
+            if (expected != kNone && crate_.paths[crate_.specs[expected].path].name == name) {
+                take(expected);
+                expected = nextWanted(nextSibling_[expected]);
+                continue;
+            }
             const int64_t found = childSpec(slot, properties ? PathKind::Property : PathKind::Prim, name);
             if (found < 0) continue;
             if (!wanted(uint32_t(found))) fail("A spec has the wrong type for its path");
@@ -151,31 +173,43 @@ private:
         }
         for (uint32_t spec = firstChild_[slot]; spec != kNone; spec = nextSibling_[spec])
             if (wanted(spec)) take(spec);
-        return out;
+    }
+
+    // The token list `rep` names, as views of the token text; read once per list (files share
+    // one list among the prims that list the same names).
+    const std::vector<std::string_view>& tokenList(uint64_t rep) {
+        auto [at, added] = tokenLists_.try_emplace(rep);
+        if (added) at->second = values_.tokenViews(rep);
+        return at->second;
     }
 
     void visitPrim(uint32_t spec, uint32_t prim, std::vector<std::pair<uint32_t, uint32_t>>& pending) {
-        Fields fs = fields(spec);
+        Fields& fs = primFields_;
+        fields(spec, fs);
         bool isRoot = prim == 0;
         if (isRoot) layerFields(fs);
         else primFields(fs, prim);
-        std::vector<std::string_view> childNames, propertyNames;
+        static const std::vector<std::string_view> kNoNames;
+        const std::vector<std::string_view>* childNames = &kNoNames;
+        const std::vector<std::string_view>* propertyNames = &kNoNames;
         std::vector<String> setNames;
-        if (uint64_t rep = find(fs, "primChildren")) childNames = values_.tokenViews(rep);
-        if (uint64_t rep = find(fs, "properties")) propertyNames = values_.tokenViews(rep);
+        if (uint64_t rep = find(fs, "primChildren")) childNames = &tokenList(rep);
+        if (uint64_t rep = find(fs, "properties")) propertyNames = &tokenList(rep);
         if (uint64_t rep = find(fs, "variantSetChildren")) setNames = values_.tokenVector(rep);
         const uint32_t slot = slotOf(spec);
 
         if (!isRoot) {
-            const std::vector<uint32_t> properties = ordered(slot, propertyNames, true);
-            layer_.prim(prim).properties.reserve(properties.size());  // one allocation per prim
-            for (uint32_t property : properties) propertySpec(property, prim);
+            ordered(slot, *propertyNames, true, orderedProperties_);
+            layer_.prim(prim).properties.reserve(orderedProperties_.size());  // one allocation per prim
+            for (uint32_t property : orderedProperties_) propertySpec(property, prim);
         }
 
-        std::vector<std::pair<uint32_t, uint32_t>> next;
-        for (uint32_t child : ordered(slot, childNames, false)) {
+        std::vector<std::pair<uint32_t, uint32_t>>& next = nextPrims_;
+        next.clear();
+        ordered(slot, *childNames, false, orderedChildren_);
+        for (uint32_t child : orderedChildren_) {
             const CratePath& path = crate_.paths[crate_.specs[child].path];
-            int64_t index = layer_.addPrim(prim, path.path, name(path.name), Specifier::Over);
+            int64_t index = layer_.addPrim(prim, path.path, name(path), Specifier::Over);
             if (index >= 0) next.emplace_back(child, uint32_t(index));
         }
         if (!isRoot) {
@@ -269,12 +303,44 @@ private:
         }
     }
 
+    // A property entry into prim `prim`. Properties that say the same (every cube's points,
+    // every transform's order) share their fields, and often their whole field set: such a
+    // property is read once and copied after, with its own name.
     void propertySpec(uint32_t specIndex, uint32_t prim) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
+        const bool isRelationship = crateSpec.type == SpecType::Relationship;
+        // Only a property whose every field was met before can say what an earlier one said:
+        // the others (a transform's own translation) are read without being looked up.
+        if (fieldMet_.empty()) fieldMet_.assign(crate_.fields.size(), 0);
+        size_t end = crateSpec.fieldSet;
+        bool allMet = true;
+        for (; crate_.fieldSets[end] != CrateStructure::kFieldSetEnd; ++end) {
+            uint8_t& met = fieldMet_[crate_.fieldSets[end]];
+            allMet = allMet && met;
+            met = 1;
+        }
+        if (!allMet) {
+            layer_.prim(prim).properties.emplace_back(readProperty(specIndex)).name = name(crate_.paths[crateSpec.path]);
+            return;
+        }
+        const std::string_view fieldRun(reinterpret_cast<const char*>(crate_.fieldSets.data() + crateSpec.fieldSet),
+                                        (end - crateSpec.fieldSet) * sizeof(uint32_t));
+        const PropertySpec*& read = propertyOfFields_[{fieldRun, isRelationship}];
+        // The first property read from these fields stays where it is: its prim's list has
+        // room for all of its properties before the first is added.
+        PropertySpec& out = read ? layer_.prim(prim).properties.emplace_back(*read)
+                                 : layer_.prim(prim).properties.emplace_back(readProperty(specIndex));
+        read = &out;
+        out.name = name(crate_.paths[crateSpec.path]);
+    }
+
+    // The fields of property entry `specIndex`, as a property spec without its name.
+    PropertySpec readProperty(uint32_t specIndex) {
+        const CrateSpec& crateSpec = crate_.specs[specIndex];
         PropertySpec out;
-        out.name = name(crate_.paths[crateSpec.path].name);
         out.isRelationship = crateSpec.type == SpecType::Relationship;
-        Fields fs = fields(specIndex);
+        Fields& fs = propertyFields_;
+        fields(specIndex, fs);
         // The declared type first: values take its role.
         if (uint64_t rep = find(fs, "typeName"); rep && !out.isRelationship) {
             values_.expect(rep, RepType::Token, "An attribute's type name");
@@ -306,7 +372,7 @@ private:
                 metadata(name, rep, out.metadata, out.unregistered);
             }
         }
-        layer_.prim(prim).properties.push_back(std::move(out));  // each property spec comes once
+        return out;
     }
 
     // Any other field: its value when it has a layer form; otherwise kept by name with its
@@ -326,6 +392,18 @@ private:
     std::vector<int64_t> specOfSlot_;  ///< by canonical slot; -1 for none
     std::vector<uint32_t> firstChild_, lastChild_;  ///< by canonical slot
     std::unordered_map<const char*, String> names_;
+    struct FieldRunHash {
+        size_t operator()(const std::pair<std::string_view, bool>& key) const {
+            return std::hash<std::string_view>{}(key.first) ^ size_t(key.second);
+        }
+    };
+    /// By field indices (as bytes) and relationship flag: the property they read as.
+    std::unordered_map<std::pair<std::string_view, bool>, const PropertySpec*, FieldRunHash> propertyOfFields_;
+    std::vector<uint8_t> fieldMet_;  ///< by field: 1 once a property has had it
+    Fields primFields_, propertyFields_;
+    std::unordered_map<uint64_t, std::vector<std::string_view>> tokenLists_;  ///< by rep
+    std::vector<uint32_t> orderedProperties_, orderedChildren_;  ///< the entries of the prim being read
+    std::vector<std::pair<uint32_t, uint32_t>> nextPrims_;       ///< its children: (entry, layer spec)  ///< the fields of the prim and the property being read
     std::vector<uint32_t> nextSibling_;  ///< by layer entry
     std::vector<uint32_t> taken_;        ///< by layer entry: the stamp of the list that took it
     uint32_t stamp_ = 0;

@@ -214,7 +214,9 @@ private:
         const bool parentIsProperty = parent.kind == PathKind::Property;
         if (isProperty) {
             if (!parentIsPrim) fail("A property path lies below a path that is not a prim");
-            return property(text);
+            CratePath out = property(text, index);
+            out.nameToken = uint32_t(index);
+            return out;
         } else if (text[0] == '{') {
             if (text.back() != '}' || !parentIsPrim) fail("A variant selection path is malformed");
             std::string_view inside = text.substr(1, text.size() - 2);
@@ -239,15 +241,27 @@ private:
             if (parentIsProperty) fail("A prim path lies below a property");
             // One identifier: a token holding '/' or '.' would make one element of several.
             if (!Path::isValidPrimName(text)) fail("A path of the file is malformed");
-            out.path = parent.path.child(toString(text));
+            out.path = parent.path.childNamed(text);
             out.kind = PathKind::Prim;
+            out.nameToken = uint32_t(index);
         }
         out.name = text;
         return out;
     }
 
-    static CratePath property(std::string_view name) {
-        if (!Path::isValidPropertyName(name)) fail("A path of the file is malformed");
+    // A property element named `name`; `token` is its token's index when the whole token is
+    // the name (its check is then made once per token, not once per property).
+    CratePath property(std::string_view name, uint64_t token = kNoToken) {
+        bool valid;
+        if (token == kNoToken) {
+            valid = Path::isValidPropertyName(name);
+        } else {
+            if (propertyNameChecked_.empty()) propertyNameChecked_.assign(out_.tokens.size(), 0);
+            uint8_t& checked = propertyNameChecked_[size_t(token)];
+            if (!checked) checked = Path::isValidPropertyName(name) ? 1 : 2;
+            valid = checked == 1;
+        }
+        if (!valid) fail("A path of the file is malformed");
         CratePath out;
         out.kind = PathKind::Property;
         out.name = name;
@@ -474,6 +488,8 @@ private:
     CrateStructure& out_;
     Section sections_[6];
     uint64_t textBytes_ = 0, textBudget_ = 0;
+    static constexpr uint64_t kNoToken = ~uint64_t(0);
+    std::vector<uint8_t> propertyNameChecked_;  ///< by token: 0 not yet, 1 a valid property name, 2 not
 };
 
 }  // namespace

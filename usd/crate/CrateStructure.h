@@ -63,7 +63,10 @@ struct CratePath {
     std::string_view name;  ///< a prim or property name, or the whole "{set=variant}" (into tokenBytes)
     uint32_t parent = 0;    ///< the parent's slot (itself for the root)
     uint32_t canonical = 0; ///< the first slot of the same path: a damaged tree may repeat a path
+    uint32_t nameToken = kNoNameToken;  ///< the token that is exactly `name`, when one is
     PathKind kind = PathKind::Unused;
+
+    static constexpr uint32_t kNoNameToken = 0xFFFFFFFFu;
 
     bool exotic() const { return kind == PathKind::Exotic; }
 };

@@ -14,13 +14,16 @@ Layer::Layer(String identifier) : identifier_(std::move(identifier)) {
     PrimSpec root;
     root.path = Path::root();
     root.specifier = Specifier::Def;
+    index_.add(root.path, pathOfSpec());
     prims_.push_back(std::move(root));
-    index_.emplace(Path::root(), 0);
 }
 
 int64_t Layer::find(const Path& path) const {
-    auto it = index_.find(path);
-    return it == index_.end() ? -1 : int64_t(it->second);
+    return index_.find(path, pathOfSpec());
+}
+
+int64_t Layer::findText(std::string_view text, uint64_t hash) const {
+    return index_.findText(text, hash, pathOfSpec());
 }
 
 const PrimSpec* Layer::primAt(const Path& path) const {
@@ -33,7 +36,8 @@ int64_t Layer::addPrim(uint32_t parent, const String& name, Specifier specifier)
 }
 
 int64_t Layer::addPrim(uint32_t parent, Path path, const String& name, Specifier specifier) {
-    if (!index_.emplace(path, uint32_t(prims_.size())).second) return -1;
+    if (find(path) >= 0) return -1;
+    index_.add(path, pathOfSpec());
     PrimSpec spec;
     spec.path = std::move(path);
     spec.name = name;
@@ -47,10 +51,8 @@ int64_t Layer::addPrim(uint32_t parent, Path path, const String& name, Specifier
 
 uint32_t Layer::addVariantPrim(uint32_t owner, const String& set, const String& variant) {
     Path path = prims_[owner].path.variantSelection(set, variant);
-    auto found = index_.find(path);
-    if (found != index_.end()) return found->second;
-    uint32_t index = uint32_t(prims_.size());
-    index_.emplace(path, index);
+    if (int64_t found = find(path); found >= 0) return uint32_t(found);
+    uint32_t index = index_.add(path, pathOfSpec());
     PrimSpec spec;
     spec.path = std::move(path);
     spec.name = variant;

@@ -3,11 +3,11 @@
 #include <deque>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "usd/Path.h"
+#include "usd/PathIndex.h"
 #include "usd/Value.h"
 #include "usd/layer/ListOp.h"
 
@@ -162,6 +162,8 @@ public:
     PrimSpec& prim(uint32_t index) { return prims_[index]; }
     /// The index of the prim spec at `path`; -1 when there is none.
     int64_t find(const Path& path) const;
+    /// The same for a path given as its text and the text's hash (zr::hash).
+    int64_t findText(std::string_view text, uint64_t hash) const;
     /// The prim spec at `path`; null when there is none.
     const PrimSpec* primAt(const Path& path) const;
     /// The index of a new spec named `name` below spec `parent` (appended to its children);
@@ -193,7 +195,10 @@ public:
 private:
     String identifier_;
     std::deque<PrimSpec> prims_;
-    std::unordered_map<Path, uint32_t> index_;
+    PathIndex index_;  ///< every spec, by path
+    auto pathOfSpec() const {
+        return [this](uint32_t n) -> const Path& { return prims_[n].path; };
+    }
 };
 
 }  // namespace zr::usd

@@ -1,7 +1,7 @@
 #include "usd/package/Package.h"
 
 #include "core/platform/Compression.h"
-#include "core/platform/File.h"
+#include "core/platform/FileSystem.h"
 #include "core/platform/Path.h"
 #include "core/values/Vector.h"
 #include "usd/Diagnostics.h"
@@ -83,18 +83,29 @@ bool readFileBytes(const String& path, std::vector<unsigned char>& out, Diagnost
 
 bool readFileBytes(const String& path, ds::Vector<unsigned char>& bytes, Diagnostics& diagnostics) {
     bytes.clear();
-    File file;
-    if (!file.openReadBinary(path)) {
+    // Read with the plain stream calls: a layer is read once, whole, and the buffered file
+    // object's own megabyte of buffer would cost more than the read of a small layer.
+    FILE* stream = fs::isFile(path) ? fs::Fopen(path, "rb") : nullptr;
+    if (!stream) {
         diagnostics.error(String::format("Cannot open '%s'", path.buf()));
         return false;
     }
-    if (file.len() > kMaxFileBytes) {
+    const int64_t length = fs::Fseek(stream, 0, SEEK_END) == 0 ? fs::Ftell(stream) : -1;
+    bool ok = length >= 0 && fs::Fseek(stream, 0, SEEK_SET) == 0;
+    if (ok && uint64_t(length) > kMaxFileBytes) {
+        fs::Fclose(stream);
         diagnostics.error(String::format("'%s' is larger than %llu bytes", path.buf(),
                                          (unsigned long long)kMaxFileBytes));
         return false;
     }
-    if (file.len() > 0 && !file.read(bytes, Compression::None)) {
-        diagnostics.error(String::format("Cannot read '%s': %s", path.buf(), file.error().buf()));
+    if (ok && length > 0) {
+        bytes.resize(uint64_t(length), false, 0);
+        ok = fs::Fread(bytes.data, 1, bytes.size, stream) == bytes.size;
+    }
+    fs::Fclose(stream);
+    if (!ok) {
+        bytes.clear();
+        diagnostics.error(String::format("Cannot read '%s': %s", path.buf(), "Attempted to read beyond file size."));
         return false;
     }
     return true;

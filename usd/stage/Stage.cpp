@@ -314,8 +314,8 @@ std::shared_ptr<Stage> Stage::compose(std::shared_ptr<Layer> root, LayerSource& 
 
 Prim Stage::primAt(const Path& path) const {
     if (path.empty() || !path.isPrimPath() || path.isVariantSelectionPath() || !path.isAbsolute()) return Prim();
-    auto found = composition_->byPath.find(path);
-    return found == composition_->byPath.end() ? Prim() : Prim(this, found->second);
+    const int64_t found = composition_->find(path);
+    return found < 0 ? Prim() : Prim(this, uint32_t(found));
 }
 
 std::vector<Prim> Stage::prototypes() const {

@@ -25,12 +25,11 @@ bool TextCursor::skipComment(bool& brokeLine) {
 
 void TextCursor::skipSpace() {
     bool brokeLine = false;
+    const char* text = text_.data();
+    const size_t n = text_.size();
     for (;;) {
-        char c = peek();
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            ++pos_;
-        else if (!skipComment(brokeLine))
-            return;
+        while (pos_ < n && (text[pos_] == ' ' || text[pos_] == '\n' || text[pos_] == '\t' || text[pos_] == '\r')) ++pos_;
+        if (pos_ >= n || (text[pos_] != '#' && text[pos_] != '/') || !skipComment(brokeLine)) return;
     }
 }
 
@@ -159,6 +158,21 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+bool TextCursor::plainString(std::string_view& out) {
+    const char quote = peek();
+    if ((quote != '"' && quote != '\'') || peekAt(1) == quote) return false;  // not one, empty, or triple
+    for (size_t at = pos_ + 1; at < text_.size(); ++at) {
+        const char c = text_[at];
+        if (c == quote) {
+            out = text_.substr(pos_ + 1, at - pos_ - 1);
+            pos_ = at + 1;
+            return true;
+        }
+        if (c == '\\' || c == '\n') return false;
+    }
+    return false;
+}
 
 std::string TextCursor::string() {
     char quote = peek();

@@ -66,6 +66,9 @@ public:
 
     /// After skipSpace(): a string literal ('..', "..", '''..''', """.."""), decoded.
     std::string string();
+    /// The same for a one-line literal without escapes: true with its text (a view of the
+    /// layer's), the cursor after it; false, nothing read, for any other literal.
+    bool plainString(std::string_view& out);
     bool atString() const { return peek() == '"' || peek() == '\''; }
     /// After skipSpace(): an asset path (@..@ or @@@..@@@), as written.
     std::string asset();

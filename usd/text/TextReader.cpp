@@ -231,10 +231,12 @@ private:
             c_.skipSpace();
         }
         size_t namePos = c_.pos();
-        std::string name = c_.string();
-        if (!Path::isValidPrimName(name)) c_.fail(namePos, "Invalid prim name '" + name + "'");
-        int64_t index = layer_.addPrim(parent, toString(name), specifier);
-        if (index < 0) c_.fail(namePos, "Duplicate prim '" + name + "'");
+        std::string_view plain;
+        std::string decoded;
+        const std::string_view name = c_.plainString(plain) ? plain : std::string_view(decoded = c_.string());
+        if (!Path::isValidPrimName(name)) c_.fail(namePos, "Invalid prim name '" + std::string(name) + "'");
+        int64_t index = layer_.addPrim(parent, intern(name), specifier);
+        if (index < 0) c_.fail(namePos, "Duplicate prim '" + std::string(name) + "'");
         layer_.prim(uint32_t(index)).typeName = intern(typeName);
         c_.skipSpace();
         if (c_.peek() == '(') primMetadata(uint32_t(index));
@@ -655,20 +657,13 @@ private:
         c_.setPos(save);
     }
 
-    // Property names and type names recur from prim to prim: the layer entries share one body per text.
-    const String& intern(std::string_view text) {
-        auto found = interned_.find(text);
-        if (found != interned_.end()) return found->second;
-        String body = toString(text);
-        const std::string_view key = view(body);
-        return interned_.emplace(key, std::move(body)).first->second;
-    }
+    // Names recur from prim to prim: the layer entries share one body per text.
+    const String& intern(std::string_view text) { return values_.intern(text); }
 
     TextCursor c_;
     int depth_ = 0;
     ValueReader values_;
     Layer& layer_;
-    std::unordered_map<std::string_view, String> interned_;
     std::deque<std::vector<PropertySpec>> propertyLists_;  ///< by prim body depth; never shrinks
     size_t bodyDepth_ = 0;
 };

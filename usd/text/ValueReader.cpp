@@ -15,6 +15,38 @@ bool ValueReader::acceptNone() {
     return true;
 }
 
+namespace {
+
+// Powers of ten a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// True, with its value, when `text` is "digits" or "digits.digits" (a digit on each side of the
+// point, no exponent) of at most 15 digits. Both the digits as an integer and the power of ten
+// are exact doubles, so their quotient is the correctly rounded value, as a full parse gives.
+bool shortDecimal(std::string_view text, double& value) {
+    if (text.size() > 16) return false;
+    uint64_t digits = 0;
+    size_t count = 0, point = std::string_view::npos;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + uint64_t(c - '0');
+            ++count;
+        } else if (c == '.' && point == std::string_view::npos && i > 0 && i + 1 < text.size()) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || count > 15) return false;
+    const size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
+    value = double(digits) / kExactPowers[decimals];
+    return true;
+}
+
+}  // namespace
+
 double ValueReader::real() {
     NumberText n = c_.number();
     std::string_view text = n.text;
@@ -26,6 +58,7 @@ double ValueReader::real() {
     if (text == "inf") return negative ? -HUGE_VAL : HUGE_VAL;
     if (text == "nan") return std::numeric_limits<double>::quiet_NaN();
     double value = 0.0;
+    if (shortDecimal(text, value)) return negative ? -value : value;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     // Out of range: an infinity or zero, as the number's magnitude says.
     if (result.ec == std::errc::result_out_of_range) {
@@ -44,6 +77,14 @@ int64_t ValueReader::signedInteger(int64_t min, int64_t max) {
     if (!n.integer) c_.fail(n.pos, "Expected an integer");
     std::string_view text = n.text;
     if (text.front() == '+') text.remove_prefix(1);
+    if (std::string_view digits = text.substr(text.front() == '-'); digits.size() <= 18) {
+        // Fits 63 bits: summed directly (the text is digits only).
+        int64_t value = 0;
+        for (char c : digits) value = value * 10 + (c - '0');
+        if (text.front() == '-') value = -value;
+        if (value < min || value > max) c_.fail(n.pos, "Integer out of range");
+        return value;
+    }
     int64_t value = 0;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < min || value > max)
@@ -122,7 +163,8 @@ void ValueReader::read(T& out) {
     } else if constexpr (std::is_same_v<T, String>) {
         out = toString(c_.string());
     } else if constexpr (std::is_same_v<T, Token>) {
-        out.text = toString(c_.string());
+        std::string_view plain;
+        out.text = c_.plainString(plain) ? intern(plain) : intern(c_.string());
     } else if constexpr (std::is_same_v<T, PathExpression>) {
         out.text = toString(c_.string());
     } else if constexpr (std::is_same_v<T, AssetPath>) {
@@ -169,36 +211,45 @@ Value ValueReader::scalar(Role role) {
     return Value(std::move(out), role);
 }
 
-// The number of elements of the array of numbers or tuples whose '[' is at `open`: its commas
-// outside parentheses, plus one. Only a hint for reserving (comments may hold commas), and never
-// more than the bytes the array spans can hold.
-size_t estimateElements(std::string_view text, size_t open) {
-    size_t commas = 0;
-    int depth = 0;
-    size_t at = open + 1;
-    for (; at < text.size(); ++at) {
-        char c = text[at];
-        if (c == '(') ++depth;
-        else if (c == ')') --depth;
-        else if (c == ',' && depth == 0) ++commas;
-        else if (c == ']' && depth <= 0) break;
-        else if (c == '#' || c == '"' || c == '\'' || c == '@' || c == '/') return 0;  // not plain numbers
-    }
-    return std::min(commas + 1, (at - open) / 2 + 1);
+const String& ValueReader::intern(std::string_view text) {
+    auto found = interned_.find(text);
+    if (found != interned_.end()) return found->second;
+    String body = toString(text);
+    const std::string_view key = view(body);
+    return interned_.emplace(key, std::move(body)).first->second;
 }
 
 template <class T>
 Value ValueReader::array(Role role) {
+    if constexpr (kPlainElements<T>) {
+        c_.expect('[', "'['");
+        size_t count = 0;
+        c_.skipSpace();
+        while (!c_.accept(']')) {
+            T item{};
+            read(item);
+            if ((count + 1) * sizeof(T) > scratch_.size()) scratch_.resize(std::max(scratch_.size() * 2, size_t(1024)));
+            std::memcpy(scratch_.data() + count * sizeof(T), &item, sizeof(T));
+            ++count;
+            c_.skipSpace();
+            if (c_.accept(']')) break;
+            c_.expect(',', "',' or ']'");
+            c_.skipSpace();
+        }
+        const ArrayKey key{Value(Array<T>()).kind(),
+                           std::string_view(reinterpret_cast<const char*>(scratch_.data()), count * sizeof(T))};
+        auto found = arrays_.find(key);
+        if (found != arrays_.end()) return Value(*found->second.template get<Array<T>>(), role);
+        Array<T> items(reinterpret_cast<const T*>(scratch_.data()), count);
+        const ArrayKey stored{key.kind, std::string_view(reinterpret_cast<const char*>(items.data()), key.bytes.size())};
+        Value out(items, role);
+        arrays_.emplace(stored, Value(std::move(items)));
+        return out;
+    }
     // Elements are stored as they are read: an array can never hold more elements than its
-    // text has bytes, so memory stays proportional to the text. Arrays of numbers and tuples
-    // are sized once from a look at their text, so that reading a large layer does not leave
-    // the heap full of the buffers that growth would drop.
-    size_t open = c_.pos();
+    // text has bytes, so memory stays proportional to the text.
     c_.expect('[', "'['");
     std::vector<T> items;
-    if constexpr (std::is_arithmetic_v<T> || math::MathValue<T> || std::is_same_v<T, Half> ||
-                  std::is_same_v<T, Matrix2d>)
-        items.reserve(estimateElements(c_.text(), open));
     c_.skipSpace();
     while (!c_.accept(']')) {
         T item{};

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "usd/Value.h"
 #include "usd/text/TextCursor.h"
 
@@ -51,6 +55,10 @@ public:
     /// True, consuming it, when the identifier `None` is next.
     bool acceptNone();
 
+    /// `text` as a String shared by every use of that text in the layer (names and tokens
+    /// recur from prim to prim).
+    const String& intern(std::string_view text);
+
 private:
     template <class T>
     void read(T& out);
@@ -63,8 +71,29 @@ private:
     uint64_t unsignedInteger(uint64_t max);
     int64_t signedInteger(int64_t min, int64_t max);
 
+    // Arrays of plain elements (numbers, vectors, matrices) are parsed into one buffer kept
+    // for the whole read, then stored at their exact size; an array whose elements equal
+    // those of one read before (every cube's points) shares that one's storage.
+    template <class T>
+    static constexpr bool kPlainElements = (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) ||
+                                           math::MathValue<T> || std::is_same_v<T, Half> ||
+                                           std::is_same_v<T, Matrix2d>;
+    struct ArrayKey {
+        ValueKind kind;
+        std::string_view bytes;
+        bool operator==(const ArrayKey& o) const { return kind == o.kind && bytes == o.bytes; }
+    };
+    struct ArrayKeyHash {
+        size_t operator()(const ArrayKey& key) const {
+            return std::hash<std::string_view>{}(key.bytes) ^ size_t(key.kind);
+        }
+    };
+
     TextCursor& c_;
     int& depth_;
+    std::vector<unsigned char> scratch_;
+    std::unordered_map<ArrayKey, Value, ArrayKeyHash> arrays_;  ///< keys view the values' own elements
+    std::unordered_map<std::string_view, String> interned_;     ///< keys view the Strings' own text
 };
 
 }  // namespace zr::usd::text
