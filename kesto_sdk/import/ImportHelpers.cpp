@@ -56,9 +56,9 @@ BoundingSphere modelBounds(Scene scene) {
     const Node world = scene.world(true);
     Vec3 lo{0.0, 0.0, 0.0};
     Vec3 hi{0.0, 0.0, 0.0};
-    for (const Path& path : world.paths("", false)) {
+    // Only the paths that end at meshes are built: a large model holds many more xforms.
+    for (const Path& path : world.paths("mesh", false)) {
         const Node leaf = path.leaf();
-        if (!leaf.isTypeOf("mesh")) continue;
         const Mat4 t = path.transform(0.0, uint64_t(-1));
         const Pos3 box[2] = {inputNamed(leaf, "bboxMin").asPos3(false), inputNamed(leaf, "bboxMax").asPos3(false)};
         // Every corner of the box: a rotated box reaches past its two transformed extremes.
@@ -97,9 +97,13 @@ void parentToWorldKeepingPlacement(Scene scene, Node root) {
 }
 
 void ensureDefaultEnvironment(Scene scene) {
-    for (const Node& node : scene.stateDependencies(StringVector{String("xform"), String("light")}, false)) {
-        if (node.isTypeOf("light")) return;
-        if (node.isTypeOf("xform") && inputNamed(node, "material").asNode(false).isTypeOf("emitter")) return;
+    // A scene without a light or an emitter lights nothing: the walk of the state's
+    // dependencies, long in a large scene, can only come to the sky then.
+    if (!scene.nodes(StringVector{String("light"), String("emitter")}, false).empty()) {
+        for (const Node& node : scene.stateDependencies(StringVector{String("xform"), String("light")}, false)) {
+            if (node.isTypeOf("light")) return;
+            if (node.isTypeOf("xform") && inputNamed(node, "material").asNode(false).isTypeOf("emitter")) return;
+        }
     }
     const Node sky = scene.createNode("skyDome", "", "");
     inputNamed(scene.settings(true), "environment") = sky;

@@ -66,9 +66,23 @@ bool attributeNameMatches(const String& candidate, const String& wanted) {
     return candidate.endsWith(String(":") + wanted, true);
 }
 
+bool standsAtNoCase(std::string_view text, size_t at, std::string_view needle) {
+    if (at > text.size() || needle.size() > text.size() - at) return false;
+    for (size_t i = 0; i < needle.size(); ++i)
+        if (String::compare(text[at + i], needle[i], true) != 0) return false;
+    return true;
+}
+
 usd::Attr findAttributeByName(const usd::Prim& prim, const String& name) {
     if (!prim.valid()) return usd::Attr();
-    for (const usd::Attr& attr : prim.attributes())
+    // Every name that matches ends with `name` once trailing blanks are cut: only those are
+    // gathered, and the exact test below picks among them in the stage's order.
+    const std::string_view wanted = usd::view(name);
+    auto mayMatch = [wanted](std::string_view candidate) {
+        while (!candidate.empty() && String::isWhitespace(candidate.back())) candidate.remove_suffix(1);
+        return candidate.size() >= wanted.size() && standsAtNoCase(candidate, candidate.size() - wanted.size(), wanted);
+    };
+    for (const usd::Attr& attr : prim.attributes(mayMatch))
         if (attributeNameMatches(attr.name().trim(), name)) return attr;
     return usd::Attr();
 }

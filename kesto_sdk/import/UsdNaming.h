@@ -38,6 +38,8 @@ ZR_API bool attributeNameMatches(const String& candidate, const String& wanted);
 /// The first attribute of the prim, in the stage's order, whose trimmed name matches `name` by
 /// attributeNameMatches; an invalid attribute when none does.
 ZR_API usd::Attr findAttributeByName(const usd::Prim& prim, const String& name);
+/// True when `needle` stands in `text` at byte `at`, ignoring ASCII case; false past the end.
+ZR_API bool standsAtNoCase(std::string_view text, size_t at, std::string_view needle);
 
 /// The source connected to the shader input `name` (its "inputs:" attribute): the source prim,
 /// with `sourceName` its output or input name without namespace and `sourceType` 1 (an input)

@@ -20,6 +20,9 @@ namespace zr::kesto_sdk::impl {
 
 namespace {
 
+// The word in the name of the attribute that holds a prim's snippet.
+constexpr const char* kKsaAttributeWord = "kesto_ksa";
+
 String textInput(const Node& node, const char* name) {
     const Input input = inputNamed(node, name);
     return input ? input.asString(false) : String();
@@ -129,8 +132,13 @@ String unescapeSnippetLineBreaks(const String& text) {
 
 String readKsaAttribute(const usd::Prim& prim) {
     if (!isImportablePrim(prim)) return String();
-    for (const usd::Attr& attr : prim.attributes()) {
-        if (!attr.valid() || !usdObjectName(attr).contains("kesto_ksa", true)) continue;
+    auto mayHold = [](std::string_view name) {
+        for (size_t at = 0; at < name.size(); ++at)
+            if (standsAtNoCase(name, at, kKsaAttributeWord)) return true;
+        return false;
+    };
+    for (const usd::Attr& attr : prim.attributes(mayHold)) {
+        if (!attr.valid() || !usdObjectName(attr).contains(kKsaAttributeWord, true)) continue;
         String text;
         if (!attr.get(text, usd::Time::earliest()) || text.isEmpty()) return String();
         return unescapeSnippetLineBreaks(text);

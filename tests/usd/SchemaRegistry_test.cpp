@@ -248,5 +248,64 @@ TEST(UsdSchemaRegistry, AuthoredValuesWinAndBuiltinsJoinTheAttributes) {
     EXPECT_TRUE(primOf(stage, "/B").attr("radius").authored());
 }
 
+TEST(UsdSchemaRegistry, FilteredAttributesKeepTheFullOrder) {
+    // A relationship hides a weaker opinion's attribute of its name, an authored attribute its
+    // schema's, and `reorder properties` moves names among all the others.
+    auto stage = snippetStage(
+        "def \"Base\" {\n  float shadow = 1\n  float primvars:st = 2\n  float radius = 4\n}\n"
+        "def Sphere \"P\" ( prepend references = </Base> ) {\n  rel shadow\n  double radius = 3\n"
+        "  float primvars:a10 = 1\n  float primvars:a2 = 1\n  custom string my:kesto_ksa = \"x\"\n}\n"
+        "def Sphere \"R\" {\n  reorder properties = [\"radius\", \"primvars:b\", \"extent\"]\n"
+        "  float primvars:b = 1\n  double radius = 2\n  float a = 1\n}\n");
+    auto namesOf = [](const std::vector<Attr>& attrs) {
+        std::vector<std::string> out;
+        for (const Attr& a : attrs) out.push_back(str(a.name()));
+        return out;
+    };
+    struct Row {
+        const char* what;
+        Prim::NameFilter wanted;
+    } rows[] = {
+        {"every name", [](std::string_view) { return true; }},
+        {"no name", [](std::string_view) { return false; }},
+        {"primvars", [](std::string_view n) { return n.starts_with("primvars:"); }},
+        {"radius", [](std::string_view n) { return n == "radius"; }},
+        {"shadow", [](std::string_view n) { return n == "shadow"; }},
+        {"ends with t", [](std::string_view n) { return n.ends_with("t"); }},
+        {"holds a", [](std::string_view n) { return n.find('a') != std::string_view::npos; }},
+    };
+    for (const char* path : {"/Base", "/P", "/R"}) {
+        const Prim prim = primOf(stage, path);
+        const std::vector<Attr> all = prim.attributes();
+        for (const Row& row : rows) {
+            std::vector<Attr> expected = all;
+            std::erase_if(expected, [&](const Attr& a) { return !row.wanted(view(a.name())); });
+            const std::vector<Attr> filtered = prim.attributes(row.wanted);
+            EXPECT_EQ(namesOf(filtered), namesOf(expected)) << path << ": " << row.what;
+            for (size_t i = 0; i < filtered.size() && i < expected.size(); ++i) {
+                EXPECT_EQ(filtered[i].spec(), expected[i].spec()) << path << ": " << row.what << " " << i;
+                EXPECT_EQ(filtered[i].schemaAttribute(), expected[i].schemaAttribute()) << path << ": " << row.what;
+            }
+        }
+    }
+    // What the rows compare against.
+    const Prim p = primOf(stage, "/P");
+    EXPECT_TRUE(p.attributes([](std::string_view n) { return n == "shadow"; }).empty());
+    EXPECT_EQ(namesOf(p.attributes([](std::string_view n) { return n.starts_with("primvars:"); })),
+              (std::vector<std::string>{"primvars:a2", "primvars:a10", "primvars:displayColor",
+                                        "primvars:displayOpacity", "primvars:st"}));
+    double radius = 0;
+    const std::vector<Attr> radii = p.attributes([](std::string_view n) { return n == "radius"; });
+    ASSERT_EQ(radii.size(), 1u);
+    EXPECT_TRUE(radii[0].get(radius));
+    EXPECT_EQ(radius, 3.0);
+    EXPECT_NE(radii[0].schemaAttribute(), nullptr);
+    EXPECT_EQ(namesOf(primOf(stage, "/R").attributes([](std::string_view n) { return n != "a"; }))[0], "doubleSided");
+    EXPECT_EQ(namesOf(primOf(stage, "/R").attributes(
+                  [](std::string_view n) { return n == "radius" || n == "extent" || n == "primvars:b"; })),
+              (std::vector<std::string>{"radius", "primvars:b", "extent"}));
+    EXPECT_TRUE(Prim().attributes([](std::string_view) { return true; }).empty());
+}
+
 }  // namespace
 }  // namespace zr::usd::test

@@ -110,6 +110,15 @@ Binding directBinding(const Prim& owner, std::string_view purpose) {
     return material.valid() ? Binding{material, rel} : Binding{};
 }
 
+// True when some opinion of the prim names a property "material:binding...": a prim without
+// one binds nothing, and is passed over without gathering its relationships.
+bool mentionsBinding(const Prim& prim) {
+    for (const PrimSite& site : prim.stage()->composition().sitesOf(prim.index()))
+        for (const PropertySpec& property : site.primSpec().properties)
+            if (view(property.name).starts_with(kDirect)) return true;
+    return false;
+}
+
 bool hasBindingProperties(const Prim& prim) {
     for (const Rel& rel : relationshipsOf(prim))
         if (view(rel.name()).starts_with(kDirect)) return true;
@@ -132,6 +141,7 @@ Prim boundMaterial(const Prim& prim, const String& purpose, bool legacy, Rel* bi
     for (std::string_view tried : purposes) {
         Binding winner;
         for (Prim p = prim; p.valid() && !p.isPseudoRoot(); p = p.parent()) {
+            if (!mentionsBinding(p)) continue;
             if (!p.hasApi(ApiSchema::MaterialBindingAPI)) {
                 if (!legacy) continue;
                 if (!warned && hasBindingProperties(p)) {

@@ -154,7 +154,7 @@ Primvar primvar(const Prim& prim, std::string_view name) {
 
 std::vector<Primvar> primvarsWithValues(const Prim& prim) {
     std::vector<Primvar> out;
-    for (const Attr& attr : prim.attributes()) {
+    for (const Attr& attr : prim.attributes([](std::string_view name) { return isPrimvarName(name); })) {
         String name = attr.name();
         if (isPrimvarName(view(name)) && attr.hasValue()) out.push_back(primvarOf(attr));
     }

@@ -2,7 +2,6 @@
 // attributes, among which are those its schemas define whether authored or not.
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "usd/Text.h"
 #include "usd/schema/SchemaRegistry.h"
@@ -46,26 +45,54 @@ bool Prim::hasApi(ApiSchema api) const {
 
 std::vector<String> Prim::appliedSchemas() const { return apiSchemas(); }
 
-std::vector<Attr> Prim::attributes() const {
+std::vector<Attr> Prim::attributes() const { return attributes(NameFilter()); }
+
+std::vector<Attr> Prim::attributes(const NameFilter& wanted) const {
     std::vector<Attr> out;
     if (!valid()) return out;
     std::span<const PrimSite> sites = stage_->composition().sitesOf(index_);
-    // The strongest spec of each name says whether it is an attribute.
-    std::unordered_set<std::string_view> seen;
-    for (const PrimSite& site : sites)
-        for (const PropertySpec& property : site.primSpec().properties)
-            if (seen.insert(view(property.name)).second && !property.isRelationship)
-                out.push_back(Attr(*this, &property, schemaAttributeOf(*this, view(property.name))));
-    // The schemas' attributes belong to the prim whether authored or not.
-    for (const SchemaAttribute* builtin : schemaAttributesOf(*this))
-        if (!seen.count(view(builtin->name))) out.push_back(Attr(*this, nullptr, builtin));
-    std::sort(out.begin(), out.end(),
-              [](const Attr& a, const Attr& b) { return dictionaryLess(view(a.name()), view(b.name())); });
+    const PrimSpec* ordering = nullptr;
     for (const PrimSite& site : sites)
         if (site.primSpec().hasPropertyOrder) {
-            applyOrder(out, site.primSpec().propertyOrder, [](const Attr& a) { return a.name(); });
+            ordering = &site.primSpec();
             break;
         }
+    if (ordering && wanted) {
+        // `reorder properties` places its names among all the others: order every attribute,
+        // then keep the wanted ones.
+        out = attributes();
+        std::erase_if(out, [&](const Attr& attr) { return !wanted(view(attr.name())); });
+        return out;
+    }
+    // Every name an opinion or a schema gives, in the order met: the strongest site's first,
+    // the schemas' attributes last.
+    struct Named {
+        std::string_view name;
+        uint32_t met;
+        const PropertySpec* property;    // null for a schema's unauthored attribute
+        const SchemaAttribute* builtin;  // the schema's definition, for those
+    };
+    std::vector<Named> named;
+    for (const PrimSite& site : sites)
+        for (const PropertySpec& property : site.primSpec().properties)
+            if (!wanted || wanted(view(property.name)))
+                named.push_back({view(property.name), uint32_t(named.size()), &property, nullptr});
+    for (const SchemaAttribute* builtin : schemaAttributesOf(*this))
+        if (!wanted || wanted(view(builtin->name)))
+            named.push_back({view(builtin->name), uint32_t(named.size()), nullptr, builtin});
+    // Dictionary order tells every two names apart, so the first met of a name leads its run:
+    // the strongest spec says whether it is an attribute, and an authored one hides the schema's.
+    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+        return a.name == b.name ? a.met < b.met : dictionaryLess(a.name, b.name);
+    });
+    for (size_t i = 0; i < named.size(); ++i) {
+        if (i > 0 && named[i].name == named[i - 1].name) continue;
+        const Named& first = named[i];
+        if (!first.property) out.push_back(Attr(*this, nullptr, first.builtin));
+        else if (!first.property->isRelationship)
+            out.push_back(Attr(*this, first.property, schemaAttributeOf(*this, first.name)));
+    }
+    if (ordering) applyOrder(out, ordering->propertyOrder, [](const Attr& a) { return a.name(); });
     return out;
 }
 

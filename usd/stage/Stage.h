@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,11 @@ public:
     // schema services (usd/schema/SchemaPrim.cpp).
     /// The attributes in dictionary order of their names, then `reorder properties`.
     std::vector<Attr> attributes() const;
+    /// Answers whether an attribute name is wanted.
+    using NameFilter = std::function<bool(std::string_view)>;
+    /// The attributes whose names `wanted` accepts, in the order attributes() answers them; only
+    /// those are gathered and sorted, so a search for a few names stays cheap on a wide prim.
+    std::vector<Attr> attributes(const NameFilter& wanted) const;
     /// The attribute `name`; invalid when there is none (or it is a relationship).
     Attr attr(std::string_view name) const;
     /// The relationship `name`; invalid when there is none.

@@ -114,6 +114,36 @@ TEST_F(ImportHelpers, DefaultSkyOnlyWhenNothingLights) {
     xf.parentTo(lit.world(true));
     impl::ensureDefaultEnvironment(lit);
     EXPECT_EQ(lit.nodes(String("skyDome"), false).size(), 0u);
+
+    // An emitter lights the state through the material of a transform in it; a light or an
+    // emitter the state does not hold lights nothing.
+    const struct {
+        const char* what;
+        bool emitterMaterial;
+        bool inState;
+        uint64_t skies;
+    } rows[] = {
+        {"emitter material in the state", true, true, 0},
+        {"emitter material outside the state", true, false, 1},
+        {"light outside the state", false, false, 1},
+    };
+    for (const auto& row : rows) {
+        Scene other;
+        ASSERT_TRUE(other.loadDefs("load-core-nodes-only"));
+        Node holder = other.createNode("xform", "", "");
+        if (row.emitterMaterial) {
+            Node emitter = other.createNode("emitter", "", "");
+            ASSERT_TRUE(emitter) << row.what;
+            member(holder, "material") = emitter;
+        } else {
+            Node light = other.createNode("pointLight", "", "");
+            ASSERT_TRUE(light) << row.what;
+            light.parentTo(holder);
+        }
+        if (row.inState) holder.parentTo(other.world(true));
+        impl::ensureDefaultEnvironment(other);
+        EXPECT_EQ(other.nodes(String("skyDome"), false).size(), row.skies) << row.what;
+    }
 }
 
 TEST_F(ImportHelpers, DefaultCameraRig) {

@@ -252,6 +252,50 @@ TEST_F(UsdValues, NamesOfPrims) {
     EXPECT_FALSE(impl::findAttributeByName(primOf(stage, "/World/Mesh"), "missing").valid());
 }
 
+TEST_F(UsdValues, AttributesFoundByNameAreTheFirstMatchInTheStageOrder) {
+    const auto stage = stageOf(R"(def Mesh "M" {
+    float xroughness = 1
+    float b:ROUGHNESS = 2
+    float a:roughness = 3
+    float roughnessX = 4
+    rel c:roughness
+}
+def Mesh "R" {
+    reorder properties = ["z:level", "a:level"]
+    float a:level = 1
+    float z:level = 2
+}
+)");
+    const struct {
+        const char* prim;
+        const char* wanted;
+        const char* found;  // "" when none matches
+    } rows[] = {
+        {"/M", "roughness", "a:roughness"},     {"/M", "ROUGHNESS", "a:roughness"},
+        {"/M", "xroughness", "xroughness"},     {"/M", "roughnessx", "roughnessX"},
+        {"/M", "orientation", "orientation"},   {"/M", "Points", "points"},
+        {"/M", "oughness", ""},                 {"/M", "c:roughness", ""},
+        {"/R", "level", "z:level"},             {"/R", "A:LEVEL", "a:level"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(impl::findAttributeByName(primOf(stage, row.prim), row.wanted).name(), row.found)
+            << row.prim << " " << row.wanted;
+    EXPECT_FALSE(impl::findAttributeByName(usd::Prim(), "points").valid());
+
+    const struct {
+        const char* text;
+        size_t at;
+        const char* needle;
+        bool want;
+    } stands[] = {
+        {"my:Kesto_KSA", 3, "kesto_ksa", true}, {"my:kesto_ksa", 2, "kesto_ksa", false},
+        {"kesto_ks", 0, "kesto_ksa", false},    {"abc", 3, "", true},
+        {"abc", 4, "", false},                  {"ab[", 2, "{", false},
+    };
+    for (const auto& row : stands)
+        EXPECT_EQ(impl::standsAtNoCase(row.text, row.at, row.needle), row.want) << row.text << " @" << row.at;
+}
+
 // ---- Snippet texts ----
 
 TEST_F(UsdValues, SnippetLineBreaksAreUnescapedOutsideStringLiterals) {
