@@ -1,6 +1,5 @@
 #include "kesto_sdk/formats/KsaWriter.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -42,70 +41,20 @@ struct LineRules {
     bool adHoc = false;
 };
 
-bool isContainer(const Input* input) { return input->isArray(AttrType::Null) || input->isObject(); }
-
-template <class T>
-T defaultOf(const Input* input) {
-    T value{};
-    input->getDefault(value);
-    return value;
+// The type checks of the walk read the value itself: it runs over every input of the scene.
+bool isContainer(const Input* input) {
+    const AttrType type = input->valueRef().type();
+    return type == AttrType::Array || type == AttrType::Object;
 }
 
-bool bitsDiffer(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) != 0; }
-
-// Vectors and matrices differ from their default when a component is 1e-12 or more away; a
-// non-finite component differs when its bits do.
-bool componentsDiffer(const double* value, const double* reference, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (std::isfinite(value[i]) && std::isfinite(reference[i])) {
-            if (std::fabs(value[i] - reference[i]) >= 1e-12) return true;
-        } else if (bitsDiffer(value[i], reference[i])) {
-            return true;
-        }
-    }
-    return false;
-}
-
-template <class M>
-bool mathDiffers(const Input* input) {
-    const M reference = defaultOf<M>(input);
-    return componentsDiffer(input->valueRef().components(), math::components(reference), M::kComponents);
-}
-
-/// Whether the stored value differs from the input's default (a missing default counts as the
-/// type's neutral value).
-bool differsFromDefault(const Input* input) {
+bool isArrayOf(const Input* input, AttrType element) {
     const AttrValue& value = input->valueRef();
-    switch (value.type()) {
-        case AttrType::Bool: return value.boolValue() != defaultOf<bool>(input);
-        case AttrType::Int: return value.intValue() != defaultOf<int64_t>(input);
-        case AttrType::UInt: return value.uintValue() != defaultOf<uint64_t>(input);
-        // Exactly: -0 and NaN are values too.
-        case AttrType::Real: return bitsDiffer(value.realValue(), defaultOf<double>(input));
-        case AttrType::Vec2: return mathDiffers<math::Vec2>(input);
-        case AttrType::Vec3: return mathDiffers<math::Vec3>(input);
-        case AttrType::Vec4: return mathDiffers<math::Vec4>(input);
-        case AttrType::Pos2: return mathDiffers<math::Pos2>(input);
-        case AttrType::Pos3: return mathDiffers<math::Pos3>(input);
-        case AttrType::Quat: return mathDiffers<math::Quat>(input);
-        case AttrType::Rgba: return mathDiffers<math::Rgba>(input);
-        case AttrType::Mat3: return mathDiffers<math::Mat3>(input);
-        case AttrType::Mat4: return mathDiffers<math::Mat4>(input);
-        case AttrType::String: {
-            // The texts as Strings would compare, without making them.
-            const char* text = value.text();
-            if (const AttrValue* reference = input->describedDefault()) return std::strcmp(text, reference->text()) != 0;
-            const String reference = defaultOf<String>(input);
-            const uint64_t len = std::strlen(text);
-            return len != reference.len() || std::memcmp(text, reference.buf(), len) != 0;
-        }
-        case AttrType::Node:
-            return storedReference(value.node()) != nullptr;
-        case AttrType::Buffer: return value.buffer().count > 0;
-        case AttrType::Array:
-        case AttrType::Object: return true;
-        default: return false;
-    }
+    return value.type() == AttrType::Array && (element == AttrType::Null || value.arrayType() == element);
+}
+
+bool isNodeArrayElement(const Input* input) {
+    const Input* parent = input->parentImpl();
+    return parent && isArrayOf(parent, AttrType::Node);
 }
 
 /// Whether `name` is `word` (lower case) in any ASCII case.
@@ -118,8 +67,8 @@ bool isWord(const char* name, uint64_t len, const char* word) {
 /// Appends how a value names `node`: its name, or "null" for none; a name that would read as a
 /// keyword (or as no name at all) goes in quotes, which the reader takes as a name where nodes
 /// are held.
-void appendReference(StringIO& out, const INode* node) {
-    node = storedReference(node);
+void appendReference(StringIO& out, const INode* node, SkippedTypes& skipped) {
+    node = skipped.stored(node);
     if (!node) {
         out.append("null", 4);
         return;
@@ -152,7 +101,7 @@ DataType defaultBufferType(const Input* input) {
 /// one on every input of the scene).
 class InputLines {
 public:
-    explicit InputLines(StringIO& out) : m_out(out) {}
+    InputLines(StringIO& out, SkippedTypes& skipped) : m_out(out), m_skipped(skipped) {}
 
     /// Starts the inputs of the node named `name` (its id): their paths begin with it.
     void startNode(const String& name) {
@@ -202,14 +151,19 @@ private:
     /// The column padded to `width` as "%-*s" pads it, then `op`: the start of a line whose text
     /// the caller appends.
     void startLine(uint64_t width, const char* op, uint64_t opLen) {
-        static constexpr char kBlanks[] = "                                ";
         const std::string& name = column();
-        m_out.append(name.data(), name.size());
-        for (uint64_t pad = name.size() < width ? width - name.size() : 0; pad > 0;) {
-            const uint64_t n = pad < sizeof kBlanks - 1 ? pad : sizeof kBlanks - 1;
-            m_out.append(kBlanks, n);
-            pad -= n;
+        const uint64_t pad = name.size() < width ? width - name.size() : 0;
+        // Made whole and handed over in one piece: most lines are short.
+        char head[128];
+        if (name.size() + pad + opLen <= sizeof head) {
+            std::memcpy(head, name.data(), name.size());
+            std::memset(head + name.size(), ' ', pad);
+            std::memcpy(head + name.size() + pad, op, opLen);
+            m_out.append(head, name.size() + pad + opLen);
+            return;
         }
+        m_out.append(name.data(), name.size());
+        for (uint64_t i = 0; i < pad; ++i) m_out << ' ';
         m_out.append(op, opLen);
     }
     void startAssignment() { startLine(26, " = ", 3); }
@@ -232,18 +186,18 @@ private:
         const bool valueWritten = writeValue(input, rules);
         const bool connected = writeConnection(input, rules);
         // An untyped input of its own exists only through a line: "|= null" makes it again.
-        if (!valueWritten && !connected && rules.adHoc && input->type() == AttrType::Null) putConnection("null");
+        if (!valueWritten && !connected && rules.adHoc && input->valueRef().type() == AttrType::Null) putConnection("null");
     }
 
     static String emptyLiteral(const Input* input) {
-        if (input->isObject()) return String("{}");
+        if (input->valueRef().type() == AttrType::Object) return String("{}");
         const AttrType element = input->arrayType();
         return element == AttrType::Null ? String("[]") : String(attrTypeName(element)).toLower(true) + "[]";
     }
 
     void writeContainer(const Input* input, LineRules rules, const Input* described) {
         const uint64_t count = input->inputCount();
-        const bool array = input->isArray(AttrType::Null);
+        const bool array = isArrayOf(input, AttrType::Null);
         // An empty container of its own, an empty element of an array, or an array emptied of
         // the elements its node type gives it, is made by its literal; an array's literal names
         // its element type.
@@ -255,21 +209,21 @@ private:
         }
         // Appended elements of a node array of its own take their type from the array: a null
         // reference carries none, so the array is made typed first.
-        if (rules.adHoc && input->isArray(AttrType::Node)) putAssignment(emptyLiteral(input).buf());
+        if (rules.adHoc && isArrayOf(input, AttrType::Node)) putAssignment(emptyLiteral(input).buf());
         // Elements read back as copies of element 0 as it stands then: when one lacks what
         // element 0 holds, the last element comes first, so that every element is made before
         // element 0 gains anything.
-        if (input->isObjectArray() && count > 1 && !elementsFollowFirst(input)) {
+        if (isArrayOf(input, AttrType::Object) && count > 1 && !elementsFollowFirst(input)) {
             enter(input->child(count - 1), true);
             putAssignment("{}");
             leave();
         }
-        if (!rules.writeDefaults && input->isObjectArray() && count > 1) {
+        if (!rules.writeDefaults && isArrayOf(input, AttrType::Object) && count > 1) {
             rules.writeDefaults = true;
             rules.nullConnections = false;
         }
         // Elements at their default are written too: left out, the array would come back shorter.
-        if (!rules.writeDefaults && array && !input->isArray(AttrType::Node) && !input->isObjectArray()) {
+        if (!rules.writeDefaults && array && !isArrayOf(input, AttrType::Node) && !isArrayOf(input, AttrType::Object)) {
             rules.writeDefaults = true;
             rules.nullConnections = false;
         }
@@ -295,8 +249,8 @@ private:
 
     /// True when a line was written.
     bool writeValue(const Input* input, const LineRules& rules) {
-        if (input->type() == AttrType::Null) return false;
-        if (input->isArrayElement(AttrType::Node)) {
+        if (input->valueRef().type() == AttrType::Null) return false;
+        if (isNodeArrayElement(input)) {
             // Elements of node arrays are appended in order on reload, so an empty one is written
             // too: leaving it out would move every element after it.
             const size_t open = column().rfind('[');
@@ -305,15 +259,15 @@ private:
             startAssignment();
             // The element's own name is made again when a line needs it.
             m_column.resize(m_trail[--m_made].mark);
-            appendReference(m_out, input->valueRef().node());
+            appendReference(m_out, input->valueRef().node(), m_skipped);
             endLine();
             return true;
         }
-        if (!rules.writeDefaults && !differsFromDefault(input)) return false;
-        if (input->type() == AttrType::Buffer) return writeBuffer(input, rules);
+        if (!rules.writeDefaults && !differsFromDefault(input, ComponentMatch::FiniteOrBits, m_skipped)) return false;
+        if (input->valueRef().type() == AttrType::Buffer) return writeBuffer(input, rules);
         startAssignment();
-        if (input->type() == AttrType::Node) {
-            appendReference(m_out, input->valueRef().node());
+        if (input->valueRef().type() == AttrType::Node) {
+            appendReference(m_out, input->valueRef().node(), m_skipped);
         } else {
             input->valueRef().appendLiteral(m_out);
         }
@@ -353,7 +307,7 @@ private:
     bool writeConnection(const Input* input, const LineRules& rules) {
         const Output* output = input->outputImpl();
         const INode* source = output ? output->node() : nullptr;
-        if (source && !isSkippedNode(*static_cast<const Node*>(source))) {
+        if (source && !m_skipped.skips(*source)) {
             putConnection(output->path().buf());
             return true;
         }
@@ -363,6 +317,7 @@ private:
     }
 
     StringIO& m_out;
+    SkippedTypes& m_skipped;
     std::vector<Step> m_trail;
     /// How many steps of the trail the column holds.
     uint64_t m_made = 0;
@@ -380,13 +335,28 @@ const Node* libraryPrototype(interfaces::IScene* scene, const String& type) {
 /// The node blocks of one write.
 class NodeBlocks {
 public:
-    NodeBlocks(StringIO& out, bool writeDefaults) : m_out(out), m_lines(out), m_writeDefaults(writeDefaults) {}
+    NodeBlocks(StringIO& out, bool writeDefaults) : m_out(out), m_lines(out, m_skipped), m_writeDefaults(writeDefaults) {}
+
+    /// True when `node` is of a type no file holds.
+    bool skips(const Node& node) { return m_skipped.skips(node); }
 
     void write(const Node* node) {
         const String type = node->type();
         const String name = node->name();
-        m_out.append(type.buf(), std::strlen(type.buf())) << ' ';
-        m_out.append(name.buf(), std::strlen(name.buf())).append(":\n", 2);
+        // "type name:" and its line break, in one piece when short.
+        const uint64_t typeLen = std::strlen(type.buf());
+        const uint64_t nameLen = std::strlen(name.buf());
+        char head[128];
+        if (typeLen + nameLen + 3 <= sizeof head) {
+            std::memcpy(head, type.buf(), typeLen);
+            head[typeLen] = ' ';
+            std::memcpy(head + typeLen + 1, name.buf(), nameLen);
+            std::memcpy(head + typeLen + 1 + nameLen, ":\n", 2);
+            m_out.append(head, typeLen + nameLen + 3);
+        } else {
+            m_out.append(type.buf(), typeLen) << ' ';
+            m_out.append(name.buf(), nameLen).append(":\n", 2);
+        }
         const uint64_t start = m_out.len();
         m_described.startNode(prototypeOf(node, type));
         m_lines.startNode(name);
@@ -423,6 +393,7 @@ private:
     };
 
     StringIO& m_out;
+    SkippedTypes m_skipped;
     InputLines m_lines;
     bool m_writeDefaults;
     DescribedInputs m_described;
@@ -434,6 +405,31 @@ void writeHeader(StringIO& out) {
               ::zr::sys::Time::strftime("%FT%T%z", true).buf());
 }
 
+// The nodes of a scene, their inputs and what the inputs hold lie apart in memory, and the
+// lines of most inputs are made in a few steps: waiting for each in turn would take most of the
+// write. The walk asks for them ahead, a level a node: the inputs two nodes ahead, and what the
+// inputs of the next node hold (loaded by then).
+void prefetchInputs(const Node* node) {
+    for (uint64_t i = 0; i < node->inputCount(); ++i) {
+        const char* input = reinterpret_cast<const char*>(node->inputAt(i));
+        __builtin_prefetch(input);
+        __builtin_prefetch(input + 64);
+    }
+}
+
+void prefetchValues(const Node* node) {
+    for (uint64_t i = 0; i < node->inputCount(); ++i) {
+        const Input* input = node->inputAt(i);
+        if (!input) continue;
+        const AttrValue& value = input->valueRef();
+        if (value.type() == AttrType::Mat3 || value.type() == AttrType::Mat4) {
+            __builtin_prefetch(value.components());
+        } else if (const AttrValue::List list = value.list(); list.count > 0) {
+            __builtin_prefetch(list.items);
+        }
+    }
+}
+
 /// Writes the scene's blocks through `flush`, which receives the text in pieces and answers
 /// false when a piece could not be stored.
 template <class Flush>
@@ -442,11 +438,28 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     bool ok = true;
     NodeBlocks blocks(out, writeDefaults);
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
-    for (INode* each = nodes ? nodes->first() : nullptr; each; each = nodes->next()) {
-        const Node* node = Node::fromInterface(each);
-        if (!node || isSkippedNode(*node)) continue;
+    // The node being written and the two after it.
+    const Node* ahead[3] = {};
+    const auto take = [nodes, &blocks](bool first) -> const Node* {
+        for (INode* each = first ? nodes->first() : nodes->next(); each; each = nodes->next()) {
+            const Node* node = Node::fromInterface(each);
+            if (node && !blocks.skips(*node)) return node;
+        }
+        return nullptr;
+    };
+    if (nodes) {
+        ahead[0] = take(true);
+        ahead[1] = ahead[0] ? take(false) : nullptr;
+        if (ahead[1]) prefetchInputs(ahead[1]);
+    }
+    while (const Node* node = ahead[0]) {
+        ahead[2] = ahead[1] ? take(false) : nullptr;
+        if (ahead[2]) prefetchInputs(ahead[2]);
+        if (ahead[1]) prefetchValues(ahead[1]);
         blocks.write(node);
         if (out.len() >= kFileChunk) ok = flush(out) && ok;
+        ahead[0] = ahead[1];
+        ahead[1] = ahead[2];
     }
     if (nodes) nodes->decRef();
     return flush(out) && ok;
@@ -501,7 +514,7 @@ bool nodeToKsa(const INode* node, StringIO& io, bool writeDefaults, bool withDep
     interfaces::INodeIterator* dependencies = own->dependencies(true, false);
     for (INode* each = dependencies ? dependencies->first() : nullptr; each; each = dependencies->next()) {
         const Node* dependency = Node::fromInterface(each);
-        if (dependency && !isSkippedNode(*dependency)) blocks.write(dependency);
+        if (dependency && !blocks.skips(*dependency)) blocks.write(dependency);
     }
     if (dependencies) dependencies->decRef();
     return true;
