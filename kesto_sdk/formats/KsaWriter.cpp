@@ -1,6 +1,7 @@
 #include "kesto_sdk/formats/KsaWriter.h"
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -407,28 +408,64 @@ void writeHeader(StringIO& out) {
 
 // The nodes of a scene, their inputs and what the inputs hold lie apart in memory, and the
 // lines of most inputs are made in a few steps: waiting for each in turn would take most of the
-// write. The walk asks for them ahead, a level a node: the inputs two nodes ahead, and what the
-// inputs of the next node hold (loaded by then).
-void prefetchInputs(const Node* node) {
-    for (uint64_t i = 0; i < node->inputCount(); ++i) {
-        const char* input = reinterpret_cast<const char*>(node->inputAt(i));
-        __builtin_prefetch(input);
-        __builtin_prefetch(input + 64);
-    }
-}
+// write. So the walk asks for them ahead, a level of the input tree per node written: a node's
+// inputs when it is a few nodes ahead, then what those hold, loaded by the next node, and so on.
+class ReadAhead {
+    static void fetch(const void* p) { __builtin_prefetch(p, 0, 2); }
 
-void prefetchValues(const Node* node) {
-    for (uint64_t i = 0; i < node->inputCount(); ++i) {
-        const Input* input = node->inputAt(i);
-        if (!input) continue;
+public:
+    /// How many nodes ahead of the one written a node's inputs are asked for: enough for the
+    /// levels of the usual input trees (array, element, member, matrix).
+    static constexpr size_t kNodes = 6;
+    /// How many nodes ahead of those the node itself is asked for.
+    static constexpr size_t kListed = 0;
+
+    /// Asks for the lines of a node that the walk reads (type, name, input list).
+    static void fetchNode(const void* node) {
+        (void)node;
+    }
+
+    void add(const Node* node) {
+        for (uint64_t i = 0; i < node->inputCount(); ++i)
+            if (const Input* input = node->inputAt(i)) fetchInput(input);
+    }
+
+    /// Takes the next level of everything asked for a node ago.
+    void step() {
+        m_now.swap(m_next);
+        m_next.clear();
+        for (const Entry& entry : m_now) entry.children ? fetchChildren(entry.input) : fetchHeld(entry.input);
+    }
+
+private:
+    struct Entry {
+        const Input* input;
+        bool children;
+    };
+
+    void fetchInput(const Input* input) {
+        fetch(input);
+        fetch(&input->valueRef());
+        fetch(reinterpret_cast<const char*>(&input->valueRef()) + sizeof(AttrValue) - 1);
+        m_next.push_back(Entry{input, false});
+    }
+    void fetchHeld(const Input* input) {
         const AttrValue& value = input->valueRef();
         if (value.type() == AttrType::Mat3 || value.type() == AttrType::Mat4) {
-            __builtin_prefetch(value.components());
+            fetch(value.components());
         } else if (const AttrValue::List list = value.list(); list.count > 0) {
-            __builtin_prefetch(list.items);
+            fetch(list.items);
+            m_next.push_back(Entry{input, true});
         }
     }
-}
+    void fetchChildren(const Input* input) {
+        for (uint64_t i = 0; i < input->inputCount(); ++i)
+            if (const Input* child = input->child(i)) fetchInput(child);
+    }
+
+    std::vector<Entry> m_now;
+    std::vector<Entry> m_next;
+};
 
 /// Writes the scene's blocks through `flush`, which receives the text in pieces and answers
 /// false when a piece could not be stored.
@@ -438,28 +475,39 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     bool ok = true;
     NodeBlocks blocks(out, writeDefaults);
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
-    // The node being written and the two after it.
-    const Node* ahead[3] = {};
-    const auto take = [nodes, &blocks](bool first) -> const Node* {
-        for (INode* each = first ? nodes->first() : nodes->next(); each; each = nodes->next()) {
-            const Node* node = Node::fromInterface(each);
-            if (node && !blocks.skips(*node)) return node;
-        }
-        return nullptr;
+    // The nodes after the one being written: first only asked for, then with their inputs.
+    ReadAhead readAhead;
+    std::deque<INode*> listed;
+    std::deque<const Node*> window;
+    const auto list = [nodes, &listed](bool first) {
+        INode* each = first ? nodes->first() : nodes->next();
+        if (!each) return false;
+        ReadAhead::fetchNode(each);
+        listed.push_back(each);
+        return true;
     };
-    if (nodes) {
-        ahead[0] = take(true);
-        ahead[1] = ahead[0] ? take(false) : nullptr;
-        if (ahead[1]) prefetchInputs(ahead[1]);
+    const auto take = [&]() {
+        while (!listed.empty()) {
+            const Node* node = Node::fromInterface(listed.front());
+            listed.pop_front();
+            if (!node || blocks.skips(*node)) continue;
+            window.push_back(node);
+            readAhead.add(node);
+            return;
+        }
+    };
+    bool more = nodes && list(true);
+    while (more && window.size() < ReadAhead::kNodes) {
+        take();
+        more = list(false);
     }
-    while (const Node* node = ahead[0]) {
-        ahead[2] = ahead[1] ? take(false) : nullptr;
-        if (ahead[2]) prefetchInputs(ahead[2]);
-        if (ahead[1]) prefetchValues(ahead[1]);
-        blocks.write(node);
+    while (!window.empty()) {
+        if (more) more = list(false);
+        take();
+        readAhead.step();
+        blocks.write(window.front());
+        window.pop_front();
         if (out.len() >= kFileChunk) ok = flush(out) && ok;
-        ahead[0] = ahead[1];
-        ahead[1] = ahead[2];
     }
     if (nodes) nodes->decRef();
     return flush(out) && ok;
