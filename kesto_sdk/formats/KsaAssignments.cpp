@@ -89,6 +89,8 @@ void* takeStorage(ds::Vector<unsigned char>& bytes) {
 
 bool KsaParser::parseStatement() {
     KsaStatement statement;
+    // Room for the usual paths at once: a grown list would copy its tokens, texts counted.
+    statement.pathTokens.reserve(8);
     if (!parsePath(statement.pathTokens)) return false;
     if (!parseConnection(statement) && !parseAssignment(statement)) return false;
     store(statement);
@@ -122,8 +124,9 @@ bool KsaParser::parseConnection(KsaStatement& statement) {
     if (peekKind(1) == KsaTokenKind::Null && peekKind(2) == KsaTokenKind::Semicolon) {
         take(statement.valueToken);
         statement.sourceTokens.push_back(statement.valueToken);
-    } else if (!parsePath(statement.sourceTokens)) {
-        raiseBadToken("(null|path)");
+    } else {
+        statement.sourceTokens.reserve(4);
+        if (!parsePath(statement.sourceTokens)) raiseBadToken("(null|path)");
     }
     expect(KsaTokenKind::Semicolon, ";");
     statement.isConnection = true;

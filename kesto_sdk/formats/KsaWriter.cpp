@@ -417,13 +417,6 @@ public:
     /// How many nodes ahead of the one written a node's inputs are asked for: enough for the
     /// levels of the usual input trees (array, element, member, matrix).
     static constexpr size_t kNodes = 6;
-    /// How many nodes ahead of those the node itself is asked for.
-    static constexpr size_t kListed = 0;
-
-    /// Asks for the lines of a node that the walk reads (type, name, input list).
-    static void fetchNode(const void* node) {
-        (void)node;
-    }
 
     void add(const Node* node) {
         for (uint64_t i = 0; i < node->inputCount(); ++i)
@@ -475,35 +468,23 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     bool ok = true;
     NodeBlocks blocks(out, writeDefaults);
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
-    // The nodes after the one being written: first only asked for, then with their inputs.
+    // The node being written and those after it whose inputs have been asked for.
     ReadAhead readAhead;
-    std::deque<INode*> listed;
     std::deque<const Node*> window;
-    const auto list = [nodes, &listed](bool first) {
-        INode* each = first ? nodes->first() : nodes->next();
-        if (!each) return false;
-        ReadAhead::fetchNode(each);
-        listed.push_back(each);
-        return true;
-    };
-    const auto take = [&]() {
-        while (!listed.empty()) {
-            const Node* node = Node::fromInterface(listed.front());
-            listed.pop_front();
+    const auto take = [nodes, &blocks, &window, &readAhead](bool first) {
+        for (INode* each = first ? nodes->first() : nodes->next(); each; each = nodes->next()) {
+            const Node* node = Node::fromInterface(each);
             if (!node || blocks.skips(*node)) continue;
             window.push_back(node);
             readAhead.add(node);
-            return;
+            return true;
         }
+        return false;
     };
-    bool more = nodes && list(true);
-    while (more && window.size() < ReadAhead::kNodes) {
-        take();
-        more = list(false);
-    }
+    bool more = nodes && take(true);
+    while (more && window.size() < ReadAhead::kNodes) more = take(false);
     while (!window.empty()) {
-        if (more) more = list(false);
-        take();
+        if (more) more = take(false);
         readAhead.step();
         blocks.write(window.front());
         window.pop_front();
