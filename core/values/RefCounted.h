@@ -99,6 +99,13 @@ public:
         return *this;
     }
 
+    /// Exchanges the objects of the two handles; no count changes.
+    void swap(RefersTo& other) {
+        T* mine = m_ptr;
+        m_ptr = other.m_ptr;
+        other.m_ptr = mine;
+    }
+
     /// Identity, never contents: two null handles are equal.
     bool operator==(const RefersTo& other) const { return m_ptr == other.m_ptr; }
     /// Whether the handles refer to different objects.

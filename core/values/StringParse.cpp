@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <locale.h>
 #include <type_traits>
 
 #include "core/values/MathColor.h"
 #include "core/values/String.h"
+#include "core/values/internal/NumberText.h"
 #include "core/values/internal/NumberWarnings.h"
 
 namespace zr {
@@ -164,10 +166,12 @@ bool onlyAdmitted(const char* first, const char* last) {
     return true;
 }
 
+}  // namespace
+
+namespace impl {
+
 // The whole text must be one number; a single 'f' may follow a decimal one ("1.5f").
-bool parseReal(const String& text, double& value) {
-    const char* first = text.buf();
-    const char* last = first + text.len();
+bool parseRealText(const char* first, const char* last, double& value) {
     if (first == last) return false;
     if (*first == '+') {
         ++first;
@@ -178,11 +182,11 @@ bool parseReal(const String& text, double& value) {
     if (ec == std::errc::invalid_argument) return false;
     if (end != last) {
         bool floatSuffix =
-            end + 1 == last && (*end == 'f' || *end == 'F') && (String::isDigit(end[-1]) || end[-1] == '.');
+            end + 1 == last && (*end == 'f' || *end == 'F') && (zr::String::isDigit(end[-1]) || end[-1] == '.');
         if (!floatSuffix) return false;
     }
     if (ec == std::errc::result_out_of_range) {
-        value = outOfRange(first);
+        value = outOfRange(std::string(first, last).c_str());
         return true;
     }
     // Beyond the admitted characters from_chars reads only "infinity" and "nan(...)", and
@@ -190,6 +194,14 @@ bool parseReal(const String& text, double& value) {
     if (!std::isfinite(result) && !onlyAdmitted(first, last)) return false;
     value = result;
     return true;
+}
+
+}  // namespace impl
+
+namespace {
+
+bool parseReal(const String& text, double& value) {
+    return impl::parseRealText(text.buf(), text.buf() + text.len(), value);
 }
 
 // ---- Words ----

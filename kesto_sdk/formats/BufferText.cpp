@@ -25,19 +25,46 @@ T load(const unsigned char* p) {
     return v;
 }
 
+// The element text is made in a stack block and handed to the output a block at a time: one
+// append per number would cost more than the number.
+class TextBlock {
+public:
+    explicit TextBlock(StringIO& out) : m_out(out) {}
+    ~TextBlock() { flush(); }
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
+    /// Room for one more piece of at most `n` characters.
+    char* reserve(uint64_t n) {
+        if (m_len + n > sizeof m_text) flush();
+        return m_text + m_len;
+    }
+    void commit(uint64_t n) { m_len += n; }
+    void put(char c) { *reserve(1) = c, ++m_len; }
+
+private:
+    void flush() {
+        m_out.append(m_text, m_len);
+        m_len = 0;
+    }
+
+    StringIO& m_out;
+    uint64_t m_len = 0;
+    char m_text[16384];
+};
+
 template <class Int>
-void appendInteger(StringIO& out, Int value) {
-    char text[zr::impl::kIntegerTextMax];
-    out.append(text, uint64_t(std::to_chars(text, text + sizeof(text), value).ptr - text));
+void appendInteger(TextBlock& out, Int value) {
+    char* at = out.reserve(zr::impl::kIntegerTextMax);
+    out.commit(uint64_t(std::to_chars(at, at + zr::impl::kIntegerTextMax, value).ptr - at));
 }
 
 template <class Real>
-void appendReal(StringIO& out, Real value, int precision) {
-    char text[zr::impl::kFixedTextMax];
-    out.append(text, zr::impl::exactRealText(value, precision, text));
+void appendReal(TextBlock& out, Real value, int precision) {
+    out.commit(zr::impl::exactRealText(value, precision, out.reserve(zr::impl::kFixedTextMax)));
 }
 
-void appendComponent(StringIO& out, DataType type, const unsigned char* p) {
+void appendComponent(TextBlock& out, DataType type, const unsigned char* p) {
     switch (type) {
         case DataType::Bool: appendInteger(out, int(p[0] != 0)); break;
         case DataType::Char: appendInteger(out, int(load<signed char>(p))); break;
@@ -127,11 +154,12 @@ void appendBufferText(StringIO& out, const BufRef& view) {
     const DataType component = view.typeElemType();
     const uint64_t components = view.typeElemCount();
     const uint64_t step = view.typeElemSize();
+    TextBlock block(out);
     for (uint64_t i = 0; i < view.count; ++i) {
         const auto* element = static_cast<const unsigned char*>(view.element(i));
         for (uint64_t c = 0; c < components; ++c) {
-            if (i || c) out << ' ';
-            appendComponent(out, component, element + c * step);
+            if (i || c) block.put(' ');
+            appendComponent(block, component, element + c * step);
         }
     }
 }

@@ -13,6 +13,24 @@ namespace zr::kesto_sdk::impl {
 
 class Input;
 class Node;
+class SkippedTypes;
+
+/// How the components of vectors, colours and matrices are compared with their default's: both
+/// forms count a difference of 1e-12 or more between finite components.
+enum class ComponentMatch {
+    /// A non-finite component differs when its bits do (text: an infinity equal to its
+    /// default is left out, a NaN of another sign is written).
+    FiniteOrBits,
+    /// Two NaNs match; an infinity differs from everything (binary form).
+    NansMatch,
+};
+
+/// Whether the value an input holds is written although defaults are not: a scalar other than
+/// its default (reals by their bits, so -0 and NaN are values), a vector or matrix whose
+/// components differ as `match` says, another text, a node the file holds (`skipped` tells
+/// them), a buffer of elements, any array or object. A missing default counts as the type's
+/// neutral value.
+bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& skipped);
 
 /// The described inputs of the nodes of one write (the prototypes must not change during it).
 class DescribedInputs {

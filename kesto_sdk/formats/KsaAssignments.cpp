@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/platform/Log.h"
 #include "core/values/ByteEscapes.h"
@@ -88,6 +89,8 @@ void* takeStorage(ds::Vector<unsigned char>& bytes) {
 
 bool KsaParser::parseStatement() {
     KsaStatement statement;
+    // Room for the usual paths at once: a grown list would copy its tokens, texts counted.
+    statement.pathTokens.reserve(8);
     if (!parsePath(statement.pathTokens)) return false;
     if (!parseConnection(statement) && !parseAssignment(statement)) return false;
     store(statement);
@@ -96,12 +99,12 @@ bool KsaParser::parseStatement() {
 
 bool KsaParser::parsePath(std::vector<KsaToken>& tokens) {
     if (isName(1) && peekKind(2) == KsaTokenKind::Dot && isName(3)) {
-        tokens.push_back(takeName());
+        takeName(tokens.emplace_back());
     } else if (peekKind(1) != KsaTokenKind::Dot || !isName(2)) {
         return false;
     }
-    tokens.push_back(advance());
-    tokens.push_back(takeName());
+    take(tokens.emplace_back());
+    takeName(tokens.emplace_back());
     for (size_t steps = 1;; ++steps) {
         const bool index = peekKind(1) == KsaTokenKind::BracketList;
         const bool member = !index && peekKind(1) == KsaTokenKind::Dot && isName(2);
@@ -110,8 +113,8 @@ bool KsaParser::parsePath(std::vector<KsaToken>& tokens) {
         if (steps >= kMaxInputPathSteps)
             raise("PARSE ERROR", String::format("input path longer than %llu steps",
                                                 static_cast<unsigned long long>(kMaxInputPathSteps)));
-        tokens.push_back(advance());
-        if (member) tokens.push_back(takeName());
+        take(tokens.emplace_back());
+        if (member) takeName(tokens.emplace_back());
     }
 }
 
@@ -119,10 +122,11 @@ bool KsaParser::parseConnection(KsaStatement& statement) {
     if (!accept(KsaTokenKind::Pipe)) return false;
     expect(KsaTokenKind::Equals, "=");
     if (peekKind(1) == KsaTokenKind::Null && peekKind(2) == KsaTokenKind::Semicolon) {
-        statement.valueToken = advance();
+        take(statement.valueToken);
         statement.sourceTokens.push_back(statement.valueToken);
-    } else if (!parsePath(statement.sourceTokens)) {
-        raiseBadToken("(null|path)");
+    } else {
+        statement.sourceTokens.reserve(4);
+        if (!parsePath(statement.sourceTokens)) raiseBadToken("(null|path)");
     }
     expect(KsaTokenKind::Semicolon, ";");
     statement.isConnection = true;
@@ -149,11 +153,11 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
     switch (kind) {
         case KsaTokenKind::True:
         case KsaTokenKind::False:
-            statement.valueToken = advance();
+            take(statement.valueToken);
             statement.value = AttrValue(kind == KsaTokenKind::True);
             return true;
         case KsaTokenKind::Integer: {
-            statement.valueToken = advance();
+            take(statement.valueToken);
             const String& text = statement.valueToken.text;
             if (text.endsWith(String("u"))) {
                 uint64_t value = 0;
@@ -167,9 +171,10 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             return true;
         }
         case KsaTokenKind::Real: {
-            statement.valueToken = advance();
+            take(statement.valueToken);
+            const String& text = statement.valueToken.text;
             double value = 0.0;
-            if (!String::parse(statement.valueToken.text, value)) return unreadable();
+            if (!parseRealPiece(text.buf(), text.len(), value)) return unreadable();
             statement.value = AttrValue(value);
             return true;
         }
@@ -179,7 +184,7 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             if (peekKind(2) != KsaTokenKind::Identifier) return false;
             const String word = peek(2).text;
             if (word.compareNoCase(String("inf")) != 0 && word.compareNoCase(String("nan")) != 0) return false;
-            statement.valueToken = advance();
+            take(statement.valueToken);
             advance();
             statement.valueToken.text = String("+") + word;
             double value = 0.0;
@@ -188,13 +193,13 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             return true;
         }
         case KsaTokenKind::String: {
-            statement.valueToken = advance();
+            take(statement.valueToken);
             const String& text = statement.valueToken.text;
             statement.value = AttrValue(unescapeBytes(text.substring(1, text.len() - 2)));
             return true;
         }
         case KsaTokenKind::BraceList:
-            statement.valueToken = advance();
+            take(statement.valueToken);
             statement.value = AttrValue(AttrType::Object);
             return true;
         case KsaTokenKind::Null:
@@ -208,15 +213,15 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             return true;
         case KsaTokenKind::BracketList:
             statement.isEmptyArray = isEmptyIndex(peek(1));
-            statement.valueToken = advance();
+            take(statement.valueToken);
             statement.value = AttrValue(AttrType::Array);
             return true;
         case KsaTokenKind::Identifier: {
             // An empty array that names its element type: "mat3[]".
             if (peekKind(3) == KsaTokenKind::Semicolon && isEmptyIndex(peek(2))) {
                 if (const AttrType element = elementTypeWord(peek(1).text); element != AttrType::Null) {
-                    statement.valueToken = advance();
-                    statement.listToken = advance();
+                    take(statement.valueToken);
+                    take(statement.listToken);
                     statement.isEmptyArray = true;
                     statement.value = AttrValue(AttrType::Array);
                     statement.value.setArrayType(element);
@@ -225,8 +230,8 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             }
             const ConstructorWord* word = constructorWord(peek(1).text);
             if (!word || peekKind(2) != KsaTokenKind::ParenList) return false;
-            statement.valueToken = advance();
-            statement.listToken = advance();
+            take(statement.valueToken);
+            take(statement.listToken);
             // The numbers inside the parentheses; a constructor reads at most 16.
             const String& list = statement.listToken.text;
             const char* first = list.buf();
@@ -271,9 +276,9 @@ bool KsaParser::parseBufferLiteral(KsaStatement& statement) {
         return false;
     const DataType type = untyped ? DataType::Null : bufferElementType(peek(1).text);
     if (type == DataType::Null && !untyped) return false;
-    statement.valueToken = advance();
-    statement.countToken = advance();
-    statement.elementsToken = advance();
+    take(statement.valueToken);
+    take(statement.countToken);
+    take(statement.elementsToken);
     const String& word = statement.valueToken.text;
 
     uint64_t count = 0;
@@ -311,7 +316,7 @@ bool KsaParser::parseBufferLiteral(KsaStatement& statement) {
 
 bool KsaParser::parseReference(KsaStatement& statement) {
     if (peekKind(1) != KsaTokenKind::Identifier && peekKind(1) != KsaTokenKind::Null) return false;
-    statement.valueToken = advance();
+    take(statement.valueToken);
     statement.referenceToken = statement.valueToken;
     statement.isReference = true;
     return true;
@@ -339,21 +344,24 @@ String KsaParser::valueDescription(const KsaStatement& statement) const {
 // ---- Walking the path and storing ----
 
 void KsaParser::store(KsaStatement& statement) {
-    String pathText;
-    for (const KsaToken& token : statement.pathTokens) pathText = pathText + token.text;
-
     const KsaToken& first = statement.pathTokens.front();
     INode* nodeHandle = nullptr;
+    // The path as written, after the "with" node's name when it starts with a dot: for messages.
+    const auto pathText = [&statement, &nodeHandle, &first]() {
+        std::string text;
+        if (first.kind != KsaTokenKind::Identifier && nodeHandle) text = nodeHandle->name().buf();
+        for (const KsaToken& token : statement.pathTokens) text.append(token.text.buf(), token.text.len());
+        return String(text.data(), text.size());
+    };
     if (first.kind == KsaTokenKind::Identifier) {
         nodeHandle = m_scene->findNode(first.text);
-        if (!nodeHandle) raise("PARSE ERROR", String::format("node '%s' not found ", pathText.buf()));
+        if (!nodeHandle) raise("PARSE ERROR", String::format("node '%s' not found ", pathText().buf()));
     } else {
         nodeHandle = m_withNode;
-        if (!nodeHandle) raise("PARSE ERROR", String::format("'with' node not set (input: %s)", pathText.buf()));
-        pathText = nodeHandle->name() + pathText;
+        if (!nodeHandle) raise("PARSE ERROR", String::format("'with' node not set (input: %s)", pathText().buf()));
     }
     Node* node = Node::fromInterface(nodeHandle);
-    if (!node) raise("PARSE ERROR", String::format("input '%s' not found.", pathText.buf()));
+    if (!node) raise("PARSE ERROR", String::format("input '%s' not found.", pathText().buf()));
 
     // The names and indices after the node, dots dropped.
     std::vector<const KsaToken*> elements;
@@ -430,7 +438,7 @@ void KsaParser::store(KsaStatement& statement) {
                                                                         : container->createInput(element->text, expected));
             }
         }
-        if (!found) raise("PARSE ERROR", String::format("input '%s' not found.", pathText.buf()));
+        if (!found) raise("PARSE ERROR", String::format("input '%s' not found.", pathText().buf()));
 
         if (!last && !isNew && found->type() != AttrType::Null) {
             if (found->type() == AttrType::Buffer) {
@@ -450,7 +458,7 @@ void KsaParser::store(KsaStatement& statement) {
         target = found;
         targetIsNew = isNew;
     }
-    if (!target) raise("PARSE ERROR", String::format("input '%s' not found.", pathText.buf()));
+    if (!target) raise("PARSE ERROR", String::format("input '%s' not found.", pathText().buf()));
 
     if (quotedName && target->type() == AttrType::Node) {
         statement.isReference = true;
@@ -458,10 +466,11 @@ void KsaParser::store(KsaStatement& statement) {
                                             statement.valueToken.line, statement.valueToken.column, String()};
     }
     if (statement.isConnection) {
-        String source;
-        for (const KsaToken& token : statement.sourceTokens) source = source + token.text;
-        const bool null = source.trim(true, true).toLower(true) == "null";
-        return addPending(true, target, std::move(source), null);
+        // A source path holds a dot: only the null word reads as "null".
+        const bool null = statement.sourceTokens.size() == 1 && statement.sourceTokens[0].kind == KsaTokenKind::Null;
+        std::string source;
+        for (const KsaToken& token : statement.sourceTokens) source.append(token.text.buf(), token.text.len());
+        return addPending(true, target, String(source.data(), source.size()), null);
     }
     if (statement.isReference) {
         const KsaToken& token = statement.referenceToken;

@@ -212,38 +212,28 @@ FileLexer::FileLexer(File file) : m_file(std::move(file)) {
     peek = fetch();
 }
 
-uint8_t FileLexer::fetch() {
-    if (m_at == m_filled) {
-        const uint64_t at = m_file.pos();
-        const uint64_t left = m_size > at ? m_size - at : 0;
-        if (left == 0) return kEnd;
-        m_block.resize(std::min(left, kFileBlock), false, 0);
-        if (!m_file.read(m_block, Compression::None)) return kEnd;
-        m_at = 0;
-        m_filled = m_block.size;
-    }
-    return m_block[m_at++];
+bool FileLexer::refill() {
+    const uint64_t at = m_file.pos();
+    const uint64_t left = m_size > at ? m_size - at : 0;
+    if (left == 0) return false;
+    m_block.resize(std::min(left, kFileBlock), false, 0);
+    if (!m_file.read(m_block, Compression::None)) return false;
+    m_at = m_block.data;
+    m_end = m_block.data + m_block.size;
+    return m_at != m_end;
 }
 
 uint64_t FileLexer::pos() const { return m_start + uint64_t(count); }
 
-uint8_t FileLexer::next() {
-    advancePosition();
-    peek = cur == kEnd ? kEnd : fetch();
-    return cur;
-}
+StringLexer::StringLexer(String text) : m_text(std::move(text)) { peek = fetch(); }
 
-StringLexer::StringLexer(String text) : m_text(std::move(text)) {
+bool StringLexer::refill() {
+    if (m_handed) return false;
+    m_handed = true;
     // The empty text gives its terminating NUL, which is a blank.
-    peek = uint8_t(m_text.buf()[0]);
-    if (m_text.isEmpty()) peek = 0;
-}
-
-uint8_t StringLexer::next() {
-    advancePosition();
-    const uint64_t i = uint64_t(count);
-    peek = i < m_text.len() ? uint8_t(m_text.buf()[i]) : kEnd;
-    return cur;
+    m_at = reinterpret_cast<const uint8_t*>(m_text.buf());
+    m_end = m_at + (m_text.isEmpty() ? 1 : m_text.len());
+    return true;
 }
 
 }  // namespace zr::kesto_sdk::impl

@@ -28,7 +28,11 @@ public:
     /// The total size of the source, for progress; 0 when unknown.
     virtual uint64_t size() const { return 0; }
     /// Consumes `peek` and returns it (the new `cur`).
-    virtual uint8_t next() = 0;
+    uint8_t next() {
+        advancePosition();
+        peek = cur == kEnd ? kEnd : fetch();
+        return cur;
+    }
 
     /// The next token; problems become tokens of kind End or Error whose text is the message.
     KsaToken nextToken();
@@ -41,7 +45,20 @@ public:
     int32_t column = 0;
 
 protected:
-    /// The position update shared by every source: the part of next() before the new peek.
+    /// Hands the lexer the next bytes of the source: sets [m_at, m_end) to them; false at the
+    /// end of the source or when it cannot be read.
+    virtual bool refill() = 0;
+    /// The next byte of the source; kEnd at its end.
+    uint8_t fetch() {
+        if (m_at == m_end && !refill()) return kEnd;
+        return *m_at++;
+    }
+
+    // The bytes of the source at hand, not yet fetched.
+    const uint8_t* m_at = nullptr;
+    const uint8_t* m_end = nullptr;
+
+private:
     void advancePosition() {
         // Saturating, so that a file of billions of lines stays defined behaviour.
         if (cur == '\n') {
@@ -77,27 +94,26 @@ public:
     explicit FileLexer(File file);
     uint64_t pos() const override;
     uint64_t size() const override { return m_size; }
-    uint8_t next() override;
 
 private:
-    uint8_t fetch();
+    bool refill() override;
 
     File m_file;
     uint64_t m_size = 0;
     uint64_t m_start = 0;
     ds::Vector<unsigned char> m_block;
-    uint64_t m_at = 0;
-    uint64_t m_filled = 0;
 };
 
 /// Reads a String; `count` is also the index of `peek` in the text.
 class ZR_API StringLexer final : public Lexer {
 public:
     explicit StringLexer(String text);
-    uint8_t next() override;
 
 private:
+    bool refill() override;
+
     String m_text;
+    bool m_handed = false;
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -31,6 +31,24 @@ constexpr uint64_t kProgressBytes = 20000000;
 
 bool parseDecimal(const String& text, uint64_t& value) { return String::parse(text, value, String::Dec); }
 
+/// Splits a connection's source "node.output" at its dots, empty pieces skipped; false unless
+/// exactly two pieces remain.
+bool splitOutputPath(const String& source, String& node, String& output) {
+    const char* text = source.buf();
+    const uint64_t len = source.len();
+    int pieces = 0;
+    for (uint64_t i = 0; i < len;) {
+        uint64_t end = i;
+        while (end < len && text[end] != '.') ++end;
+        if (end > i) {
+            if (++pieces > 2) return false;
+            (pieces == 1 ? node : output) = String(text + i, end - i);
+        }
+        i = end + 1;
+    }
+    return pieces == 2;
+}
+
 }  // namespace
 
 // ---- Entry points ----
@@ -62,18 +80,24 @@ bool KsaParser::parseFile(Scene* scene, File file, SceneProgress* progress) {
 // ---- Token stream ----
 
 const KsaToken& KsaParser::advance() {
-    m_current = std::move(m_ring[m_head]);  // the slot takes the next token below
+    m_current.takeFrom(m_ring[m_head]);  // the slot takes the next token below
     KsaToken token = m_lexer->nextToken();
     if (token.kind == KsaTokenKind::Error) throw KsaParseError{token.text};
-    m_ring[m_head] = std::move(token);
+    m_ring[m_head].takeFrom(token);
     m_head = (m_head + 1) % 3;
     ++m_tokensRead;
     return m_current;
 }
 
+void KsaParser::take(KsaToken& out) {
+    advance();
+    // The current token keeps its kind and place for messages; its texts go to `out`.
+    out.takeFrom(m_current);
+}
+
 bool KsaParser::accept(KsaTokenKind kind, KsaToken& out) {
     if (peekKind(1) != kind) return false;
-    out = advance();
+    take(out);
     return true;
 }
 
@@ -95,13 +119,18 @@ bool KsaParser::isName(int offset) const {
     }
 }
 
-KsaToken KsaParser::takeName() {
-    KsaToken token = advance();
-    if (token.kind != KsaTokenKind::Identifier) {
-        token.kind = KsaTokenKind::Identifier;
-        token.text = token.word;
+void KsaParser::takeName(KsaToken& out) {
+    take(out);
+    if (out.kind != KsaTokenKind::Identifier) {
+        out.kind = KsaTokenKind::Identifier;
+        out.text = out.word;
     }
-    return token;
+}
+
+String KsaParser::takeName() {
+    KsaToken name;
+    takeName(name);
+    return name.text;
 }
 
 void KsaParser::expect(KsaTokenKind kind, const char* expected) {
@@ -218,7 +247,7 @@ bool KsaParser::isKeywordStatement(const char* keyword) const {
 bool KsaParser::parseRemove() {
     if (!isKeywordStatement("remove")) return false;
     advance();
-    const String name = takeName().text;
+    const String name = takeName();
     advance();
     if (INode* node = m_scene->findNode(name)) {
         // Nothing of the read may reach the node once it has gone.
@@ -232,7 +261,7 @@ bool KsaParser::parseRemove() {
 bool KsaParser::parseDefine() {
     if (!isKeywordStatement("define")) return false;
     advance();
-    const String name = takeName().text;
+    const String name = takeName();
     advance();
     INode* node = m_scene->findNode(name);
     if (!node) node = m_scene->defineNode(name);
@@ -245,7 +274,7 @@ bool KsaParser::parseDeclaration() {
     const KsaTokenKind end = peekKind(3);
     if (end != KsaTokenKind::Semicolon && end != KsaTokenKind::Colon) return false;
     const String type = advance().text;
-    const String name = takeName().text;
+    const String name = takeName();
     advance();
     INode* node = m_scene->findNode(name);
     if (!node) node = m_scene->createNode(type, name, String());
@@ -256,7 +285,7 @@ bool KsaParser::parseDeclaration() {
 bool KsaParser::parseWith() {
     if (!isKeywordStatement("with")) return false;
     advance();
-    const String name = takeName().text;
+    const String name = takeName();
     advance();
     m_withNode = m_scene->findNode(name);
     if (!m_withNode) {
@@ -314,12 +343,12 @@ void KsaParser::resolveConnections() {
         if (entry.null) {
             input->disconnect();
         } else {
-            const StringVector pieces = source.split('.', true);
-            if (pieces.size() != 2) {
+            String nodeName, outputName;
+            if (!splitOutputPath(source, nodeName, outputName)) {
                 logWarning("Invalid output: %s.", source.buf());
-            } else if (INode* node = m_scene->findNode(pieces[0]); !node) {
-                logWarning("Cannot connect nonexistent node %s to %s.", pieces[0].buf(), input->path().buf());
-            } else if (interfaces::IOutput* output = node->output(pieces[1]); !output) {
+            } else if (INode* node = m_scene->findNode(nodeName); !node) {
+                logWarning("Cannot connect nonexistent node %s to %s.", nodeName.buf(), input->path().buf());
+            } else if (interfaces::IOutput* output = node->output(outputName); !output) {
                 logWarning("Cannot connect nonexistent output %s to %s.", source.buf(), input->path().buf());
             } else {
                 input->connect(output);

@@ -79,13 +79,17 @@ private:
     const KsaToken& peek(int offset) const { return m_ring[(m_head + offset - 1) % 3]; }
     /// Consumes the next token; the answer stays valid until the next call.
     const KsaToken& advance();
+    /// Consumes the next token into `out`.
+    void take(KsaToken& out);
     bool accept(KsaTokenKind kind, KsaToken& out);
     bool accept(KsaTokenKind kind);
     /// Whether the token at `offset` can be a name: an identifier, or a word of true, false or
     /// null (a node or input may be named so).
     bool isName(int offset) const;
-    /// Consumes a name token, as an identifier with the name as written.
-    KsaToken takeName();
+    /// Consumes a name token into `out`, as an identifier with the name as written.
+    void takeName(KsaToken& out);
+    /// Consumes a name token; the name as written.
+    String takeName();
     /// Consumes a token of `kind`, or raises BAD TOKEN naming `expected`.
     void expect(KsaTokenKind kind, const char* expected);
 

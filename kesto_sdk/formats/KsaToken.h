@@ -51,6 +51,16 @@ struct KsaToken {
     int32_t column = 0;
     /// For true, false and null: the word as written, for where it stands as a name.
     String word = emptyTokenText();
+
+    /// Becomes `other`, which gets this token's texts: the texts change hands without being
+    /// counted (a moved String is a copy).
+    void takeFrom(KsaToken& other) {
+        kind = other.kind;
+        line = other.line;
+        column = other.column;
+        text.swap(other.text);
+        word.swap(other.word);
+    }
 };
 
 }  // namespace zr::kesto_sdk::impl

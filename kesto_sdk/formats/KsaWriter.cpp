@@ -1,7 +1,7 @@
 #include "kesto_sdk/formats/KsaWriter.h"
 
-#include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,70 +43,20 @@ struct LineRules {
     bool adHoc = false;
 };
 
-bool isContainer(const Input* input) { return input->isArray(AttrType::Null) || input->isObject(); }
-
-template <class T>
-T defaultOf(const Input* input) {
-    T value{};
-    input->getDefault(value);
-    return value;
+// The type checks of the walk read the value itself: it runs over every input of the scene.
+bool isContainer(const Input* input) {
+    const AttrType type = input->valueRef().type();
+    return type == AttrType::Array || type == AttrType::Object;
 }
 
-bool bitsDiffer(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) != 0; }
-
-// Vectors and matrices differ from their default when a component is 1e-12 or more away; a
-// non-finite component differs when its bits do.
-bool componentsDiffer(const double* value, const double* reference, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (std::isfinite(value[i]) && std::isfinite(reference[i])) {
-            if (std::fabs(value[i] - reference[i]) >= 1e-12) return true;
-        } else if (bitsDiffer(value[i], reference[i])) {
-            return true;
-        }
-    }
-    return false;
-}
-
-template <class M>
-bool mathDiffers(const Input* input) {
-    const M reference = defaultOf<M>(input);
-    return componentsDiffer(input->valueRef().components(), math::components(reference), M::kComponents);
-}
-
-/// Whether the stored value differs from the input's default (a missing default counts as the
-/// type's neutral value).
-bool differsFromDefault(const Input* input) {
+bool isArrayOf(const Input* input, AttrType element) {
     const AttrValue& value = input->valueRef();
-    switch (value.type()) {
-        case AttrType::Bool: return value.boolValue() != defaultOf<bool>(input);
-        case AttrType::Int: return value.intValue() != defaultOf<int64_t>(input);
-        case AttrType::UInt: return value.uintValue() != defaultOf<uint64_t>(input);
-        // Exactly: -0 and NaN are values too.
-        case AttrType::Real: return bitsDiffer(value.realValue(), defaultOf<double>(input));
-        case AttrType::Vec2: return mathDiffers<math::Vec2>(input);
-        case AttrType::Vec3: return mathDiffers<math::Vec3>(input);
-        case AttrType::Vec4: return mathDiffers<math::Vec4>(input);
-        case AttrType::Pos2: return mathDiffers<math::Pos2>(input);
-        case AttrType::Pos3: return mathDiffers<math::Pos3>(input);
-        case AttrType::Quat: return mathDiffers<math::Quat>(input);
-        case AttrType::Rgba: return mathDiffers<math::Rgba>(input);
-        case AttrType::Mat3: return mathDiffers<math::Mat3>(input);
-        case AttrType::Mat4: return mathDiffers<math::Mat4>(input);
-        case AttrType::String: {
-            // The texts as Strings would compare, without making them.
-            const char* text = value.text();
-            if (const AttrValue* reference = input->describedDefault()) return std::strcmp(text, reference->text()) != 0;
-            const String reference = defaultOf<String>(input);
-            const uint64_t len = std::strlen(text);
-            return len != reference.len() || std::memcmp(text, reference.buf(), len) != 0;
-        }
-        case AttrType::Node:
-            return storedReference(value.node()) != nullptr;
-        case AttrType::Buffer: return value.buffer().count > 0;
-        case AttrType::Array:
-        case AttrType::Object: return true;
-        default: return false;
-    }
+    return value.type() == AttrType::Array && (element == AttrType::Null || value.arrayType() == element);
+}
+
+bool isNodeArrayElement(const Input* input) {
+    const Input* parent = input->parentImpl();
+    return parent && isArrayOf(parent, AttrType::Node);
 }
 
 /// Whether `name` is `word` (lower case) in any ASCII case.
@@ -119,8 +69,8 @@ bool isWord(const char* name, uint64_t len, const char* word) {
 /// Appends how a value names `node`: its name, or "null" for none; a name that would read as a
 /// keyword (or as no name at all) goes in quotes, which the reader takes as a name where nodes
 /// are held.
-void appendReference(StringIO& out, const INode* node) {
-    node = storedReference(node);
+void appendReference(StringIO& out, const INode* node, SkippedTypes& skipped) {
+    node = skipped.stored(node);
     if (!node) {
         out.append("null", 4);
         return;
@@ -153,7 +103,7 @@ DataType defaultBufferType(const Input* input) {
 /// one on every input of the scene).
 class InputLines {
 public:
-    explicit InputLines(StringIO& out) : m_out(out) {}
+    InputLines(StringIO& out, SkippedTypes& skipped) : m_out(out), m_skipped(skipped) {}
 
     /// Starts the inputs of the node named `name` (its id): their paths begin with it.
     void startNode(const String& name) {
@@ -203,14 +153,19 @@ private:
     /// The column padded to `width` as "%-*s" pads it, then `op`: the start of a line whose text
     /// the caller appends.
     void startLine(uint64_t width, const char* op, uint64_t opLen) {
-        static constexpr char kBlanks[] = "                                ";
         const std::string& name = column();
-        m_out.append(name.data(), name.size());
-        for (uint64_t pad = name.size() < width ? width - name.size() : 0; pad > 0;) {
-            const uint64_t n = pad < sizeof kBlanks - 1 ? pad : sizeof kBlanks - 1;
-            m_out.append(kBlanks, n);
-            pad -= n;
+        const uint64_t pad = name.size() < width ? width - name.size() : 0;
+        // Made whole and handed over in one piece: most lines are short.
+        char head[128];
+        if (name.size() + pad + opLen <= sizeof head) {
+            std::memcpy(head, name.data(), name.size());
+            std::memset(head + name.size(), ' ', pad);
+            std::memcpy(head + name.size() + pad, op, opLen);
+            m_out.append(head, name.size() + pad + opLen);
+            return;
         }
+        m_out.append(name.data(), name.size());
+        for (uint64_t i = 0; i < pad; ++i) m_out << ' ';
         m_out.append(op, opLen);
     }
     void startAssignment() { startLine(26, " = ", 3); }
@@ -233,18 +188,18 @@ private:
         const bool valueWritten = writeValue(input, rules);
         const bool connected = writeConnection(input, rules);
         // An untyped input of its own exists only through a line: "|= null" makes it again.
-        if (!valueWritten && !connected && rules.adHoc && input->type() == AttrType::Null) putConnection("null");
+        if (!valueWritten && !connected && rules.adHoc && input->valueRef().type() == AttrType::Null) putConnection("null");
     }
 
     static String emptyLiteral(const Input* input) {
-        if (input->isObject()) return String("{}");
+        if (input->valueRef().type() == AttrType::Object) return String("{}");
         const AttrType element = input->arrayType();
         return element == AttrType::Null ? String("[]") : String(attrTypeName(element)).toLower(true) + "[]";
     }
 
     void writeContainer(const Input* input, LineRules rules, const Input* described) {
         const uint64_t count = input->inputCount();
-        const bool array = input->isArray(AttrType::Null);
+        const bool array = isArrayOf(input, AttrType::Null);
         // An empty container of its own, an empty element of an array, or an array emptied of
         // the elements its node type gives it, is made by its literal; an array's literal names
         // its element type.
@@ -256,22 +211,22 @@ private:
         }
         // Appended elements of a node array of its own take their type from the array: a null
         // reference carries none, so the array is made typed first.
-        if (rules.adHoc && input->isArray(AttrType::Node)) putAssignment(emptyLiteral(input).buf());
+        if (rules.adHoc && isArrayOf(input, AttrType::Node)) putAssignment(emptyLiteral(input).buf());
         if (holdsTypedElementsUntyped(input)) putAssignment("null[]");  // see UntypedArrays.h
         // Elements read back as copies of element 0 as it stands then: when one lacks what
         // element 0 holds, the last element comes first, so that every element is made before
         // element 0 gains anything.
-        if (input->isObjectArray() && count > 1 && !elementsFollowFirst(input)) {
+        if (isArrayOf(input, AttrType::Object) && count > 1 && !elementsFollowFirst(input)) {
             enter(input->child(count - 1), true);
             putAssignment("{}");
             leave();
         }
-        if (!rules.writeDefaults && input->isObjectArray() && count > 1) {
+        if (!rules.writeDefaults && isArrayOf(input, AttrType::Object) && count > 1) {
             rules.writeDefaults = true;
             rules.nullConnections = false;
         }
         // Elements at their default are written too: left out, the array would come back shorter.
-        if (!rules.writeDefaults && array && !input->isArray(AttrType::Node) && !input->isObjectArray()) {
+        if (!rules.writeDefaults && array && !isArrayOf(input, AttrType::Node) && !isArrayOf(input, AttrType::Object)) {
             rules.writeDefaults = true;
             rules.nullConnections = false;
         }
@@ -297,8 +252,8 @@ private:
 
     /// True when a line was written.
     bool writeValue(const Input* input, const LineRules& rules) {
-        if (input->type() == AttrType::Null) return false;
-        if (input->isArrayElement(AttrType::Node)) {
+        if (input->valueRef().type() == AttrType::Null) return false;
+        if (isNodeArrayElement(input)) {
             // Elements of node arrays are appended in order on reload, so an empty one is written
             // too: leaving it out would move every element after it.
             const size_t open = column().rfind('[');
@@ -307,15 +262,15 @@ private:
             startAssignment();
             // The element's own name is made again when a line needs it.
             m_column.resize(m_trail[--m_made].mark);
-            appendReference(m_out, input->valueRef().node());
+            appendReference(m_out, input->valueRef().node(), m_skipped);
             endLine();
             return true;
         }
-        if (!rules.writeDefaults && !differsFromDefault(input)) return false;
-        if (input->type() == AttrType::Buffer) return writeBuffer(input, rules);
+        if (!rules.writeDefaults && !differsFromDefault(input, ComponentMatch::FiniteOrBits, m_skipped)) return false;
+        if (input->valueRef().type() == AttrType::Buffer) return writeBuffer(input, rules);
         startAssignment();
-        if (input->type() == AttrType::Node) {
-            appendReference(m_out, input->valueRef().node());
+        if (input->valueRef().type() == AttrType::Node) {
+            appendReference(m_out, input->valueRef().node(), m_skipped);
         } else {
             input->valueRef().appendLiteral(m_out);
         }
@@ -355,7 +310,7 @@ private:
     bool writeConnection(const Input* input, const LineRules& rules) {
         const Output* output = input->outputImpl();
         const INode* source = output ? output->node() : nullptr;
-        if (source && !isSkippedNode(*static_cast<const Node*>(source))) {
+        if (source && !m_skipped.skips(*source)) {
             putConnection(output->path().buf());
             return true;
         }
@@ -365,6 +320,7 @@ private:
     }
 
     StringIO& m_out;
+    SkippedTypes& m_skipped;
     std::vector<Step> m_trail;
     /// How many steps of the trail the column holds.
     uint64_t m_made = 0;
@@ -382,13 +338,28 @@ const Node* libraryPrototype(interfaces::IScene* scene, const String& type) {
 /// The node blocks of one write.
 class NodeBlocks {
 public:
-    NodeBlocks(StringIO& out, bool writeDefaults) : m_out(out), m_lines(out), m_writeDefaults(writeDefaults) {}
+    NodeBlocks(StringIO& out, bool writeDefaults) : m_out(out), m_lines(out, m_skipped), m_writeDefaults(writeDefaults) {}
+
+    /// True when `node` is of a type no file holds.
+    bool skips(const Node& node) { return m_skipped.skips(node); }
 
     void write(const Node* node) {
         const String type = node->type();
         const String name = node->name();
-        m_out.append(type.buf(), std::strlen(type.buf())) << ' ';
-        m_out.append(name.buf(), std::strlen(name.buf())).append(":\n", 2);
+        // "type name:" and its line break, in one piece when short.
+        const uint64_t typeLen = std::strlen(type.buf());
+        const uint64_t nameLen = std::strlen(name.buf());
+        char head[128];
+        if (typeLen + nameLen + 3 <= sizeof head) {
+            std::memcpy(head, type.buf(), typeLen);
+            head[typeLen] = ' ';
+            std::memcpy(head + typeLen + 1, name.buf(), nameLen);
+            std::memcpy(head + typeLen + 1 + nameLen, ":\n", 2);
+            m_out.append(head, typeLen + nameLen + 3);
+        } else {
+            m_out.append(type.buf(), typeLen) << ' ';
+            m_out.append(name.buf(), nameLen).append(":\n", 2);
+        }
         const uint64_t start = m_out.len();
         m_described.startNode(prototypeOf(node, type));
         m_lines.startNode(name);
@@ -425,6 +396,7 @@ private:
     };
 
     StringIO& m_out;
+    SkippedTypes m_skipped;
     InputLines m_lines;
     bool m_writeDefaults;
     DescribedInputs m_described;
@@ -436,6 +408,60 @@ void writeHeader(StringIO& out) {
               ::zr::sys::Time::strftime("%FT%T%z", true).buf());
 }
 
+// The nodes of a scene, their inputs and what the inputs hold lie apart in memory, and the
+// lines of most inputs are made in a few steps: waiting for each in turn would take most of the
+// write. So the walk asks for them ahead, a level of the input tree per node written: a node's
+// inputs when it is a few nodes ahead, then what those hold, loaded by the next node, and so on.
+class ReadAhead {
+    static void fetch(const void* p) { __builtin_prefetch(p, 0, 2); }
+
+public:
+    /// How many nodes ahead of the one written a node's inputs are asked for: enough for the
+    /// levels of the usual input trees (array, element, member, matrix).
+    static constexpr size_t kNodes = 6;
+
+    void add(const Node* node) {
+        for (uint64_t i = 0; i < node->inputCount(); ++i)
+            if (const Input* input = node->inputAt(i)) fetchInput(input);
+    }
+
+    /// Takes the next level of everything asked for a node ago.
+    void step() {
+        m_now.swap(m_next);
+        m_next.clear();
+        for (const Entry& entry : m_now) entry.children ? fetchChildren(entry.input) : fetchHeld(entry.input);
+    }
+
+private:
+    struct Entry {
+        const Input* input;
+        bool children;
+    };
+
+    void fetchInput(const Input* input) {
+        fetch(input);
+        fetch(&input->valueRef());
+        fetch(reinterpret_cast<const char*>(&input->valueRef()) + sizeof(AttrValue) - 1);
+        m_next.push_back(Entry{input, false});
+    }
+    void fetchHeld(const Input* input) {
+        const AttrValue& value = input->valueRef();
+        if (value.type() == AttrType::Mat3 || value.type() == AttrType::Mat4) {
+            fetch(value.components());
+        } else if (const AttrValue::List list = value.list(); list.count > 0) {
+            fetch(list.items);
+            m_next.push_back(Entry{input, true});
+        }
+    }
+    void fetchChildren(const Input* input) {
+        for (uint64_t i = 0; i < input->inputCount(); ++i)
+            if (const Input* child = input->child(i)) fetchInput(child);
+    }
+
+    std::vector<Entry> m_now;
+    std::vector<Entry> m_next;
+};
+
 /// Writes the scene's blocks through `flush`, which receives the text in pieces and answers
 /// false when a piece could not be stored.
 template <class Flush>
@@ -444,10 +470,26 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     bool ok = true;
     NodeBlocks blocks(out, writeDefaults);
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
-    for (INode* each = nodes ? nodes->first() : nullptr; each; each = nodes->next()) {
-        const Node* node = Node::fromInterface(each);
-        if (!node || isSkippedNode(*node)) continue;
-        blocks.write(node);
+    // The node being written and those after it whose inputs have been asked for.
+    ReadAhead readAhead;
+    std::deque<const Node*> window;
+    const auto take = [nodes, &blocks, &window, &readAhead](bool first) {
+        for (INode* each = first ? nodes->first() : nodes->next(); each; each = nodes->next()) {
+            const Node* node = Node::fromInterface(each);
+            if (!node || blocks.skips(*node)) continue;
+            window.push_back(node);
+            readAhead.add(node);
+            return true;
+        }
+        return false;
+    };
+    bool more = nodes && take(true);
+    while (more && window.size() < ReadAhead::kNodes) more = take(false);
+    while (!window.empty()) {
+        if (more) more = take(false);
+        readAhead.step();
+        blocks.write(window.front());
+        window.pop_front();
         if (out.len() >= kFileChunk) ok = flush(out) && ok;
     }
     if (nodes) nodes->decRef();
@@ -503,7 +545,7 @@ bool nodeToKsa(const INode* node, StringIO& io, bool writeDefaults, bool withDep
     interfaces::INodeIterator* dependencies = own->dependencies(true, false);
     for (INode* each = dependencies ? dependencies->first() : nullptr; each; each = dependencies->next()) {
         const Node* dependency = Node::fromInterface(each);
-        if (dependency && !isSkippedNode(*dependency)) blocks.write(dependency);
+        if (dependency && !blocks.skips(*dependency)) blocks.write(dependency);
     }
     if (dependencies) dependencies->decRef();
     return true;

@@ -1,12 +1,12 @@
 #include "kesto_sdk/formats/KsxWriter.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/Iterators.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/formats/DescribedInputs.h"
 #include "kesto_sdk/formats/KsxFormat.h"
 #include "kesto_sdk/formats/KsxRecords.h"
@@ -18,94 +18,6 @@
 namespace zr::kesto_sdk::impl {
 
 namespace {
-
-/// Components of the math value types (Vec2 ... Mat4); 0 for the others.
-int componentCount(AttrType type) {
-    switch (type) {
-        case AttrType::Vec2:
-        case AttrType::Pos2: return 2;
-        case AttrType::Vec3:
-        case AttrType::Pos3: return 3;
-        case AttrType::Vec4:
-        case AttrType::Quat:
-        case AttrType::Rgba: return 4;
-        case AttrType::Mat3: return 9;
-        case AttrType::Mat4: return 16;
-        default: return 0;
-    }
-}
-
-/// True when some component differs from the default's by 1e-12 or more (a NaN differs from
-/// everything but a NaN, so it is never taken for the default).
-template <class M>
-bool mathDiffers(const Input* input, const M& value) {
-    M fallback{};
-    input->getDefault(fallback);
-    const double* a = math::components(value);
-    const double* b = math::components(fallback);
-    for (int i = 0; i < M::kComponents; ++i) {
-        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
-        if (!(std::fabs(a[i] - b[i]) < 1e-12)) return true;
-    }
-    return false;
-}
-
-/// True when the input's value is to be written although the caller did not force it.
-bool ksxDiffersFromDefault(const Input* input) {
-    const AttrValue& value = input->valueRef();
-    switch (value.type()) {
-        case AttrType::Bool: {
-            bool fallback = false;
-            input->getDefault(fallback);
-            return value.boolValue() != fallback;
-        }
-        case AttrType::Int: {
-            int64_t fallback = 0;
-            input->getDefault(fallback);
-            return value.intValue() != fallback;
-        }
-        case AttrType::UInt: {
-            uint64_t fallback = 0;
-            input->getDefault(fallback);
-            return value.uintValue() != fallback;
-        }
-        case AttrType::Real: {
-            double fallback = 0;
-            input->getDefault(fallback);
-            // By bits, as the text writer compares: -0 on a default of 0 is written.
-            const double real = value.realValue();
-            return std::memcmp(&real, &fallback, sizeof real) != 0;
-        }
-#define ZR_KSX_MATH_DIFFERS(Name)                                                \
-    case AttrType::Name: {                                                       \
-        math::Name v;                                                            \
-        std::copy(value.components(), value.components() + math::Name::kComponents,    \
-                  math::components(v));                                          \
-        return mathDiffers(input, v);                                            \
-    }
-            ZR_KSX_MATH_DIFFERS(Vec2)
-            ZR_KSX_MATH_DIFFERS(Vec3)
-            ZR_KSX_MATH_DIFFERS(Vec4)
-            ZR_KSX_MATH_DIFFERS(Pos2)
-            ZR_KSX_MATH_DIFFERS(Pos3)
-            ZR_KSX_MATH_DIFFERS(Quat)
-            ZR_KSX_MATH_DIFFERS(Rgba)
-            ZR_KSX_MATH_DIFFERS(Mat3)
-            ZR_KSX_MATH_DIFFERS(Mat4)
-#undef ZR_KSX_MATH_DIFFERS
-        case AttrType::String: {
-            String fallback;
-            input->getDefault(fallback);
-            return std::strcmp(value.text(), fallback.buf()) != 0;
-        }
-        case AttrType::Node:
-            return storedReference(value.node()) != nullptr;
-        case AttrType::Buffer: return value.buffer().count > 0;
-        case AttrType::Array:
-        case AttrType::Object: return true;
-        default: return false;
-    }
-}
 
 void logValueFailure(File& file, const String& label) {
     logError("Failed to write value for %s (offset: %llu, error: %s).", label.buf(), (unsigned long long)file.pos(),
@@ -199,7 +111,8 @@ bool writeInputs(File& file, Input* input, bool force, const Input* defined) {
     // Arrays are stored whole: every element is written, a null node reference included (as
     // the empty name), so that the array reads back with its length and order. An input that
     // the definition does not have is written whatever its value: nothing else makes it.
-    const bool write = force || element || !defined || ksxDiffersFromDefault(input);
+    SkippedTypes skipped;
+    const bool write = force || element || !defined || differsFromDefault(input, ComponentMatch::NansMatch, skipped);
     if (write) {
         if (!KsxAssignRecord(input).write(file)) return false;
         if (type != AttrType::Null && static_cast<uint32_t>(type) <= static_cast<uint32_t>(AttrType::Object)) {

@@ -3,11 +3,9 @@
 // The numbers of a list in scene text ("1 0 0.5", the inside of a constructor or a buffer), read
 // in place: one String per number would cost more than the number itself.
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 
-#include "core/values/String.h"
+#include "core/values/internal/NumberText.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -24,16 +22,9 @@ void forEachPiece(const char* first, const char* last, Visit&& visit) {
     }
 }
 
-/// Reads `n` bytes at `text` as String::parse reads a real: a plain finite number directly, any
-/// other form ("1.5f", "+inf", "nan") through that parser, so both answer alike.
+/// Reads `n` bytes at `text` as String::parse reads a real ("1.5f", "+inf" and "nan" too).
 inline bool parseRealPiece(const char* text, uint64_t n, double& value) {
-    double result = 0.0;
-    const auto [end, ec] = std::from_chars(text, text + n, result);
-    if (ec == std::errc() && end == text + n && std::isfinite(result)) {
-        value = result;
-        return true;
-    }
-    return String::parse(String(text, n), value);
+    return zr::impl::parseRealText(text, text + n, value);
 }
 
 }  // namespace zr::kesto_sdk::impl

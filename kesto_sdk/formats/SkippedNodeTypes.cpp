@@ -27,4 +27,11 @@ const interfaces::INode* storedReference(const interfaces::INode* node) {
     return node && node->isTypeOf(skippedNodeTypes()) ? nullptr : node;
 }
 
+bool SkippedTypes::skips(const interfaces::INode& node) {
+    const String type = node.type();
+    const auto [at, added] = m_byType.try_emplace(type.impl(), false);
+    if (added) at->second = node.isTypeOf(skippedNodeTypes());
+    return at->second;
+}
+
 }  // namespace zr::kesto_sdk::impl

@@ -3,6 +3,8 @@
 // Node types that neither scene writer stores: their nodes are made by the renderer on demand,
 // so a file holds neither them nor connections from their outputs.
 
+#include <unordered_map>
+
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/Types.h"
 
@@ -19,5 +21,18 @@ bool isSkippedNode(const Node& node);
 /// The node as a file refers to it: null for a node of a skipped type, which no file holds (a
 /// name of it would dangle, or name another node once read).
 const interfaces::INode* storedReference(const interfaces::INode* node);
+
+/// isSkippedNode and storedReference for the nodes of one write, asked once per node type (the
+/// nodes must stay alive meanwhile: a type's text is known by its shared body).
+class SkippedTypes {
+public:
+    /// True when the node's type is a skipped type or derives from one.
+    bool skips(const interfaces::INode& node);
+    /// The node as a file refers to it: null for none or a node of a skipped type.
+    const interfaces::INode* stored(const interfaces::INode* node) { return node && !skips(*node) ? node : nullptr; }
+
+private:
+    std::unordered_map<const void*, bool> m_byType;
+};
 
 }  // namespace zr::kesto_sdk::impl

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Api.h"
+
 namespace zr::impl {
 
 /// Room for any fixed-point text of a double: 309 integer digits, sign, '.', 24 decimals.
@@ -23,6 +25,11 @@ size_t fixedText(double x, int precision, char* out);
 size_t exactRealText(double x, int precision, char* out);
 /// The same for a float: the text reads back (rounded to float) to exactly `x`.
 size_t exactRealText(float x, int precision, char* out);
+
+/// Reads [first, last) as String::parse reads a real: the whole text one number, "+" and a
+/// single trailing 'f' after a decimal one allowed, out-of-range texts as strtod gives them.
+/// False (value unchanged) for any other text.
+ZR_API bool parseRealText(const char* first, const char* last, double& value);
 
 /// Room for any decimal text of a 64-bit integer, sign included.
 constexpr size_t kIntegerTextMax = 24;

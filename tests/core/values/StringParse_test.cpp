@@ -11,6 +11,7 @@
 #include "core/values/ForeignLocale.h"
 #include "core/values/MathColor.h"
 #include "core/values/String.h"
+#include "core/values/internal/NumberText.h"
 
 using zr::String;
 
@@ -264,6 +265,23 @@ TEST(StringParse, Reals) {
     EXPECT_TRUE(std::isnan(n) && !std::signbit(n));
     EXPECT_TRUE(String::parse("-nan", n));
     EXPECT_TRUE(std::isnan(n) && std::signbit(n));
+}
+
+// A real read in place answers as String::parse does, and reads nothing past its end.
+TEST(StringParse, RealsInPlaceAnswerAsStrings) {
+    const char* const texts[] = {"0", "-0", "2.002f", "1.5F", "+3", "+-3", "++1", "1e999", "-1e999", "1e-999",
+                                 "+inf", "-nan", "inf", "nan", "infinity", "0x10", "1.f", "1f", ".5", "5.",
+                                 "1.5ff", "", "-", "+", "1 ", " 1", "12.25", "0.1", "4.9406564584124654e-324"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(std::string("text: '") + text + "'");
+        double viaString = 7.0, inPlace = 7.0;
+        const bool stringOk = String::parse(String(text), viaString);
+        // The text followed by digits that are not part of it: only [first, last) is read.
+        const std::string padded = std::string(text) + "99";
+        const bool inPlaceOk = zr::impl::parseRealText(padded.data(), padded.data() + std::strlen(text), inPlace);
+        EXPECT_EQ(inPlaceOk, stringOk);
+        EXPECT_EQ(std::memcmp(&inPlace, &viaString, sizeof(double)), 0) << inPlace << " vs " << viaString;
+    }
 }
 
 TEST(StringParse, Floats) {

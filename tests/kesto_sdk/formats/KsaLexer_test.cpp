@@ -130,6 +130,30 @@ TEST(KsaLexer, FileSourceReadsRawBytesAndStopsAtFF) {
     EXPECT_GT(lexer.pos(), 0u);
 }
 
+// A file is read in blocks: tokens, lists and positions that run across a block's end come out
+// as the same text read whole gives them.
+TEST(KsaLexer, FileBlocksJoinAsTheWholeText) {
+    std::string text;
+    for (int i = 0; text.size() < 200000; ++i)
+        text += "mesh m" + std::to_string(i) + ":\n  .points = vec3f[2]{ " + std::to_string(i) + ".5 0 -1\n 2 3 4 };\n";
+    test::ScratchDir dir;
+    const std::string path = dir.write("blocks.ksa", text);
+    File in;
+    ASSERT_TRUE(in.openReadBinary(String(path.c_str())));
+    FileLexer fromFile(in);
+    const std::vector<Tok> whole = lex(text);
+    const std::vector<Tok> blocks = lex(fromFile);
+    ASSERT_EQ(blocks.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE("token " + std::to_string(i) + ": " + whole[i].text);
+        EXPECT_EQ(blocks[i].kind, whole[i].kind);
+        EXPECT_EQ(blocks[i].text, whole[i].text);
+        EXPECT_EQ(blocks[i].line, whole[i].line);
+        EXPECT_EQ(blocks[i].column, whole[i].column);
+    }
+    EXPECT_EQ(fromFile.pos(), text.size());
+}
+
 TEST(KsaLexer, FileThatCannotBeReadIsEmpty) {
     File closed;
     FileLexer lexer(closed);
