@@ -127,6 +127,9 @@ TEST_F(SceneFilesTest, EachFormReadsBackToTheSameScene) {
 }
 
 TEST_F(SceneFilesTest, LocationFollowsPlainSavesOnly) {
+    // A temporary folder of the test's own: other processes' archives come and go in the shared one.
+    zr::test::ScratchDir temp;
+    env.set("TMP", temp.path());
     buildBall(scene);
     ASSERT_TRUE(scene.write(text(dir / "sub/../a.ksx")) == false);  // no folder "sub"
     EXPECT_EQ(scene.location(), "");
@@ -137,6 +140,7 @@ TEST_F(SceneFilesTest, LocationFollowsPlainSavesOnly) {
     ASSERT_TRUE(scene.write(text(dir / "c.ksa")));
     EXPECT_EQ(scene.location(), text(dir / "c.ksa"));
     // No scene file of the archive is left behind in the temporary folder.
+    ASSERT_EQ(std::filesystem::path(zr::fs::tempDir().buf()), std::filesystem::canonical(temp.path()));
     for (const auto& entry : std::filesystem::directory_iterator(zr::fs::tempDir().buf()))
         EXPECT_EQ(entry.path().filename().string().rfind("kesto-ksz-", 0), std::string::npos) << entry.path();
 }
