@@ -25,7 +25,7 @@ void logValueFailure(File& file, const String& label) {
 }
 
 /// Writes the value bytes of the input's own value after its assign record.
-bool writeValue(File& file, const Input* input) {
+bool writeValue(File& file, const Input* input, SkippedTypes& skipped) {
     const AttrValue& value = input->valueRef();
     const AttrType type = value.type();
     bool ok = true;
@@ -36,7 +36,7 @@ bool writeValue(File& file, const Input* input) {
         case AttrType::Real: ok = file.write(value.realValue()); break;
         case AttrType::String: ok = file.write(value.text()); break;
         case AttrType::Node: {
-            const interfaces::INode* node = storedReference(value.node());
+            const interfaces::INode* node = skipped.stored(value.node());
             ok = file.write(node ? node->id() : String());
             break;
         }
@@ -71,11 +71,11 @@ Input* firstPlainMember(const Input* element) {
     return nullptr;
 }
 
-bool writeConnection(File& file, const Input* input) {
+bool writeConnection(File& file, const Input* input, SkippedTypes& skipped) {
     const Output* output = input->outputImpl();
     if (!output) return true;
     const Node* from = output->nodeImpl();
-    if (!from || isSkippedNode(*from)) return true;
+    if (!from || skipped.skips(*from)) return true;
     return KsxConnectRecord(input).write(file);
 }
 
@@ -89,8 +89,8 @@ const Input* definedChild(const Input* definedParent, const Input* child) {
 }
 
 /// The records of `input`; `defined` is its counterpart in the node's definition (null for an
-/// input that only this node has).
-bool writeInputs(File& file, Input* input, bool force, const Input* defined) {
+/// input that only this node has). `skipped` serves the whole write.
+bool writeInputs(File& file, Input* input, bool force, const Input* defined, SkippedTypes& skipped) {
     if (!input) return true;
     // Elements read back as copies of element 0 as it stands then: when one lacks what element
     // 0 holds, the record of the last element comes first, so that every element is made
@@ -103,7 +103,8 @@ bool writeInputs(File& file, Input* input, bool force, const Input* defined) {
         for (uint64_t i = 0; i < input->inputCount(); ++i)
             if (Input* element = input->child(i))
                 if (Input* member = firstPlainMember(element))
-                    if (!writeInputs(file, member, true, definedChild(definedChild(defined, element), member)))
+                    if (!writeInputs(file, member, true, definedChild(definedChild(defined, element), member),
+                                     skipped))
                         return false;
     }
     const AttrType type = input->type();
@@ -111,7 +112,6 @@ bool writeInputs(File& file, Input* input, bool force, const Input* defined) {
     // Arrays are stored whole: every element is written, a null node reference included (as
     // the empty name), so that the array reads back with its length and order. An input that
     // the definition does not have is written whatever its value: nothing else makes it.
-    SkippedTypes skipped;
     const bool write = force || element || !defined || differsFromDefault(input, ComponentMatch::NansMatch, skipped);
     if (write) {
         if (!KsxAssignRecord(input).write(file)) return false;
@@ -119,14 +119,14 @@ bool writeInputs(File& file, Input* input, bool force, const Input* defined) {
             if (type == AttrType::Array || type == AttrType::Object) {
                 for (uint64_t i = 0; i < input->inputCount(); ++i) {
                     Input* child = input->child(i);
-                    if (child && !writeInputs(file, child, force, definedChild(defined, child))) return false;
+                    if (child && !writeInputs(file, child, force, definedChild(defined, child), skipped)) return false;
                 }
-            } else if (!writeValue(file, input)) {
+            } else if (!writeValue(file, input, skipped)) {
                 return false;
             }
         }
     }
-    return writeConnection(file, input);
+    return writeConnection(file, input, skipped);
 }
 
 /// The node's definition in its scene; null when it has none.
@@ -144,17 +144,18 @@ bool writeKsxInputs(File file, Input* input, bool force) {
     // The same path below the definition (written relative to it).
     const String path = input->path().substring(node ? node->name().len() + 1 : 0);
     const Input* defined = definition ? static_cast<const Input*>(definition->findInput(path)) : nullptr;
-    return writeInputs(file, input, force, defined);
+    SkippedTypes skipped;
+    return writeInputs(file, input, force, defined, skipped);
 }
 
 namespace {
 
-bool writeNode(File& file, Node* node, bool writeDefaults, DescribedInputs& described) {
+bool writeNode(File& file, Node* node, bool writeDefaults, DescribedInputs& described, SkippedTypes& skipped) {
     if (!KsxCreateRecord(node).write(file)) return false;
     described.startNode(definitionOf(node));
     for (uint64_t i = 0; i < node->inputCount(); ++i) {
         Input* input = node->inputAt(i);
-        if (!writeInputs(file, input, writeDefaults, described.find(i, input))) return false;
+        if (!writeInputs(file, input, writeDefaults, described.find(i, input), skipped)) return false;
     }
     return true;
 }
@@ -163,7 +164,8 @@ bool writeNode(File& file, Node* node, bool writeDefaults, DescribedInputs& desc
 
 bool writeKsxNode(File file, Node* node, bool writeDefaults) {
     DescribedInputs described;
-    return writeNode(file, node, writeDefaults, described);
+    SkippedTypes skipped;
+    return writeNode(file, node, writeDefaults, described, skipped);
 }
 
 bool writeKsx(Scene* scene, File file, bool writeDefaults, SceneProgress* progress) {
@@ -182,12 +184,13 @@ bool writeKsx(Scene* scene, File file, bool writeDefaults, SceneProgress* progre
     }
     const uint64_t n = nodes.size;
     DescribedInputs described;
+    SkippedTypes skipped;
     bool ok = true;
     for (uint64_t i = 0; i < n && ok; ++i) {
         if (progress && n >= 10 && i % (n / 10) == 0) progress->onProgress(String(), static_cast<double>(i) / n);
         Node* node = Node::fromInterface(nodes[i]);
-        if (!node || isSkippedNode(*node)) continue;
-        ok = writeNode(file, node, writeDefaults, described);
+        if (!node || skipped.skips(*node)) continue;
+        ok = writeNode(file, node, writeDefaults, described, skipped);
     }
     for (interfaces::INode* node : nodes) node->decRef();
     if (!ok) return false;

@@ -15,18 +15,6 @@ const StringVector& skippedNodeTypes() {
     return types;
 }
 
-bool isSkippedNode(const Node& node) {
-    // Type by type, as the node's test of a list goes, without a copy of the list.
-    const StringVector& types = skippedNodeTypes();
-    for (uint64_t i = 0; i < types.size(); ++i)
-        if (node.isTypeOf(types[i])) return true;
-    return false;
-}
-
-const interfaces::INode* storedReference(const interfaces::INode* node) {
-    return node && node->isTypeOf(skippedNodeTypes()) ? nullptr : node;
-}
-
 bool SkippedTypes::skips(const interfaces::INode& node) {
     const String type = node.type();
     const auto [at, added] = m_byType.try_emplace(type.impl(), false);

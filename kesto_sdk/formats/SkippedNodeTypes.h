@@ -10,25 +10,17 @@
 
 namespace zr::kesto_sdk::impl {
 
-class Node;
-
 /// The skipped types {"defaultUVs", "namedUV", "impactInfo"}, made once per process.
 const StringVector& skippedNodeTypes();
 
-/// True when the node's type is a skipped type or derives from one.
-bool isSkippedNode(const Node& node);
-
-/// The node as a file refers to it: null for a node of a skipped type, which no file holds (a
-/// name of it would dangle, or name another node once read).
-const interfaces::INode* storedReference(const interfaces::INode* node);
-
-/// isSkippedNode and storedReference for the nodes of one write, asked once per node type (the
-/// nodes must stay alive meanwhile: a type's text is known by its shared body).
+/// Which nodes one write leaves out, asked once per node type (the nodes must stay alive
+/// meanwhile: a type's text is known by its shared body).
 class SkippedTypes {
 public:
     /// True when the node's type is a skipped type or derives from one.
     bool skips(const interfaces::INode& node);
-    /// The node as a file refers to it: null for none or a node of a skipped type.
+    /// The node as a file refers to it: null for none or a node of a skipped type, which no file
+    /// holds (a name of it would dangle, or name another node once read).
     const interfaces::INode* stored(const interfaces::INode* node) { return node && !skips(*node) ? node : nullptr; }
 
 private:

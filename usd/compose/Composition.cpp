@@ -25,7 +25,7 @@ bool strongestBool(std::span<const PrimSite> sites, std::string_view key, bool f
 std::vector<String> childNames(std::span<const PrimSite> sites) {
     std::vector<String> names;
     if (sites.size() == 1 && !sites[0].primSpec().hasNameChildrenOrder) {
-        // One spec: its children, whose names a layer never repeats.
+        // One layer opinion: its children, whose names a layer never repeats.
         const PrimSpec& spec = sites[0].primSpec();
         names.reserve(spec.children.size());
         for (uint32_t child : spec.children) names.push_back(sites[0].layer->prims()[child].name);
@@ -249,7 +249,7 @@ bool Composer::makePrototypes() {
 
 std::shared_ptr<Composition> Composer::run() {
     Composition& c = *out_;
-    // Room for a prim per spec of the root layer stack: most stages compose about that many,
+    // Room for a prim per prim entry of the root layer stack: most stages compose about that many,
     // and the tables then grow without copying their entries over and over.
     size_t specs = 0;
     for (const LayerStackEntry& entry : stacks_.stack(rootStack_).layers) specs += entry.layer->prims().size();

@@ -81,7 +81,7 @@ std::vector<Attr> Prim::attributes(const NameFilter& wanted) const {
         if (!wanted || wanted(view(builtin->name)))
             named.push_back({view(builtin->name), uint32_t(named.size()), nullptr, builtin});
     // Dictionary order tells every two names apart, so the first met of a name leads its run:
-    // the strongest spec says whether it is an attribute, and an authored one hides the schema's.
+    // the strongest opinion says whether it is an attribute, and an authored one hides the schema's.
     std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
         return a.name == b.name ? a.met < b.met : dictionaryLess(a.name, b.name);
     });
