@@ -1,7 +1,6 @@
 #include "kesto_sdk/formats/KsaWriter.h"
 
 #include <cstring>
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -408,60 +407,6 @@ void writeHeader(StringIO& out) {
               ::zr::sys::Time::strftime("%FT%T%z", true).buf());
 }
 
-// The nodes of a scene, their inputs and what the inputs hold lie apart in memory, and the
-// lines of most inputs are made in a few steps: waiting for each in turn would take most of the
-// write. So the walk asks for them ahead, a level of the input tree per node written: a node's
-// inputs when it is a few nodes ahead, then what those hold, loaded by the next node, and so on.
-class ReadAhead {
-    static void fetch(const void* p) { __builtin_prefetch(p, 0, 2); }
-
-public:
-    /// How many nodes ahead of the one written a node's inputs are asked for: enough for the
-    /// levels of the usual input trees (array, element, member, matrix).
-    static constexpr size_t kNodes = 6;
-
-    void add(const Node* node) {
-        for (uint64_t i = 0; i < node->inputCount(); ++i)
-            if (const Input* input = node->inputAt(i)) fetchInput(input);
-    }
-
-    /// Takes the next level of everything asked for a node ago.
-    void step() {
-        m_now.swap(m_next);
-        m_next.clear();
-        for (const Entry& entry : m_now) entry.children ? fetchChildren(entry.input) : fetchHeld(entry.input);
-    }
-
-private:
-    struct Entry {
-        const Input* input;
-        bool children;
-    };
-
-    void fetchInput(const Input* input) {
-        fetch(input);
-        fetch(&input->valueRef());
-        fetch(reinterpret_cast<const char*>(&input->valueRef()) + sizeof(AttrValue) - 1);
-        m_next.push_back(Entry{input, false});
-    }
-    void fetchHeld(const Input* input) {
-        const AttrValue& value = input->valueRef();
-        if (value.type() == AttrType::Mat3 || value.type() == AttrType::Mat4) {
-            fetch(value.components());
-        } else if (const AttrValue::List list = value.list(); list.count > 0) {
-            fetch(list.items);
-            m_next.push_back(Entry{input, true});
-        }
-    }
-    void fetchChildren(const Input* input) {
-        for (uint64_t i = 0; i < input->inputCount(); ++i)
-            if (const Input* child = input->child(i)) fetchInput(child);
-    }
-
-    std::vector<Entry> m_now;
-    std::vector<Entry> m_next;
-};
-
 /// Writes the scene's blocks through `flush`, which receives the text in pieces and answers
 /// false when a piece could not be stored.
 template <class Flush>
@@ -470,26 +415,10 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     bool ok = true;
     NodeBlocks blocks(out, writeDefaults);
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
-    // The node being written and those after it whose inputs have been asked for.
-    ReadAhead readAhead;
-    std::deque<const Node*> window;
-    const auto take = [nodes, &blocks, &window, &readAhead](bool first) {
-        for (INode* each = first ? nodes->first() : nodes->next(); each; each = nodes->next()) {
-            const Node* node = Node::fromInterface(each);
-            if (!node || blocks.skips(*node)) continue;
-            window.push_back(node);
-            readAhead.add(node);
-            return true;
-        }
-        return false;
-    };
-    bool more = nodes && take(true);
-    while (more && window.size() < ReadAhead::kNodes) more = take(false);
-    while (!window.empty()) {
-        if (more) more = take(false);
-        readAhead.step();
-        blocks.write(window.front());
-        window.pop_front();
+    for (INode* each = nodes ? nodes->first() : nullptr; each; each = nodes->next()) {
+        const Node* node = Node::fromInterface(each);
+        if (!node || blocks.skips(*node)) continue;
+        blocks.write(node);
         if (out.len() >= kFileChunk) ok = flush(out) && ok;
     }
     if (nodes) nodes->decRef();
