@@ -123,6 +123,19 @@ size_t smallFixedText(double x, int n, char* out) {
     return static_cast<size_t>(p - out);
 }
 
+/// The most common case of all, a whole number below 2^53 (0, 1, -3): its digits and the sign
+/// bit, as the general forms give them ("-0" for negative zero); 0 when the case does not apply.
+size_t integerFixedText(double x, char* out) {
+    const double magnitude = std::fabs(x);
+    if (!(magnitude < 9007199254740992.0)) return 0;
+    const uint64_t whole = static_cast<uint64_t>(magnitude);
+    if (static_cast<double>(whole) != magnitude) return 0;
+    char* p = out;
+    if (std::signbit(x)) *p++ = '-';
+    p = std::to_chars(p, p + 24, whole).ptr;
+    return static_cast<size_t>(p - out);
+}
+
 /// The decimals fixedText writes for `precision`.
 int clampedPrecision(int precision) {
     return precision < 0 ? 0 : precision > impl::kMaxPrecision ? impl::kMaxPrecision : precision;
@@ -137,6 +150,7 @@ namespace impl {
 // decimals, as printf's "%.Nf" gives them.
 size_t fixedText(double x, int precision, char* out) {
     const int n = clampedPrecision(precision);
+    if (size_t len = integerFixedText(x, out)) return len;
     if (size_t len = smallFixedText(x, n, out)) return len;
     auto result = std::to_chars(out, out + kFixedTextMax, x, std::chars_format::fixed, n);
     size_t len = static_cast<size_t>(result.ptr - out);
@@ -174,6 +188,8 @@ bool fitsDecimals(double x, int n) {
 
 template <class Real>
 size_t exactText(Real x, int precision, char* out) {
+    // A whole number's digits are exact: no other test is needed.
+    if (size_t len = integerFixedText(double(x), out)) return len;
     if (!std::isfinite(x)) return nonFiniteText(std::signbit(x), std::isnan(x), out);
     size_t len = fixedText(double(x), precision, out);
     // An exact text reads back as it stands; any other is read back to see.

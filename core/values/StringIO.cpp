@@ -149,12 +149,12 @@ StringIO& StringIO::write(const char* text, bool newline) {
     return *this;
 }
 
-StringIO& StringIO::append(const char* bytes, uint64_t n) {
+StringIO& StringIO::appendElsewhere(const char* bytes, uint64_t n) {
     if (bytes && n) appendBytes(bytes, n, false);
     return *this;
 }
 
-StringIO& StringIO::operator+=(char c) {
+StringIO& StringIO::appendChar(char c) {
     appendBytes(&c, c ? 1 : 0, false);
     return *this;
 }

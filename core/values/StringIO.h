@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 #include "core/Api.h"
 #include "core/values/BufRef.h"
@@ -81,7 +82,15 @@ public:
     ///@}
     /// Appends the `n` bytes at `bytes` as they are, as write() appends another buffer (a NUL
     /// among them is kept): a text whose length the caller knows, with no search for its end.
-    StringIO& append(const char* bytes, uint64_t n);
+    StringIO& append(const char* bytes, uint64_t n) {
+        if (fitsOnHeap(bytes, n)) {
+            std::memcpy(m_heap.data + m_len, bytes, n);
+            m_len += n;
+            m_heap.data[m_len] = '\0';
+            return *this;
+        }
+        return appendElsewhere(bytes, n);
+    }
     ///@{
     /// write() followed by a line feed.
     StringIO& writeLn(const StringIO& other) { return write(other, true); }
@@ -93,7 +102,14 @@ public:
     StringIO& operator+=(const StringIO& other) { return write(other, false); }
     StringIO& operator+=(const String& text) { return write(text, false); }
     StringIO& operator+=(const char* text) { return write(text, false); }
-    StringIO& operator+=(char c);
+    StringIO& operator+=(char c) {
+        if (c && fitsOnHeap(&c, 1)) {
+            m_heap.data[m_len] = c;
+            m_heap.data[++m_len] = '\0';
+            return *this;
+        }
+        return appendChar(c);
+    }
     ///@}
     ///@{
     /// Appends the text the constructor from the value would hold; a signed char is a number.
@@ -201,6 +217,16 @@ private:
     void writeCompressedHeader(uint64_t rawLength, uint64_t hexLength);
     void assign(const char* text, uint64_t n);
     void appendBytes(const char* bytes, uint64_t n, bool newline);
+    // The appends that the inline ones leave to appendBytes.
+    StringIO& appendElsewhere(const char* bytes, uint64_t n);
+    StringIO& appendChar(char c);
+    /// Whether `n` bytes at `bytes` (apart from the text) join a text on the heap without
+    /// growing it: the usual append to a long text, made inline.
+    bool fitsOnHeap(const char* bytes, uint64_t n) const {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(bytes);
+        const uintptr_t heap = reinterpret_cast<uintptr_t>(m_heap.data);
+        return n > 0 && m_len >= kLocalSize && m_len + n < m_heap.size && (at + n <= heap || at >= heap + m_heap.size);
+    }
     void appendFormatted(const char* fmt, va_list args, bool newline);
     char* storage() { return m_len < kLocalSize ? m_local : m_heap.data; }
     void moveToLocal(uint64_t n);

@@ -3,6 +3,8 @@
 
 #include "kesto_sdk/attrs/Input.h"
 
+#include <typeinfo>
+
 #include "kesto_sdk/attrs/AttrInfo.h"
 #include "kesto_sdk/nodes/Node.h"
 
@@ -122,8 +124,10 @@ interfaces::IAttrInfo* Input::readableInfo() const {
 }
 
 const AttrValue* Input::describedDefault() const {
-    const auto* info = dynamic_cast<const AttrInfo*>(readableInfo());
-    return info ? &info->defaultValue() : nullptr;
+    // AttrInfo is final: its type tag decides, without a cast search (writers ask per input).
+    const interfaces::IAttrInfo* info = readableInfo();
+    if (!info || typeid(*info) != typeid(AttrInfo)) return nullptr;
+    return &static_cast<const AttrInfo*>(info)->defaultValue();
 }
 
 #define ZR_INPUT_META_GETTER(group, T)                  \

@@ -30,12 +30,21 @@ bool componentDiffers(double value, double reference, ComponentMatch match) {
     return bitsDiffer(value, reference);
 }
 
+/// The default of `input` as its description stores it, when it has the type of `value`: read
+/// in place, it is what the typed read would give.
+const AttrValue* defaultOfSameType(const Input* input, const AttrValue& value) {
+    const AttrValue* stored = input->describedDefault();
+    return stored && stored->type() == value.type() ? stored : nullptr;
+}
+
 template <class M>
-bool mathDiffers(const Input* input, ComponentMatch match) {
-    const M reference = defaultOf<M>(input);
+bool mathDiffers(const Input* input, const AttrValue* stored, ComponentMatch match) {
+    M read{};
+    if (!stored) read = defaultOf<M>(input);
+    const double* reference = stored ? stored->components() : math::components(read);
     const double* value = input->valueRef().components();
     for (int i = 0; i < M::kComponents; ++i)
-        if (componentDiffers(value[i], math::components(reference)[i], match)) return true;
+        if (componentDiffers(value[i], reference[i], match)) return true;
     return false;
 }
 
@@ -52,20 +61,22 @@ bool namesAreDistinct(const Node* prototype) {
 
 bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& skipped) {
     const AttrValue& value = input->valueRef();
+    const AttrValue* stored = nullptr;
+    if (value.type() >= AttrType::Bool && value.type() <= AttrType::Mat4) stored = defaultOfSameType(input, value);
     switch (value.type()) {
-        case AttrType::Bool: return value.boolValue() != defaultOf<bool>(input);
-        case AttrType::Int: return value.intValue() != defaultOf<int64_t>(input);
-        case AttrType::UInt: return value.uintValue() != defaultOf<uint64_t>(input);
-        case AttrType::Real: return bitsDiffer(value.realValue(), defaultOf<double>(input));
-        case AttrType::Vec2: return mathDiffers<math::Vec2>(input, match);
-        case AttrType::Vec3: return mathDiffers<math::Vec3>(input, match);
-        case AttrType::Vec4: return mathDiffers<math::Vec4>(input, match);
-        case AttrType::Pos2: return mathDiffers<math::Pos2>(input, match);
-        case AttrType::Pos3: return mathDiffers<math::Pos3>(input, match);
-        case AttrType::Quat: return mathDiffers<math::Quat>(input, match);
-        case AttrType::Rgba: return mathDiffers<math::Rgba>(input, match);
-        case AttrType::Mat3: return mathDiffers<math::Mat3>(input, match);
-        case AttrType::Mat4: return mathDiffers<math::Mat4>(input, match);
+        case AttrType::Bool: return value.boolValue() != (stored ? stored->boolValue() : defaultOf<bool>(input));
+        case AttrType::Int: return value.intValue() != (stored ? stored->intValue() : defaultOf<int64_t>(input));
+        case AttrType::UInt: return value.uintValue() != (stored ? stored->uintValue() : defaultOf<uint64_t>(input));
+        case AttrType::Real: return bitsDiffer(value.realValue(), stored ? stored->realValue() : defaultOf<double>(input));
+        case AttrType::Vec2: return mathDiffers<math::Vec2>(input, stored, match);
+        case AttrType::Vec3: return mathDiffers<math::Vec3>(input, stored, match);
+        case AttrType::Vec4: return mathDiffers<math::Vec4>(input, stored, match);
+        case AttrType::Pos2: return mathDiffers<math::Pos2>(input, stored, match);
+        case AttrType::Pos3: return mathDiffers<math::Pos3>(input, stored, match);
+        case AttrType::Quat: return mathDiffers<math::Quat>(input, stored, match);
+        case AttrType::Rgba: return mathDiffers<math::Rgba>(input, stored, match);
+        case AttrType::Mat3: return mathDiffers<math::Mat3>(input, stored, match);
+        case AttrType::Mat4: return mathDiffers<math::Mat4>(input, stored, match);
         case AttrType::String: {
             // The texts as Strings would compare, without making them.
             const char* text = value.text();
@@ -84,10 +95,17 @@ bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& 
 void DescribedInputs::startNode(const Node* prototype) {
     m_prototype = prototype;
     m_byPosition = false;
-    if (!prototype) return;
+    if (prototype) m_byPosition = distinctNames(prototype);
+}
+
+bool DescribedInputs::distinctNames(const Node* prototype) {
+    for (const Known& known : m_recent)
+        if (known.prototype == prototype) return known.distinctNames;
     const auto [at, added] = m_distinctNames.try_emplace(prototype, false);
     if (added) at->second = namesAreDistinct(prototype);
-    m_byPosition = at->second;
+    m_recent[1] = m_recent[0];
+    m_recent[0] = Known{prototype, at->second};
+    return at->second;
 }
 
 const Input* DescribedInputs::find(uint64_t position, const Input* input) const {

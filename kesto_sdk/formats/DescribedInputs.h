@@ -42,7 +42,16 @@ public:
     const Input* find(uint64_t position, const Input* input) const;
 
 private:
+    /// Whether the names of `prototype` are distinct, found out once per prototype.
+    bool distinctNames(const Node* prototype);
+
+    struct Known {
+        const Node* prototype;
+        bool distinctNames;
+    };
     std::unordered_map<const Node*, bool> m_distinctNames;
+    // The prototypes met last, asked before the map: a scene's nodes come in runs of a few types.
+    Known m_recent[2] = {};
     const Node* m_prototype = nullptr;
     bool m_byPosition = false;
 };

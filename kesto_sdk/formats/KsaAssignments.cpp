@@ -35,7 +35,7 @@ constexpr ConstructorWord kConstructors[] = {
 
 const ConstructorWord* constructorWord(const String& text) {
     for (const ConstructorWord& c : kConstructors)
-        if (text.compareNoCase(String(c.word)) == 0) return &c;
+        if (isWordNoCase(text, c.word)) return &c;
     return nullptr;
 }
 
@@ -49,9 +49,27 @@ bool isEmptyIndex(const KsaToken& token) {
 // The attribute type a word names in an array literal ("real[]"); Null for none.
 AttrType elementTypeWord(const String& word) {
     for (uint32_t t = 1; t <= static_cast<uint32_t>(AttrType::Object); ++t)
-        if (word.compareNoCase(String(attrTypeName(static_cast<AttrType>(t)))) == 0)
+        if (isWordNoCase(word, attrTypeName(static_cast<AttrType>(t))))
             return static_cast<AttrType>(t);
     return AttrType::Null;
+}
+
+/// The element an index step names in its usual forms, "[*]" (`star`) and "[12]", read without
+/// making texts; false for any other form (blanks, leading zeros, long numbers...), which the
+/// caller reads the general way.
+bool usualIndex(const String& text, bool& star, uint64_t& index) {
+    const char* p = text.buf();
+    const uint64_t len = text.len();
+    if (len < 3 || p[0] != '[' || p[len - 1] != ']') return false;
+    star = len == 3 && p[1] == '*';
+    if (star) return true;
+    if (len - 2 > 18 || (p[1] == '0' && len > 3)) return false;
+    index = 0;
+    for (uint64_t i = 1; i + 1 < len; ++i) {
+        if (p[i] < '0' || p[i] > '9') return false;
+        index = index * 10 + uint64_t(p[i] - '0');
+    }
+    return true;
 }
 
 template <class M>
@@ -159,7 +177,7 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
         case KsaTokenKind::Integer: {
             take(statement.valueToken);
             const String& text = statement.valueToken.text;
-            if (text.endsWith(String("u"))) {
+            if (text.len() > 0 && text.buf()[text.len() - 1] == 'u') {
                 uint64_t value = 0;
                 if (!String::parse(text, value, String::Dec)) return unreadable();
                 statement.value = AttrValue(value);
@@ -183,7 +201,7 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             // number token can start with.
             if (peekKind(2) != KsaTokenKind::Identifier) return false;
             const String word = peek(2).text;
-            if (word.compareNoCase(String("inf")) != 0 && word.compareNoCase(String("nan")) != 0) return false;
+            if (!isWordNoCase(word, "inf") && !isWordNoCase(word, "nan")) return false;
             take(statement.valueToken);
             advance();
             statement.valueToken.text = String("+") + word;
@@ -363,8 +381,9 @@ void KsaParser::store(KsaStatement& statement) {
     Node* node = Node::fromInterface(nodeHandle);
     if (!node) raise("PARSE ERROR", String::format("input '%s' not found.", pathText().buf()));
 
-    // The names and indices after the node, dots dropped.
-    std::vector<const KsaToken*> elements;
+    // The names and indices after the node, dots dropped (the list's storage serves every statement).
+    std::vector<const KsaToken*>& elements = m_pathSteps;
+    elements.clear();
     for (size_t i = 1; i < statement.pathTokens.size(); ++i)
         if (statement.pathTokens[i].kind != KsaTokenKind::Dot) elements.push_back(&statement.pathTokens[i]);
 
@@ -414,14 +433,16 @@ void KsaParser::store(KsaStatement& statement) {
             if (last && quotedName && container->arrayType() == AttrType::Node) expected = AttrType::Node;
             if (expected != AttrType::Null && expected != container->arrayType() && !untyped)
                 raiseTypeError(String(attrTypeName(expected)), "", container);
-            const String inner = element->text.trimChars(String("[]"));
             const uint64_t count = container->inputCount();
+            bool star = false;
             uint64_t index = 0;
-            if (inner == "*") {
-                index = count;
-            } else if (!String::parse(inner, index, String::Dec)) {
-                raise("PARSE ERROR", String::format("invalid input array index: %s", element->text.buf()));
+            if (!usualIndex(element->text, star, index)) {
+                const String inner = element->text.trimChars(String("[]"));
+                star = inner == "*";
+                if (!star && !String::parse(inner, index, String::Dec))
+                    raise("PARSE ERROR", String::format("invalid input array index: %s", element->text.buf()));
             }
+            if (star) index = count;
             // A far index would append elements without end: each lookup appends a bounded number.
             if (index >= count && index - count >= appendBudget)
                 raise("PARSE ERROR", String::format("invalid input array index: %s", element->text.buf()));

@@ -75,6 +75,29 @@ String textOf(const ds::Vector<char>& text) { return String(text.data, text.size
 
 }  // namespace
 
+template <class Accept>
+void Lexer::takeRun(Accept accept) {
+    while (accept(peek)) {
+        // `peek` was fetched from the window (it is the byte before m_at): it and the accepted
+        // bytes after it are consumed together. Only the first may follow a line break.
+        if (!m_at || m_at[-1] != peek) {
+            m_text.push_back(char(next()));
+            continue;
+        }
+        const uint8_t* start = m_at - 1;
+        const uint8_t* end = m_at;
+        while (end < m_end && accept(*end)) ++end;
+        for (const uint8_t* p = start; p != end; ++p) m_text.push_back(char(*p));
+        advancePosition();
+        const int64_t rest = end - m_at;
+        count += rest;
+        column = rest > int64_t(INT32_MAX - column) ? INT32_MAX : int32_t(column + rest);
+        cur = end[-1];
+        m_at = end;
+        peek = fetch();
+    }
+}
+
 KsaToken Lexer::endInside(const char* what) const {
     return make(KsaTokenKind::End, String::format("UNEXPECTED EOF while parsing %s", what));
 }
@@ -114,7 +137,7 @@ KsaToken Lexer::readComment() {
 }
 
 KsaToken Lexer::readIdentifier() {
-    while (isLetter(peek) || isDigit(peek) || peek == '_') m_text.push_back(char(next()));
+    takeRun([](uint8_t c) { return isLetter(c) || isDigit(c) || c == '_'; });
     KsaTokenKind kind = KsaTokenKind::Identifier;
     if (equalsNoCase(m_text, "true")) kind = KsaTokenKind::True;
     if (equalsNoCase(m_text, "false")) kind = KsaTokenKind::False;
@@ -130,11 +153,10 @@ KsaToken Lexer::readIdentifier() {
 
 KsaToken Lexer::readNumber() {
     m_text.push_back(char(next()));
+    takeRun(isNumberChar);
     bool real = false;
-    while (isNumberChar(peek)) {
-        const char c = char(next());
-        m_text.push_back(c);
-        switch (c) {
+    for (uint64_t i = 1; i < m_text.size; ++i) {
+        switch (m_text[i]) {
             case '.': case 'f': case 'F': case 'n': case 'N': case 'a': case 'A': case 'i': case 'I':
                 real = true;
                 break;
@@ -183,7 +205,7 @@ KsaToken Lexer::readList(char open, char close, const char* listName, const char
             const bool lastBlank = isBlank(uint8_t(last)) || last == open;
             if (!lastBlank && peek != uint8_t(close)) m_text.push_back(' ');
         } else {
-            m_text.push_back(char(next()));
+            takeRun(isNumberChar);  // a number: no bracket or blank among its characters
         }
     } while (depth > 0 || peek != uint8_t(close));
     m_text.push_back(char(next()));

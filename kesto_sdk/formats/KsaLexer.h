@@ -83,6 +83,10 @@ private:
     KsaToken readNumber();
     KsaToken readIdentifier();
     KsaToken readComment();
+    /// Consumes characters while `accept(peek)` holds, appending them to the token text; `accept`
+    /// never holds for a line break or the end byte. The bytes at hand are taken in one step.
+    template <class Accept>
+    void takeRun(Accept accept);
 
     // The text of the token being read; reused between tokens.
     ds::Vector<char> m_text;

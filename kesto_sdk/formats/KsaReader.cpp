@@ -240,7 +240,7 @@ void KsaParser::parseLegacyDate(const String& text) {
 // ---- Node statements ----
 
 bool KsaParser::isKeywordStatement(const char* keyword) const {
-    return peekKind(1) == KsaTokenKind::Identifier && peek(1).text.compareNoCase(String(keyword)) == 0 &&
+    return peekKind(1) == KsaTokenKind::Identifier && isWordNoCase(peek(1).text, keyword) &&
            isName(2) && peekKind(3) == KsaTokenKind::Semicolon;
 }
 

@@ -142,6 +142,8 @@ private:
         NodeTable<size_t> index;
     };
 
+    // The steps of the path being stored.
+    std::vector<const KsaToken*> m_pathSteps;
     Lexer* m_lexer = nullptr;
     KsaToken m_ring[3];
     int m_head = 0;

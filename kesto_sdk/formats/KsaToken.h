@@ -43,6 +43,10 @@ inline const String& emptyTokenText() {
     return *empty;
 }
 
+/// Whether `text`, the text of an identifier token (which holds no NUL), is `word` in any ASCII
+/// case; no String is made for the word.
+inline bool isWordNoCase(const String& text, const char* word) { return String::compareNoCase(text.buf(), word) == 0; }
+
 /// One token: its kind, its text, and the line and column of the position recorded for it.
 struct KsaToken {
     KsaTokenKind kind = KsaTokenKind::End;

@@ -308,7 +308,7 @@ private:
     /// True when a connection line was written.
     bool writeConnection(const Input* input, const LineRules& rules) {
         const Output* output = input->outputImpl();
-        const INode* source = output ? output->node() : nullptr;
+        const Node* source = output ? output->nodeImpl() : nullptr;
         if (source && !m_skipped.skips(*source)) {
             putConnection(output->path().buf());
             return true;
@@ -343,8 +343,9 @@ public:
     bool skips(const Node& node) { return m_skipped.skips(node); }
 
     void write(const Node* node) {
-        const String type = node->type();
-        const String name = node->name();
+        // Read in place: a copy of each would count on texts that lie apart in memory.
+        const String& type = node->typeRef();
+        const String& name = node->nameRef();
         // "type name:" and its line break, in one piece when short.
         const uint64_t typeLen = std::strlen(type.buf());
         const uint64_t nameLen = std::strlen(name.buf());

@@ -15,8 +15,11 @@ const StringVector& skippedNodeTypes() {
     return types;
 }
 
-bool SkippedTypes::skips(const interfaces::INode& node) {
-    const String type = node.type();
+bool SkippedTypes::skips(const interfaces::INode& node) { return skips(node, node.type()); }
+
+bool SkippedTypes::skips(const Node& node) { return skips(node, node.typeRef()); }
+
+bool SkippedTypes::skips(const interfaces::INode& node, const String& type) {
     const auto [at, added] = m_byType.try_emplace(type.impl(), false);
     if (added) at->second = node.isTypeOf(skippedNodeTypes());
     return at->second;

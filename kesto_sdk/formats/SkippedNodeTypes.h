@@ -10,6 +10,8 @@
 
 namespace zr::kesto_sdk::impl {
 
+class Node;
+
 /// The skipped types {"defaultUVs", "namedUV", "impactInfo"}, made once per process.
 const StringVector& skippedNodeTypes();
 
@@ -19,11 +21,15 @@ class SkippedTypes {
 public:
     /// True when the node's type is a skipped type or derives from one.
     bool skips(const interfaces::INode& node);
+    /// The same for a node of this library, without a copy of its type.
+    bool skips(const Node& node);
     /// The node as a file refers to it: null for none or a node of a skipped type, which no file
     /// holds (a name of it would dangle, or name another node once read).
     const interfaces::INode* stored(const interfaces::INode* node) { return node && !skips(*node) ? node : nullptr; }
 
 private:
+    bool skips(const interfaces::INode& node, const String& type);
+
     std::unordered_map<const void*, bool> m_byType;
 };
 

@@ -100,6 +100,8 @@ public:
 
     // ---- Identity and type ----
     String type() const override { return m_type; }
+    /// The type, without a copy of the handle: nodes of a type share its text.
+    const String& typeRef() const { return m_type; }
     String typeDesc() const override;
     StringVector bases() const override { return m_typeData->bases; }
     bool isAbstract() const override { return m_typeData->abstract; }

@@ -115,7 +115,11 @@ TEST(StringFormat, RealsMatchExactRoundingAtEveryPrecision) {
     std::vector<double> values = {0.5,     1.5,     2.5,      0.125,   0.375,   1.0 / 1024, 5e-13,
                                   -5e-13,  4.9e-324, -2.2250738585072014e-308, 9007199254740993.0,
                                   1.8446744073709552e19, 1.8446744073709550e19, 1.8446744073709552e7,
-                                  1.7976931348623157e308, 123456789.125, 0.1 + 0.2};
+                                  1.7976931348623157e308, 123456789.125, 0.1 + 0.2,
+                                  // Whole numbers, about the largest whose every neighbour is whole.
+                                  0.0, -0.0, 1.0, -1.0, 42.0, -3.0, 1e15, -1e15, 9007199254740991.0,
+                                  -9007199254740991.0, 9007199254740992.0, -9007199254740992.0,
+                                  9007199254740994.0, 4503599627370495.5, -4503599627370495.5};
     zr::PcgRng rng(1, 2);
     for (int i = 0; i < 3000; ++i) {
         // Random magnitudes, and exact binary fractions whose last kept digit is a tie.
@@ -125,6 +129,7 @@ TEST(StringFormat, RealsMatchExactRoundingAtEveryPrecision) {
         double any;
         std::memcpy(&any, &bits, sizeof any);
         if (std::isfinite(any)) values.push_back(any);
+        values.push_back(std::ldexp(double(rng.uniformUInt()), int(rng.uniformUInt(40))) * (i % 2 ? -1 : 1));
     }
     for (double x : values) {
         for (int n = 0; n <= 24; ++n) {

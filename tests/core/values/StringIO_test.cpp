@@ -133,6 +133,38 @@ TEST(StringIO, AppendTakesNBytes) {
     EXPECT_EQ(bytes(io).substr(46), std::string("d\0e", 3));
 }
 
+// Appends of every kind to a text that grows past its storage again and again, some taken from
+// the text itself (near its end, where a growth would move them), give what a std::string gives.
+TEST(StringIO, LongRunsOfAppendsMatchAPlainString) {
+    StringIO io;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string piece = std::to_string(i * 7919);
+        io.append(piece.data(), piece.size());
+        expected += piece;
+        io += char('a' + i % 26);
+        expected += char('a' + i % 26);
+        if (i % 5 == 0) {
+            const uint64_t n = io.len() < 9 ? io.len() : 9;
+            const uint64_t from = io.len() - n;
+            io.append(io.buf() + from, n);
+            expected += expected.substr(from, n);
+        }
+        if (i % 11 == 0) {
+            io << "|";
+            expected += "|";
+        }
+        ASSERT_EQ(io.len(), expected.size()) << "round " << i;
+        ASSERT_EQ(io.buf()[io.len()], '\0') << "round " << i;
+    }
+    EXPECT_EQ(bytes(io), expected);
+    io.seek(10);  // back into the object, then out again
+    expected.resize(10);
+    io.append("0123456789012345678901234567890123456789", 40);
+    expected += "0123456789012345678901234567890123456789";
+    EXPECT_EQ(bytes(io), expected);
+}
+
 TEST(StringIO, AppendOperatorsAndPrint) {
     StringIO io;
     io << "n=" << 3 << ' ' << (signed char)-5 << ' ' << (unsigned char)7 << ' ' << 2.5 << ' ' << 0.25f << ' '

@@ -119,6 +119,26 @@ TEST(KsaLexer, Positions) {
     EXPECT_EQ(cr[2].line, 1);
 }
 
+// Names and numbers are read in runs: a run right after a line break starts the new line, and
+// each token ends where its last character stands.
+TEST(KsaLexer, RunsOfCharactersKeepTheirPositions) {
+    const auto tokens = lex("a\nbc_9\n12.5e3 x\n(1 22 -3.5)\n  long_name_of_an_input_42;");
+    ASSERT_EQ(tokens.size(), 8u);
+    const struct {
+        const char* text;
+        int line;
+        int column;
+    } expected[] = {{"a", 1, 1},       {"bc_9", 2, 4},       {"12.5e3", 3, 6},
+                    {"x", 3, 8},       {"(1 22 -3.5)", 4, 11}, {"long_name_of_an_input_42", 5, 26},
+                    {";", 5, 26},      {"EOF", 5, 27}};
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(tokens[i].text, expected[i].text) << "token " << i;
+        EXPECT_EQ(tokens[i].line, expected[i].line) << "token " << i;
+        EXPECT_EQ(tokens[i].column, expected[i].column) << "token " << i;
+    }
+    EXPECT_EQ(tokens[2].kind, K::Real);
+}
+
 TEST(KsaLexer, FileSourceReadsRawBytesAndStopsAtFF) {
     test::ScratchDir dir;
     const std::string path = dir.write("in.ksa", std::string("xform a;\r\n# c\r\nb\xff" "after"));

@@ -73,6 +73,30 @@ TEST_F(KsaWriter, DefaultsAreSkippedExactlyForRealsAndWithinToleranceForVectors)
     EXPECT_THAT(text, HasSubstr("checker c;\n"));
 }
 
+// Every kind of value is compared with its described default, stored as the value's own type
+// or not (a matrix input described without a value has the identity as its default).
+TEST_F(KsaWriter, ValuesEqualToTheirDefaultsStayOutOfEveryKind) {
+    ASSERT_TRUE(parse("settings s0;\nsettings s1;\nxform x0;\nxform x1;\nxform x2;\n"
+                      "s0.threads = 0;\ns0.iprScale = 100f;\ns0.colorSpace = \"sRGB\";\n"
+                      "s1.threads = 3;\ns1.iprScale = 50f;\ns1.colorSpace = \"linear\";\n"
+                      "x0.steps[0].xform = mat4(1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1);\nx0.steps[0].time = 0f;\n"
+                      "x1.steps[0].xform = mat4(1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1);\nx1.steps[0].time = -0f;\n"
+                      "x2.steps[0].xform = mat4(1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1);\n"));
+    const std::string text = written();
+    EXPECT_THAT(text, HasSubstr("\nsettings s0;\n"));
+    EXPECT_THAT(text, HasSubstr("settings s1:\n"
+                                "  .colorSpace              = \"linear\";\n"
+                                "  .iprScale                = 50f;\n"
+                                "  .threads                 = 3;\n\n"));
+    EXPECT_THAT(text, HasSubstr("\nxform x0;\n"));
+    EXPECT_THAT(text, HasSubstr("  .steps[0].time           = -0f;\n"));
+    EXPECT_THAT(text, HasSubstr("  .steps[0].xform          = mat4(1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1);\n"));
+    // No value equal to its default gets a line.
+    EXPECT_THAT(text, Not(HasSubstr(" = 0;")));
+    EXPECT_THAT(text, Not(HasSubstr(" = 0f;")));
+    EXPECT_THAT(text, Not(HasSubstr("mat4(1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1)")));
+}
+
 TEST_F(KsaWriter, ColumnsAndConnections) {
     Node a = create("number", "a");
     create("number", "src");
