@@ -243,7 +243,7 @@ TEST_F(UsdValues, NamesOfPrims) {
     EXPECT_EQ(impl::primPathKey("", world), "/World");
     EXPECT_EQ(impl::primPathKey("root", usd::Path()), "");
     EXPECT_EQ(impl::primPathKey("root", usd::Path::parse("/World/Mesh.points")), "root/World/Mesh");
-    // Simple pieces keep the text; any other piece is replaced by its hash.
+    // Simple names keep the text; any other path element is replaced by its hash.
     const String variant = String("_") + String::format(String("World{look=red}Ball").hash(), String::Dec);
     const struct {
         const char* path;
