@@ -13,7 +13,7 @@ namespace kesto_bench {
 
 /// A new clone of the core definitions with the USD file `path` imported into it (its root node
 /// in `root`); the import fails the benchmark when it fails. Timing is paused on return, so the
-/// caller checks and drops the scene untimed, then resumes.
+/// caller checks the import, lets go of its own handles and calls dropImportUntimed.
 inline zr::kesto_sdk::Scene timedUsdImport(benchmark::State& state, const std::string& path, zr::kesto_sdk::Node& root) {
     state.PauseTiming();
     zr::kesto_sdk::Scene scene = coreDefinitions().clone();
@@ -23,6 +23,15 @@ inline zr::kesto_sdk::Scene timedUsdImport(benchmark::State& state, const std::s
         state.SkipWithError("the import failed");
     state.PauseTiming();
     return scene;
+}
+
+/// Drops the imported scene and the root handle, then resumes timing. The nodes go with the last
+/// handle that holds them, and the root holds the whole import: dropping it in the loop's next
+/// timed part would time the teardown as import.
+inline void dropImportUntimed(benchmark::State& state, zr::kesto_sdk::Scene& scene, zr::kesto_sdk::Node& root) {
+    root = zr::kesto_sdk::Node(nullptr);
+    scene = zr::kesto_sdk::Scene(nullptr);
+    state.ResumeTiming();
 }
 
 }  // namespace kesto_bench

@@ -104,12 +104,13 @@ void ImportUsda(benchmark::State& state) {
     for (auto _ : state) {
         Node root(nullptr);
         Scene scene = kesto_bench::timedUsdImport(state, path, root);
-        // Every transform of the stage became an xform node below /World's.
-        const Node world = root["children"][uint64_t(0)].asNode(false);
-        if (!world || world["children"].inputCount() != uint64_t(kesto_bench::cubePairs(prims)))
-            state.SkipWithError("the import is not whole");
-        scene = Scene(nullptr);
-        state.ResumeTiming();
+        {
+            // Every transform of the stage became an xform node below /World's.
+            const Node world = root["children"][uint64_t(0)].asNode(false);
+            if (!world || world["children"].inputCount() != uint64_t(kesto_bench::cubePairs(prims)))
+                state.SkipWithError("the import is not whole");
+        }
+        kesto_bench::dropImportUntimed(state, scene, root);
     }
     perPrim(state, prims);
 }

@@ -84,8 +84,7 @@ void importWhole(benchmark::State& state) {
         Scene scene = kesto_bench::timedUsdImport(state, path, root);
         // Every group and its transforms became xform nodes.
         if (scene.nodes(zr::String("xform"), false).size() < uint64_t(prims) / 2) state.SkipWithError("too few nodes");
-        scene = Scene(nullptr);
-        state.ResumeTiming();
+        kesto_bench::dropImportUntimed(state, scene, root);
     }
     state.counters["per_prim_us"] =
         benchmark::Counter(double(prims) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -74,8 +74,7 @@ void importMaterials(benchmark::State& state) {
         for (const Node& xform : scene.nodes(zr::String("xform"), false))
             if (impl::inputNamed(xform, "material").asNode(false)) ++bound;
         if (bound != (materials ? uint64_t(kTransforms) : 0u)) state.SkipWithError("bindings were lost");
-        scene = Scene(nullptr);
-        state.ResumeTiming();
+        kesto_bench::dropImportUntimed(state, scene, root);
     }
     state.counters["per_transform_us"] = benchmark::Counter(
         double(kTransforms) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

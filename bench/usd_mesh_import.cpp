@@ -96,24 +96,25 @@ void importMesh(benchmark::State& state) {
     for (auto _ : state) {
         Node root(nullptr);
         Scene scene = kesto_bench::timedUsdImport(state, path, root);
-        const NodeVector meshes = scene.nodes(zr::String("mesh"), false);
-        if (meshes.size() != 1) {
-            state.SkipWithError("the import made no mesh");
-            break;
+        {
+            const NodeVector meshes = scene.nodes(zr::String("mesh"), false);
+            if (meshes.size() != 1) {
+                state.SkipWithError("the import made no mesh");
+                break;
+            }
+            const Node mesh = meshes[0];
+            const uint64_t corners = impl::firstStepInput(mesh, "points").asBuffer(false).count;
+            if (impl::inputNamed(mesh, "polygons").asBuffer(false).count != kQuads || corners != 4 * kQuads ||
+                impl::firstStepInput(mesh, "normals").asBuffer(false).count != corners ||
+                impl::firstStepInput(mesh, "uvs").asBuffer(false).count != corners)
+                state.SkipWithError("the mesh node does not hold the grid");
+            const uint64_t bytes = bufferBytes(impl::inputNamed(mesh, "polygons")) +
+                                   bufferBytes(impl::firstStepInput(mesh, "points")) +
+                                   bufferBytes(impl::firstStepInput(mesh, "normals")) +
+                                   bufferBytes(impl::firstStepInput(mesh, "uvs"));
+            bytesPerCorner = double(bytes) / double(corners);
         }
-        const Node mesh = meshes[0];
-        const uint64_t corners = impl::firstStepInput(mesh, "points").asBuffer(false).count;
-        if (impl::inputNamed(mesh, "polygons").asBuffer(false).count != kQuads || corners != 4 * kQuads ||
-            impl::firstStepInput(mesh, "normals").asBuffer(false).count != corners ||
-            impl::firstStepInput(mesh, "uvs").asBuffer(false).count != corners)
-            state.SkipWithError("the mesh node does not hold the grid");
-        const uint64_t bytes = bufferBytes(impl::inputNamed(mesh, "polygons")) +
-                               bufferBytes(impl::firstStepInput(mesh, "points")) +
-                               bufferBytes(impl::firstStepInput(mesh, "normals")) +
-                               bufferBytes(impl::firstStepInput(mesh, "uvs"));
-        bytesPerCorner = double(bytes) / double(corners);
-        scene = Scene(nullptr);
-        state.ResumeTiming();
+        kesto_bench::dropImportUntimed(state, scene, root);
     }
     state.counters["bytes_per_corner"] = bytesPerCorner;
 }

@@ -37,28 +37,15 @@ Node createDefaultCameraRig(Scene scene, const String& name, const String& label
     return camera;
 }
 
-}  // namespace
-
-Mat4 eulerRotationMat4(double x, double y, double z, const char* order) {
-    const math::Mat3 r = eulerRotation(x, y, z, order);
-    Mat4 m = Mat4::identity();
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
-    return m;
-}
-
-Mat4 invertMatrix4(const Mat4& m) { return inverse4(m); }
-
-Mat4 transposeMat4(const Mat4& m) { return math::transpose(m); }
-
-BoundingSphere modelBounds(Scene scene) {
+// The sphere around the world boxes of the meshes that `paths` end at (other paths are passed
+// over): each mesh's "bboxMin"/"bboxMax" box, all eight corners transformed by its path.
+BoundingSphere meshBounds(const PathVector& paths) {
     BoundingSphere sphere;
-    const Node world = scene.world(true);
     Vec3 lo{0.0, 0.0, 0.0};
     Vec3 hi{0.0, 0.0, 0.0};
-    // Only the paths that end at meshes are built: a large model holds many more xforms.
-    for (const Path& path : world.paths("mesh", false)) {
+    for (const Path& path : paths) {
         const Node leaf = path.leaf();
+        if (!leaf.isTypeOf("mesh")) continue;
         const Mat4 t = path.transform(0.0, uint64_t(-1));
         const Pos3 box[2] = {inputNamed(leaf, "bboxMin").asPos3(false), inputNamed(leaf, "bboxMax").asPos3(false)};
         // Every corner of the box: a rotated box reaches past its two transformed extremes.
@@ -75,6 +62,25 @@ BoundingSphere modelBounds(Scene scene) {
     sphere.centre = (lo + hi) * 0.5;
     sphere.radius = math::length(hi - lo) * 0.5;
     return sphere;
+}
+
+}  // namespace
+
+Mat4 eulerRotationMat4(double x, double y, double z, const char* order) {
+    const math::Mat3 r = eulerRotation(x, y, z, order);
+    Mat4 m = Mat4::identity();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
+    return m;
+}
+
+Mat4 invertMatrix4(const Mat4& m) { return inverse4(m); }
+
+Mat4 transposeMat4(const Mat4& m) { return math::transpose(m); }
+
+BoundingSphere modelBounds(Scene scene) {
+    // Only the paths that end at meshes are built: a large model holds many more xforms.
+    return meshBounds(scene.world(true).paths("mesh", false));
 }
 
 Node findOrCreateNode(Scene scene, bool& found, const String& type, const String& name,
@@ -111,10 +117,15 @@ void ensureDefaultEnvironment(Scene scene) {
 
 void setupDefaultCamera(Scene scene, const NodeVector& candidates) {
     if (scene.cameraPath()) return;
-    const PathVector cameraPaths = scene.paths("camera", true);
-    if (!cameraPaths.empty()) {
-        inputNamed(scene.settings(true), "camera") = cameraPaths.front().leaf();
+    // One walk of the world finds the first visible camera and the meshes that frame a new one:
+    // a large model makes each walk long. The rig added below holds no mesh.
+    const Node world = scene.world(false);
+    const PathVector found = world ? world.paths(StringVector{String("camera"), String("mesh")}, false) : PathVector();
+    for (const Path& path : found) {
+        if (!path.leaf().isTypeOf("camera") || !path.visible()) continue;
+        inputNamed(scene.settings(true), "camera") = path.leaf();
         if (scene.cameraPath()) return;
+        break;
     }
 
     Node camera;
@@ -138,7 +149,7 @@ void setupDefaultCamera(Scene scene, const NodeVector& candidates) {
     outer.parentTo(scene.world(true));
     inputNamed(scene.settings(true), "camera") = camera;
 
-    const BoundingSphere sphere = modelBounds(scene);
+    const BoundingSphere sphere = meshBounds(found);
     const Path path = scene.cameraPath();
     zoomExtents(path, sphere.centre, sphere.radius);
 

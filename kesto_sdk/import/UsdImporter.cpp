@@ -93,6 +93,14 @@ Node UsdImporter::findOrCreateNode(bool* found, const String& type, const String
     return node;
 }
 
+Scene UsdImporter::definitionScene() {
+    if (!definitions) {
+        definitions = Scene();
+        definitions.loadDefs(String());
+    }
+    return definitions;
+}
+
 bool UsdImporter::isYUp() const { return upAxis.trim().compareNoCase("Y") == 0; }
 
 int UsdImporter::read() {
@@ -133,8 +141,7 @@ int UsdImporter::read() {
     for (const usd::Prim& prototype : stage->prototypes()) analyzePrim(prototype);
     analyzePrim(stage->pseudoRoot());
 
-    definitions.loadDefs(String());
-    scratchScene = definitions.clone();
+    if (merge) scratchScene = definitionScene().clone();
     if (scratchScene) {
         const Node pass = scratchScene.createNode("beautyPass", "", "");
         inputNamed(scratchScene.settings(true), "beautyPass") = pass;

@@ -89,6 +89,8 @@ public:
     void reportProgress(const String& message, double fraction);
     /// The stage's up axis, trimmed, is "Y" ignoring case.
     bool isYUp() const;
+    /// A scene of the built-in definitions, created and loaded on the first call of the read.
+    Scene definitionScene();
 
     // ---- Texture paths ----
 
@@ -208,8 +210,11 @@ public:
     std::vector<usd::Prim> renderProducts;
     StringVector renderCameraKeys;
     StringVector materialBindingPurposes;
-    Scene definitions;
-    Scene scratchScene;
+    /// The built-in definitions, loaded on the first request (definitionScene()): a plain
+    /// import needs them only for snippets.
+    Scene definitions{nullptr};
+    /// A copy of the definitions with a beauty pass, which a merging import reads into first.
+    Scene scratchScene{nullptr};
     StringVector preProcessTexts;
     /// The camera nodes the readers translated: the candidates of the default camera.
     NodeVector cameras;

@@ -13,6 +13,19 @@ String hashedPiece(const String& piece) { return String("_") + String::format(pi
 // The prim's name as stages name it: "/" for the pseudo-root.
 String nameOf(const usd::Prim& prim) { return prim.isPseudoRoot() ? String("/") : prim.name(); }
 
+// True when the text is prim names joined by single slashes (a leading one allowed), each a simple
+// identifier: the path key then keeps the text as it is, and most prim paths are such.
+bool isSimpleElementPath(const String& text) {
+    const char* p = text.buf();
+    if (*p == '/') ++p;
+    while (true) {
+        if (!(String::isLetter(*p) || *p == '_')) return false;
+        while (String::isLetter(*p) || String::isDigit(*p) || *p == '_') ++p;
+        if (*p == 0) return uint64_t(p - text.buf()) == text.len();
+        if (*p++ != '/') return false;
+    }
+}
+
 }  // namespace
 
 bool isImportablePrim(const usd::Prim& prim) {
@@ -39,7 +52,7 @@ String primTypeIdentifier(const usd::Prim& prim) {
 
 String primPathKey(const String& prefix, const usd::Path& path) {
     String text = path.primPath().text();
-    if (text.len() > 1 && text.contains('/') && !text.isSimpleCID()) {
+    if (text.len() > 1 && text.contains('/') && !text.isSimpleCID() && !isSimpleElementPath(text)) {
         const bool rooted = text[0] == '/';
         String joined;
         for (const String& piece : text.split('/', true)) {

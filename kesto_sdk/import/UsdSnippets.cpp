@@ -194,7 +194,7 @@ Node UsdImporter::readKsaNode(const usd::Prim& prim, const String& type) {
     if (refused) return Node(nullptr);
     const NodeVector candidates = parsed.nodes(type, false);
     // A fresh parse tells the snippet's own nodes from those the scene had.
-    Scene own = definitions.clone();
+    Scene own = definitionScene().clone();
     own.parse(text);
     for (const Node& node : candidates) {
         if (!own.findNode(node.name())) continue;
@@ -216,7 +216,7 @@ KsaSnippetResult UsdImporter::readKsaNodes(const usd::Prim& prim, const StringVe
         return result;
     }
     const NodeVector candidates = parsed.nodes(types, true);
-    Scene own = definitions.clone();
+    Scene own = definitionScene().clone();
     own.parse(text);
     NodeVector defined;
     for (const Node& node : candidates) {

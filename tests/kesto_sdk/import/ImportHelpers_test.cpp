@@ -171,5 +171,41 @@ TEST_F(ImportHelpers, DefaultCameraRig) {
     EXPECT_EQ(count("camera"), 1u);
 }
 
+// The first visible camera below the world becomes the scene's camera; a hidden one does not,
+// and a new rig is then framed on the meshes as modelBounds sees them.
+TEST_F(ImportHelpers, DefaultCameraIsTheFirstVisibleOneOrANewRigFramedOnTheMeshes) {
+    const auto cameraUnder = [](Scene& target, const char* name, const char* visibility) {
+        Node xf = target.createNode("xform", String(name) + "_holder", "");
+        impl::inputNamed(xf, "visibility") = visibility;
+        Node camera = target.createNode("camera", name, "");
+        camera.parentTo(xf);
+        xf.parentTo(target.world(true));
+        return camera;
+    };
+    meshUnder(scene, Mat4::identity(), {5, 1, 1}, {7, 3, 3});
+    cameraUnder(scene, "hiddenCam", "hidden");
+    const Node shown = cameraUnder(scene, "shownCam", "visible");
+    impl::setupDefaultCamera(scene, NodeVector());
+    EXPECT_EQ(scene.camera(), shown);
+    EXPECT_EQ(count("camera"), 2u);
+
+    Scene hiddenOnly;
+    ASSERT_TRUE(hiddenOnly.loadDefs("load-core-nodes-only"));
+    meshUnder(hiddenOnly, Mat4::identity(), {5, 1, 1}, {7, 3, 3});
+    const Node hidden = cameraUnder(hiddenOnly, "hiddenCam", "hidden");
+    const impl::BoundingSphere bounds = impl::modelBounds(hiddenOnly);
+    impl::setupDefaultCamera(hiddenOnly, NodeVector());
+    const Node rig = hiddenOnly.camera();
+    ASSERT_TRUE(rig);
+    EXPECT_NE(rig, hidden);
+    EXPECT_EQ(rig.name(), "camera");
+    // The focus reaches from the framed camera to the centre of the meshes' bounds.
+    const Mat4 t = hiddenOnly.cameraPath().transform(0.0, uint64_t(-1));
+    const double focus = impl::firstStepInput(member(rig, "lens").asNode(false), "focusDist").asReal(false);
+    const double reach = math::length(math::Vec3{t[3][0], t[3][1], t[3][2]} - bounds.centre);
+    EXPECT_GT(reach, bounds.radius);
+    EXPECT_NEAR(focus, reach, 1e-9 * reach);
+}
+
 }  // namespace
 }  // namespace zr::kesto_sdk::test

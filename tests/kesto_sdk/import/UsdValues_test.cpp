@@ -243,6 +243,23 @@ TEST_F(UsdValues, NamesOfPrims) {
     EXPECT_EQ(impl::primPathKey("", world), "/World");
     EXPECT_EQ(impl::primPathKey("root", usd::Path()), "");
     EXPECT_EQ(impl::primPathKey("root", usd::Path::parse("/World/Mesh.points")), "root/World/Mesh");
+    // Simple names keep the text; any other path element is replaced by its hash.
+    const String variant = String("_") + String::format(String("World{look=red}Ball").hash(), String::Dec);
+    const struct {
+        const char* path;
+        String key;
+    } keys[] = {
+        {"/World/xf_12/cube3", "root/World/xf_12/cube3"},
+        {"/_a/B", "root/_a/B"},
+        {"World/xf", "root/World/xf"},
+        {"/World{look=red}Ball", String("root/") + variant},
+        {"/World{look=red}Ball/cube", String("root/") + variant + "/cube"},
+    };
+    for (const auto& row : keys) {
+        const usd::Path path = usd::Path::parse(row.path);
+        ASSERT_FALSE(path.empty()) << row.path;
+        EXPECT_EQ(impl::primPathKey("root", path), row.key) << row.path;
+    }
     EXPECT_EQ(impl::primDisplayName(usd::Prim()), "");
     EXPECT_EQ(impl::primNodeName(usd::Prim()), "");
     // Matching names behind any namespace, ignoring case.

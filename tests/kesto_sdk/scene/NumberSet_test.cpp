@@ -51,4 +51,24 @@ TEST(NumberSetTest, AnswersAsAnOrderedSetThroughDenseAndFarNumbers) {
     check("re-inserted");
 }
 
+// A copy holds the same numbers (the flag, the bits and the hashed ones) and no longer shares
+// them with its source.
+TEST(NumberSetTest, CopiesHoldTheirOwnNumbers) {
+    NumberSet set;
+    for (uint64_t n : {~uint64_t(0), uint64_t(3), uint64_t(1) << 40}) set.insert(n);
+    NumberSet copy(set);
+    NumberSet assigned;
+    assigned.insert(7);
+    assigned = set;
+    set.erase(uint64_t(1) << 40);
+    set.erase(~uint64_t(0));
+    for (const NumberSet* held : {&copy, &assigned}) {
+        EXPECT_EQ(held->size(), 3u);
+        for (uint64_t n : {~uint64_t(0), uint64_t(3), uint64_t(1) << 40}) EXPECT_TRUE(held->contains(n)) << n;
+        EXPECT_FALSE(held->contains(7));
+    }
+    EXPECT_EQ(set.size(), 1u);
+    EXPECT_FALSE(set.contains(~uint64_t(0)));
+}
+
 }  // namespace
