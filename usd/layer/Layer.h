@@ -82,6 +82,45 @@ struct PropertySpec {
     LeanVector<UnregisteredField> unregistered;
 };
 
+/// The properties of a prim spec, in authored order. Prims that author the very same properties
+/// (the thousand identical meshes of a crate file) share one list: it is filled once, when it is
+/// set, and read only after that.
+class PropertyList {
+public:
+    PropertyList() = default;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const PropertySpec& operator[](size_t i) const { return body_[i]; }
+    const PropertySpec* begin() const { return body_.get(); }
+    const PropertySpec* end() const { return body_.get() + size_; }
+
+    /// Replaces the list with `count` empty properties for the caller to fill before anyone
+    /// reads or shares the list; answers the first.
+    PropertySpec* reset(size_t count) {
+        body_ = count ? std::make_shared<PropertySpec[]>(count) : nullptr;
+        size_ = count;
+        return body_.get();
+    }
+    /// Replaces the list with `items`.
+    void assign(std::vector<PropertySpec>&& items) {
+        PropertySpec* out = reset(items.size());
+        for (PropertySpec& item : items) *out++ = std::move(item);
+    }
+    /// The properties, moved out (copied when another prim shares them); the list is left empty.
+    std::vector<PropertySpec> release() {
+        std::vector<PropertySpec> out;
+        out.reserve(size_);
+        for (size_t i = 0; i < size_; ++i) out.push_back(body_.use_count() == 1 ? std::move(body_[i]) : body_[i]);
+        reset(0);
+        return out;
+    }
+
+private:
+    std::shared_ptr<PropertySpec[]> body_;
+    size_t size_ = 0;
+};
+
 /// A variant of a variant set: its name and the prim spec that holds its opinions
 /// ("/Prim{set=name}").
 struct VariantSpec {
@@ -116,7 +155,7 @@ struct PrimSpec {
     bool hasNameChildrenOrder = false;
     bool hasPropertyOrder = false;
     std::vector<uint32_t> children;  ///< in authored order
-    std::vector<PropertySpec> properties;
+    PropertyList properties;
     ListOp<String> apiSchemas;
     LeanVector<String> nameChildrenOrder;  ///< `reorder nameChildren`
     LeanVector<String> propertyOrder;  ///< `reorder properties`
