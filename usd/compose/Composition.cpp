@@ -111,17 +111,19 @@ bool Composer::setPlainIndex(uint32_t index) {
     if (parentNode.inert || parentNode.parent >= 0 || stack.layers.size() != 1) return false;
     const PrimSpec& childSpec = parentSite.layer->prims()[spec];
     if (childSpec.arcs) return false;
-    IndexNode node = parentNode;
-    node.path = childSpec.path;
-    node.hasSpecs = true;
-    node.specLayer = 0;
-    node.spec = spec;
     prim.firstNode = uint32_t(c.nodes.size());
     prim.nodeCount = 1;
     prim.firstSite = uint32_t(c.sites.size());
     prim.siteCount = 1;
-    c.sites.push_back({parentSite.layer, spec, 0, stack.layers[0].offset.then(node.offset)});
-    c.nodes.push_back(std::move(node));
+    c.sites.push_back({parentSite.layer, spec, 0, stack.layers[0].offset.then(parentNode.offset)});
+    // The parent's node is copied straight into the table (room is made first, so that it
+    // stays where it is): a node holds several paths, and each copy of one costs.
+    if (c.nodes.size() == c.nodes.capacity()) c.nodes.reserve(2 * c.nodes.size());
+    IndexNode& node = c.nodes.emplace_back(c.nodes[parent.firstNode]);
+    node.path = childSpec.path;
+    node.hasSpecs = true;
+    node.specLayer = 0;
+    node.spec = spec;
     return true;
 }
 
