@@ -32,6 +32,7 @@ public:
 
     void build() {
         indexSpecs();
+        layer_.reservePrims(1 + primEntries_);
         if (crate_.rootSlot < 0) return;
         const int64_t root = specOfSlot_[size_t(crate_.rootSlot)];
         if (root < 0) return;  // no pseudo-root entry: an empty layer
@@ -90,6 +91,8 @@ private:
             int64_t& at = specOfSlot_[path.canonical];
             if (at >= 0) fail("Two specs of the file share one path");
             at = i;
+            if (spec.type == SpecType::Attribute || spec.type == SpecType::Relationship) ++propertyEntriesLeft_;
+            if (spec.type == SpecType::Prim || spec.type == SpecType::Variant) ++primEntries_;
             if (spec.type == SpecType::Prim || spec.type == SpecType::Attribute ||
                 spec.type == SpecType::Relationship) {
                 const uint32_t parent = crate_.paths[path.parent].canonical;
@@ -334,13 +337,30 @@ private:
             auto [at, added] = listOfProperties_.try_emplace(key);
             if (!added) {
                 out = at->second;
+                propertyEntriesLeft_ -= std::min(entries.size(), propertyEntriesLeft_);
                 return;
             }
             firstWithKey = &at->second;
         }
-        PropertySpec* property = out.reset(entries.size());
+        PropertySpec* property = propertyRoom(out, entries.size());
         for (size_t i = 0; i < entries.size(); ++i) propertySpec(entries[i], repeats_[i], property[i]);
         if (firstWithKey) *firstWithKey = out;
+    }
+
+    // Room for the `count` properties of one prim, made `list`: blocks hold the lists of many
+    // prims, one allocation each rather than one per prim. A block is as large as the property
+    // entries still unread allow, up to kPropertyBlock.
+    PropertySpec* propertyRoom(PropertyList& list, size_t count) {
+        if (count > propertyBlockSize_ - propertyBlockUsed_) {
+            propertyBlockSize_ = std::max(count, std::min(kPropertyBlock, propertyEntriesLeft_));
+            propertyBlock_ = std::make_shared<PropertySpec[]>(propertyBlockSize_);
+            propertyBlockUsed_ = 0;
+        }
+        PropertySpec* first = propertyBlock_.get() + propertyBlockUsed_;
+        propertyBlockUsed_ += count;
+        propertyEntriesLeft_ -= std::min(count, propertyEntriesLeft_);
+        list.assignPart(propertyBlock_, first, count);
+        return first;
     }
 
     // True when every field of the field set starting at `fieldSet` was met before; marks them met.
@@ -444,6 +464,11 @@ private:
     /// By (name token, fields) of each property: the first list of those attributes.
     std::unordered_map<std::string, PropertyList> listOfProperties_;
     std::string listKey_;
+    static constexpr size_t kPropertyBlock = 1024;
+    std::shared_ptr<PropertySpec[]> propertyBlock_;  ///< the block lists are taken from
+    size_t propertyBlockSize_ = 0, propertyBlockUsed_ = 0;
+    size_t propertyEntriesLeft_ = 0;  ///< property entries of the file not yet in a list
+    size_t primEntries_ = 0;          ///< prim and variant entries of the file
     Fields primFields_, propertyFields_;
     std::unordered_map<uint64_t, std::vector<std::string_view>> tokenLists_;  ///< by rep
     std::vector<uint32_t> orderedProperties_, orderedChildren_;  ///< the entries of the prim being read

@@ -11,11 +11,10 @@ const PropertySpec* PrimSpec::property(std::string_view name) const {
 }
 
 Layer::Layer(String identifier) : identifier_(std::move(identifier)) {
-    PrimSpec root;
+    PrimSpec& root = prims_.emplace_back();
     root.path = Path::root();
     root.specifier = Specifier::Def;
     index_.add(root.path, pathOfSpec());
-    prims_.push_back(std::move(root));
 }
 
 int64_t Layer::find(const Path& path) const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "usd/PathIndex.h"
 #include "usd/Value.h"
 #include "usd/layer/ListOp.h"
+#include "usd/layer/SpecTable.h"
 
 // A layer: the opinions one file (or one package member) holds, as specs by path. The text and
 // crate readers fill it; composition reads it. Nothing here reads a file, resolves or composes:
@@ -101,6 +101,12 @@ public:
         body_ = count ? std::make_shared<PropertySpec[]>(count) : nullptr;
         size_ = count;
         return body_.get();
+    }
+    /// Replaces the list with the `count` properties from `first` on, inside `block`, which the
+    /// list keeps alive (a reader may fill the lists of many prims from one block).
+    void assignPart(const std::shared_ptr<PropertySpec[]>& block, PropertySpec* first, size_t count) {
+        body_ = std::shared_ptr<PropertySpec[]>(block, first);
+        size_ = count;
     }
     /// Replaces the list with `items`.
     void assign(std::vector<PropertySpec>&& items) {
@@ -196,8 +202,10 @@ public:
     std::vector<SubLayer> subLayers;
 
     /// Every prim spec; index 0 is the pseudo-root. Variant prim specs ("/A{v=x}") are here too.
-    /// Specs never move once added (a deque: growing never copies the specs read so far).
-    const std::deque<PrimSpec>& prims() const { return prims_; }
+    /// Specs never move once added.
+    const SpecTable<PrimSpec>& prims() const { return prims_; }
+    /// Makes room for `count` prim specs in all, for a reader that knows how many come.
+    void reservePrims(size_t count) { prims_.reserve(count); }
     PrimSpec& prim(uint32_t index) { return prims_[index]; }
     /// The index of the prim spec at `path`; -1 when there is none.
     int64_t find(const Path& path) const;
@@ -233,7 +241,7 @@ public:
 
 private:
     String identifier_;
-    std::deque<PrimSpec> prims_;
+    SpecTable<PrimSpec> prims_;
     PathIndex index_;  ///< every spec, by path
     auto pathOfSpec() const {
         return [this](uint32_t n) -> const Path& { return prims_[n].path; };
