@@ -351,15 +351,14 @@ private:
     // prims, one allocation each rather than one per prim. A block is as large as the property
     // entries still unread allow, up to kPropertyBlock.
     PropertySpec* propertyRoom(PropertyList& list, size_t count) {
-        if (count > propertyBlockSize_ - propertyBlockUsed_) {
-            propertyBlockSize_ = std::max(count, std::min(kPropertyBlock, propertyEntriesLeft_));
-            propertyBlock_ = std::make_shared<PropertySpec[]>(propertyBlockSize_);
+        if (count > propertyBlock_.size() - propertyBlockUsed_) {
+            propertyBlockFirst_ = propertyBlock_.reset(std::max(count, std::min(kPropertyBlock, propertyEntriesLeft_)));
             propertyBlockUsed_ = 0;
         }
-        PropertySpec* first = propertyBlock_.get() + propertyBlockUsed_;
+        PropertySpec* first = propertyBlockFirst_ + propertyBlockUsed_;
+        list = propertyBlock_.part(propertyBlockUsed_, count);
         propertyBlockUsed_ += count;
         propertyEntriesLeft_ -= std::min(count, propertyEntriesLeft_);
-        list.assignPart(propertyBlock_, first, count);
         return first;
     }
 
@@ -465,8 +464,9 @@ private:
     std::unordered_map<std::string, PropertyList> listOfProperties_;
     std::string listKey_;
     static constexpr size_t kPropertyBlock = 1024;
-    std::shared_ptr<PropertySpec[]> propertyBlock_;  ///< the block lists are taken from
-    size_t propertyBlockSize_ = 0, propertyBlockUsed_ = 0;
+    PropertyList propertyBlock_;                ///< the block lists are taken from
+    PropertySpec* propertyBlockFirst_ = nullptr;  ///< its first property, to fill
+    size_t propertyBlockUsed_ = 0;
     size_t propertyEntriesLeft_ = 0;  ///< property entries of the file not yet in a list
     size_t primEntries_ = 0;          ///< prim and variant entries of the file
     Fields primFields_, propertyFields_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -83,47 +85,87 @@ struct PropertySpec {
 };
 
 /// The properties of a prim spec, in authored order. Prims that author the very same properties
-/// (the thousand identical meshes of a crate file) share one list: it is filled once, when it is
-/// set, and read only after that.
+/// (the thousand identical meshes of a crate file) share one list, and a reader may carve the
+/// lists of many prims from one block: a list is filled once, when it is made, and read only
+/// after that.
 class PropertyList {
 public:
     PropertyList() = default;
+    PropertyList(const PropertyList& other) : block_(other.block_), first_(other.first_), size_(other.size_) {
+        if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    PropertyList& operator=(const PropertyList& other) {
+        PropertyList copy(other);
+        swap(copy);
+        return *this;
+    }
+    ~PropertyList() { drop(); }
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const PropertySpec& operator[](size_t i) const { return body_[i]; }
-    const PropertySpec* begin() const { return body_.get(); }
-    const PropertySpec* end() const { return body_.get() + size_; }
+    const PropertySpec& operator[](size_t i) const { return first_[i]; }
+    const PropertySpec* begin() const { return first_; }
+    const PropertySpec* end() const { return first_ + size_; }
 
-    /// Replaces the list with `count` empty properties for the caller to fill before anyone
-    /// reads or shares the list; answers the first.
+    /// Replaces the list with a new block of `count` empty properties for the caller to fill
+    /// before anyone reads or shares them; answers the first.
     PropertySpec* reset(size_t count) {
-        body_ = count ? std::make_shared<PropertySpec[]>(count) : nullptr;
-        size_ = count;
-        return body_.get();
+        PropertyList made;
+        if (count) {
+            void* raw = ::operator new(sizeof(Block) + count * sizeof(PropertySpec));
+            made.block_ = new (raw) Block{};
+            made.first_ = made.block_->items();
+            for (; made.block_->count < count; ++made.block_->count) new (made.first_ + made.block_->count) PropertySpec();
+            made.size_ = count;
+        }
+        swap(made);
+        return first_;
     }
-    /// Replaces the list with the `count` properties from `first` on, inside `block`, which the
-    /// list keeps alive (a reader may fill the lists of many prims from one block).
-    void assignPart(const std::shared_ptr<PropertySpec[]>& block, PropertySpec* first, size_t count) {
-        body_ = std::shared_ptr<PropertySpec[]>(block, first);
-        size_ = count;
+    /// The `count` properties from `first` on, as a list sharing this list's block.
+    PropertyList part(size_t first, size_t count) const {
+        PropertyList out(*this);
+        out.first_ += first;
+        out.size_ = count;
+        return out;
     }
     /// Replaces the list with `items`.
     void assign(std::vector<PropertySpec>&& items) {
         PropertySpec* out = reset(items.size());
         for (PropertySpec& item : items) *out++ = std::move(item);
     }
-    /// The properties, moved out (copied when another prim shares them); the list is left empty.
+    /// The properties, moved out (copied when another list shares them); the list is left empty.
     std::vector<PropertySpec> release() {
+        const bool alone = block_ && block_->refs.load() == 1;
         std::vector<PropertySpec> out;
         out.reserve(size_);
-        for (size_t i = 0; i < size_; ++i) out.push_back(body_.use_count() == 1 ? std::move(body_[i]) : body_[i]);
+        for (size_t i = 0; i < size_; ++i) out.push_back(alone ? std::move(first_[i]) : first_[i]);
         reset(0);
         return out;
     }
 
 private:
-    std::shared_ptr<PropertySpec[]> body_;
+    // One allocation: the count of lists sharing it, then its properties.
+    struct Block {
+        std::atomic<size_t> refs{1};
+        size_t count = 0;  ///< properties made
+        PropertySpec* items() { return reinterpret_cast<PropertySpec*>(this + 1); }
+    };
+    static_assert(sizeof(Block) % alignof(PropertySpec) == 0);
+
+    void swap(PropertyList& other) {
+        std::swap(block_, other.block_);
+        std::swap(first_, other.first_);
+        std::swap(size_, other.size_);
+    }
+    void drop() {
+        if (!block_ || block_->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        for (size_t i = block_->count; i-- > 0;) block_->items()[i].~PropertySpec();
+        block_->~Block();
+        ::operator delete(block_);
+    }
+
+    Block* block_ = nullptr;
+    PropertySpec* first_ = nullptr;
     size_t size_ = 0;
 };
 
