@@ -272,8 +272,7 @@ private:
             if (name == "specifier") {
                 spec.specifier = Specifier(values_.enumeration(rep, RepType::Specifier));
             } else if (name == "typeName") {
-                values_.expect(rep, RepType::Token, "A prim's type name");
-                spec.typeName = values_.requireValue(rep, "A prim's type name").get<Token>()->text;
+                spec.typeName = values_.tokenValue(rep, "A prim's type name");
             } else if (name == "references") {
                 spec.editArcs().references = values_.references(rep);
             } else if (name == "payload") {
@@ -403,8 +402,7 @@ private:
         fields(specIndex, fs);
         // The declared type first: values take its role.
         if (uint64_t rep = find(fs, "typeName"); rep && !out.isRelationship) {
-            values_.expect(rep, RepType::Token, "An attribute's type name");
-            out.typeName = values_.requireValue(rep, "An attribute's type name").get<Token>()->text;
+            out.typeName = values_.tokenValue(rep, "An attribute's type name");
             out.type = ValueType::fromName(view(out.typeName));
         }
         for (const auto& [name, rep] : fs) {
