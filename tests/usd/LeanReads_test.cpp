@@ -10,7 +10,7 @@
 #include "core/values/Hash.h"
 #include "usd/PathIndex.h"
 #include "usd/crate/CrateValues.h"
-#include "usd/layer/SpecTable.h"
+#include "usd/layer/StableTable.h"
 
 namespace zr::usd::test {
 namespace {
@@ -124,10 +124,10 @@ TEST(TextArrays, EqualArraysShareTheirElements) {
 }
 
 // Entries keep their place as the table grows past its slices, with and without room made first.
-TEST(SpecTable, EntriesStayWhereTheyAreAsItGrows) {
+TEST(StableTable, EntriesStayWhereTheyAreAsItGrows) {
     auto text = [](int i) { return "entry " + std::to_string(i) + std::string(40, '.'); };  // past small-string room
     for (size_t reserved : {size_t(0), size_t(1000)}) {
-        SpecTable<std::string> table;
+        StableTable<std::string> table;
         table.reserve(reserved);
         std::vector<const std::string*> places;
         for (int i = 0; i < 1000; ++i) {

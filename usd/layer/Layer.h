@@ -11,7 +11,7 @@
 #include "usd/PathIndex.h"
 #include "usd/Value.h"
 #include "usd/layer/ListOp.h"
-#include "usd/layer/SpecTable.h"
+#include "usd/layer/StableTable.h"
 
 // A layer: the opinions one file (or one package member) holds, as specs by path. The text and
 // crate readers fill it; composition reads it. Nothing here reads a file, resolves or composes:
@@ -245,7 +245,7 @@ public:
 
     /// Every prim spec; index 0 is the pseudo-root. Variant prim specs ("/A{v=x}") are here too.
     /// Specs never move once added.
-    const SpecTable<PrimSpec>& prims() const { return prims_; }
+    const StableTable<PrimSpec>& prims() const { return prims_; }
     /// Makes room for `count` prim specs in all, for a reader that knows how many come.
     void reservePrims(size_t count) { prims_.reserve(count); }
     PrimSpec& prim(uint32_t index) { return prims_[index]; }
@@ -283,7 +283,7 @@ public:
 
 private:
     String identifier_;
-    SpecTable<PrimSpec> prims_;
+    StableTable<PrimSpec> prims_;
     PathIndex index_;  ///< every spec, by path
     auto pathOfSpec() const {
         return [this](uint32_t n) -> const Path& { return prims_[n].path; };

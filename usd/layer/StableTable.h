@@ -13,15 +13,15 @@
 namespace zr::usd {
 
 template <class T>
-class SpecTable {
+class StableTable {
 public:
     static constexpr size_t kSliceBits = 8;
     static constexpr size_t kSlice = size_t(1) << kSliceBits;
 
-    SpecTable() = default;
-    SpecTable(const SpecTable&) = delete;
-    SpecTable& operator=(const SpecTable&) = delete;
-    ~SpecTable() {
+    StableTable() = default;
+    StableTable(const StableTable&) = delete;
+    StableTable& operator=(const StableTable&) = delete;
+    ~StableTable() {
         for (size_t i = size_; i-- > 0;) (*this)[i].~T();
         for (void* block : blocks_) ::operator delete(block, std::align_val_t(alignof(T)));
     }
@@ -48,7 +48,7 @@ public:
 
     class Iterator {
     public:
-        Iterator(const SpecTable* table, size_t i) : table_(table), i_(i) {}
+        Iterator(const StableTable* table, size_t i) : table_(table), i_(i) {}
         const T& operator*() const { return (*table_)[i_]; }
         const T* operator->() const { return &(*table_)[i_]; }
         Iterator& operator++() {
@@ -59,7 +59,7 @@ public:
         bool operator!=(const Iterator& o) const { return i_ != o.i_; }
 
     private:
-        const SpecTable* table_;
+        const StableTable* table_;
         size_t i_;
     };
     Iterator begin() const { return Iterator(this, 0); }
