@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "CrateWriter.h"
 #include "UsdTestSupport.h"
 #include "core/values/Hash.h"
 #include "usd/PathIndex.h"
+#include "usd/crate/CrateValues.h"
+#include "usd/layer/StableTable.h"
 
 namespace zr::usd::test {
 namespace {
@@ -118,6 +121,81 @@ TEST(TextArrays, EqualArraysShareTheirElements) {
     EXPECT_EQ(str((*at)[0].text), "xformOp:translate");
     EXPECT_EQ((*at)[0].text.buf(), (*bt)[0].text.buf());
     EXPECT_EQ(property(*layer, "/A", "p")->name.buf(), property(*layer, "/B", "p")->name.buf());
+}
+
+// Entries keep their place as the table grows past its slices, with and without room made first.
+TEST(StableTable, EntriesStayWhereTheyAreAsItGrows) {
+    auto text = [](int i) { return "entry " + std::to_string(i) + std::string(40, '.'); };  // past small-string room
+    for (size_t reserved : {size_t(0), size_t(1000)}) {
+        StableTable<std::string> table;
+        table.reserve(reserved);
+        std::vector<const std::string*> places;
+        for (int i = 0; i < 1000; ++i) {
+            table.emplace_back() = text(i);
+            places.push_back(&table[size_t(i)]);
+        }
+        ASSERT_EQ(table.size(), 1000u);
+        size_t i = 0;
+        for (const std::string& entry : table) {
+            EXPECT_EQ(&entry, places[i]) << reserved;
+            EXPECT_EQ(entry, text(int(i))) << reserved;
+            ++i;
+        }
+        EXPECT_EQ(i, 1000u);
+    }
+}
+
+// A crate layer: prims whose attributes say the same, name for name, share one property list;
+// a prim whose attribute says something else, or that holds a relationship too, keeps its own.
+// Every prim reads its own values either way.
+TEST(CrateLayer, PrimsWithTheSameAttributesShareOneList) {
+    using crate::RepType;
+    CrateWriter w;
+    auto inlined = [](RepType type, uint64_t payload) { return CrateWriter::rep(uint8_t(type), payload, false, true); };
+    const uint32_t def = w.field("specifier", inlined(RepType::Specifier, 0));
+    const uint32_t intType = w.field("typeName", inlined(RepType::Token, w.token("int")));
+    const uint32_t one = w.field("default", inlined(RepType::Int, 1)), two = w.field("default", inlined(RepType::Int, 2));
+    struct Row {
+        const char* prim;
+        uint32_t value;      // the field of its attribute "a"
+        bool relationship;  // also a relationship "r"
+    };
+    const Row rows[] = {{"P0", one, false}, {"P1", one, false}, {"P2", one, false}, {"P3", two, false}, {"P4", one, true}};
+    enum : uint32_t { Attribute = 1, Prim = 6, PseudoRoot = 7, Relationship = 8 };
+    auto node = [&](int32_t element, int32_t jump, uint32_t type, const std::vector<uint32_t>& fields) {
+        const uint32_t slot = uint32_t(w.pathNodes.size());
+        w.pathNodes.push_back({slot, element, jump});
+        w.specs.push_back({slot, w.fieldSet(fields), type});
+    };
+    node(0, -1, PseudoRoot, {});
+    for (const Row& row : rows) {
+        const bool last = &row == &rows[std::size(rows) - 1];
+        node(int32_t(w.token(row.prim)), last ? -1 : row.relationship ? 3 : 2, Prim, {def});
+        node(-int32_t(w.token("a")), row.relationship ? 0 : -2, Attribute, {intType, row.value});
+        if (row.relationship) node(-int32_t(w.token("r")), -2, Relationship, {});
+    }
+    Diagnostics quiet;
+    quiet.setQuiet(true);
+    std::shared_ptr<Layer> layer = Layer::readBytes(w.bytes(), String("shared.usdc"), quiet);
+    ASSERT_TRUE(layer);
+    auto list = [&](const char* prim) {
+        return layer->primAt(Path::parse(String("/") + String(prim)))->properties.begin();
+    };
+    EXPECT_EQ(list("P1"), list("P2"));
+    EXPECT_NE(list("P0"), list("P1"));
+    EXPECT_NE(list("P3"), list("P1"));
+    EXPECT_NE(list("P4"), list("P1"));
+    for (const Row& row : rows) {
+        const std::string path = std::string("/") + row.prim;
+        const PropertySpec* a = property(*layer, path.c_str(), "a");
+        ASSERT_NE(a, nullptr) << row.prim;
+        ASSERT_NE(a->defaultValue.get<int32_t>(), nullptr) << row.prim;
+        EXPECT_EQ(*a->defaultValue.get<int32_t>(), row.value == two ? 2 : 1) << row.prim;
+        EXPECT_EQ(str(a->typeName), "int") << row.prim;
+        const PropertySpec* r = property(*layer, path.c_str(), "r");
+        EXPECT_EQ(r != nullptr && r->isRelationship, row.relationship) << row.prim;
+        EXPECT_EQ(layer->primAt(Path::parse(String(path.c_str())))->properties.size(), row.relationship ? 2u : 1u);
+    }
 }
 
 }  // namespace

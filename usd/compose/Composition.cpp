@@ -24,13 +24,6 @@ bool strongestBool(std::span<const PrimSite> sites, std::string_view key, bool f
 // then that site's `reorder nameChildren` applied.
 std::vector<String> childNames(std::span<const PrimSite> sites) {
     std::vector<String> names;
-    if (sites.size() == 1 && !sites[0].primSpec().hasNameChildrenOrder) {
-        // One layer opinion: its children, whose names a layer never repeats.
-        const PrimSpec& spec = sites[0].primSpec();
-        names.reserve(spec.children.size());
-        for (uint32_t child : spec.children) names.push_back(sites[0].layer->prims()[child].name);
-        return names;
-    }
     std::unordered_set<std::string_view> seen;
     for (size_t i = sites.size(); i-- > 0;) {
         const PrimSpec& spec = sites[i].primSpec();
@@ -82,6 +75,7 @@ public:
 
 private:
     void process(uint32_t prim);
+    bool setPlainIndex(uint32_t prim);
     void setIndex(uint32_t prim, std::vector<IndexNode> nodes);
     uint32_t addPrim(ComposedPrim prim);
     bool makePrototypes();
@@ -94,8 +88,44 @@ private:
     std::shared_ptr<Composition> out_ = std::make_shared<Composition>();
     std::vector<uint32_t> instances_;  ///< instances found since prototypes were last made
     std::map<std::string, uint32_t> prototypeByKey_;
+    /// By prim: the spec of its one parent site that names it, when that site alone named the
+    /// children (kNoSpec otherwise).
+    std::vector<uint32_t> specOfChild_;
+    static constexpr uint32_t kNoSpec = 0xFFFFFFFFu;
     bool tooMany_ = false;
 };
+
+// The index of a prim whose parent's index is one plain node of a one-layer stack and whose own
+// spec there authors no arc: that node moved down to the prim's spec, built in place. Most prims
+// of a large stage are such; false (nothing done) for the others.
+bool Composer::setPlainIndex(uint32_t index) {
+    Composition& c = *out_;
+    ComposedPrim& prim = c.prims[index];
+    const uint32_t spec = index < specOfChild_.size() ? specOfChild_[index] : kNoSpec;
+    if (spec == kNoSpec || prim.isPrototype) return false;
+    const ComposedPrim& parent = c.prims[prim.parent];
+    if (parent.nodeCount != 1 || parent.siteCount != 1) return false;
+    const IndexNode& parentNode = c.nodes[parent.firstNode];
+    const PrimSite& parentSite = c.sites[parent.firstSite];
+    const LayerStack& stack = stacks_.stack(parentNode.stack);
+    if (parentNode.inert || parentNode.parent >= 0 || stack.layers.size() != 1) return false;
+    const PrimSpec& childSpec = parentSite.layer->prims()[spec];
+    if (childSpec.arcs) return false;
+    prim.firstNode = uint32_t(c.nodes.size());
+    prim.nodeCount = 1;
+    prim.firstSite = uint32_t(c.sites.size());
+    prim.siteCount = 1;
+    c.sites.push_back({parentSite.layer, spec, 0, stack.layers[0].offset.then(parentNode.offset)});
+    // The parent's node is copied straight into the table (room is made first, so that it
+    // stays where it is): a node holds several paths, and each copy of one costs.
+    if (c.nodes.size() == c.nodes.capacity()) c.nodes.reserve(2 * c.nodes.size());
+    IndexNode& node = c.nodes.emplace_back(c.nodes[parent.firstNode]);
+    node.path = childSpec.path;
+    node.hasSpecs = true;
+    node.specLayer = 0;
+    node.spec = spec;
+    return true;
+}
 
 uint32_t Composer::addPrim(ComposedPrim prim) {
     uint32_t index = uint32_t(out_->prims.size());
@@ -127,7 +157,7 @@ void Composer::setIndex(uint32_t index, std::vector<IndexNode> nodes) {
 
 void Composer::process(uint32_t index) {
     Composition& c = *out_;
-    if (index != 0 && !c.prims[index].isPrototype) {
+    if (index != 0 && !c.prims[index].isPrototype && !setPlainIndex(index)) {
         const ComposedPrim& parent = c.prims[c.prims[index].parent];
         std::vector<IndexNode> nodes = indexer_.child(c.nodesOf(c.prims[index].parent), c.prims[index].name,
                                                       int(parent.depth) + 1);
@@ -180,9 +210,14 @@ void Composer::process(uint32_t index) {
         }
     }
 
-    std::vector<String> names = childNames(sites);
-    if (names.empty()) return;
-    if (c.prims.size() + names.size() > limits_.maxPrims) {
+    // One layer opinion without reordering: its children, whose names a layer never repeats,
+    // each with the spec it is.
+    const PrimSpec* only = sites.size() == 1 && !sites[0].primSpec().hasNameChildrenOrder ? &sites[0].primSpec() : nullptr;
+    std::vector<String> names;
+    if (!only) names = childNames(sites);
+    const size_t count = only ? only->children.size() : names.size();
+    if (count == 0) return;
+    if (c.prims.size() + count > limits_.maxPrims) {
         if (!tooMany_)
             diagnostics_.warning(String::format("The stage holds more than %zu prims; the rest are left out",
                                                 limits_.maxPrims));
@@ -191,14 +226,21 @@ void Composer::process(uint32_t index) {
     }
     uint16_t depth = uint16_t(std::min<int>(prim.depth + 1, 65535));
     uint32_t first = uint32_t(c.prims.size());
-    for (const String& name : names) {
+    if (only) specOfChild_.resize(first + count, kNoSpec);
+    for (size_t i = 0; i < count; ++i) {
         ComposedPrim& child = c.prims.emplace_back();  // its path is set as it is composed
-        child.name = name;
+        if (only) {
+            const uint32_t spec = only->children[i];
+            child.name = sites[0].layer->prims()[spec].name;
+            specOfChild_[first + i] = spec;
+        } else {
+            child.name = names[i];
+        }
         child.parent = index;
         child.depth = depth;
     }
     c.prims[index].firstChild = first;
-    c.prims[index].childCount = uint32_t(names.size());
+    c.prims[index].childCount = uint32_t(count);
 }
 
 bool Composer::makePrototypes() {

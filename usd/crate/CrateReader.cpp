@@ -32,6 +32,7 @@ public:
 
     void build() {
         indexSpecs();
+        layer_.reservePrims(1 + primEntries_);
         if (crate_.rootSlot < 0) return;
         const int64_t root = specOfSlot_[size_t(crate_.rootSlot)];
         if (root < 0) return;  // no pseudo-root entry: an empty layer
@@ -90,6 +91,8 @@ private:
             int64_t& at = specOfSlot_[path.canonical];
             if (at >= 0) fail("Two specs of the file share one path");
             at = i;
+            if (spec.type == SpecType::Attribute || spec.type == SpecType::Relationship) ++propertyEntriesLeft_;
+            if (spec.type == SpecType::Prim || spec.type == SpecType::Variant) ++primEntries_;
             if (spec.type == SpecType::Prim || spec.type == SpecType::Attribute ||
                 spec.type == SpecType::Relationship) {
                 const uint32_t parent = crate_.paths[path.parent].canonical;
@@ -198,11 +201,7 @@ private:
         if (uint64_t rep = find(fs, "variantSetChildren")) setNames = values_.tokenVector(rep);
         const uint32_t slot = slotOf(spec);
 
-        if (!isRoot) {
-            ordered(slot, *propertyNames, true, orderedProperties_);
-            layer_.prim(prim).properties.reserve(orderedProperties_.size());  // one allocation per prim
-            for (uint32_t property : orderedProperties_) propertySpec(property, prim);
-        }
+        if (!isRoot) properties(slot, *propertyNames, prim);
 
         std::vector<std::pair<uint32_t, uint32_t>>& next = nextPrims_;
         next.clear();
@@ -273,8 +272,7 @@ private:
             if (name == "specifier") {
                 spec.specifier = Specifier(values_.enumeration(rep, RepType::Specifier));
             } else if (name == "typeName") {
-                values_.expect(rep, RepType::Token, "A prim's type name");
-                spec.typeName = values_.requireValue(rep, "A prim's type name").get<Token>()->text;
+                spec.typeName = values_.tokenValue(rep, "A prim's type name");
             } else if (name == "references") {
                 spec.editArcs().references = values_.references(rep);
             } else if (name == "payload") {
@@ -303,48 +301,108 @@ private:
         }
     }
 
-    // A property entry into prim `prim`. Properties that say the same (every cube's points,
-    // every transform's order) share their fields, and often their whole field set: such a
-    // property is read once and copied after, with its own name.
-    void propertySpec(uint32_t specIndex, uint32_t prim) {
-        const CrateSpec& crateSpec = crate_.specs[specIndex];
-        const bool isRelationship = crateSpec.type == SpecType::Relationship;
-        // Only a property whose every field was met before can say what an earlier one said:
-        // the others (a transform's own translation) are read without being looked up.
+    // The property entries below `slot` into the list of prim `prim`, in the order `names` gives.
+    // Properties that say the same (every cube's points, every transform's order) share their
+    // fields, and often their whole field set: such a property is read once and copied after,
+    // with its own name. A prim whose attributes all repeat an earlier prim's, name for name,
+    // shares that prim's list.
+    void properties(uint32_t slot, const std::vector<std::string_view>& names, uint32_t prim) {
+        std::vector<uint32_t>& entries = orderedProperties_;
+        ordered(slot, names, true, entries);
+        if (entries.empty()) return;
+        repeats_.assign(entries.size(), 0);
+        bool listRepeats = true;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const CrateSpec& spec = crate_.specs[entries[i]];
+            repeats_[i] = fieldsMetBefore(spec.fieldSet);
+            listRepeats = listRepeats && repeats_[i] && spec.type == SpecType::Attribute &&
+                          crate_.paths[spec.path].nameToken != CratePath::kNoNameToken;
+        }
+        PropertyList& out = layer_.prim(prim).properties;
+        PropertyList* firstWithKey = nullptr;
+        if (listRepeats) {
+            // Relationships are left out: forwarding tells them apart by their spec.
+            std::string& key = listKey_;
+            key.clear();
+            for (uint32_t entry : entries) {
+                const CrateSpec& spec = crate_.specs[entry];
+                const uint32_t name = crate_.paths[spec.path].nameToken;
+                key.append(reinterpret_cast<const char*>(&name), sizeof name);
+                // Files repeat equal field sets rather than share one: the fields are compared.
+                const uint32_t* field = crate_.fieldSets.data() + spec.fieldSet;
+                do key.append(reinterpret_cast<const char*>(field), sizeof *field);
+                while (*field++ != CrateStructure::kFieldSetEnd);
+            }
+            auto [at, added] = listOfProperties_.try_emplace(key);
+            if (!added) {
+                out = at->second;
+                propertyEntriesLeft_ -= std::min(entries.size(), propertyEntriesLeft_);
+                return;
+            }
+            firstWithKey = &at->second;
+        }
+        PropertySpec* property = propertyRoom(out, entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) propertySpec(entries[i], repeats_[i], property[i]);
+        if (firstWithKey) *firstWithKey = out;
+    }
+
+    // Room for the `count` properties of one prim, made `list`: blocks hold the lists of many
+    // prims, one allocation each rather than one per prim. A block is as large as the property
+    // entries still unread allow, up to kPropertyBlock.
+    PropertySpec* propertyRoom(PropertyList& list, size_t count) {
+        if (count > propertyBlock_.size() - propertyBlockUsed_) {
+            propertyBlockFirst_ = propertyBlock_.reset(std::max(count, std::min(kPropertyBlock, propertyEntriesLeft_)));
+            propertyBlockUsed_ = 0;
+        }
+        PropertySpec* first = propertyBlockFirst_ + propertyBlockUsed_;
+        list = propertyBlock_.part(propertyBlockUsed_, count);
+        propertyBlockUsed_ += count;
+        propertyEntriesLeft_ -= std::min(count, propertyEntriesLeft_);
+        return first;
+    }
+
+    // True when every field of the field set starting at `fieldSet` was met before; marks them met.
+    bool fieldsMetBefore(uint32_t fieldSet) {
         if (fieldMet_.empty()) fieldMet_.assign(crate_.fields.size(), 0);
-        size_t end = crateSpec.fieldSet;
         bool allMet = true;
-        for (; crate_.fieldSets[end] != CrateStructure::kFieldSetEnd; ++end) {
-            uint8_t& met = fieldMet_[crate_.fieldSets[end]];
+        for (size_t k = fieldSet; crate_.fieldSets[k] != CrateStructure::kFieldSetEnd; ++k) {
+            uint8_t& met = fieldMet_[crate_.fieldSets[k]];
             allMet = allMet && met;
             met = 1;
         }
-        if (!allMet) {
-            layer_.prim(prim).properties.emplace_back(readProperty(specIndex)).name = name(crate_.paths[crateSpec.path]);
-            return;
+        return allMet;
+    }
+
+    // Property entry `specIndex` into `out`. Only a property whose every field was met before
+    // (`repeats`) can say what an earlier one said: the others (a transform's own translation)
+    // are read without being looked up.
+    void propertySpec(uint32_t specIndex, bool repeats, PropertySpec& out) {
+        const CrateSpec& crateSpec = crate_.specs[specIndex];
+        if (!repeats) {
+            readProperty(specIndex, out);
+        } else {
+            size_t end = crateSpec.fieldSet;
+            while (crate_.fieldSets[end] != CrateStructure::kFieldSetEnd) ++end;
+            const std::string_view fieldRun(reinterpret_cast<const char*>(crate_.fieldSets.data() + crateSpec.fieldSet),
+                                            (end - crateSpec.fieldSet) * sizeof(uint32_t));
+            const PropertySpec*& read = propertyOfFields_[{fieldRun, crateSpec.type == SpecType::Relationship}];
+            // Lists never move their properties once made.
+            if (read) out = *read;
+            else readProperty(specIndex, out);
+            read = &out;
         }
-        const std::string_view fieldRun(reinterpret_cast<const char*>(crate_.fieldSets.data() + crateSpec.fieldSet),
-                                        (end - crateSpec.fieldSet) * sizeof(uint32_t));
-        const PropertySpec*& read = propertyOfFields_[{fieldRun, isRelationship}];
-        // The first property read from these fields stays where it is: its prim's list has
-        // room for all of its properties before the first is added.
-        PropertySpec& out = read ? layer_.prim(prim).properties.emplace_back(*read)
-                                 : layer_.prim(prim).properties.emplace_back(readProperty(specIndex));
-        read = &out;
         out.name = name(crate_.paths[crateSpec.path]);
     }
 
-    // The fields of property entry `specIndex`, as a property spec without its name.
-    PropertySpec readProperty(uint32_t specIndex) {
+    // The fields of property entry `specIndex` into the empty property `out`, all but its name.
+    void readProperty(uint32_t specIndex, PropertySpec& out) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
-        PropertySpec out;
         out.isRelationship = crateSpec.type == SpecType::Relationship;
         Fields& fs = propertyFields_;
         fields(specIndex, fs);
         // The declared type first: values take its role.
         if (uint64_t rep = find(fs, "typeName"); rep && !out.isRelationship) {
-            values_.expect(rep, RepType::Token, "An attribute's type name");
-            out.typeName = values_.requireValue(rep, "An attribute's type name").get<Token>()->text;
+            out.typeName = values_.tokenValue(rep, "An attribute's type name");
             out.type = ValueType::fromName(view(out.typeName));
         }
         for (const auto& [name, rep] : fs) {
@@ -372,7 +430,6 @@ private:
                 metadata(name, rep, out.metadata, out.unregistered);
             }
         }
-        return out;
     }
 
     // Any other field: its value when it has a layer form; otherwise kept by name with its
@@ -400,10 +457,20 @@ private:
     /// By field indices (as bytes) and relationship flag: the property they read as.
     std::unordered_map<std::pair<std::string_view, bool>, const PropertySpec*, FieldRunHash> propertyOfFields_;
     std::vector<uint8_t> fieldMet_;  ///< by field: 1 once a property has had it
+    std::vector<uint8_t> repeats_;   ///< by entry of the prim being read: every field met before
+    /// By (name token, fields) of each property: the first list of those attributes.
+    std::unordered_map<std::string, PropertyList> listOfProperties_;
+    std::string listKey_;
+    static constexpr size_t kPropertyBlock = 1024;
+    PropertyList propertyBlock_;                ///< the block lists are taken from
+    PropertySpec* propertyBlockFirst_ = nullptr;  ///< its first property, to fill
+    size_t propertyBlockUsed_ = 0;
+    size_t propertyEntriesLeft_ = 0;  ///< property entries of the file not yet in a list
+    size_t primEntries_ = 0;          ///< prim and variant entries of the file
     Fields primFields_, propertyFields_;
     std::unordered_map<uint64_t, std::vector<std::string_view>> tokenLists_;  ///< by rep
     std::vector<uint32_t> orderedProperties_, orderedChildren_;  ///< the entries of the prim being read
-    std::vector<std::pair<uint32_t, uint32_t>> nextPrims_;       ///< its children: (entry, layer spec)  ///< the fields of the prim and the property being read
+    std::vector<std::pair<uint32_t, uint32_t>> nextPrims_;       ///< its children: (entry, layer spec)
     std::vector<uint32_t> nextSibling_;  ///< by layer entry
     std::vector<uint32_t> taken_;        ///< by layer entry: the stamp of the list that took it
     uint32_t stamp_ = 0;

@@ -33,11 +33,13 @@ uint64_t slotHash(uint32_t parent, PathKind kind, std::string_view name) {
 int64_t CrateStructure::childSlot(uint32_t parent, PathKind kind, std::string_view name) const {
     if (slotTable.empty()) return -1;
     const size_t mask = slotTable.size() - 1;
-    for (size_t i = slotHash(parent, kind, name) & mask;; i = (i + 1) & mask) {
-        const uint32_t entry = slotTable[i];
+    const uint64_t hash = slotHash(parent, kind, name);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint64_t entry = slotTable[i];
         if (!entry) return -1;
-        const CratePath& p = paths[entry - 1];
-        if (p.kind == kind && p.name == name && paths[p.parent].canonical == parent) return entry - 1;
+        if (!sameSlotTag(entry, hash)) continue;
+        const CratePath& p = paths[slotOfEntry(entry)];
+        if (p.kind == kind && p.name == name && paths[p.parent].canonical == parent) return slotOfEntry(entry);
     }
 }
 
@@ -194,29 +196,24 @@ private:
         if (!out_.fieldSets.empty() && out_.fieldSets.back() != CrateStructure::kFieldSetEnd) fail("The last field set is not terminated");
     }
 
-    // The slot of an element below `parent`: its kind and name, and its text unless it is a
-    // property. Target, mapper and expression paths are exotic.
-    CratePath element(const CratePath& parent, int32_t token) {
-        return element(parent, uint64_t(std::llabs(int64_t(token))), token < 0);
-    }
-
-    CratePath element(const CratePath& parent, uint64_t index, bool isProperty) {
+    // The slot of an element below `parent`, into `out` (its own slot, empty): its kind and
+    // name, and its text unless it is a property. Target, mapper and expression paths are exotic.
+    void element(const CratePath& parent, uint64_t index, bool isProperty, CratePath& out) {
         if (index >= out_.tokens.size()) fail("A path element names a token out of range");
         std::string_view text = out_.tokens[size_t(index)];
         if (text.empty()) fail("A path element is empty");
-        CratePath out;
         if (parent.kind == PathKind::Exotic) {
             out.kind = PathKind::Exotic;
-            return out;
+            return;
         }
         if (parent.kind == PathKind::Unused) fail("A path element lies below an empty path");
         const bool parentIsPrim = parent.kind == PathKind::Prim || parent.kind == PathKind::Variant;
         const bool parentIsProperty = parent.kind == PathKind::Property;
         if (isProperty) {
             if (!parentIsPrim) fail("A property path lies below a path that is not a prim");
-            CratePath out = property(text, index);
+            property(text, out, index);
             out.nameToken = uint32_t(index);
-            return out;
+            return;
         } else if (text[0] == '{') {
             if (text.back() != '}' || !parentIsPrim) fail("A variant selection path is malformed");
             std::string_view inside = text.substr(1, text.size() - 2);
@@ -229,14 +226,15 @@ private:
         } else if (text[0] == '[') {
             if (!parentIsProperty) fail("A target path lies below a path that is not a property");
             out.kind = PathKind::Exotic;
-            return out;
+            return;
         } else if (text[0] == '.') {
             if (parentIsProperty) {
                 out.kind = PathKind::Exotic;  // expressions, mappers and their arguments
-                return out;
+                return;
             }
             if (!parentIsPrim) fail("A property path lies below a path that is not a prim");
-            return property(text.substr(1));
+            property(text.substr(1), out);
+            return;
         } else {
             if (parentIsProperty) fail("A prim path lies below a property");
             // One identifier: a token holding '/' or '.' would make one element of several.
@@ -246,12 +244,11 @@ private:
             out.nameToken = uint32_t(index);
         }
         out.name = text;
-        return out;
     }
 
-    // A property element named `name`; `token` is its token's index when the whole token is
-    // the name (its check is then made once per token, not once per property).
-    CratePath property(std::string_view name, uint64_t token = kNoToken) {
+    // A property element named `name`, into `out`; `token` is its token's index when the whole
+    // token is the name (its check is then made once per token, not once per property).
+    void property(std::string_view name, CratePath& out, uint64_t token = kNoToken) {
         bool valid;
         if (token == kNoToken) {
             valid = Path::isValidPropertyName(name);
@@ -262,27 +259,30 @@ private:
             valid = checked == 1;
         }
         if (!valid) fail("A path of the file is malformed");
-        CratePath out;
         out.kind = PathKind::Property;
         out.name = name;
-        return out;
     }
 
     // The path tables are filled in tree order: parents come before their children.
     void startPaths(uint64_t numPaths, uint64_t numNodes) {
         out_.paths.resize(numPaths);
         size_t size = 16;
-        while (size < 2 * numNodes) size *= 2;
+        while (size < numNodes + numNodes / 4) size *= 2;
         out_.slotTable.assign(size, 0);
         textBytes_ = 0;
         textBudget_ = uint64_t(out_.file.size()) * 64 + (uint64_t(1) << 24);
     }
 
-    // Places `path` at `slot` below `parentSlot` (-1 for the root), finding the first slot of
-    // the same path.
-    void place(uint32_t slot, int64_t parentSlot, CratePath path) {
+    // Fills `slot` as the element `token` (property or not) below `parentSlot`, or as the root
+    // when `parentSlot` is -1, and finds the first slot of the same path.
+    void place(uint32_t slot, int64_t parentSlot, uint64_t token, bool isProperty) {
         CratePath& out = out_.paths[slot];
-        out = std::move(path);
+        if (parentSlot < 0) {
+            out.path = Path::root();
+            out.kind = PathKind::Root;
+        } else {
+            element(out_.paths[size_t(parentSlot)], token, isProperty, out);
+        }
         out.canonical = slot;
         if (parentSlot < 0) {
             out.parent = slot;
@@ -298,25 +298,20 @@ private:
         if (out.kind == PathKind::Root || out.kind == PathKind::Exotic) return;
         const uint32_t parent = out_.paths[out.parent].canonical;
         const size_t mask = out_.slotTable.size() - 1;
-        for (size_t i = slotHash(parent, out.kind, out.name) & mask;; i = (i + 1) & mask) {
-            uint32_t& entry = out_.slotTable[i];
+        const uint64_t hash = slotHash(parent, out.kind, out.name);
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            uint64_t& entry = out_.slotTable[i];
             if (!entry) {
-                entry = slot + 1;
+                entry = CrateStructure::slotEntry(slot, hash);
                 return;
             }
-            const CratePath& other = out_.paths[entry - 1];
+            if (!CrateStructure::sameSlotTag(entry, hash)) continue;
+            const CratePath& other = out_.paths[CrateStructure::slotOfEntry(entry)];
             if (other.kind == out.kind && other.name == out.name && out_.paths[other.parent].canonical == parent) {
-                out.canonical = entry - 1;
+                out.canonical = CrateStructure::slotOfEntry(entry);
                 return;
             }
         }
-    }
-
-    CratePath rootPath() {
-        CratePath out;
-        out.path = Path::root();
-        out.kind = PathKind::Root;
-        return out;
     }
 
     void paths() {
@@ -345,7 +340,7 @@ private:
             uint32_t slot = slots[k];
             if (slot >= numPaths || assigned[slot]) fail("The path tree assigns a path slot out of range or twice");
             assigned[slot] = true;
-            place(slot, parentSlot, parentSlot < 0 ? rootPath() : element(out_.paths[size_t(parentSlot)], elements[k]));
+            place(slot, parentSlot, uint64_t(std::llabs(int64_t(elements[k]))), elements[k] < 0);
             int32_t jump = jumps[k];
             if (jump < -2) fail("The path tree is malformed");
             bool hasChild = jump > 0 || jump == -1, hasSibling = jump >= 0;
@@ -448,8 +443,7 @@ private:
             cursor.skip(3);
             if (slot >= numPaths || assigned[slot]) fail("The path tree assigns a path slot out of range or twice");
             assigned[slot] = true;
-            place(slot, parentSlot,
-                  parentSlot < 0 ? rootPath() : element(out_.paths[size_t(parentSlot)], token, bits & 0x04));
+            place(slot, parentSlot, token, bits & 0x04);
             bool hasChild = bits & 0x01, hasSibling = bits & 0x02;
             if (hasChild && hasSibling) {
                 int64_t sibling = cursor.read<int64_t>();

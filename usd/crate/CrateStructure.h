@@ -86,8 +86,12 @@ struct CrateStructure {
     std::vector<CratePath> paths;
     std::vector<CrateSpec> specs;
 
-    /// Slots by (canonical parent, kind, name), open addressing: slot + 1, 0 for none.
-    std::vector<uint32_t> slotTable;
+    /// Slots by (canonical parent, kind, name), open addressing: the key's hash in the high half
+    /// (so that a probe rarely reads a slot it passes) and slot + 1 in the low half; 0 for none.
+    std::vector<uint64_t> slotTable;
+    static uint64_t slotEntry(uint32_t slot, uint64_t hash) { return (hash & ~uint64_t(0xFFFFFFFFu)) | (uint64_t(slot) + 1); }
+    static bool sameSlotTag(uint64_t entry, uint64_t hash) { return (entry ^ hash) >> 32 == 0; }
+    static uint32_t slotOfEntry(uint64_t entry) { return uint32_t(entry) - 1; }
     /// The canonical slot of "/"; -1 when the tree has none.
     int64_t rootSlot = -1;
 

@@ -113,6 +113,12 @@ void ValueDecoder::expect(uint64_t rep, RepType type, const char* what) const {
         fail(std::string(what) + " holds " + describe(rep) + " where " + typeName(type) + " belongs");
 }
 
+const String& ValueDecoder::tokenValue(uint64_t rep, const char* what) {
+    expect(rep, RepType::Token, what);
+    if (repIsCompressed(rep)) (void)requireValue(rep, what);  // fails: a token is never compressed
+    return token(uint32_t(repPayload(rep)));
+}
+
 // ---- Values -------------------------------------------------------------------------------
 
 std::optional<Value> ValueDecoder::value(uint64_t rep) {

@@ -73,6 +73,9 @@ public:
 
     /// Fails unless `rep` has type `type` (and no array bit).
     void expect(uint64_t rep, RepType type, const char* what) const;
+    /// The text of the token `rep` holds (`what` names the field for a failure); fails unless it
+    /// holds a token. The same as the token of requireValue, without making a value.
+    const String& tokenValue(uint64_t rep, const char* what);
     /// The text of token `index` (checked); every use of one token shares one text.
     const String& token(uint32_t index);
 

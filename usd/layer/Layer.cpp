@@ -11,11 +11,10 @@ const PropertySpec* PrimSpec::property(std::string_view name) const {
 }
 
 Layer::Layer(String identifier) : identifier_(std::move(identifier)) {
-    PrimSpec root;
+    PrimSpec& root = prims_.emplace_back();
     root.path = Path::root();
     root.specifier = Specifier::Def;
     index_.add(root.path, pathOfSpec());
-    prims_.push_back(std::move(root));
 }
 
 int64_t Layer::find(const Path& path) const {
@@ -38,13 +37,13 @@ int64_t Layer::addPrim(uint32_t parent, const String& name, Specifier specifier)
 int64_t Layer::addPrim(uint32_t parent, Path path, const String& name, Specifier specifier) {
     if (find(path) >= 0) return -1;
     index_.add(path, pathOfSpec());
-    PrimSpec spec;
+    // Made in place: a spec is large, and moving one copies every text it holds.
+    uint32_t index = uint32_t(prims_.size());
+    PrimSpec& spec = prims_.emplace_back();
     spec.path = std::move(path);
     spec.name = name;
     spec.specifier = specifier;
     spec.parent = parent;
-    uint32_t index = uint32_t(prims_.size());
-    prims_.push_back(std::move(spec));
     prims_[parent].children.push_back(index);
     return index;
 }
@@ -53,12 +52,11 @@ uint32_t Layer::addVariantPrim(uint32_t owner, const String& set, const String& 
     Path path = prims_[owner].path.variantSelection(set, variant);
     if (int64_t found = find(path); found >= 0) return uint32_t(found);
     uint32_t index = index_.add(path, pathOfSpec());
-    PrimSpec spec;
+    PrimSpec& spec = prims_.emplace_back();
     spec.path = std::move(path);
     spec.name = variant;
     spec.specifier = Specifier::Over;
     spec.parent = owner;
-    prims_.push_back(std::move(spec));
     return index;
 }
 

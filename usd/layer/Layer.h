@@ -1,7 +1,8 @@
 #pragma once
 
-#include <deque>
+#include <atomic>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "usd/PathIndex.h"
 #include "usd/Value.h"
 #include "usd/layer/ListOp.h"
+#include "usd/layer/StableTable.h"
 
 // A layer: the opinions one file (or one package member) holds, as specs by path. The text and
 // crate readers fill it; composition reads it. Nothing here reads a file, resolves or composes:
@@ -82,6 +84,91 @@ struct PropertySpec {
     LeanVector<UnregisteredField> unregistered;
 };
 
+/// The properties of a prim spec, in authored order. Prims that author the very same properties
+/// (the thousand identical meshes of a crate file) share one list, and a reader may carve the
+/// lists of many prims from one block: a list is filled once, when it is made, and read only
+/// after that.
+class PropertyList {
+public:
+    PropertyList() = default;
+    PropertyList(const PropertyList& other) : block_(other.block_), first_(other.first_), size_(other.size_) {
+        if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    PropertyList& operator=(const PropertyList& other) {
+        PropertyList copy(other);
+        swap(copy);
+        return *this;
+    }
+    ~PropertyList() { drop(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const PropertySpec& operator[](size_t i) const { return first_[i]; }
+    const PropertySpec* begin() const { return first_; }
+    const PropertySpec* end() const { return first_ + size_; }
+
+    /// Replaces the list with a new block of `count` empty properties for the caller to fill
+    /// before anyone reads or shares them; answers the first.
+    PropertySpec* reset(size_t count) {
+        PropertyList made;
+        if (count) {
+            void* raw = ::operator new(sizeof(Block) + count * sizeof(PropertySpec));
+            made.block_ = new (raw) Block{};
+            made.first_ = made.block_->items();
+            for (; made.block_->count < count; ++made.block_->count) new (made.first_ + made.block_->count) PropertySpec();
+            made.size_ = count;
+        }
+        swap(made);
+        return first_;
+    }
+    /// The `count` properties from `first` on, as a list sharing this list's block.
+    PropertyList part(size_t first, size_t count) const {
+        PropertyList out(*this);
+        out.first_ += first;
+        out.size_ = count;
+        return out;
+    }
+    /// Replaces the list with `items`.
+    void assign(std::vector<PropertySpec>&& items) {
+        PropertySpec* out = reset(items.size());
+        for (PropertySpec& item : items) *out++ = std::move(item);
+    }
+    /// The properties, moved out (copied when another list shares them); the list is left empty.
+    std::vector<PropertySpec> release() {
+        const bool alone = block_ && block_->refs.load() == 1;
+        std::vector<PropertySpec> out;
+        out.reserve(size_);
+        for (size_t i = 0; i < size_; ++i) out.push_back(alone ? std::move(first_[i]) : first_[i]);
+        reset(0);
+        return out;
+    }
+
+private:
+    // One allocation: the count of lists sharing it, then its properties.
+    struct Block {
+        std::atomic<size_t> refs{1};
+        size_t count = 0;  ///< properties made
+        PropertySpec* items() { return reinterpret_cast<PropertySpec*>(this + 1); }
+    };
+    static_assert(sizeof(Block) % alignof(PropertySpec) == 0);
+
+    void swap(PropertyList& other) {
+        std::swap(block_, other.block_);
+        std::swap(first_, other.first_);
+        std::swap(size_, other.size_);
+    }
+    void drop() {
+        if (!block_ || block_->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        for (size_t i = block_->count; i-- > 0;) block_->items()[i].~PropertySpec();
+        block_->~Block();
+        ::operator delete(block_);
+    }
+
+    Block* block_ = nullptr;
+    PropertySpec* first_ = nullptr;
+    size_t size_ = 0;
+};
+
 /// A variant of a variant set: its name and the prim spec that holds its opinions
 /// ("/Prim{set=name}").
 struct VariantSpec {
@@ -116,7 +203,7 @@ struct PrimSpec {
     bool hasNameChildrenOrder = false;
     bool hasPropertyOrder = false;
     std::vector<uint32_t> children;  ///< in authored order
-    std::vector<PropertySpec> properties;
+    PropertyList properties;
     ListOp<String> apiSchemas;
     LeanVector<String> nameChildrenOrder;  ///< `reorder nameChildren`
     LeanVector<String> propertyOrder;  ///< `reorder properties`
@@ -157,8 +244,10 @@ public:
     std::vector<SubLayer> subLayers;
 
     /// Every prim spec; index 0 is the pseudo-root. Variant prim specs ("/A{v=x}") are here too.
-    /// Specs never move once added (a deque: growing never copies the specs read so far).
-    const std::deque<PrimSpec>& prims() const { return prims_; }
+    /// Specs never move once added.
+    const StableTable<PrimSpec>& prims() const { return prims_; }
+    /// Makes room for `count` prim specs in all, for a reader that knows how many come.
+    void reservePrims(size_t count) { prims_.reserve(count); }
     PrimSpec& prim(uint32_t index) { return prims_[index]; }
     /// The index of the prim spec at `path`; -1 when there is none.
     int64_t find(const Path& path) const;
@@ -194,7 +283,7 @@ public:
 
 private:
     String identifier_;
-    std::deque<PrimSpec> prims_;
+    StableTable<PrimSpec> prims_;
     PathIndex index_;  ///< every spec, by path
     auto pathOfSpec() const {
         return [this](uint32_t n) -> const Path& { return prims_[n].path; };

@@ -383,15 +383,16 @@ private:
         // own vector a property at a time churns the heap, and the churn slows all later reads.
         if (bodyDepth_ == propertyLists_.size()) propertyLists_.emplace_back();
         PropertyIndex properties{{}, propertyLists_[bodyDepth_++]};
-        std::vector<PropertySpec>& authored = layer_.prim(prim).properties;
-        std::move(authored.begin(), authored.end(), std::back_inserter(properties.list));
-        authored.clear();
+        PropertyList& authored = layer_.prim(prim).properties;
+        if (!authored.empty()) {
+            std::vector<PropertySpec> earlier = authored.release();
+            std::move(earlier.begin(), earlier.end(), std::back_inserter(properties.list));
+        }
         for (;;) {
             c_.skipSpace();
             if (c_.accept('}')) {
                 --bodyDepth_;
-                authored.reserve(properties.list.size());
-                std::move(properties.list.begin(), properties.list.end(), std::back_inserter(authored));
+                authored.assign(std::move(properties.list));
                 properties.list.clear();
                 return;
             }
