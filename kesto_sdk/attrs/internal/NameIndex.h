@@ -88,19 +88,23 @@ public:
         return found == kNone ? -1 : static_cast<int64_t>(found);
     }
 
-    /// Tags the `count` names of a list up front when it is short enough to be tagged and not
-    /// tagged yet, so that its first lookup need not read them all.
+    /// Indexes the `count` names of a list up front when they are not indexed yet (tags for a
+    /// short list, a table for a longer one), so that the index can be shared by a copy.
     template <class NameAt>
-    void tagAll(uint64_t count, NameAt&& nameAt) {
-        if (count < kDirectLimit && !isTagged(m_word.load(std::memory_order_relaxed), count)) retag(count, nameAt);
+    void indexAll(uint64_t count, NameAt&& nameAt) {
+        const uint64_t word = m_word.load(std::memory_order_relaxed);
+        if (count < kDirectLimit) {
+            if (!isTagged(word, count)) retag(count, nameAt);
+        } else if (count < kMaxIndexed && !(isTable(word) && tableOf(word)->current(count))) {
+            rebuild(count, nameAt);
+        }
     }
 
-    /// Takes over the tags of `other`, which indexes a list with the same names in the same
-    /// order (a copy's); nothing when `other` holds no tags for `count` names.
-    void copyTags(const NameIndex& other, uint64_t count) {
-        const uint64_t word = other.m_word.load(std::memory_order_relaxed);
-        if (isTagged(word, count)) replace(word);
-    }
+    /// Takes the index of `other`, which indexes a list with the same names in the same order (a
+    /// copy's): its tags, or a share of its table, which stays as it is until either list
+    /// changes and the one that changed lets go of it. Nothing when `other` holds no index for
+    /// `count` names.
+    void shareIndex(const NameIndex& other, uint64_t count);
 
     /// The list gained `name` at its end and now holds `count` names. Keeps the index in step
     /// when it was up to date; otherwise it is rebuilt at the next lookup.
@@ -159,6 +163,8 @@ private:
     struct Table {
         uint64_t count = 0;
         bool valid = false;
+        // The indexes that hold the table: one that changes it in place holds it alone.
+        std::atomic<uint32_t> holders{1};
         bool current(uint64_t listCount) const { return valid && count == listCount; }
         Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
         const Slot* slots() const { return reinterpret_cast<const Slot*>(this + 1); }
@@ -202,8 +208,10 @@ private:
         return word;
     }
 
-    // Stores `word`, freeing the table the old word held.
+    // Stores `word`, letting go of the table the old word held (the last holder frees it).
     void replace(uint64_t word);
+    // Whether the table of `word` is held by another index too, and so must not change.
+    static bool shared(uint64_t word) { return tableOf(word)->holders.load(std::memory_order_acquire) > 1; }
     // A new empty table for at least `count` entries at most half full, in place of the old
     // index; answers the new word.
     uint64_t reset(uint64_t count);
