@@ -56,12 +56,9 @@ void NameIndex::invalidate() {
 
 void NameIndex::shareIndex(const NameIndex& other, uint64_t count) {
     const uint64_t word = other.m_word.load(std::memory_order_relaxed);
-    if (isTagged(word, count)) {
-        replace(word);
-    } else if (isTable(word) && tableOf(word)->current(count)) {
-        tableOf(word)->holders.fetch_add(1, std::memory_order_relaxed);
-        replace(word);
-    }
+    if (!isTable(word) || !tableOf(word)->current(count)) return copyTags(other, count);
+    tableOf(word)->holders.fetch_add(1, std::memory_order_relaxed);
+    replace(word);
 }
 
 void NameIndex::clear() { replace(0); }

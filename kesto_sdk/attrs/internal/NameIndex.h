@@ -88,22 +88,33 @@ public:
         return found == kNone ? -1 : static_cast<int64_t>(found);
     }
 
-    /// Indexes the `count` names of a list up front when they are not indexed yet (tags for a
-    /// short list, a table for a longer one), so that the index can be shared by a copy.
+    /// Tags the `count` names of a list up front when it is short enough to be tagged and not
+    /// tagged yet, so that its first lookup need not read them all.
     template <class NameAt>
-    void indexAll(uint64_t count, NameAt&& nameAt) {
-        const uint64_t word = m_word.load(std::memory_order_relaxed);
-        if (count < kDirectLimit) {
-            if (!isTagged(word, count)) retag(count, nameAt);
-        } else if (count < kMaxIndexed && !(isTable(word) && tableOf(word)->current(count))) {
-            rebuild(count, nameAt);
-        }
+    void tagAll(uint64_t count, NameAt&& nameAt) {
+        if (count < kDirectLimit && !isTagged(m_word.load(std::memory_order_relaxed), count)) retag(count, nameAt);
     }
 
-    /// Takes the index of `other`, which indexes a list with the same names in the same order (a
-    /// copy's): its tags, or a share of its table, which stays as it is until either list
-    /// changes and the one that changed lets go of it. Nothing when `other` holds no index for
-    /// `count` names.
+    /// Indexes the `count` names of a list up front when they are not indexed yet: tags for a
+    /// short list, a table for a longer one, so that a copy of the list can share it.
+    template <class NameAt>
+    void indexAll(uint64_t count, NameAt&& nameAt) {
+        tagAll(count, nameAt);
+        const uint64_t word = m_word.load(std::memory_order_relaxed);
+        if (count >= kDirectLimit && count < kMaxIndexed && !(isTable(word) && tableOf(word)->current(count)))
+            rebuild(count, nameAt);
+    }
+
+    /// Takes over the tags of `other`, which indexes a list with the same names in the same
+    /// order (a copy's); nothing when `other` holds no tags for `count` names.
+    void copyTags(const NameIndex& other, uint64_t count) {
+        const uint64_t word = other.m_word.load(std::memory_order_relaxed);
+        if (isTagged(word, count)) replace(word);
+    }
+
+    /// The same for tags, and a share of the table when `other` holds one for `count` names: the
+    /// table then stays as it is while both hold it, and the first of them whose list changes
+    /// lets go of it.
     void shareIndex(const NameIndex& other, uint64_t count);
 
     /// The list gained `name` at its end and now holds `count` names. Keeps the index in step
