@@ -69,14 +69,14 @@ Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType ele
 }
 
 Input::Input(CloneTag, const Input* source, Node* node, Input* parent, const String& name)
-    : m_info(source->m_info),
+    : m_texform(source->m_texform),
+      m_uvCoord(source->m_uvCoord),
+      m_nameInput(isNameInputName(name)),
+      m_info(source->m_info),
       m_name(name),
       m_node(node),
       m_parent(parent),
-      m_value(source->m_value.type()),
-      m_texform(source->m_texform),
-      m_uvCoord(source->m_uvCoord),
-      m_nameInput(isNameInputName(name)) {
+      m_value(source->m_value.type()) {
     // A new input has no kept path to drop: only its meta flag is made for its place.
     m_isMeta = computeIsMeta();
     m_value.setOwnedByInput(true);
@@ -86,6 +86,8 @@ Input::Input(CloneTag, const Input* source, Node* node, Input* parent, const Str
 }
 
 static_assert(alignof(Input) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "shared storage aligns as operator new does");
+// The flags sit in the room the reference count leaves: a clone is 144 bytes on x86-64.
+static_assert(sizeof(void*) != 8 || sizeof(Input) <= 144, "an input's flags fill the padding after its reference count");
 
 Input* Input::clone(const Input* source, Node* node, Input* parent) {
     return source ? cloneAs(source, node, parent, source->m_name) : nullptr;
@@ -93,16 +95,16 @@ Input* Input::clone(const Input* source, Node* node, Input* parent) {
 
 Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const String& name) {
     // Clones come in numbers (every input of every new node): they share storage chunks.
-    InputChunk* chunk = nullptr;
     Input* in = nullptr;
-    if (void* room = InputStorage::take(sizeof(Input), chunk)) {
+    uint16_t slot = 0;
+    if (void* room = InputStorage::take(sizeof(Input), slot)) {
         try {
             in = new (room) Input(CloneTag{}, source, node, parent, name);
         } catch (...) {
-            InputStorage::release(chunk, room, sizeof(Input));
+            InputStorage::release(room, slot, sizeof(Input));
             throw;
         }
-        in->m_chunk = chunk;
+        in->m_chunkSlot = slot & ((1u << InputStorage::kSlotBits) - 1);
     } else {
         in = new Input(CloneTag{}, source, node, parent, name);
     }
@@ -207,13 +209,13 @@ void Input::textOrLinkChanged() const {
 }
 
 void Input::lastReferenceGone() {
-    InputChunk* chunk = m_chunk;
-    if (!chunk) {
+    const uint16_t slot = m_chunkSlot;
+    if (!slot) {
         delete this;
         return;
     }
     this->~Input();
-    InputStorage::release(chunk, this, sizeof(Input));
+    InputStorage::release(this, slot, sizeof(Input));
 }
 
 int64_t Input::liveCount() { return g_liveInputs.load() - pinnedCount(PinnedKind::Input); }

@@ -17,6 +17,7 @@
 #include "core/values/StringVector.h"
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
@@ -24,7 +25,6 @@
 
 namespace zr::kesto_sdk::impl {
 
-class InputChunk;
 class Node;
 class Output;
 
@@ -287,6 +287,18 @@ private:
     void releaseList();
     void logCannotCreate(const char* typeText, const String& name) const;
 
+    // These come first: they fill the room the reference count leaves before the next pointer,
+    // so that the many cloned inputs of a scene stay small.
+    bool m_isMeta = false;
+    // Set while the input parks or restores its connection.
+    bool m_busy = false;
+    // Fixed when the input is made, so they share their word without racing writes. The place
+    // of a clone in its InputStorage chunk; 0 for an input allocated on its own.
+    uint16_t m_chunkSlot : InputStorage::kSlotBits = 0;
+    uint16_t m_texform : 1 = false;
+    uint16_t m_uvCoord : 1 = false;
+    // Named "name" (any case): its node's display name may be made from it.
+    uint16_t m_nameInput : 1 = false;
     interfaces::IAttrInfo* m_info = nullptr;
     String m_name;
     Node* m_node = nullptr;
@@ -296,13 +308,6 @@ private:
     mutable std::atomic<::zr::impl::String*> m_path{nullptr};
     Output* m_output = nullptr;
     AttrValue m_value;
-    bool m_isMeta = false;
-    bool m_texform = false;
-    bool m_uvCoord = false;
-    // Named "name" (any case): its node's display name may be made from it.
-    bool m_nameInput = false;
-    // Set while the input parks or restores its connection.
-    bool m_busy = false;
     void linkChanged() const {
         if (m_nameInput) textOrLinkChanged();
     }
@@ -316,9 +321,6 @@ private:
     bool computeIsMeta() const;
     // Name lookups over many members; made at the first lookup that needs it.
     mutable std::unique_ptr<NameIndex> m_names;
-    // The storage chunk a clone was placed in (see InputStorage.h); null for an input
-    // allocated on its own.
-    InputChunk* m_chunk = nullptr;
 
     // ---- Connections and typed reads ----
     // Re-makes a parked connection before a change, opening the undo group that `scope` keeps.

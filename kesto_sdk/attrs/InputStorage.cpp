@@ -21,6 +21,9 @@ namespace {
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
+// Every place in a chunk fits the bits an object keeps for it; the header takes place 0.
+static_assert(kChunkBytes / kAlign <= (size_t(1) << InputStorage::kSlotBits), "a slot names every place in a chunk");
+
 constexpr size_t roundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
 }  // namespace
@@ -33,10 +36,15 @@ public:
         void* memory = ::operator new(kChunkBytes);
         return new (memory) InputChunk();
     }
+    /// The chunk that holds `room`, placed at `slot`.
+    static InputChunk* holding(void* room, uint16_t slot) {
+        return reinterpret_cast<InputChunk*>(static_cast<unsigned char*>(room) - size_t(slot) * kAlign);
+    }
 
-    void* take(size_t size) {
+    void* take(size_t size, uint16_t& slot) {
         if (m_used + size > kChunkBytes) return nullptr;
         void* room = reinterpret_cast<unsigned char*>(this) + m_used;
+        slot = static_cast<uint16_t>(m_used / kAlign);
         m_used += size;
         m_holds.fetch_add(1, std::memory_order_relaxed);
         return room;
@@ -71,24 +79,23 @@ thread_local FillingChunk t_filling;
 
 }  // namespace
 
-void* InputStorage::take(size_t size, InputChunk*& chunk) {
+void* InputStorage::take(size_t size, uint16_t& slot) {
     size = roundUp(size);
     if (size > kChunkBytes / 16) return nullptr;
     FillingChunk& filling = t_filling;
-    void* room = filling.chunk ? filling.chunk->take(size) : nullptr;
+    void* room = filling.chunk ? filling.chunk->take(size, slot) : nullptr;
     if (!room) {
         InputChunk* fresh = InputChunk::make();
         if (filling.chunk) filling.chunk->release();
         filling.chunk = fresh;
-        room = fresh->take(size);
+        room = fresh->take(size, slot);
     }
-    chunk = filling.chunk;
     return room;
 }
 
-void InputStorage::release(InputChunk* chunk, void* room, size_t size) {
+void InputStorage::release(void* room, uint16_t slot, size_t size) {
     ZR_POISON(room, roundUp(size));
-    chunk->release();
+    InputChunk::holding(room, slot)->release();
 }
 
 }  // namespace zr::kesto_sdk::impl

@@ -29,6 +29,10 @@ void NameIndex::appended(const String& name, uint64_t count) {
         }
         return;
     }
+    if (shared(word)) {
+        replace(0);  // a shared table stays as it is; the next lookup makes one of this list's own
+        return;
+    }
     Table& t = *tableOf(word);
     if (!t.valid || t.count + 1 != count) {
         t.valid = false;
@@ -44,17 +48,28 @@ void NameIndex::appended(const String& name, uint64_t count) {
 
 void NameIndex::invalidate() {
     const uint64_t word = m_word.load(std::memory_order_relaxed);
-    if (isTable(word))
+    if (isTable(word) && !shared(word))
         tableOf(word)->valid = false;
     else
-        m_word.store(0, std::memory_order_relaxed);
+        replace(0);
+}
+
+void NameIndex::shareIndex(const NameIndex& other, uint64_t count) {
+    const uint64_t word = other.m_word.load(std::memory_order_relaxed);
+    if (!isTable(word) || !tableOf(word)->current(count)) return copyTags(other, count);
+    tableOf(word)->holders.fetch_add(1, std::memory_order_relaxed);
+    replace(word);
 }
 
 void NameIndex::clear() { replace(0); }
 
 void NameIndex::replace(uint64_t word) {
     const uint64_t old = m_word.exchange(word, std::memory_order_relaxed);
-    if (isTable(old)) ::operator delete(tableOf(old), std::align_val_t(kTableAlign));
+    if (!isTable(old)) return;
+    Table* table = tableOf(old);
+    if (table->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    table->~Table();
+    ::operator delete(table, std::align_val_t(kTableAlign));
 }
 
 uint64_t NameIndex::reset(uint64_t count) {

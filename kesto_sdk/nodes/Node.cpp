@@ -28,19 +28,19 @@ namespace {
 
 std::atomic<int32_t> g_liveNodes{0};
 
-// Gives `to`, the index of a copy of `list`, the tags of `names`, made first when missing: a
-// lookup on the copy then reads only the entry it finds.
+// Gives `to`, the index of a copy of `list`, the index of `names` (its tags, or a share of its
+// table), made first when missing: the copy's first lookup then builds nothing.
 template <class T>
-void copyNameTags(const ds::Vector<T*>& list, NameIndex& names, NameIndex& to) {
-    names.tagAll(list.size, [&list](uint64_t i) -> const String& { return list[i]->nameRef(); });
-    to.copyTags(names, list.size);
+void shareNameIndex(const ds::Vector<T*>& list, NameIndex& names, NameIndex& to) {
+    names.indexAll(list.size, [&list](uint64_t i) -> const String& { return list[i]->nameRef(); });
+    to.shareIndex(names, list.size);
 }
 
 }  // namespace
 
 // ---- Construction, copying, destruction ----
 
-Node::Node() {
+Node::Node(const String& type, const String& name) : m_type(type), m_name(name) {
     graphChanged();  // a new node: its address may be a destroyed node's
     incRef();
     g_liveNodes.fetch_add(1);
@@ -55,11 +55,9 @@ Node::Node(SceneLink* scene, String type, String name)
 }
 
 Node* Node::create(SceneLink* scene, String name) const {
-    Node* node = new Node();
+    Node* node = new Node(m_type, name);
     try {
         node->m_scene = scene;
-        node->m_name = std::move(name);
-        node->m_type = m_type;
         node->m_typeData = m_typeData;
         m_typeData->incRef();
         node->m_dirty = m_dirty;
@@ -73,8 +71,8 @@ Node* Node::create(SceneLink* scene, String name) const {
         for (uint64_t i = 0; i < node->m_inputs.size; ++i) node->m_inputs[i]->relinkClone();
         node->m_outputs.reserve(m_outputs.size);
         for (uint64_t i = 0; i < m_outputs.size; ++i) node->m_outputs.push_back(Output::clone(m_outputs[i], node));
-        copyNameTags(m_inputs, m_inputNames, node->m_inputNames);
-        copyNameTags(m_outputs, m_outputNames, node->m_outputNames);
+        shareNameIndex(m_inputs, m_inputNames, node->m_inputNames);
+        shareNameIndex(m_outputs, m_outputNames, node->m_outputNames);
 
         if (const NodeColdData* from = coldIfMade()) {
             NodeColdData& to = node->cold();

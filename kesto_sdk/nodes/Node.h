@@ -391,7 +391,8 @@ private:
 
     using LangTexts = NodeTypeData::LangTexts;
 
-    Node();
+    // A node of `type` named `name` with nothing else yet: the start of create().
+    Node(const String& type, const String& name);
     ~Node() override;
     void lastReferenceGone() override;
 

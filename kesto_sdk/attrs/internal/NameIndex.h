@@ -95,12 +95,27 @@ public:
         if (count < kDirectLimit && !isTagged(m_word.load(std::memory_order_relaxed), count)) retag(count, nameAt);
     }
 
+    /// Indexes the `count` names of a list up front when they are not indexed yet: tags for a
+    /// short list, a table for a longer one, so that a copy of the list can share it.
+    template <class NameAt>
+    void indexAll(uint64_t count, NameAt&& nameAt) {
+        tagAll(count, nameAt);
+        const uint64_t word = m_word.load(std::memory_order_relaxed);
+        if (count >= kDirectLimit && count < kMaxIndexed && !(isTable(word) && tableOf(word)->current(count)))
+            rebuild(count, nameAt);
+    }
+
     /// Takes over the tags of `other`, which indexes a list with the same names in the same
     /// order (a copy's); nothing when `other` holds no tags for `count` names.
     void copyTags(const NameIndex& other, uint64_t count) {
         const uint64_t word = other.m_word.load(std::memory_order_relaxed);
         if (isTagged(word, count)) replace(word);
     }
+
+    /// The same for tags, and a share of the table when `other` holds one for `count` names: the
+    /// table then stays as it is while both hold it, and the first of them whose list changes
+    /// lets go of it.
+    void shareIndex(const NameIndex& other, uint64_t count);
 
     /// The list gained `name` at its end and now holds `count` names. Keeps the index in step
     /// when it was up to date; otherwise it is rebuilt at the next lookup.
@@ -159,6 +174,8 @@ private:
     struct Table {
         uint64_t count = 0;
         bool valid = false;
+        // The indexes that hold the table: one that changes it in place holds it alone.
+        std::atomic<uint32_t> holders{1};
         bool current(uint64_t listCount) const { return valid && count == listCount; }
         Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
         const Slot* slots() const { return reinterpret_cast<const Slot*>(this + 1); }
@@ -202,8 +219,10 @@ private:
         return word;
     }
 
-    // Stores `word`, freeing the table the old word held.
+    // Stores `word`, letting go of the table the old word held (the last holder frees it).
     void replace(uint64_t word);
+    // Whether the table of `word` is held by another index too, and so must not change.
+    static bool shared(uint64_t word) { return tableOf(word)->holders.load(std::memory_order_acquire) > 1; }
     // A new empty table for at least `count` entries at most half full, in place of the old
     // index; answers the new word.
     uint64_t reset(uint64_t count);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,62 @@ TEST(NameIndex, ACopyTakesTheTagsOfTheSameList) {
     NameIndex fromBig;
     fromBig.copyTags(big, longer.size());
     expectAgrees(fromBig, longer, "copy of a table");
+}
+
+// A copy of a table-sized list shares its original's table; each keeps answering for its own
+// list while either changes, in every way the owners tell an index of a change.
+TEST(NameIndex, ACopySharesTheTableUntilEitherListChanges) {
+    const std::vector<String> names(pool().begin(), pool().begin() + 12);
+    struct Change {
+        const char* what;
+        bool onCopy;
+        void (*apply)(std::vector<String>& list, NameIndex& index);
+    };
+    const Change changes[] = {
+        {"append to the copy", true, [](std::vector<String>& l, NameIndex& i) {
+             l.push_back("weights");
+             i.appended("weights", l.size());
+         }},
+        {"append to the original", false, [](std::vector<String>& l, NameIndex& i) {
+             l.push_back("shape");
+             i.appended("shape", l.size());
+         }},
+        {"rename in the copy", true, [](std::vector<String>& l, NameIndex& i) {
+             l[0] = "material";
+             i.invalidate();
+         }},
+        {"rename in the original", false, [](std::vector<String>& l, NameIndex& i) {
+             l[3] = "x2";
+             i.invalidate();
+         }},
+        {"untold growth of the copy", true, [](std::vector<String>& l, NameIndex&) { l.push_back("b"); }},
+        {"clear the original", false, [](std::vector<String>& l, NameIndex& i) {
+             l.clear();
+             i.clear();
+         }},
+    };
+    for (const Change& change : changes) {
+        std::vector<String> original = names;
+        std::vector<String> copied = names;
+        auto index = std::make_unique<NameIndex>();
+        index->indexAll(original.size(), [&original](uint64_t i) -> const String& { return original[i]; });
+        auto copy = std::make_unique<NameIndex>();
+        copy->shareIndex(*index, copied.size());
+        expectAgrees(*copy, copied, std::string(change.what) + ": shared, before");
+        if (change.onCopy)
+            change.apply(copied, *copy);
+        else
+            change.apply(original, *index);
+        expectAgrees(*copy, copied, std::string(change.what) + ": the copy");
+        expectAgrees(*index, original, std::string(change.what) + ": the original");
+        // Either may go first; the other keeps what it holds.
+        if (change.onCopy)
+            index.reset();
+        else
+            copy.reset();
+        NameIndex& kept = change.onCopy ? *copy : *index;
+        expectAgrees(kept, change.onCopy ? copied : original, std::string(change.what) + ": after the other went");
+    }
 }
 
 }  // namespace
