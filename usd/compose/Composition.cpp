@@ -88,7 +88,7 @@ private:
     std::shared_ptr<Composition> out_ = std::make_shared<Composition>();
     std::vector<uint32_t> instances_;  ///< instances found since prototypes were last made
     std::map<std::string, uint32_t> prototypeByKey_;
-    /// By prim: the spec of its one parent site that names it, when that site alone named the
+    /// By prim: its entry in the layer of its parent's one site, when that site alone named the
     /// children (kNoSpec otherwise).
     std::vector<uint32_t> specOfChild_;
     static constexpr uint32_t kNoSpec = 0xFFFFFFFFu;
@@ -96,7 +96,7 @@ private:
 };
 
 // The index of a prim whose parent's index is one plain node of a one-layer stack and whose own
-// spec there authors no arc: that node moved down to the prim's spec, built in place. Most prims
+// entry there authors no arc: that node moved down to the prim's entry, built in place. Most prims
 // of a large stage are such; false (nothing done) for the others.
 bool Composer::setPlainIndex(uint32_t index) {
     Composition& c = *out_;
@@ -211,7 +211,7 @@ void Composer::process(uint32_t index) {
     }
 
     // One layer opinion without reordering: its children, whose names a layer never repeats,
-    // each with the spec it is.
+    // each with its entry in that layer.
     const PrimSpec* only = sites.size() == 1 && !sites[0].primSpec().hasNameChildrenOrder ? &sites[0].primSpec() : nullptr;
     std::vector<String> names;
     if (!only) names = childNames(sites);

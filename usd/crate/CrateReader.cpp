@@ -321,7 +321,7 @@ private:
         PropertyList& out = layer_.prim(prim).properties;
         PropertyList* firstWithKey = nullptr;
         if (listRepeats) {
-            // Relationships are left out: forwarding tells them apart by their spec.
+            // Relationships are left out: forwarding tells them apart by their entry's address.
             std::string& key = listKey_;
             key.clear();
             for (uint32_t entry : entries) {
@@ -470,7 +470,7 @@ private:
     Fields primFields_, propertyFields_;
     std::unordered_map<uint64_t, std::vector<std::string_view>> tokenLists_;  ///< by rep
     std::vector<uint32_t> orderedProperties_, orderedChildren_;  ///< the entries of the prim being read
-    std::vector<std::pair<uint32_t, uint32_t>> nextPrims_;       ///< its children: (entry, layer spec)
+    std::vector<std::pair<uint32_t, uint32_t>> nextPrims_;       ///< its children: (entry, layer entry)
     std::vector<uint32_t> nextSibling_;  ///< by layer entry
     std::vector<uint32_t> taken_;        ///< by layer entry: the stamp of the list that took it
     uint32_t stamp_ = 0;

@@ -37,7 +37,7 @@ int64_t Layer::addPrim(uint32_t parent, const String& name, Specifier specifier)
 int64_t Layer::addPrim(uint32_t parent, Path path, const String& name, Specifier specifier) {
     if (find(path) >= 0) return -1;
     index_.add(path, pathOfSpec());
-    // Made in place: a spec is large, and moving one copies every text it holds.
+    // Made in place: a prim entry is large, and moving one copies every text it holds.
     uint32_t index = uint32_t(prims_.size());
     PrimSpec& spec = prims_.emplace_back();
     spec.path = std::move(path);

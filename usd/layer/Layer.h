@@ -84,7 +84,7 @@ struct PropertySpec {
     LeanVector<UnregisteredField> unregistered;
 };
 
-/// The properties of a prim spec, in authored order. Prims that author the very same properties
+/// The properties of a prim entry, in authored order. Prims that author the very same properties
 /// (the thousand identical meshes of a crate file) share one list, and a reader may carve the
 /// lists of many prims from one block: a list is filled once, when it is made, and read only
 /// after that.
@@ -244,9 +244,9 @@ public:
     std::vector<SubLayer> subLayers;
 
     /// Every prim spec; index 0 is the pseudo-root. Variant prim specs ("/A{v=x}") are here too.
-    /// Specs never move once added.
+    /// Entries never move once added.
     const StableTable<PrimSpec>& prims() const { return prims_; }
-    /// Makes room for `count` prim specs in all, for a reader that knows how many come.
+    /// Makes room for `count` prim entries in all, for a reader that knows how many come.
     void reservePrims(size_t count) { prims_.reserve(count); }
     PrimSpec& prim(uint32_t index) { return prims_[index]; }
     /// The index of the prim spec at `path`; -1 when there is none.

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-// A table of large entries (a layer's prim specs) that never move once added: growing never
+// A table of large entries (a layer's prim entries) that never move once added: growing never
 // copies the entries read so far, so references to them stay good. Entries live in slices of
 // kSlice; a reader that knows how many entries come reserves them, and they are then made in
 // one allocation rather than one per slice.
