@@ -32,8 +32,15 @@ Refusal connectionRefusal(const Input& input, const Output& output) {
     return Refusal::None;
 }
 
-Output* asOutput(interfaces::IOutput* output) { return dynamic_cast<Output*>(output); }
-Input* asInput(interfaces::IInput* input) { return dynamic_cast<Input*>(input); }
+// The name of the meta input that keeps a parked connection, made once: every connection asks
+// for it.
+const String& disabledOutputMetaName() {
+    static const String* const kName = new String(Input::kDisabledOutputMeta);
+    return *kName;
+}
+
+Output* asOutput(interfaces::IOutput* output) { return Output::fromInterface(output); }
+Input* asInput(interfaces::IInput* input) { return Input::fromInterface(input); }
 
 // The scene of `node` as a handle (null without a scene), for undo groups.
 Scene sceneOf(const Node* node) {
@@ -150,7 +157,7 @@ bool Input::disableOutput(bool disable) {
     if (m_busy || !canDisableOutput()) return false;
     if (m_node) m_node->setDirty(true);
     Output* active = m_output;
-    Input* parked = findMeta(String(kDisabledOutputMeta), type());
+    Input* parked = findMeta(disabledOutputMetaName(), type());
     Output* restorable = parked ? parked->m_output : nullptr;
     // Held for the duration: the connection changes below release references on this input.
     incRef();
@@ -189,7 +196,7 @@ bool Input::disableOutput(bool disable) {
 
 void Input::restoreDisabledOutput(Scene::UndoScope& scope) {
     if (m_busy) return;
-    Input* parked = findMeta(String(kDisabledOutputMeta), type());
+    Input* parked = findMeta(disabledOutputMetaName(), type());
     Output* restorable = parked ? parked->m_output : nullptr;
     if (!restorable) return;
     const Node* outputNode = restorable->nodeImpl();
@@ -203,7 +210,7 @@ void Input::restoreDisabledOutput(Scene::UndoScope& scope) {
 bool Input::outputDisabled() const { return disabledOutput() != nullptr; }
 
 interfaces::IOutput* Input::disabledOutput() const {
-    const Input* parked = findMeta(String(kDisabledOutputMeta), type());
+    const Input* parked = findMeta(disabledOutputMetaName(), type());
     return parked ? parked->m_output : nullptr;
 }
 
@@ -218,7 +225,7 @@ interfaces::IInput* Input::disabledInput() const {
         const Input* candidate = pending.back();
         pending.pop_back();
         if (!candidate) continue;
-        if (candidate->findMeta(String(kDisabledOutputMeta), candidate->type()) == this)
+        if (candidate->findMeta(disabledOutputMetaName(), candidate->type()) == this)
             return const_cast<Input*>(candidate);
         for (uint64_t i = candidate->inputCount(); i-- > 0;) pending.push_back(candidate->child(i));
     }

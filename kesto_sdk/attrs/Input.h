@@ -19,6 +19,7 @@
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
+#include "kesto_sdk/attrs/internal/KeptPath.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
 #include "kesto_sdk/nodes/GraphVersion.h"
@@ -303,9 +304,8 @@ private:
     String m_name;
     Node* m_node = nullptr;
     Input* m_parent = nullptr;
-    // The path once asked for (one reference), null until then; published atomically, since
-    // readers on several threads may ask for it at once.
-    mutable std::atomic<::zr::impl::String*> m_path{nullptr};
+    // The path once asked for.
+    KeptPath m_path;
     Output* m_output = nullptr;
     AttrValue m_value;
     void linkChanged() const {

@@ -70,18 +70,49 @@ bool hasMetaMark(std::string_view a, std::string_view b, std::string_view c) {
 
 }  // namespace
 
+namespace {
+
+// Whether `name` begins with the mark's letters after its dot ("_meta", ASCII case ignored).
+bool beginsMetaMark(std::string_view name) {
+    static constexpr std::string_view kLetters = "_meta";
+    if (name.size() < kLetters.size()) return false;
+    for (size_t i = 0; i < kLetters.size(); ++i)
+        if (String::toLower(name[i]) != kLetters[i]) return false;
+    return true;
+}
+
+// Whether `text` holds the mark. The common names hold no dot at all: one byte search answers.
+bool holdsMetaMark(std::string_view text) {
+    for (size_t dot = text.find('.'); dot != std::string_view::npos; dot = text.find('.', dot + 1))
+        if (beginsMetaMark(text.substr(dot + 1))) return true;
+    return false;
+}
+
+// Whether `c` may continue the mark begun before it (a letter of "_meta", ASCII case ignored).
+bool continuesMetaMark(char c) {
+    const char lower = String::toLower(c);
+    return lower == '_' || lower == 'm' || lower == 'e' || lower == 't' || lower == 'a';
+}
+
+}  // namespace
+
 // The path is the base (the parent's path, or the node's name), a dot unless the parent is an
 // Array (whose element names bring their brackets), and the name. The mark lies either wholly
 // inside the base, which the parent's own flag tells, or reaches into the last five bytes of it.
+// A mark that reaches back over a dot separator would need that dot among its letters, so after
+// a dot only the name can hold it; the node's name is searched only when it holds a dot.
 bool Input::computeIsMeta() const {
     const std::string_view name(m_name.buf(), m_name.len());
-    const std::string_view separator = m_parent && m_parent->m_value.type() == AttrType::Array ? "" : ".";
     if (!m_parent) {
-        if (!m_node) return hasMetaMark(std::string_view(), separator, name);
-        const String& id = m_node->nameRef();
-        return hasMetaMark(std::string_view(id.buf(), id.len()), separator, name);
+        const std::string_view id = m_node ? std::string_view(m_node->nameRef().buf(), m_node->nameRef().len())
+                                           : std::string_view();
+        if (id.find('.') != std::string_view::npos) return hasMetaMark(id, ".", name);
+        return beginsMetaMark(name) || holdsMetaMark(name);
     }
     if (m_parent->m_isMeta) return true;
+    if (m_parent->m_value.type() != AttrType::Array) return beginsMetaMark(name) || holdsMetaMark(name);
+    // An element ("[2]") cannot continue a mark begun in the array's path.
+    if (name.empty() || !continuesMetaMark(name[0])) return holdsMetaMark(name);
     // The last five bytes of the parent's path, gathered from the end without making the path:
     // a kept path where there is one, else names and separators up to the node's name.
     constexpr size_t kTail = 5;
@@ -94,7 +125,7 @@ bool Input::computeIsMeta() const {
         have += take;
     };
     for (const Input* at = m_parent; have < kTail;) {
-        if (::zr::impl::String* kept = at->m_path.load(std::memory_order_acquire)) {
+        if (::zr::impl::String* kept = at->m_path.peek()) {
             prepend(std::string_view(kept->data ? kept->data : "", kept->len));
             break;
         }
@@ -107,33 +138,20 @@ bool Input::computeIsMeta() const {
         }
         at = up;
     }
-    return hasMetaMark(std::string_view(tail + kTail - have, have), separator, name);
+    return hasMetaMark(std::string_view(tail + kTail - have, have), std::string_view(), name);
 }
 
-String Input::path() const {
-    if (::zr::impl::String* body = m_path.load(std::memory_order_acquire)) return ::zr::impl::String::share(body);
-    return keepPath();
-}
+String Input::path() const { return keepPath(); }
 
 String Input::keepPath() const {
-    String made;
-    if (m_parent && m_parent->m_value.type() == AttrType::Array) {
-        made = m_parent->path() + m_name;
-    } else {
+    return m_path.get([this] {
+        if (m_parent && m_parent->m_value.type() == AttrType::Array) return m_parent->path() + m_name;
         const String base = m_parent ? m_parent->path() : (m_node ? m_node->id() : String());
-        made = base + "." + m_name;
-    }
-    auto* body = static_cast<::zr::impl::String*>(made.impl());
-    body->incRef();
-    ::zr::impl::String* kept = nullptr;
-    if (m_path.compare_exchange_strong(kept, body, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
-    body->decRef();  // another reader was first: both answer its text
-    return ::zr::impl::String::share(kept);
+        return base + "." + m_name;
+    });
 }
 
-void Input::dropPath() {
-    if (::zr::impl::String* body = m_path.exchange(nullptr, std::memory_order_acq_rel)) body->decRef();
-}
+void Input::dropPath() { m_path.drop(); }
 
 void Input::keepLivePaths() const {
     if (refCount() > 1) keepPath();

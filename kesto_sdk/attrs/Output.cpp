@@ -19,7 +19,6 @@ std::atomic<int32_t> g_liveOutputs{0};
 Output::Output(Node* node, String name, AttrType type, DataType bufferType)
     : m_name(std::move(name)), m_type(type), m_bufferType(bufferType), m_node(node) {
     incRef();
-    updatePath();
     g_liveOutputs.fetch_add(1);
 }
 
@@ -56,7 +55,9 @@ Output::~Output() {
 
 int64_t Output::liveCount() { return g_liveOutputs.load() - pinnedCount(PinnedKind::Output); }
 
-void Output::updatePath() { m_path = m_node ? m_node->id() + "." + m_name : m_name; }
+String Output::path() const {
+    return m_path.get([this] { return m_node ? m_node->id() + "." + m_name : m_name; });
+}
 
 String Output::typeString() const {
     if (m_type == AttrType::Buffer) return String(dataTypeName(m_bufferType)) + "[]";
@@ -70,7 +71,7 @@ uint64_t Output::index() const {
         const int64_t i = m_node->outputPosition(this);
         if (i >= 0) return static_cast<uint64_t>(i);
     }
-    logError("Output::index() called on orphan output '%s', returning 0.", m_path.buf());
+    logError("Output::index() called on orphan output '%s', returning 0.", path().buf());
     return 0;
 }
 

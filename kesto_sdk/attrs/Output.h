@@ -4,12 +4,14 @@
 // value; it keeps the inputs connected to it, one reference each.
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "core/Api.h"
 #include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/Vector.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
+#include "kesto_sdk/attrs/internal/KeptPath.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
 #include "kesto_sdk/nodes/GraphVersion.h"
 
@@ -29,13 +31,19 @@ public:
     /// A copy of `source` for `node`: the description is shared, name and types copied, no
     /// connected inputs. Holds one reference.
     static Output* clone(const Output* source, Node* node);
+    /// `output` as this implementation, or null when it is another one (or null). The class is
+    /// final, so its type tag decides: no cast search on every connection.
+    static Output* fromInterface(interfaces::IOutput* output) {
+        return output && typeid(*output) == typeid(Output) ? static_cast<Output*>(output) : nullptr;
+    }
 
     // ---- IAttr ----
     String name() const override { return m_name; }
     AttrType type() const override { return m_type; }
     String typeString() const override;
     interfaces::INode* node() const override;
-    String path() const override { return m_path; }
+    /// "node.output": made at the first call and kept until the node's name changes.
+    String path() const override;
     uint64_t index() const override;
     bool isInput() const override { return false; }
     bool isOutput() const override { return true; }
@@ -64,13 +72,15 @@ public:
     const String& nameRef() const { return m_name; }
     /// The owning node, or null (after removal from it).
     Node* nodeImpl() const { return m_node; }
-    /// Forgets the owning node without touching the connections (the node is going).
+    /// Forgets the owning node without touching the connections (the node is going). An output
+    /// that a handle keeps alive keeps naming where it was.
     void clearNodeLink() {
+        if (refCount() > 1) path();
         m_node = nullptr;
         graphChanged();
     }
-    /// Recomputes the cached path from the node's name and this output's name.
-    void updatePath();
+    /// Drops the kept path: the node's name or link changed.
+    void updatePath() { m_path.drop(); }
     /// Adds `input` to the list with one reference (it must not be listed yet); the caller sets
     /// the input's output link.
     void addInput(Input* input);
@@ -129,7 +139,7 @@ private:
     AttrType m_type;
     DataType m_bufferType;
     Node* m_node;
-    String m_path;
+    KeptPath m_path;
     ds::Vector<Input*> m_inputs;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -98,7 +99,10 @@ Node* Node::create(SceneLink* scene, String name) const {
     return node;
 }
 
-Node* Node::fromInterface(interfaces::INode* node) { return dynamic_cast<Node*>(node); }
+// The class is final, so its type tag decides: no cast search on the walks over the graph.
+Node* Node::fromInterface(interfaces::INode* node) {
+    return node && typeid(*node) == typeid(Node) ? static_cast<Node*>(node) : nullptr;
+}
 
 NodeTypeData& Node::ownTypeData() {
     labelsMayChangeHere();  // labels and bases live here

@@ -286,9 +286,18 @@ public:
     /// it, or an output of it feeds an input, directly or through other nodes. A node does not
     /// depend on itself through its own references.
     bool dependsOn(const Node* target) const;
-    /// Calls `visit` on every node this node depends on, each once, this node left out, until
-    /// `visit` answers false; answers false when it was stopped.
-    bool forEachDependency(const std::function<bool(Node*)>& visit) const;
+    /// Calls `visit` (bool(Node*)) on every node this node depends on, each once, this node left
+    /// out, until `visit` answers false; answers false when it was stopped. Defined beside
+    /// dependsOn, its one user with dirty().
+    template <class Visit>
+    bool forEachDependency(const Visit& visit) const;
+    /// Calls `meet` (void(const Node*)) on the node of every input that holds this node or is
+    /// connected to one of its outputs, null and repeated nodes included.
+    template <class Meet>
+    void forEachDependent(const Meet& meet) const;
+    /// Whether an input holds this node or is connected to one of its outputs (an input that
+    /// has left its node included).
+    bool hasDependents() const;
 
     // ---- Node callbacks ----
     /// Binds this node type's callbacks from `library` (whose per-type callbacks are resolved):

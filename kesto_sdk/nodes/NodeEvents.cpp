@@ -7,8 +7,6 @@
 // and takes it again only to check that an observer is still listed before its call, so an
 // observer may subscribe, unsubscribe, edit inputs, or create and remove nodes from its callback.
 
-#include <vector>
-
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
@@ -17,7 +15,6 @@
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeColdData.h"
-#include "kesto_sdk/nodes/NodeTable.h"
 #include "kesto_sdk/nodes/ObserverList.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 
@@ -178,105 +175,6 @@ void Node::notifyRemoved() {
 void Node::setDirty(bool dirty) {
     m_dirty = dirty;
     if (dirty && m_scene) m_scene->markDirty();
-}
-
-bool Node::dirty(bool deep) {
-    if (m_dirty) return true;
-    // A scene whose dirty state is up to date has seen no change since it was checked.
-    if (m_scene && m_scene->dirtyStateValid()) return false;
-    if (deep) {
-        const bool clean = forEachDependency([](Node* node) { return !node->m_dirty; });
-        if (!clean) {
-            m_dirty = true;
-            return true;
-        }
-    }
-    return false;
-}
-
-// ---- Dependencies ----
-
-bool Node::forEachDependency(const std::function<bool(Node*)>& visit) const {
-    NodeTable<bool> seen;
-    seen.insert(this, true);
-    std::vector<const Node*> nodes{this};
-    std::vector<const Input*> inputs;
-    // Each node once, in the order first met; a node met again (a cycle) is not walked again.
-    auto meet = [&](interfaces::INode* other) {
-        Node* node = other ? fromInterface(other) : nullptr;
-        if (!node || !seen.insert(node, true).second) return true;
-        nodes.push_back(node);
-        return visit(node);
-    };
-    for (uint64_t next = 0; next < nodes.size(); ++next) {
-        const Node* node = nodes[next];
-        for (uint64_t i = node->m_inputs.size; i-- > 0;) inputs.push_back(node->m_inputs[i]);
-        while (!inputs.empty()) {
-            const Input* input = inputs.back();
-            inputs.pop_back();
-            if (input->isNode() && !meet(input->valueRef().node())) return false;
-            if (Output* output = input->outputImpl())
-                if (!meet(output->nodeImpl())) return false;
-            for (uint64_t i = input->inputCount(); i-- > 0;)
-                if (const Input* child = input->child(i)) inputs.push_back(child);
-        }
-    }
-    return true;
-}
-
-namespace {
-
-// A walk, one node per step, over the nodes that depend on a node: those with an input that
-// holds it or is connected to one of its outputs. It may pass through more nodes than truly
-// depend on it (an input listed as holding a node is not checked to be in its node's tree), so
-// it can prove that a node is NOT reached, never that it is.
-class DependentsWalk {
-public:
-    explicit DependentsWalk(const Node* start) : m_nodes{start} { m_seen.insert(start, true); }
-    /// Walks one more node; false once nothing is left.
-    bool step(const Node* sought, bool& met) {
-        if (m_next >= m_nodes.size()) return false;
-        const Node* node = m_nodes[m_next++];
-        for (Node* holder : node->referringNodes()) meet(holder, sought, met);
-        for (uint64_t i = 0; i < node->outputCount(); ++i)
-            if (auto* output = dynamic_cast<Output*>(node->output(i)))
-                for (Input* input : output->connectedInputs()) meet(input->nodeImpl(), sought, met);
-        return true;
-    }
-
-private:
-    void meet(const Node* node, const Node* sought, bool& met) {
-        if (!node || !m_seen.insert(node, true).second) return;
-        if (node == sought) met = true;
-        m_nodes.push_back(node);
-    }
-    NodeTable<bool> m_seen;
-    std::vector<const Node*> m_nodes;
-    uint64_t m_next = 0;
-};
-
-}  // namespace
-
-// The walk from this node's dependencies is the answer; a walk back from `target` over what
-// depends on it runs beside it, one node each in turn, and ends the search early when it runs
-// out without meeting this node (then nothing here leads to `target`). So linking a new node to
-// the end of a long chain looks at the new node only, whichever way the chain is built.
-bool Node::dependsOn(const Node* target) const {
-    if (!target) return false;
-    DependentsWalk back(target);
-    bool backMet = false;
-    bool backDone = false;
-    bool found = false;
-    forEachDependency([&](Node* node) {
-        if (node == target) {
-            found = true;
-            return false;
-        }
-        // Once the walk back has met this node, only the walk forward can answer.
-        if (!backDone && !backMet) backDone = !back.step(this, backMet);
-        return !(backDone && !backMet);
-    });
-    return found;
 }
 
 }  // namespace zr::kesto_sdk::impl

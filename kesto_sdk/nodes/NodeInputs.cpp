@@ -208,7 +208,9 @@ interfaces::IInput* Node::meta() { return metaObject(); }
 Input* Node::metaObject() { return static_cast<Input*>(createInput(String("_meta"), AttrType::Object)); }
 
 Input* Node::metaInput() const {
-    Input* input = findInputNamed(String("_meta"));
+    // Asked on every connection: the name is made once.
+    static const String* const kMeta = new String("_meta");
+    Input* input = findInputNamed(*kMeta);
     return input && input->isObject() ? input : nullptr;
 }
 

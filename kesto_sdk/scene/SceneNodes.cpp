@@ -24,6 +24,12 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 using INode = interfaces::INode;
 
+// The texts of an undo group that its actions name, made once: nodes are made by the thousand.
+const String& noText() {
+    static const String* const kNone = new String();
+    return *kNone;
+}
+
 // Holds one reference on each node for a walk in which callbacks may release them.
 struct HeldNodes {
     explicit HeldNodes(const ds::Vector<INode*>& list) : nodes(list) {
@@ -175,7 +181,7 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
     INode* node = hooks->createFromDefinition(def, this, final);
     if (!node) {
         releaseName(final);
-        endGroups("", "");
+        endGroups(noText(), noText());
         return nullptr;
     }
     enlist(node);  // the list takes the node's one reference
@@ -184,7 +190,7 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
     if (!displayName.isEmpty()) node->setDisplayName(displayName);
     HeldNode hold(node);  // an observer told of the node may take it out again
     notifyNodeAdded(node);
-    endGroups("", "");
+    endGroups(noText(), noText());
     return stillListed(node);
 }
 
@@ -434,7 +440,7 @@ bool Scene::removeNode(String name) {
     cutLinks(node);
     if (!stillListed(node)) {
         // An observer told of a cut link removed the node (or cleared the scene) itself.
-        endGroups("", "");
+        endGroups(noText(), noText());
         return false;
     }
     // A replay keeps the node too, so that its undo step can bring it back even when recording
@@ -444,7 +450,7 @@ bool Scene::removeNode(String name) {
     unlist(node);
     markRemoved(node, true);
     notifyNodeRemoved(node);
-    endGroups("", "");
+    endGroups(noText(), noText());
     const NodeHooks* hooks = nodeHooks();
     if (hooks && hooks->notifyRemoved) hooks->notifyRemoved(node);
     if (!keep) {

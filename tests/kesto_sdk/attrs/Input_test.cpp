@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <latch>
 #include <string>
@@ -498,6 +499,43 @@ TEST_F(InputTest, InputsOfANewNodeAreMetaWhenItsNameBringsTheMark) {
         Input* object = in(node->findInputNamed(String("coat")));
         EXPECT_EQ(object->isMeta(), row.meta) << row.node;
         EXPECT_EQ(object->findChild(String("weight"))->isMeta(), row.meta) << row.node;
+    }
+}
+
+// The meta flag of every input below a node, for every kind of place (member, element, meta
+// object, input of the node), is whether its path holds the mark, whatever the node's name.
+TEST_F(InputTest, EveryInputIsMetaExactlyWhenItsPathHoldsTheMark) {
+    const auto holdsMark = [](std::string path) {
+        for (char& c : path) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return path.find("._meta") != std::string::npos;
+    };
+    const auto checkBelow = [&](Node* node, const std::string& row) {
+        std::vector<Input*> pending;
+        for (uint64_t i = 0; i < node->inputCount(); ++i) pending.push_back(node->inputAt(i));
+        int checked = 0;
+        while (!pending.empty()) {
+            Input* input = pending.back();
+            pending.pop_back();
+            EXPECT_EQ(input->isMeta(), holdsMark(bytesOf(input->path()))) << row << " " << bytesOf(input->path());
+            ++checked;
+            for (uint64_t i = 0; i < input->inputCount(); ++i) pending.push_back(input->child(i));
+        }
+        EXPECT_GE(checked, 12) << row;
+    };
+    const char* names[] = {"plain", "a.b", "a._meta", "x._MeTa.y", "a._me", "._m", "n_meta", "a.b._meta"};
+    for (const char* name : names) {
+        NodePtr node(mat->create(&scene, name));
+        Input* layersOf = in(node->findInputNamed(String("layers")));
+        layersOf->appendElement();
+        in(layersOf->child(1))->createInput(String("_Meta"), AttrType::Object);
+        in(in(layersOf->child(1))->findChild(String("_Meta")))->createInput(String("inner"), AttrType::Real);
+        Input* own = in(in(node->findInputNamed(String("coat")))->meta(String("note"), AttrType::String));
+        ASSERT_NE(own, nullptr) << name;
+        node->createInput(String("_METAX"), AttrType::Real);
+        checkBelow(node.get(), name);
+        // A new name moves every path: the flags follow.
+        node->setName(String(name) + String("._meta"));
+        checkBelow(node.get(), std::string(name) + " renamed");
     }
 }
 
