@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include "BenchReadScene.h"
 #include "BenchScratch.h"
 #include "core/platform/File.h"
 #include "core/platform/Log.h"
@@ -117,15 +118,7 @@ const Scene& definitions() {
     return *scene;
 }
 
-// An empty scene of the built-in types, made the way a read finds it: no undo, no events.
-Scene emptyScene() {
-    Scene scene = definitions().clone();
-    impl::Scene* s = implOf(scene);
-    s->loading = true;
-    s->disableUndo();
-    s->disableEvents();
-    return scene;
-}
+Scene emptyScene() { return kesto_bench::emptyReadScene(definitions()); }
 
 const Scene& sourceScene(int kind) {
     static const Scene* scenes[kSceneKinds] = {};

@@ -72,6 +72,12 @@ bool hasMetaMark(std::string_view a, std::string_view b, std::string_view c) {
 
 namespace {
 
+// The bytes of `text`, read from its body: a meta flag is made for every new input.
+std::string_view viewOf(const String& text) {
+    const auto* body = static_cast<const ::zr::impl::String*>(text.impl());
+    return body ? std::string_view(body->data, body->len) : std::string_view();
+}
+
 // Whether `name` begins with the mark's letters after its dot ("_meta", ASCII case ignored).
 bool beginsMetaMark(std::string_view name) {
     static constexpr std::string_view kLetters = "_meta";
@@ -102,10 +108,9 @@ bool continuesMetaMark(char c) {
 // A mark that reaches back over a dot separator would need that dot among its letters, so after
 // a dot only the name can hold it; the node's name is searched only when it holds a dot.
 bool Input::computeIsMeta() const {
-    const std::string_view name(m_name.buf(), m_name.len());
+    const std::string_view name = viewOf(m_name);
     if (!m_parent) {
-        const std::string_view id = m_node ? std::string_view(m_node->nameRef().buf(), m_node->nameRef().len())
-                                           : std::string_view();
+        const std::string_view id = m_node ? viewOf(m_node->nameRef()) : std::string_view();
         if (id.find('.') != std::string_view::npos) return hasMetaMark(id, ".", name);
         return beginsMetaMark(name) || holdsMetaMark(name);
     }
