@@ -68,17 +68,19 @@ Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType ele
     g_liveInputs.fetch_add(1);
 }
 
-Input::Input(CloneTag, const Input* source, Node* node, Input* parent, const String& name)
+Input::Input(CloneTag tag, const Input* source, Node* node, Input* parent, const String& name)
     : m_texform(source->m_texform),
       m_uvCoord(source->m_uvCoord),
-      m_nameInput(isNameInputName(name)),
+      // The flag follows the name wherever it changes: a clone under the source's own name
+      // takes it over.
+      m_nameInput(&name == &source->m_name ? source->m_nameInput : isNameInputName(name)),
       m_info(source->m_info),
       m_name(name),
       m_node(node),
       m_parent(parent),
       m_value(source->m_value.type()) {
     // A new input has no kept path to drop: only its meta flag is made for its place.
-    m_isMeta = computeIsMeta();
+    m_isMeta = tag.sourceFlags ? source->m_isMeta : computeIsMeta();
     m_value.setOwnedByInput(true);
     if (m_info) m_info->incRef();
     incRef();
@@ -93,20 +95,24 @@ Input* Input::clone(const Input* source, Node* node, Input* parent) {
     return source ? cloneAs(source, node, parent, source->m_name) : nullptr;
 }
 
-Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const String& name) {
+Input* Input::cloneForCopiedNode(const Input* source, Node* node) {
+    return source ? cloneAs(source, node, nullptr, source->m_name, CloneTag{true}) : nullptr;
+}
+
+Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const String& name, CloneTag tag) {
     // Clones come in numbers (every input of every new node): they share storage chunks.
     Input* in = nullptr;
     uint16_t slot = 0;
     if (void* room = InputStorage::take(sizeof(Input), slot)) {
         try {
-            in = new (room) Input(CloneTag{}, source, node, parent, name);
+            in = new (room) Input(tag, source, node, parent, name);
         } catch (...) {
             InputStorage::release(room, slot, sizeof(Input));
             throw;
         }
         in->m_chunkSlot = slot & ((1u << InputStorage::kSlotBits) - 1);
     } else {
-        in = new Input(CloneTag{}, source, node, parent, name);
+        in = new Input(tag, source, node, parent, name);
     }
     try {
         const AttrValue& from = source->m_value;
@@ -119,7 +125,8 @@ Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const Stri
                 in->m_value.adoptList(items, 0, list.count, list.elemType);
                 for (uint64_t i = 0; i < list.count; ++i) {
                     if (!list.items[i]) continue;
-                    in->appendChild(clone(asInput(list.items[i]), node, in));  // within the capacity just made
+                    const Input* child = asInput(list.items[i]);
+                    in->appendChild(cloneAs(child, node, in, child->m_name, tag));  // within the capacity just made
                 }
             }
         } else {

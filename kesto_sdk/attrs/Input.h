@@ -47,6 +47,11 @@ public:
     /// a connection is re-made to the same output, or to the same-named output of the same-named
     /// node when `node` lies in another scene. Complete it with relinkClone().
     static Input* clone(const Input* source, Node* node, Input* parent);
+    /// The same for an input of a copy of the source's node: at the source's place under the
+    /// source's name, in a node whose name holds no dot, as the source's node's name does not.
+    /// Every path of the copy then holds the meta mark exactly where the source's path holds
+    /// it, so the meta flags are taken over rather than made again.
+    static Input* cloneForCopiedNode(const Input* source, Node* node);
     /// `input` as this implementation, or null when it is another one (or null). The class is
     /// final, so its type tag decides: no cast search on the hot paths that read values.
     static Input* fromInterface(interfaces::IInput* input) {
@@ -259,9 +264,12 @@ public:
 #undef ZR_INPUT_READ
 
 private:
-    struct CloneTag {};
-    Input(CloneTag, const Input* source, Node* node, Input* parent, const String& name);
-    static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name);
+    struct CloneTag {
+        // The clone's path holds the meta mark where the source's does (see cloneForCopiedNode).
+        bool sourceFlags;
+    };
+    Input(CloneTag tag, const Input* source, Node* node, Input* parent, const String& name);
+    static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name, CloneTag tag = {false});
     ~Input() override;
     // A clone gives its room back to the shared storage it was placed in.
     void lastReferenceGone() override;

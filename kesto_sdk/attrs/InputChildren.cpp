@@ -254,6 +254,7 @@ void Input::renameElementsFrom(uint64_t index) {
         Input* element = static_cast<Input*>(list.items[i]);
         if (!element) continue;
         element->m_name = elementName(i);
+        element->m_nameInput = isNameInputName(element->m_name);
         element->updatePath();
     }
 }

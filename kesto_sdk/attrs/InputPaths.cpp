@@ -81,14 +81,22 @@ std::string_view viewOf(const String& text) {
 // Whether `name` begins with the mark's letters after its dot ("_meta", ASCII case ignored).
 bool beginsMetaMark(std::string_view name) {
     static constexpr std::string_view kLetters = "_meta";
-    if (name.size() < kLetters.size()) return false;
-    for (size_t i = 0; i < kLetters.size(); ++i)
+    if (name.size() < kLetters.size() || name[0] != '_') return false;
+    for (size_t i = 1; i < kLetters.size(); ++i)
         if (String::toLower(name[i]) != kLetters[i]) return false;
     return true;
 }
 
-// Whether `text` holds the mark. The common names hold no dot at all: one byte search answers.
+// Whether `text` holds a dot. Names are short: a plain loop beats a library search.
+bool holdsDot(std::string_view text) {
+    for (const char c : text)
+        if (c == '.') return true;
+    return false;
+}
+
+// Whether `text` holds the mark. The common names hold no dot at all: one pass answers.
 bool holdsMetaMark(std::string_view text) {
+    if (!holdsDot(text)) return false;
     for (size_t dot = text.find('.'); dot != std::string_view::npos; dot = text.find('.', dot + 1))
         if (beginsMetaMark(text.substr(dot + 1))) return true;
     return false;
@@ -111,7 +119,7 @@ bool Input::computeIsMeta() const {
     const std::string_view name = viewOf(m_name);
     if (!m_parent) {
         const std::string_view id = m_node ? viewOf(m_node->nameRef()) : std::string_view();
-        if (id.find('.') != std::string_view::npos) return hasMetaMark(id, ".", name);
+        if (holdsDot(id)) return hasMetaMark(id, ".", name);
         return beginsMetaMark(name) || holdsMetaMark(name);
     }
     if (m_parent->m_isMeta) return true;

@@ -68,7 +68,11 @@ Node* Node::create(SceneLink* scene, String name) const {
         node->setLayout(m_layout);
 
         node->m_inputs.reserve(m_inputs.size);
-        for (uint64_t i = 0; i < m_inputs.size; ++i) node->m_inputs.push_back(Input::clone(m_inputs[i], node, nullptr));
+        // The meta mark of an input's path lies after the node's name unless a name holds a dot.
+        const bool sameMarks = m_name.find('.') < 0 && name.find('.') < 0;
+        for (uint64_t i = 0; i < m_inputs.size; ++i)
+            node->m_inputs.push_back(sameMarks ? Input::cloneForCopiedNode(m_inputs[i], node)
+                                               : Input::clone(m_inputs[i], node, nullptr));
         for (uint64_t i = 0; i < node->m_inputs.size; ++i) node->m_inputs[i]->relinkClone();
         node->m_outputs.reserve(m_outputs.size);
         for (uint64_t i = 0; i < m_outputs.size; ++i) node->m_outputs.push_back(Output::clone(m_outputs[i], node));

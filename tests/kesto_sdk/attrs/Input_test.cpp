@@ -533,9 +533,19 @@ TEST_F(InputTest, EveryInputIsMetaExactlyWhenItsPathHoldsTheMark) {
         ASSERT_NE(own, nullptr) << name;
         node->createInput(String("_METAX"), AttrType::Real);
         checkBelow(node.get(), name);
-        // A new name moves every path: the flags follow.
+        // A copy of the node, under a plain name and under the node's own kind of name.
+        NodePtr plainCopy(node->create(&scene, String("copy")));
+        checkBelow(plainCopy.get(), std::string(name) + " copied");
+        NodePtr namedCopy(plainCopy->create(&scene, String(name) + String("2")));
+        checkBelow(namedCopy.get(), std::string(name) + " copied back");
+        // A new name moves every path: the flags follow, and so do those of the next copy.
         node->setName(String(name) + String("._meta"));
         checkBelow(node.get(), std::string(name) + " renamed");
+        NodePtr markedCopy(node->create(&scene, String("copy")));
+        checkBelow(markedCopy.get(), std::string(name) + " renamed, copied");
+        node->setName(String("plain"));
+        NodePtr unmarkedCopy(node->create(&scene, String("copy")));
+        checkBelow(unmarkedCopy.get(), std::string(name) + " renamed plain, copied");
     }
 }
 
