@@ -39,8 +39,8 @@ public:
     }
     ~BorrowedRoom() {
         if (m_own) return;
-        // Every key the walk put in the table is in its node list. After a walk over a large
-        // part of a scene the table is let go, so a thread does not keep that room for good.
+        // Every key the walk put in the table is in its node list. After a walk over much of a
+        // scene the table is let go, so a thread does not keep that room for good.
         if (m_room->nodes.size() > kKeptNodes) {
             m_room->seen.clear();
         } else {
