@@ -82,25 +82,38 @@ void Lexer::setSource(const uint8_t* begin, const uint8_t* end) {
     m_end = stop ? static_cast<const uint8_t*>(stop) : end;
     m_linesTo = 0;
     m_lines = 0;
-    m_lastBreak = -1;
+    m_lastBreak = m_previousBreak = -1;
+}
+
+void Lexer::noteBreak(int64_t at) {
+    ++m_lines;
+    m_previousBreak = m_lastBreak;
+    m_lastBreak = at;
+}
+
+void Lexer::countBreaks(int64_t to) {
+    for (int64_t i = m_linesTo; i < to; ++i)
+        if (m_begin[i] == '\n') noteBreak(i);
+    m_linesTo = to;
+}
+
+void Lexer::skipBlanks() {
+    while (m_at < m_end && isBlank(*m_at)) {
+        if (*m_at == '\n') noteBreak(m_at - m_begin);
+        ++m_at;
+    }
+    m_linesTo = std::max<int64_t>(m_linesTo, m_at - m_begin);
 }
 
 void Lexer::position(int32_t& line, int32_t& column) {
     // The byte consumed last is at `last`: breaks before it count, itself not.
     const int64_t last = int64_t(m_at - m_begin) - 1;
-    while (m_linesTo < last) {
-        const void* found = std::memchr(m_begin + m_linesTo, '\n', size_t(last - m_linesTo));
-        if (!found) {
-            m_linesTo = last;
-            break;
-        }
-        ++m_lines;
-        m_lastBreak = static_cast<const uint8_t*>(found) - m_begin;
-        m_linesTo = m_lastBreak + 1;
-    }
+    if (m_linesTo < last) countBreaks(last);
+    // A break at `last` itself was counted when the blanks were skipped.
+    const bool onBreak = last >= 0 && m_lastBreak == last;
     // Saturating, so that a file of billions of lines stays defined behaviour.
-    line = int32_t(std::min<int64_t>(m_lines + 1, INT32_MAX));
-    column = int32_t(std::min<int64_t>(last - m_lastBreak, INT32_MAX));
+    line = int32_t(std::min<int64_t>(onBreak ? m_lines : m_lines + 1, INT32_MAX));
+    column = int32_t(std::min<int64_t>(last - (onBreak ? m_previousBreak : m_lastBreak), INT32_MAX));
 }
 
 KsaTokenView Lexer::make(KsaTokenKind kind, std::string_view text) {
@@ -131,7 +144,7 @@ KsaTokenView Lexer::listError(const char* list) {
 }
 
 KsaTokenView Lexer::nextView() {
-    while (m_at < m_end && isBlank(*m_at)) ++m_at;
+    skipBlanks();
     if (m_at == m_end) return make(KsaTokenKind::End, "EOF");
     const uint8_t c = *m_at;
     switch (c) {
@@ -182,7 +195,10 @@ KsaTokenView Lexer::readIdentifier() {
     const uint8_t* start = m_at;
     m_at = runEnd(m_at, m_end, isNameChar);
     const std::string_view text = textBetween(start, m_at);
-    const KsaTokenKind kind = isWordNoCase(text, "true")    ? KsaTokenKind::True
+    const bool maybeWord = (text.size() == 4 || text.size() == 5) && ((*start | 0x20) == 't' || (*start | 0x20) == 'f' ||
+                                                                     (*start | 0x20) == 'n');
+    const KsaTokenKind kind = !maybeWord                    ? KsaTokenKind::Identifier
+                              : isWordNoCase(text, "true")  ? KsaTokenKind::True
                               : isWordNoCase(text, "false") ? KsaTokenKind::False
                               : isWordNoCase(text, "null")  ? KsaTokenKind::Null
                                                             : KsaTokenKind::Identifier;

@@ -57,15 +57,22 @@ private:
     /// The line and column of the byte before `m_at` (the one consumed last). Asked in source
     /// order: the line breaks are counted once, as the position moves on.
     void position(int32_t& line, int32_t& column);
+    /// Counts the line break at index `at`.
+    void noteBreak(int64_t at);
+    /// Counts the line breaks from index m_linesTo to `to`.
+    void countBreaks(int64_t to);
+    /// Consumes blanks, counting their line breaks.
+    void skipBlanks();
 
     const uint8_t* m_begin = nullptr;
     const uint8_t* m_at = nullptr;  // the next byte to consume
     const uint8_t* m_end = nullptr;
-    // Line breaks counted before the byte at index m_linesTo, and the index of the last of
-    // them (-1: none yet).
+    // Line breaks counted before the byte at index m_linesTo, and the indices of the last two
+    // of them (-1: none).
     int64_t m_linesTo = 0;
     int64_t m_lines = 0;
     int64_t m_lastBreak = -1;
+    int64_t m_previousBreak = -1;
     // The text of a list being normalised; reused between lists.
     std::string m_text;
 };
