@@ -599,11 +599,13 @@ void KsaParser::store(KsaStatement& statement) {
         }
     }
 
-    const bool isText = value.type() == AttrType::String;
-    const String text = isText ? String(value.text()) : String();
+    if (value.type() != AttrType::String) {
+        target->assignValue(std::move(value));
+        return;
+    }
+    const String text(value.text());
     target->assignValue(std::move(value));
 
-    if (!isText) return;
     interfaces::IAttrInfo* info = target->attrInfo();
     if (!info || !info->isEnum() || info->findEnumItem(text)) return;
     if (target->name() == "colorSpace") return;

@@ -92,12 +92,24 @@ void Lexer::noteBreak(int64_t at) {
 }
 
 void Lexer::countBreaks(int64_t to) {
-    for (int64_t i = m_linesTo; i < to; ++i)
-        if (m_begin[i] == '\n') noteBreak(i);
-    m_linesTo = to;
+    while (m_linesTo < to) {
+        const void* found = std::memchr(m_begin + m_linesTo, '\n', size_t(to - m_linesTo));
+        if (!found) {
+            m_linesTo = to;
+            return;
+        }
+        noteBreak(static_cast<const uint8_t*>(found) - m_begin);
+        m_linesTo = m_lastBreak + 1;
+    }
 }
 
 void Lexer::skipBlanks() {
+    // Scene text aligns its values with runs of spaces: those go eight at a time.
+    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
+    for (uint64_t word = 0; m_end - m_at >= 8; m_at += 8) {
+        std::memcpy(&word, m_at, 8);
+        if (word != kEightSpaces) break;
+    }
     while (m_at < m_end && isBlank(*m_at)) {
         if (*m_at == '\n') noteBreak(m_at - m_begin);
         ++m_at;
@@ -105,10 +117,11 @@ void Lexer::skipBlanks() {
     m_linesTo = std::max<int64_t>(m_linesTo, m_at - m_begin);
 }
 
+void Lexer::countBreaksSoFar() { countBreaks(int64_t(m_at - m_begin) - 1); }
+
 void Lexer::position(int32_t& line, int32_t& column) {
     // The byte consumed last is at `last`: breaks before it count, itself not.
     const int64_t last = int64_t(m_at - m_begin) - 1;
-    if (m_linesTo < last) countBreaks(last);
     // A break at `last` itself was counted when the blanks were skipped.
     const bool onBreak = last >= 0 && m_lastBreak == last;
     // Saturating, so that a file of billions of lines stays defined behaviour.
@@ -132,10 +145,12 @@ KsaTokenView Lexer::makeStored(KsaTokenKind kind, std::string text) {
 }
 
 KsaTokenView Lexer::endInside(const char* what) {
+    countBreaksSoFar();
     return makeStored(KsaTokenKind::End, String::format("UNEXPECTED EOF while parsing %s", what).buf());
 }
 
 KsaTokenView Lexer::listError(const char* list) {
+    countBreaksSoFar();
     int32_t line = 0, column = 0;
     position(line, column);
     const char found = char(*m_at);
@@ -235,6 +250,7 @@ KsaTokenView Lexer::readString() {
     }
     if (m_at == m_end) return endInside("STRING");
     ++m_at;  // the closing quote
+    countBreaksSoFar();
     return make(KsaTokenKind::String, upToNul(textBetween(start, m_at)));
 }
 
@@ -280,6 +296,7 @@ KsaTokenView Lexer::readList(char open, char close, const char* listName, const 
         }
     } while (depth > 0 || !peekIs(close));
     m_text.push_back(char(*m_at++));
+    countBreaksSoFar();
     return makeStored(kind, std::move(m_text));
 }
 
@@ -292,6 +309,7 @@ KsaTokenView Lexer::readBrackets() {
         ++m_at;
     } while (m_at == m_end || *m_at != ']');
     ++m_at;
+    countBreaksSoFar();
     return make(KsaTokenKind::BracketList, textBetween(start, m_at));
 }
 

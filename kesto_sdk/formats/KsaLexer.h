@@ -54,13 +54,16 @@ private:
     KsaTokenView readNumber();
     KsaTokenView readIdentifier();
     KsaTokenView readComment();
-    /// The line and column of the byte before `m_at` (the one consumed last). Asked in source
-    /// order: the line breaks are counted once, as the position moves on.
+    /// The line and column of the byte before `m_at` (the one consumed last). Line breaks are
+    /// counted as blanks are skipped; a token that may hold some (a string, a list to rewrite,
+    /// an index) counts its own with countBreaksSoFar() first.
     void position(int32_t& line, int32_t& column);
     /// Counts the line break at index `at`.
     void noteBreak(int64_t at);
     /// Counts the line breaks from index m_linesTo to `to`.
     void countBreaks(int64_t to);
+    /// Counts the line breaks before the byte consumed last.
+    void countBreaksSoFar();
     /// Consumes blanks, counting their line breaks.
     void skipBlanks();
 

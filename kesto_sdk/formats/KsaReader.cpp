@@ -33,7 +33,7 @@ bool parseDecimal(const String& text, uint64_t& value) { return String::parse(te
 
 /// Splits a connection's source "node.output" at its dots, empty pieces skipped; false unless
 /// exactly two pieces remain.
-bool splitOutputPath(const String& source, String& node, String& output) {
+bool splitOutputPath(const String& source, std::string_view& node, std::string_view& output) {
     const char* text = source.buf();
     const uint64_t len = source.len();
     int pieces = 0;
@@ -42,7 +42,7 @@ bool splitOutputPath(const String& source, String& node, String& output) {
         while (end < len && text[end] != '.') ++end;
         if (end > i) {
             if (++pieces > 2) return false;
-            (pieces == 1 ? node : output) = String(text + i, end - i);
+            (pieces == 1 ? node : output) = std::string_view(text + i, end - i);
         }
         i = end + 1;
     }
@@ -354,12 +354,13 @@ void KsaParser::resolveConnections() {
         if (entry.null) {
             input->disconnect();
         } else {
-            String nodeName, outputName;
-            if (!splitOutputPath(source, nodeName, outputName)) {
+            std::string_view nodeText, outputText;
+            String nodeName;
+            if (!splitOutputPath(source, nodeText, outputText)) {
                 logWarning("Invalid output: %s.", source.buf());
-            } else if (INode* node = m_scene->findNode(nodeName); !node) {
+            } else if (INode* node = m_scene->findNode(nodeName = stringOf(nodeText)); !node) {
                 logWarning("Cannot connect nonexistent node %s to %s.", nodeName.buf(), input->path().buf());
-            } else if (interfaces::IOutput* output = node->output(outputName); !output) {
+            } else if (interfaces::IOutput* output = node->output(nameString(outputText)); !output) {
                 logWarning("Cannot connect nonexistent output %s to %s.", source.buf(), input->path().buf());
             } else {
                 input->connect(output);
