@@ -118,14 +118,14 @@ bool parseComponent(DataType type, const char* text, uint64_t n, unsigned char* 
 
 }  // namespace
 
-DataType bufferElementType(const String& word) {
-    if (word.len() > 8) return DataType::Null;
+DataType bufferElementType(std::string_view word) {
+    if (word.size() > 8) return DataType::Null;
     char lower[9];
-    for (uint64_t i = 0; i < word.len(); ++i) {
-        char c = word.buf()[i];
+    for (uint64_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
         lower[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
     }
-    lower[word.len()] = '\0';
+    lower[word.size()] = '\0';
     for (uint32_t i = 0; i < kDataTypeCount; ++i) {
         const auto type = static_cast<DataType>(i);
         if (!hasWord(type)) continue;
@@ -164,7 +164,7 @@ void appendBufferText(StringIO& out, const BufRef& view) {
     }
 }
 
-BufferTextRead readBufferText(const String& elements, DataType type, uint64_t count) {
+BufferTextRead readBufferText(std::string_view elements, DataType type, uint64_t count) {
     BufferTextRead result;
     const uint64_t elementSize = dataTypeSize(type);
     const uint64_t componentSize = dataTypeElemSize(type);
@@ -176,11 +176,11 @@ BufferTextRead readBufferText(const String& elements, DataType type, uint64_t co
     if (bytes == 0) return result;
 
     // The text between the braces.
-    const char* first = elements.buf() + (elements.len() > 0 ? 1 : 0);
-    const char* last = elements.buf() + (elements.len() > 1 ? elements.len() - 1 : elements.len());
+    const char* first = elements.data() + (elements.size() > 0 ? 1 : 0);
+    const char* last = elements.data() + (elements.size() > 1 ? elements.size() - 1 : elements.size());
     const uint64_t inner = uint64_t(last - first);
 
-    if (componentSize == 1 && elements.len() > 2 && elements.buf()[1] == '.') {
+    if (componentSize == 1 && elements.size() > 2 && elements[1] == '.') {
         if (bytes / kMaxInflateRatio > inner / 2 + 1) {
             result.status = BufferTextRead::TooLarge;
             return result;

@@ -7,6 +7,7 @@
 // back to the same value, else the shortest text that does.
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/Api.h"
 #include "core/values/BufRef.h"
@@ -20,7 +21,7 @@ namespace zr::kesto_sdk::impl {
 /// The element type that a buffer element word names (any ASCII case); Null for any other text.
 /// Every type a buffer can hold has a word except Null and Ptr (memory addresses mean nothing
 /// in a file).
-ZR_API DataType bufferElementType(const String& word);
+ZR_API DataType bufferElementType(std::string_view word);
 /// The element word of `type` (its name in lower case); empty for Null, Ptr and unknown types.
 ZR_API String bufferElementWord(DataType type);
 
@@ -61,6 +62,6 @@ inline constexpr uint64_t kMaxBufferZeroFill = uint64_t(1) << 24;
 /// Reads the element text `elements` (with its braces) of a buffer of `count` elements of
 /// `type`. The memory allocated is bounded by what the text can fill (plus kMaxBufferZeroFill
 /// for the plain form), so a hostile count allocates nothing.
-ZR_API BufferTextRead readBufferText(const String& elements, DataType type, uint64_t count);
+ZR_API BufferTextRead readBufferText(std::string_view elements, DataType type, uint64_t count);
 
 }  // namespace zr::kesto_sdk::impl

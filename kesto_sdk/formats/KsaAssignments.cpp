@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/platform/Log.h"
 #include "core/values/ByteEscapes.h"
@@ -33,21 +35,21 @@ constexpr ConstructorWord kConstructors[] = {
     {"rgba", AttrType::Rgba, 4}, {"mat3", AttrType::Mat3, 9}, {"mat4", AttrType::Mat4, 16},
 };
 
-const ConstructorWord* constructorWord(const String& text) {
+const ConstructorWord* constructorWord(std::string_view text) {
     for (const ConstructorWord& c : kConstructors)
         if (isWordNoCase(text, c.word)) return &c;
     return nullptr;
 }
 
-bool isIndexToken(const KsaToken* token) { return token->kind == KsaTokenKind::BracketList; }
+bool isIndexToken(const KsaTokenView* token) { return token->kind == KsaTokenKind::BracketList; }
 
 // "[]", blanks inside allowed.
-bool isEmptyIndex(const KsaToken& token) {
-    return token.kind == KsaTokenKind::BracketList && token.text.trimChars(String("[] \t\r\n")).isEmpty();
+bool isEmptyIndex(const KsaTokenView& token) {
+    return token.kind == KsaTokenKind::BracketList && token.text.find_first_not_of("[] \t\r\n") == std::string_view::npos;
 }
 
 // The attribute type a word names in an array literal ("real[]"); Null for none.
-AttrType elementTypeWord(const String& word) {
+AttrType elementTypeWord(std::string_view word) {
     for (uint32_t t = 1; t <= static_cast<uint32_t>(AttrType::Object); ++t)
         if (isWordNoCase(word, attrTypeName(static_cast<AttrType>(t))))
             return static_cast<AttrType>(t);
@@ -57,9 +59,9 @@ AttrType elementTypeWord(const String& word) {
 /// The element an index step names in its usual forms, "[*]" (`star`) and "[12]", read without
 /// making texts; false for any other form (blanks, leading zeros, long numbers...), which the
 /// caller reads the general way.
-bool usualIndex(const String& text, bool& star, uint64_t& index) {
-    const char* p = text.buf();
-    const uint64_t len = text.len();
+bool usualIndex(std::string_view text, bool& star, uint64_t& index) {
+    const char* p = text.data();
+    const uint64_t len = text.size();
     if (len < 3 || p[0] != '[' || p[len - 1] != ']') return false;
     star = len == 3 && p[1] == '*';
     if (star) return true;
@@ -93,6 +95,20 @@ AttrValue mathValue(AttrType type, const double* components) {
     }
 }
 
+/// The count of a buffer literal ("[12]", blanks inside allowed); false when it is no count.
+bool bufferCount(std::string_view text, uint64_t& count) {
+    bool star = false;
+    if (usualIndex(text, star, count) && !star) return true;
+    return String::parse(stringOf(text).trimChars(String("[]")), count, String::Dec);
+}
+
+/// Points `token` at a text of its own.
+void storeText(KsaTokenView& token, std::string text) {
+    auto storage = std::make_shared<const std::string>(std::move(text));
+    token.text = *storage;
+    token.storage = std::move(storage);
+}
+
 // Takes the malloc storage out of `bytes` for a value to adopt.
 void* takeStorage(ds::Vector<unsigned char>& bytes) {
     void* data = bytes.data;
@@ -105,17 +121,24 @@ void* takeStorage(ds::Vector<unsigned char>& bytes) {
 
 // ---- Parsing the statement ----
 
+void KsaStatement::clear() {
+    pathTokens.clear();
+    sourceTokens.clear();
+    valueToken = countToken = elementsToken = listToken = referenceToken = KsaTokenView();
+    isScalar = isBuffer = isConnection = isReference = isEmptyArray = isUntypedArray = false;
+    value = AttrValue();
+}
+
 bool KsaParser::parseStatement() {
-    KsaStatement statement;
-    // Room for the usual paths at once: a grown list would copy its tokens, texts counted.
-    statement.pathTokens.reserve(8);
+    KsaStatement& statement = m_statement;
+    statement.clear();
     if (!parsePath(statement.pathTokens)) return false;
     if (!parseConnection(statement) && !parseAssignment(statement)) return false;
     store(statement);
     return true;
 }
 
-bool KsaParser::parsePath(std::vector<KsaToken>& tokens) {
+bool KsaParser::parsePath(std::vector<KsaTokenView>& tokens) {
     if (isName(1) && peekKind(2) == KsaTokenKind::Dot && isName(3)) {
         takeName(tokens.emplace_back());
     } else if (peekKind(1) != KsaTokenKind::Dot || !isName(2)) {
@@ -176,7 +199,7 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             return true;
         case KsaTokenKind::Integer: {
             take(statement.valueToken);
-            const String& text = statement.valueToken.text;
+            const String text = stringOf(statement.valueToken.text);
             if (text.len() > 0 && text.buf()[text.len() - 1] == 'u') {
                 uint64_t value = 0;
                 if (!String::parse(text, value, String::Dec)) return unreadable();
@@ -190,9 +213,9 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
         }
         case KsaTokenKind::Real: {
             take(statement.valueToken);
-            const String& text = statement.valueToken.text;
+            const std::string_view text = statement.valueToken.text;
             double value = 0.0;
-            if (!parseRealPiece(text.buf(), text.len(), value)) return unreadable();
+            if (!parseRealPiece(text.data(), text.size(), value)) return unreadable();
             statement.value = AttrValue(value);
             return true;
         }
@@ -200,19 +223,21 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             // "+inf" and "+nan": the writer's form of the positive non-finite reals, which no
             // number token can start with.
             if (peekKind(2) != KsaTokenKind::Identifier) return false;
-            const String word = peek(2).text;
+            const std::string_view word = peek(2).text;
             if (!isWordNoCase(word, "inf") && !isWordNoCase(word, "nan")) return false;
             take(statement.valueToken);
+            std::string signedWord(1, '+');
+            signedWord.append(word);
+            storeText(statement.valueToken, std::move(signedWord));
             advance();
-            statement.valueToken.text = String("+") + word;
             double value = 0.0;
-            String::parse(statement.valueToken.text, value);
+            String::parse(stringOf(statement.valueToken.text), value);
             statement.value = AttrValue(value);
             return true;
         }
         case KsaTokenKind::String: {
             take(statement.valueToken);
-            const String& text = statement.valueToken.text;
+            const String text = stringOf(statement.valueToken.text);
             statement.value = AttrValue(unescapeBytes(text.substring(1, text.len() - 2)));
             return true;
         }
@@ -251,9 +276,9 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             take(statement.valueToken);
             take(statement.listToken);
             // The numbers inside the parentheses; a constructor reads at most 16.
-            const String& list = statement.listToken.text;
-            const char* first = list.buf();
-            const char* last = first + list.len();
+            const std::string_view list = statement.listToken.text;
+            const char* first = list.data();
+            const char* last = first + list.size();
             const auto isParen = [](char c) { return c == '(' || c == ')'; };
             while (first < last && isParen(*first)) ++first;
             while (last > first && isParen(last[-1])) --last;
@@ -297,12 +322,12 @@ bool KsaParser::parseBufferLiteral(KsaStatement& statement) {
     take(statement.valueToken);
     take(statement.countToken);
     take(statement.elementsToken);
-    const String& word = statement.valueToken.text;
+    const String word = stringOf(statement.valueToken.text);
+    const String countText = stringOf(statement.countToken.text);
 
     uint64_t count = 0;
-    if (!String::parse(statement.countToken.text.trimChars(String("[]")), count, String::Dec) ||
-        (untyped && count))
-        raise("PARSE ERROR", String::format("invalid buffer element count: %s", statement.countToken.text.buf()));
+    if (!bufferCount(statement.countToken.text, count) || (untyped && count))
+        raise("PARSE ERROR", String::format("invalid buffer element count: %s", countText.buf()));
     if (untyped) {
         statement.value = AttrValue(AttrType::Buffer);
         return true;
@@ -310,7 +335,7 @@ bool KsaParser::parseBufferLiteral(KsaStatement& statement) {
     BufferTextRead read = readBufferText(statement.elementsToken.text, type, count);
     switch (read.status) {
         case BufferTextRead::TooLarge:
-            raise("PARSE ERROR", String::format("invalid buffer element count: %s", statement.countToken.text.buf()));
+            raise("PARSE ERROR", String::format("invalid buffer element count: %s", countText.buf()));
         case BufferTextRead::BadBlock: raise("PARSE ERROR", read.error);
         case BufferTextRead::TooMany:
             raise("BUFFER ERROR", String::format("Cannot add %s @ index %d of %s[%d].", read.piece.buf(),
@@ -353,7 +378,7 @@ void KsaParser::logTypeMismatch(const String& expected, Input* input, const Stri
 }
 
 String KsaParser::valueDescription(const KsaStatement& statement) const {
-    String text = statement.valueToken.text;
+    String text = stringOf(statement.valueToken.text);
     if (statement.isBuffer) text = text + "[]";
     if (text.len() > 20) text = text.substring(0, 20) + "...";
     return text;
@@ -362,17 +387,17 @@ String KsaParser::valueDescription(const KsaStatement& statement) const {
 // ---- Walking the path and storing ----
 
 void KsaParser::store(KsaStatement& statement) {
-    const KsaToken& first = statement.pathTokens.front();
+    const KsaTokenView& first = statement.pathTokens.front();
     INode* nodeHandle = nullptr;
     // The path as written, after the "with" node's name when it starts with a dot: for messages.
     const auto pathText = [&statement, &nodeHandle, &first]() {
         std::string text;
         if (first.kind != KsaTokenKind::Identifier && nodeHandle) text = nodeHandle->name().buf();
-        for (const KsaToken& token : statement.pathTokens) text.append(token.text.buf(), token.text.len());
+        for (const KsaTokenView& token : statement.pathTokens) text.append(token.text);
         return String(text.data(), text.size());
     };
     if (first.kind == KsaTokenKind::Identifier) {
-        nodeHandle = m_scene->findNode(first.text);
+        nodeHandle = m_scene->findNode(stringOf(first.text));
         if (!nodeHandle) raise("PARSE ERROR", String::format("node '%s' not found ", pathText().buf()));
     } else {
         nodeHandle = m_withNode;
@@ -382,7 +407,7 @@ void KsaParser::store(KsaStatement& statement) {
     if (!node) raise("PARSE ERROR", String::format("input '%s' not found.", pathText().buf()));
 
     // The names and indices after the node, dots dropped (the list's storage serves every statement).
-    std::vector<const KsaToken*>& elements = m_pathSteps;
+    std::vector<const KsaTokenView*>& elements = m_pathSteps;
     elements.clear();
     for (size_t i = 1; i < statement.pathTokens.size(); ++i)
         if (statement.pathTokens[i].kind != KsaTokenKind::Dot) elements.push_back(&statement.pathTokens[i]);
@@ -395,7 +420,7 @@ void KsaParser::store(KsaStatement& statement) {
     bool targetIsNew = false;
     uint64_t appendBudget = Node::kMaxAppendPerLookup;
     for (size_t k = 0; k < elements.size(); ++k) {
-        const KsaToken* element = elements[k];
+        const KsaTokenView* element = elements[k];
         const bool last = k + 1 == elements.size();
         AttrType expected = valueType;
         AttrType elementType =
@@ -420,11 +445,12 @@ void KsaParser::store(KsaStatement& statement) {
             container->setValue(kind);
         }
         if (!container) {
-            found = node->findInputNamed(element->text);
+            const String name = nameString(element->text);
+            found = node->findInputNamed(name);
             if (!found) {
                 isNew = true;
-                found = static_cast<Input*>(expected == AttrType::Array ? node->createArray(element->text, elementType)
-                                                                        : node->createInput(element->text, expected));
+                found = static_cast<Input*>(expected == AttrType::Array ? node->createArray(name, elementType)
+                                                                        : node->createInput(name, expected));
             }
         } else if (container->type() == AttrType::Array) {
             // An array made on the way takes the type of the first element a line reaches.
@@ -437,26 +463,27 @@ void KsaParser::store(KsaStatement& statement) {
             bool star = false;
             uint64_t index = 0;
             if (!usualIndex(element->text, star, index)) {
-                const String inner = element->text.trimChars(String("[]"));
+                const String inner = stringOf(element->text).trimChars(String("[]"));
                 star = inner == "*";
                 if (!star && !String::parse(inner, index, String::Dec))
-                    raise("PARSE ERROR", String::format("invalid input array index: %s", element->text.buf()));
+                    raise("PARSE ERROR", String::format("invalid input array index: %s", stringOf(element->text).buf()));
             }
             if (star) index = count;
             // A far index would append elements without end: each lookup appends a bounded number.
             if (index >= count && index - count >= appendBudget)
-                raise("PARSE ERROR", String::format("invalid input array index: %s", element->text.buf()));
+                raise("PARSE ERROR", String::format("invalid input array index: %s", stringOf(element->text).buf()));
             isNew = index >= count;
             if (isNew) appendBudget -= index - count + 1;
             while (container->inputCount() <= index)
                 if (!container->appendElement()) break;
             found = container->child(index);
         } else if (!isIndexToken(element)) {
-            found = container->findChild(element->text);
+            const String name = nameString(element->text);
+            found = container->findChild(name);
             if (!found) {
                 isNew = true;
-                found = static_cast<Input*>(expected == AttrType::Array ? container->createArray(element->text, elementType)
-                                                                        : container->createInput(element->text, expected));
+                found = static_cast<Input*>(expected == AttrType::Array ? container->createArray(name, elementType)
+                                                                        : container->createInput(name, expected));
             }
         }
         if (!found) raise("PARSE ERROR", String::format("input '%s' not found.", pathText().buf()));
@@ -481,21 +508,19 @@ void KsaParser::store(KsaStatement& statement) {
     }
     if (!target) raise("PARSE ERROR", String::format("input '%s' not found.", pathText().buf()));
 
-    if (quotedName && target->type() == AttrType::Node) {
-        statement.isReference = true;
-        statement.referenceToken = KsaToken{KsaTokenKind::Identifier, String(statement.value.text()),
-                                            statement.valueToken.line, statement.valueToken.column, String()};
-    }
     if (statement.isConnection) {
         // A source path holds a dot: only the null word reads as "null".
         const bool null = statement.sourceTokens.size() == 1 && statement.sourceTokens[0].kind == KsaTokenKind::Null;
         std::string source;
-        for (const KsaToken& token : statement.sourceTokens) source.append(token.text.buf(), token.text.len());
-        return addPending(true, target, String(source.data(), source.size()), null);
+        for (const KsaTokenView& token : statement.sourceTokens) source.append(token.text);
+        return addPending(true, target, stringOf(source), null);
     }
+    // A node named in quotes (a literal, never a connection) is a reference by that name.
+    if (quotedName && target->type() == AttrType::Node)
+        return addPending(false, target, String(statement.value.text()), false);
     if (statement.isReference) {
-        const KsaToken& token = statement.referenceToken;
-        return addPending(false, target, token.text, token.kind == KsaTokenKind::Null);
+        const KsaTokenView& token = statement.referenceToken;
+        return addPending(false, target, stringOf(token.text), token.kind == KsaTokenKind::Null);
     }
 
     AttrValue& value = statement.value;
@@ -574,11 +599,13 @@ void KsaParser::store(KsaStatement& statement) {
         }
     }
 
-    const bool isText = value.type() == AttrType::String;
-    const String text = isText ? String(value.text()) : String();
+    if (value.type() != AttrType::String) {
+        target->assignValue(std::move(value));
+        return;
+    }
+    const String text(value.text());
     target->assignValue(std::move(value));
 
-    if (!isText) return;
     interfaces::IAttrInfo* info = target->attrInfo();
     if (!info || !info->isEnum() || info->findEnumItem(text)) return;
     if (target->name() == "colorSpace") return;

@@ -1,6 +1,7 @@
 #include "kesto_sdk/formats/KsaLexer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zr::kesto_sdk::impl {
 
@@ -11,6 +12,7 @@ namespace {
 bool isBlank(uint8_t c) { return c == ' ' || c < 0x20 || c > 0x7E; }
 bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool isNameChar(uint8_t c) { return isLetter(c) || isDigit(c) || c == '_'; }
 
 // Signs, fractions, hex digits, "inf", "nan" and the suffix "u" stay inside one number.
 bool isNumberChar(uint8_t c) {
@@ -46,71 +48,120 @@ KsaTokenKind singleCharKind(uint8_t c) {
     }
 }
 
-// The text of a single-character token, made once per character: punctuation is most of the
-// tokens of a scene. Never destroyed.
-const String& singleCharText(uint8_t c) {
-    static const String* const texts = [] {
-        auto* made = new String[128];
-        for (int i = 1; i < 128; ++i) {
-            const char one = char(i);
-            if (singleCharKind(uint8_t(i)) != KsaTokenKind::Error) made[i] = String(&one, 1);
+// The end of a run of bytes that `accept`, from `p`.
+template <class Accept>
+const uint8_t* runEnd(const uint8_t* p, const uint8_t* end, Accept accept) {
+    while (p < end && accept(*p)) ++p;
+    return p;
+}
+
+// A list already in its normal form ("(1 0 -2.5)": numbers between single spaces, nothing
+// nested) is its own text. Answers the byte after its closing bracket, or null when the list
+// must be rewritten (or is broken, which the rewriting reports).
+const uint8_t* normalListEnd(const uint8_t* open, const uint8_t* end, char close) {
+    const uint8_t* p = open + 1;
+    if (p < end && *p == ' ') return nullptr;
+    for (; p < end; ++p) {
+        const uint8_t c = *p;
+        if (c == uint8_t(close)) return p + 1;
+        if (c == ' ') {
+            if (p + 1 >= end || p[1] == ' ' || p[1] == uint8_t(close)) return nullptr;
+        } else if (!isNumberChar(c)) {
+            return nullptr;
         }
-        return made;
-    }();
-    return texts[c & 0x7F];
-}
-
-bool equalsNoCase(const ds::Vector<char>& text, const char* word) {
-    uint64_t i = 0;
-    for (; word[i]; ++i) {
-        if (i >= text.size) return false;
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != word[i]) return false;
     }
-    return i == text.size;
+    return nullptr;
 }
-
-String textOf(const ds::Vector<char>& text) { return String(text.data, text.size); }
 
 }  // namespace
 
-template <class Accept>
-void Lexer::takeRun(Accept accept) {
-    while (accept(peek)) {
-        // `peek` was fetched from the window (it is the byte before m_at): it and the accepted
-        // bytes after it are consumed together. Only the first may follow a line break.
-        if (!m_at || m_at[-1] != peek) {
-            m_text.push_back(char(next()));
-            continue;
+void Lexer::setSource(const uint8_t* begin, const uint8_t* end) {
+    // The byte 255 ends the input.
+    const void* stop = begin == end ? nullptr : std::memchr(begin, 0xFF, size_t(end - begin));
+    m_begin = m_at = begin;
+    m_end = stop ? static_cast<const uint8_t*>(stop) : end;
+    m_linesTo = 0;
+    m_lines = 0;
+    m_lastBreak = m_previousBreak = -1;
+}
+
+void Lexer::noteBreak(int64_t at) {
+    ++m_lines;
+    m_previousBreak = m_lastBreak;
+    m_lastBreak = at;
+}
+
+void Lexer::countBreaks(int64_t to) {
+    while (m_linesTo < to) {
+        const void* found = std::memchr(m_begin + m_linesTo, '\n', size_t(to - m_linesTo));
+        if (!found) {
+            m_linesTo = to;
+            return;
         }
-        const uint8_t* start = m_at - 1;
-        const uint8_t* end = m_at;
-        while (end < m_end && accept(*end)) ++end;
-        for (const uint8_t* p = start; p != end; ++p) m_text.push_back(char(*p));
-        advancePosition();
-        const int64_t rest = end - m_at;
-        count += rest;
-        column = rest > int64_t(INT32_MAX - column) ? INT32_MAX : int32_t(column + rest);
-        cur = end[-1];
-        m_at = end;
-        peek = fetch();
+        noteBreak(static_cast<const uint8_t*>(found) - m_begin);
+        m_linesTo = m_lastBreak + 1;
     }
 }
 
-KsaToken Lexer::endInside(const char* what) const {
-    return make(KsaTokenKind::End, String::format("UNEXPECTED EOF while parsing %s", what));
+void Lexer::skipBlanks() {
+    // Scene text aligns its values with runs of spaces: those go eight at a time.
+    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
+    for (uint64_t word = 0; m_end - m_at >= 8; m_at += 8) {
+        std::memcpy(&word, m_at, 8);
+        if (word != kEightSpaces) break;
+    }
+    while (m_at < m_end && isBlank(*m_at)) {
+        if (*m_at == '\n') noteBreak(m_at - m_begin);
+        ++m_at;
+    }
+    m_linesTo = std::max<int64_t>(m_linesTo, m_at - m_begin);
 }
 
-KsaToken Lexer::listError(const char* list) const {
-    return make(KsaTokenKind::Error, String::format("INVALID %s LIST TOKEN (%d,%d): '%c'", list, line, column, peek));
+void Lexer::countBreaksSoFar() { countBreaks(int64_t(m_at - m_begin) - 1); }
+
+void Lexer::position(int32_t& line, int32_t& column) {
+    // The byte consumed last is at `last`: breaks before it count, itself not.
+    const int64_t last = int64_t(m_at - m_begin) - 1;
+    // A break at `last` itself was counted when the blanks were skipped.
+    const bool onBreak = last >= 0 && m_lastBreak == last;
+    // Saturating, so that a file of billions of lines stays defined behaviour.
+    line = int32_t(std::min<int64_t>(onBreak ? m_lines : m_lines + 1, INT32_MAX));
+    column = int32_t(std::min<int64_t>(last - (onBreak ? m_previousBreak : m_lastBreak), INT32_MAX));
 }
 
-KsaToken Lexer::nextToken() {
-    while (peek != kEnd && isBlank(peek)) next();
-    if (peek == kEnd) return make(KsaTokenKind::End, String("EOF"));
-    m_text.size = 0;  // keeps the storage for the next token
-    const uint8_t c = peek;
+KsaTokenView Lexer::make(KsaTokenKind kind, std::string_view text) {
+    KsaTokenView token;
+    token.kind = kind;
+    token.text = text;
+    position(token.line, token.column);
+    return token;
+}
+
+KsaTokenView Lexer::makeStored(KsaTokenKind kind, std::string text) {
+    auto storage = std::make_shared<const std::string>(std::move(text));
+    KsaTokenView token = make(kind, *storage);
+    token.storage = std::move(storage);
+    return token;
+}
+
+KsaTokenView Lexer::endInside(const char* what) {
+    countBreaksSoFar();
+    return makeStored(KsaTokenKind::End, String::format("UNEXPECTED EOF while parsing %s", what).buf());
+}
+
+KsaTokenView Lexer::listError(const char* list) {
+    countBreaksSoFar();
+    int32_t line = 0, column = 0;
+    position(line, column);
+    const char found = char(*m_at);
+    return makeStored(KsaTokenKind::Error,
+                      String::format("INVALID %s LIST TOKEN (%d,%d): '%c'", list, line, column, found).buf());
+}
+
+KsaTokenView Lexer::nextView() {
+    skipBlanks();
+    if (m_at == m_end) return make(KsaTokenKind::End, "EOF");
+    const uint8_t c = *m_at;
     switch (c) {
         case '"': return readString();
         case '#': return readComment();
@@ -122,104 +173,144 @@ KsaToken Lexer::nextToken() {
     const KsaTokenKind single = singleCharKind(c);
     if (single != KsaTokenKind::Error) {
         // The token keeps the position recorded before its character is consumed.
-        KsaToken token{single, singleCharText(c), line, column, emptyTokenText()};
-        next();
+        KsaTokenView token = make(single, std::string_view(reinterpret_cast<const char*>(m_at), 1));
+        ++m_at;
         return token;
     }
     if (isLetter(c) || c == '_') return readIdentifier();
     if (c == '-' || isDigit(c)) return readNumber();
-    return make(KsaTokenKind::Error, String::format("INVALID TOKEN (%d,%d): '%c'", line, column, c));
+    int32_t line = 0, column = 0;
+    position(line, column);
+    return makeStored(KsaTokenKind::Error, String::format("INVALID TOKEN (%d,%d): '%c'", line, column, c).buf());
 }
 
-KsaToken Lexer::readComment() {
-    while (peek != '\r' && peek != '\n' && peek != kEnd) m_text.push_back(char(next()));
-    return make(KsaTokenKind::Comment, textOf(m_text));
+KsaToken Lexer::nextToken() {
+    const KsaTokenView token = nextView();
+    return KsaToken{token.kind, stringOf(token.text), token.line, token.column, stringOf(token.word)};
 }
 
-KsaToken Lexer::readIdentifier() {
-    takeRun([](uint8_t c) { return isLetter(c) || isDigit(c) || c == '_'; });
-    KsaTokenKind kind = KsaTokenKind::Identifier;
-    if (equalsNoCase(m_text, "true")) kind = KsaTokenKind::True;
-    if (equalsNoCase(m_text, "false")) kind = KsaTokenKind::False;
-    if (equalsNoCase(m_text, "null")) kind = KsaTokenKind::Null;
-    if (kind == KsaTokenKind::Identifier) return make(kind, textOf(m_text));
+namespace {
+std::string_view textBetween(const uint8_t* first, const uint8_t* last) {
+    return std::string_view(reinterpret_cast<const char*>(first), size_t(last - first));
+}
+// The text up to its first NUL, as a String of it would hold.
+std::string_view upToNul(std::string_view text) {
+    const size_t nul = text.find('\0');
+    return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+}  // namespace
+
+KsaTokenView Lexer::readComment() {
+    const uint8_t* start = m_at;
+    while (m_at < m_end && *m_at != '\r' && *m_at != '\n') ++m_at;
+    return make(KsaTokenKind::Comment, upToNul(textBetween(start, m_at)));
+}
+
+KsaTokenView Lexer::readIdentifier() {
+    const uint8_t* start = m_at;
+    m_at = runEnd(m_at, m_end, isNameChar);
+    const std::string_view text = textBetween(start, m_at);
+    const bool maybeWord = (text.size() == 4 || text.size() == 5) && ((*start | 0x20) == 't' || (*start | 0x20) == 'f' ||
+                                                                     (*start | 0x20) == 'n');
+    const KsaTokenKind kind = !maybeWord                    ? KsaTokenKind::Identifier
+                              : isWordNoCase(text, "true")  ? KsaTokenKind::True
+                              : isWordNoCase(text, "false") ? KsaTokenKind::False
+                              : isWordNoCase(text, "null")  ? KsaTokenKind::Null
+                                                            : KsaTokenKind::Identifier;
+    if (kind == KsaTokenKind::Identifier) return make(kind, text);
     // A node or input may be named so: the reader takes the word as written where a name stands.
-    KsaToken token = make(kind, String(kind == KsaTokenKind::True    ? "true"
-                                       : kind == KsaTokenKind::False ? "false"
-                                                                     : "null"));
-    token.word = textOf(m_text);
+    KsaTokenView token = make(kind, kind == KsaTokenKind::True    ? "true"
+                                    : kind == KsaTokenKind::False ? "false"
+                                                                  : "null");
+    token.word = text;
     return token;
 }
 
-KsaToken Lexer::readNumber() {
-    m_text.push_back(char(next()));
-    takeRun(isNumberChar);
+KsaTokenView Lexer::readNumber() {
+    const uint8_t* start = m_at;
+    m_at = runEnd(m_at + 1, m_end, isNumberChar);
     bool real = false;
-    for (uint64_t i = 1; i < m_text.size; ++i) {
-        switch (m_text[i]) {
+    for (const uint8_t* p = start + 1; p < m_at && !real; ++p) {
+        switch (*p) {
             case '.': case 'f': case 'F': case 'n': case 'N': case 'a': case 'A': case 'i': case 'I':
                 real = true;
                 break;
             default: break;
         }
     }
-    return make(real ? KsaTokenKind::Real : KsaTokenKind::Integer, textOf(m_text));
+    return make(real ? KsaTokenKind::Real : KsaTokenKind::Integer, textBetween(start, m_at));
 }
 
-KsaToken Lexer::readString() {
-    m_text.push_back(char(next()));  // the opening quote
+KsaTokenView Lexer::readString() {
+    const uint8_t* start = m_at++;  // the opening quote
     // The closing quote is looked for before each character, so that "" is the empty text.
-    while (peek != '"') {
-        if (peek == kEnd) return endInside("STRING");
-        const char c = char(next());
-        m_text.push_back(c);
-        if (c == '\\' && (peek == '"' || peek == '\\')) m_text.push_back(char(next()));
+    while (m_at < m_end && *m_at != '"') {
+        const uint8_t c = *m_at++;
+        if (c == '\\' && m_at < m_end && (*m_at == '"' || *m_at == '\\')) ++m_at;
     }
-    m_text.push_back(char(next()));  // the closing quote
-    return make(KsaTokenKind::String, textOf(m_text));
+    if (m_at == m_end) return endInside("STRING");
+    ++m_at;  // the closing quote
+    countBreaksSoFar();
+    return make(KsaTokenKind::String, upToNul(textBetween(start, m_at)));
 }
 
 // Brace and paren lists: the items separated by single spaces between the outer brackets;
 // inner lists lose their brackets.
-KsaToken Lexer::readList(char open, char close, const char* listName, const char* endName) {
+KsaTokenView Lexer::readList(char open, char close, const char* listName, const char* endName) {
+    const KsaTokenKind kind = open == '{' ? KsaTokenKind::BraceList : KsaTokenKind::ParenList;
+    if (const uint8_t* end = normalListEnd(m_at, m_end, close)) {
+        const uint8_t* start = m_at;
+        m_at = end;
+        return make(kind, textBetween(start, end));
+    }
+    m_text.clear();
+    const auto peekIs = [this](char c) { return m_at < m_end && *m_at == uint8_t(c); };
     int64_t depth = 0;
     do {
-        if (peek == kEnd) return endInside(endName);
+        if (m_at == m_end) return endInside(endName);
+        const uint8_t peek = *m_at;
         const bool separator = isBlank(peek) || isListPunctuation(peek);
         if (!separator && !isNumberChar(peek)) return listError(listName);
         if (!m_text.empty() && peek == uint8_t(open)) {
-            next();
+            ++m_at;
             ++depth;
         } else if (depth > 0 && peek == uint8_t(close)) {
-            next();
+            ++m_at;
             --depth;
         } else if (peek == uint8_t(open) || peek == uint8_t(close)) {
-            m_text.push_back(char(next()));
+            m_text.push_back(char(*m_at++));
         } else if (separator) {
             if (isBlank(peek)) {
-                while (peek != kEnd && isBlank(peek)) next();
+                while (m_at < m_end && isBlank(*m_at)) ++m_at;
             } else {
-                next();
+                ++m_at;
             }
             const char last = m_text.empty() ? '\0' : m_text.back();
             const bool lastBlank = isBlank(uint8_t(last)) || last == open;
-            if (!lastBlank && peek != uint8_t(close)) m_text.push_back(' ');
+            if (!lastBlank && !peekIs(close)) m_text.push_back(' ');
         } else {
-            takeRun(isNumberChar);  // a number: no bracket or blank among its characters
+            // A number: no bracket or blank among its characters.
+            const uint8_t* start = m_at;
+            m_at = runEnd(m_at, m_end, isNumberChar);
+            m_text.append(reinterpret_cast<const char*>(start), size_t(m_at - start));
         }
-    } while (depth > 0 || peek != uint8_t(close));
-    m_text.push_back(char(next()));
-    return make(open == '{' ? KsaTokenKind::BraceList : KsaTokenKind::ParenList, textOf(m_text));
+    } while (depth > 0 || !peekIs(close));
+    m_text.push_back(char(*m_at++));
+    countBreaksSoFar();
+    return makeStored(kind, std::move(m_text));
 }
 
-KsaToken Lexer::readBrackets() {
+KsaTokenView Lexer::readBrackets() {
+    const uint8_t* start = m_at;
     do {
-        if (peek == kEnd) return endInside("BRACKETS");
+        if (m_at == m_end) return endInside("BRACKETS");
+        const uint8_t peek = *m_at;
         if (!isBlank(peek) && peek != '[' && peek != ']' && peek != '*' && !isDigit(peek)) return listError("BRACKET");
-        m_text.push_back(char(next()));
-    } while (peek != ']');
-    m_text.push_back(char(next()));
-    return make(KsaTokenKind::BracketList, textOf(m_text));
+        ++m_at;
+    } while (m_at == m_end || *m_at != ']');
+    ++m_at;
+    countBreaksSoFar();
+    return make(KsaTokenKind::BracketList, textBetween(start, m_at));
 }
 
 // ---- Sources ----
@@ -231,31 +322,28 @@ constexpr uint64_t kFileBlock = 64 * 1024;
 FileLexer::FileLexer(File file) : m_file(std::move(file)) {
     m_size = m_file.len();
     m_start = m_file.pos();
-    peek = fetch();
+    // Read in blocks: a block that cannot be read ends the source there.
+    const uint64_t left = m_size > m_start ? m_size - m_start : 0;
+    m_bytes.reserve(left);
+    ds::Vector<unsigned char> block;
+    while (m_file.pos() < m_size) {
+        block.resize(std::min(m_size - m_file.pos(), kFileBlock), false, 0);
+        if (!m_file.read(block, Compression::None) || block.size == 0) break;
+        m_bytes.insert(m_bytes.end(), block.data, block.data + block.size);
+    }
+    setSource(m_bytes.data(), m_bytes.data() + m_bytes.size());
 }
 
-bool FileLexer::refill() {
-    const uint64_t at = m_file.pos();
-    const uint64_t left = m_size > at ? m_size - at : 0;
-    if (left == 0) return false;
-    m_block.resize(std::min(left, kFileBlock), false, 0);
-    if (!m_file.read(m_block, Compression::None)) return false;
-    m_at = m_block.data;
-    m_end = m_block.data + m_block.size;
-    return m_at != m_end;
-}
+uint64_t FileLexer::pos() const { return m_start + consumed(); }
 
-uint64_t FileLexer::pos() const { return m_start + uint64_t(count); }
-
-StringLexer::StringLexer(String text) : m_text(std::move(text)) { peek = fetch(); }
-
-bool StringLexer::refill() {
-    if (m_handed) return false;
-    m_handed = true;
+StringLexer::StringLexer(String text) : m_text(std::move(text)) {
     // The empty text gives its terminating NUL, which is a blank.
-    m_at = reinterpret_cast<const uint8_t*>(m_text.buf());
-    m_end = m_at + (m_text.isEmpty() ? 1 : m_text.len());
-    return true;
+    static const uint8_t nul = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.buf());
+    if (m_text.isEmpty())
+        setSource(&nul, &nul + 1);
+    else
+        setSource(bytes, bytes + m_text.len());
 }
 
 }  // namespace zr::kesto_sdk::impl

@@ -1,11 +1,13 @@
 #pragma once
 
-// The character sources of the text scene reader and the lexer that turns their characters
-// into tokens. Lines count from 1 and change on LF only; columns count from 1; `line` and
-// `column` are always those of `cur`, the character consumed last.
+// The character sources of the text scene reader and the lexer that turns their bytes into
+// tokens. Lines count from 1 and change on LF only; columns count from 1. A token carries the
+// position of the character consumed last when it was made: the character before it for
+// one-character tokens, its own last character for the others.
 
 #include <cstdint>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "core/Api.h"
 #include "core/platform/File.h"
@@ -15,84 +17,70 @@
 
 namespace zr::kesto_sdk::impl {
 
-/// A character source with its position, and the tokenizer over it. The byte 255 is the end
-/// of input: `peek` holds it once the source is exhausted, and a 0xFF byte in the source ends
-/// the input there.
+/// The tokenizer over a source held whole in memory. A 0xFF byte in the source ends the input
+/// there.
 class ZR_API Lexer {
 public:
-    static constexpr uint8_t kEnd = 255;
-
+    Lexer() = default;
+    Lexer(const Lexer&) = delete;
+    Lexer& operator=(const Lexer&) = delete;
     virtual ~Lexer() = default;
     /// How far the source has been read, for progress; 0 when unknown.
     virtual uint64_t pos() const { return 0; }
     /// The total size of the source, for progress; 0 when unknown.
     virtual uint64_t size() const { return 0; }
-    /// Consumes `peek` and returns it (the new `cur`).
-    uint8_t next() {
-        advancePosition();
-        peek = cur == kEnd ? kEnd : fetch();
-        return cur;
-    }
 
-    /// The next token; problems become tokens of kind End or Error whose text is the message.
+    /// The next token, its texts pointing into the source; problems become tokens of kind End
+    /// or Error whose text is the message.
+    KsaTokenView nextView();
+    /// The next token with texts of its own.
     KsaToken nextToken();
 
-    uint8_t cur = 0;
-    uint8_t peek = kEnd;
-    /// Characters consumed (64 bits: a file may pass 2 GiB).
-    int64_t count = 0;
-    int32_t line = 1;
-    int32_t column = 0;
-
 protected:
-    /// Hands the lexer the next bytes of the source: sets [m_at, m_end) to them; false at the
-    /// end of the source or when it cannot be read.
-    virtual bool refill() = 0;
-    /// The next byte of the source; kEnd at its end.
-    uint8_t fetch() {
-        if (m_at == m_end && !refill()) return kEnd;
-        return *m_at++;
-    }
+    /// The bytes to read, which the subclass keeps alive; they end at the first 0xFF byte.
+    void setSource(const uint8_t* begin, const uint8_t* end);
+    /// Bytes consumed.
+    uint64_t consumed() const { return uint64_t(m_at - m_begin); }
 
-    // The bytes of the source at hand, not yet fetched.
-    const uint8_t* m_at = nullptr;
+private:
+    KsaTokenView make(KsaTokenKind kind, std::string_view text);
+    /// A token whose text the lexer wrote.
+    KsaTokenView makeStored(KsaTokenKind kind, std::string text);
+    KsaTokenView endInside(const char* what);
+    KsaTokenView listError(const char* list);
+    KsaTokenView readList(char open, char close, const char* listName, const char* endName);
+    KsaTokenView readBrackets();
+    KsaTokenView readString();
+    KsaTokenView readNumber();
+    KsaTokenView readIdentifier();
+    KsaTokenView readComment();
+    /// The line and column of the byte before `m_at` (the one consumed last). Line breaks are
+    /// counted as blanks are skipped; a token that may hold some (a string, a list to rewrite,
+    /// an index) counts its own with countBreaksSoFar() first.
+    void position(int32_t& line, int32_t& column);
+    /// Counts the line break at index `at`.
+    void noteBreak(int64_t at);
+    /// Counts the line breaks from index m_linesTo to `to`.
+    void countBreaks(int64_t to);
+    /// Counts the line breaks before the byte consumed last.
+    void countBreaksSoFar();
+    /// Consumes blanks, counting their line breaks.
+    void skipBlanks();
+
+    const uint8_t* m_begin = nullptr;
+    const uint8_t* m_at = nullptr;  // the next byte to consume
     const uint8_t* m_end = nullptr;
-
-private:
-    void advancePosition() {
-        // Saturating, so that a file of billions of lines stays defined behaviour.
-        if (cur == '\n') {
-            if (line < INT32_MAX) ++line;
-            column = 1;
-        } else if (column < INT32_MAX) {
-            ++column;
-        }
-        ++count;
-        cur = peek;
-    }
-
-private:
-    KsaToken make(KsaTokenKind kind, String text) const {
-        return KsaToken{kind, std::move(text), line, column, emptyTokenText()};
-    }
-    KsaToken endInside(const char* what) const;
-    KsaToken listError(const char* list) const;
-    KsaToken readList(char open, char close, const char* listName, const char* endName);
-    KsaToken readBrackets();
-    KsaToken readString();
-    KsaToken readNumber();
-    KsaToken readIdentifier();
-    KsaToken readComment();
-    /// Consumes characters while `accept(peek)` holds, appending them to the token text; `accept`
-    /// never holds for a line break or the end byte. The bytes at hand are taken in one step.
-    template <class Accept>
-    void takeRun(Accept accept);
-
-    // The text of the token being read; reused between tokens.
-    ds::Vector<char> m_text;
+    // Line breaks counted before the byte at index m_linesTo, and the indices of the last two
+    // of them (-1: none).
+    int64_t m_linesTo = 0;
+    int64_t m_lines = 0;
+    int64_t m_lastBreak = -1;
+    int64_t m_previousBreak = -1;
+    // The text of a list being normalised; reused between lists.
+    std::string m_text;
 };
 
-/// Reads an open file one byte at a time (in blocks underneath), whatever its format.
+/// Reads the rest of an open file, whatever its format.
 class ZR_API FileLexer final : public Lexer {
 public:
     explicit FileLexer(File file);
@@ -100,24 +88,19 @@ public:
     uint64_t size() const override { return m_size; }
 
 private:
-    bool refill() override;
-
     File m_file;
     uint64_t m_size = 0;
     uint64_t m_start = 0;
-    ds::Vector<unsigned char> m_block;
+    std::vector<uint8_t> m_bytes;
 };
 
-/// Reads a String; `count` is also the index of `peek` in the text.
+/// Reads a String.
 class ZR_API StringLexer final : public Lexer {
 public:
     explicit StringLexer(String text);
 
 private:
-    bool refill() override;
-
     String m_text;
-    bool m_handed = false;
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -33,7 +33,7 @@ bool parseDecimal(const String& text, uint64_t& value) { return String::parse(te
 
 /// Splits a connection's source "node.output" at its dots, empty pieces skipped; false unless
 /// exactly two pieces remain.
-bool splitOutputPath(const String& source, String& node, String& output) {
+bool splitOutputPath(const String& source, std::string_view& node, std::string_view& output) {
     const char* text = source.buf();
     const uint64_t len = source.len();
     int pieces = 0;
@@ -42,7 +42,7 @@ bool splitOutputPath(const String& source, String& node, String& output) {
         while (end < len && text[end] != '.') ++end;
         if (end > i) {
             if (++pieces > 2) return false;
-            (pieces == 1 ? node : output) = String(text + i, end - i);
+            (pieces == 1 ? node : output) = std::string_view(text + i, end - i);
         }
         i = end + 1;
     }
@@ -79,23 +79,23 @@ bool KsaParser::parseFile(Scene* scene, File file, SceneProgress* progress) {
 
 // ---- Token stream ----
 
-const KsaToken& KsaParser::advance() {
-    m_current.takeFrom(m_ring[m_head]);  // the slot takes the next token below
-    KsaToken token = m_lexer->nextToken();
-    if (token.kind == KsaTokenKind::Error) throw KsaParseError{token.text};
-    m_ring[m_head].takeFrom(token);
+const KsaTokenView& KsaParser::advance() {
+    m_current = std::move(m_ring[m_head]);  // the slot takes the next token below
+    KsaTokenView token = m_lexer->nextView();
+    if (token.kind == KsaTokenKind::Error) throw KsaParseError{stringOf(token.text)};
+    m_ring[m_head] = std::move(token);
     m_head = (m_head + 1) % 3;
     ++m_tokensRead;
     return m_current;
 }
 
-void KsaParser::take(KsaToken& out) {
+void KsaParser::take(KsaTokenView& out) {
     advance();
-    // The current token keeps its kind and place for messages; its texts go to `out`.
-    out.takeFrom(m_current);
+    // The current token keeps its kind and place for messages.
+    out = m_current;
 }
 
-bool KsaParser::accept(KsaTokenKind kind, KsaToken& out) {
+bool KsaParser::accept(KsaTokenKind kind, KsaTokenView& out) {
     if (peekKind(1) != kind) return false;
     take(out);
     return true;
@@ -119,7 +119,7 @@ bool KsaParser::isName(int offset) const {
     }
 }
 
-void KsaParser::takeName(KsaToken& out) {
+void KsaParser::takeName(KsaTokenView& out) {
     take(out);
     if (out.kind != KsaTokenKind::Identifier) {
         out.kind = KsaTokenKind::Identifier;
@@ -128,9 +128,19 @@ void KsaParser::takeName(KsaToken& out) {
 }
 
 String KsaParser::takeName() {
-    KsaToken name;
+    KsaTokenView name;
     takeName(name);
-    return name.text;
+    return stringOf(name.text);
+}
+
+String KsaParser::nameString(std::string_view text) {
+    if (const auto found = m_names.find(text); found != m_names.end()) return found->second;
+    String name = stringOf(text);
+    // Node names are many and used once: past a few hundred distinct names the rest are made
+    // each time, so the table stays small.
+    constexpr size_t kMaxNames = 512;
+    if (m_names.size() < kMaxNames) m_names.emplace(std::string_view(name.buf(), name.len()), name);
+    return name;
 }
 
 void KsaParser::expect(KsaTokenKind kind, const char* expected) {
@@ -142,9 +152,9 @@ void KsaParser::raise(const char* prefix, const String& message) const {
 }
 
 void KsaParser::raiseBadToken(const char* expected) const {
-    const KsaToken& found = peek(1);
+    const KsaTokenView& found = peek(1);
     throw KsaParseError{String::format("BAD TOKEN (%d,%d): expected '%s', found '%s'.", found.line, found.column,
-                                       expected, found.text.buf())};
+                                       expected, stringOf(found.text).buf())};
 }
 
 // ---- The statement loop ----
@@ -168,7 +178,8 @@ bool KsaParser::parse(Scene* scene, Lexer& lexer, SceneProgress* progress) {
             // Keyword statements come before declarations: "with a;" is never a node of type "with".
             const bool recognised = parseHeaderComment() || parseRemove() || parseDefine() || parseWith() ||
                                     parseDeclaration() || parseStatement();
-            if (!recognised) raise("PARSE ERROR", String::format("unrecognized token '%s'.", peek(1).text.buf()));
+            if (!recognised)
+                raise("PARSE ERROR", String::format("unrecognized token '%s'.", stringOf(peek(1).text).buf()));
             m_firstLineSeen = true;
         }
         if (progress) progress->onProgress(String("Resolving connections"), -1.0);
@@ -192,9 +203,9 @@ bool KsaParser::parse(Scene* scene, Lexer& lexer, SceneProgress* progress) {
 // ---- Header comments ----
 
 bool KsaParser::parseHeaderComment() {
-    KsaToken token;
+    KsaTokenView token;
     if (!accept(KsaTokenKind::Comment, token)) return false;
-    const String text = token.text.trim(true, true);
+    const String text = stringOf(token.text).trim(true, true);
     if (text.startsWith(String("# version:"), true)) {
         uint64_t value = 0;
         if (parseDecimal(text.fromFirst(':').trim(true, true), value)) {
@@ -273,7 +284,7 @@ bool KsaParser::parseDeclaration() {
     if (peekKind(1) != KsaTokenKind::Identifier || !isName(2)) return false;
     const KsaTokenKind end = peekKind(3);
     if (end != KsaTokenKind::Semicolon && end != KsaTokenKind::Colon) return false;
-    const String type = advance().text;
+    const String type = nameString(advance().text);
     const String name = takeName();
     advance();
     INode* node = m_scene->findNode(name);
@@ -343,12 +354,13 @@ void KsaParser::resolveConnections() {
         if (entry.null) {
             input->disconnect();
         } else {
-            String nodeName, outputName;
-            if (!splitOutputPath(source, nodeName, outputName)) {
+            std::string_view nodeText, outputText;
+            String nodeName;
+            if (!splitOutputPath(source, nodeText, outputText)) {
                 logWarning("Invalid output: %s.", source.buf());
-            } else if (INode* node = m_scene->findNode(nodeName); !node) {
+            } else if (INode* node = m_scene->findNode(nodeName = stringOf(nodeText)); !node) {
                 logWarning("Cannot connect nonexistent node %s to %s.", nodeName.buf(), input->path().buf());
-            } else if (interfaces::IOutput* output = node->output(outputName); !output) {
+            } else if (interfaces::IOutput* output = node->output(nameString(outputText)); !output) {
                 logWarning("Cannot connect nonexistent output %s to %s.", source.buf(), input->path().buf());
             } else {
                 input->connect(output);

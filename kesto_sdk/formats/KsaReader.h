@@ -6,6 +6,8 @@
 // may name a node that a later one declares.
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Api.h"
@@ -32,15 +34,15 @@ ZR_API bool readKsa(Scene* scene, File file, SceneProgress* progress);
 /// The same over a text; no progress.
 ZR_API bool parseKsa(Scene* scene, String text);
 
-/// One assignment or connection statement as parsed.
+/// One assignment or connection statement as parsed; its texts point into the lexer's source.
 struct KsaStatement {
-    std::vector<KsaToken> pathTokens;
-    std::vector<KsaToken> sourceTokens;
-    KsaToken valueToken;
-    KsaToken countToken;
-    KsaToken elementsToken;
-    KsaToken listToken;
-    KsaToken referenceToken;
+    std::vector<KsaTokenView> pathTokens;
+    std::vector<KsaTokenView> sourceTokens;
+    KsaTokenView valueToken;
+    KsaTokenView countToken;
+    KsaTokenView elementsToken;
+    KsaTokenView listToken;
+    KsaTokenView referenceToken;
     bool isScalar = false;
     bool isBuffer = false;
     bool isConnection = false;
@@ -51,6 +53,9 @@ struct KsaStatement {
     /// "null[]": the array keeps element type Null when its elements come.
     bool isUntypedArray = false;
     AttrValue value;
+
+    /// Empties the statement for the next one; the lists keep their storage.
+    void clear();
 };
 
 /// The state of one read: the token stream (three tokens of look-ahead), the current "with"
@@ -76,22 +81,25 @@ private:
 
     // ---- Token stream ----
     KsaTokenKind peekKind(int offset) const { return m_ring[(m_head + offset - 1) % 3].kind; }
-    const KsaToken& peek(int offset) const { return m_ring[(m_head + offset - 1) % 3]; }
+    const KsaTokenView& peek(int offset) const { return m_ring[(m_head + offset - 1) % 3]; }
     /// Consumes the next token; the answer stays valid until the next call.
-    const KsaToken& advance();
+    const KsaTokenView& advance();
     /// Consumes the next token into `out`.
-    void take(KsaToken& out);
-    bool accept(KsaTokenKind kind, KsaToken& out);
+    void take(KsaTokenView& out);
+    bool accept(KsaTokenKind kind, KsaTokenView& out);
     bool accept(KsaTokenKind kind);
     /// Whether the token at `offset` can be a name: an identifier, or a word of true, false or
     /// null (a node or input may be named so).
     bool isName(int offset) const;
     /// Consumes a name token into `out`, as an identifier with the name as written.
-    void takeName(KsaToken& out);
+    void takeName(KsaTokenView& out);
     /// Consumes a name token; the name as written.
     String takeName();
     /// Consumes a token of `kind`, or raises BAD TOKEN naming `expected`.
     void expect(KsaTokenKind kind, const char* expected);
+    /// The String of an input name or node type: the few names a scene repeats on every node
+    /// are made once per read.
+    String nameString(std::string_view text);
 
     // ---- Raising errors (the first one ends the read) ----
     [[noreturn]] void raise(const char* prefix, const String& message) const;
@@ -111,7 +119,7 @@ private:
 
     // ---- Assignments and connections (KsaAssignments.cpp) ----
     bool parseStatement();
-    bool parsePath(std::vector<KsaToken>& tokens);
+    bool parsePath(std::vector<KsaTokenView>& tokens);
     bool parseConnection(KsaStatement& statement);
     bool parseAssignment(KsaStatement& statement);
     bool parseLiteral(KsaStatement& statement);
@@ -142,12 +150,15 @@ private:
         NodeTable<size_t> index;
     };
 
-    // The steps of the path being stored.
-    std::vector<const KsaToken*> m_pathSteps;
+    // The statement being read and the steps of its path; their storage serves every statement.
+    KsaStatement m_statement;
+    std::vector<const KsaTokenView*> m_pathSteps;
+    // Names made by nameString(), by their text (which the String holds).
+    std::unordered_map<std::string_view, String> m_names;
     Lexer* m_lexer = nullptr;
-    KsaToken m_ring[3];
+    KsaTokenView m_ring[3];
     int m_head = 0;
-    KsaToken m_current;
+    KsaTokenView m_current;
     Scene* m_scene = nullptr;
     SceneProgress* m_progress = nullptr;
     interfaces::INode* m_withNode = nullptr;

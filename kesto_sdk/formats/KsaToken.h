@@ -3,6 +3,9 @@
 // The tokens of the text scene form (".ksa"): what the lexer hands to the reader.
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "core/values/String.h"
 
@@ -36,35 +39,40 @@ enum class KsaTokenKind : int32_t {
     Null = 37,   ///< "null" in any case
 };
 
-/// The empty text that tokens start with, shared: a token costs no allocation for a text it
-/// leaves empty (a new String builds a body even for the empty text). Never destroyed.
-inline const String& emptyTokenText() {
-    static const String* const empty = new String();
-    return *empty;
+/// The String of a text; the empty String for an empty one. A token text holds no NUL.
+inline String stringOf(std::string_view text) { return text.empty() ? String() : String(text.data(), text.size()); }
+
+/// Whether `text` and `word` are the same word in any ASCII case.
+inline bool isWordNoCase(std::string_view text, const char* word) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    size_t i = 0;
+    for (; word[i]; ++i)
+        if (i >= text.size() || lower(text[i]) != lower(word[i])) return false;
+    return i == text.size();
 }
 
-/// Whether `text`, the text of an identifier token (which holds no NUL), is `word` in any ASCII
-/// case; no String is made for the word.
-inline bool isWordNoCase(const String& text, const char* word) { return String::compareNoCase(text.buf(), word) == 0; }
-
-/// One token: its kind, its text, and the line and column of the position recorded for it.
-struct KsaToken {
+/// One token as the reader takes it: its texts point into the source, or into `storage` for a
+/// text the lexer rewrote (a normalised list, a message), so reading a token makes no String.
+/// The texts stay valid while the lexer's source lives; a copy shares the storage.
+struct KsaTokenView {
     KsaTokenKind kind = KsaTokenKind::End;
-    String text = emptyTokenText();
+    /// Never holds a NUL byte: a text runs to its first one, as a String would.
+    std::string_view text;
     int32_t line = 0;
     int32_t column = 0;
     /// For true, false and null: the word as written, for where it stands as a name.
-    String word = emptyTokenText();
+    std::string_view word;
+    std::shared_ptr<const std::string> storage;
+};
 
-    /// Becomes `other`, which gets this token's texts: the texts change hands without being
-    /// counted (a moved String is a copy).
-    void takeFrom(KsaToken& other) {
-        kind = other.kind;
-        line = other.line;
-        column = other.column;
-        text.swap(other.text);
-        word.swap(other.word);
-    }
+/// One token with texts of its own, for holders that outlive the lexer's source.
+struct KsaToken {
+    KsaTokenKind kind = KsaTokenKind::End;
+    String text;
+    int32_t line = 0;
+    int32_t column = 0;
+    /// For true, false and null: the word as written.
+    String word;
 };
 
 }  // namespace zr::kesto_sdk::impl

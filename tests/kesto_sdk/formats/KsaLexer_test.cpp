@@ -139,6 +139,31 @@ TEST(KsaLexer, RunsOfCharactersKeepTheirPositions) {
     EXPECT_EQ(tokens[2].kind, K::Real);
 }
 
+// Positions next to line breaks: a one-character token right after a break stands on the
+// break's line; breaks inside strings and lists move the tokens after them.
+TEST(KsaLexer, PositionsAroundLineBreaks) {
+    struct Row {
+        std::string input;
+        std::vector<std::pair<int, int>> positions;  // line and column of each token, the end last
+    };
+    const Row rows[] = {
+        {"a\n;b", {{1, 1}, {1, 2}, {2, 2}, {2, 2}}},
+        {"\n\n=", {{2, 1}, {3, 1}}},
+        {"\"x\ny\" ;", {{2, 2}, {2, 3}, {2, 4}}},
+        {"{1\n2}\n;", {{2, 2}, {2, 3}, {3, 1}}},
+        {"[\n1]\n\n.", {{2, 2}, {3, 1}, {4, 1}}},
+        {"# c\r\nx", {{1, 3}, {2, 1}, {2, 1}}},
+    };
+    for (const Row& row : rows) {
+        const auto tokens = lex(row.input);
+        ASSERT_EQ(tokens.size(), row.positions.size()) << row.input;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            EXPECT_EQ(tokens[i].line, row.positions[i].first) << row.input << " token " << i;
+            EXPECT_EQ(tokens[i].column, row.positions[i].second) << row.input << " token " << i;
+        }
+    }
+}
+
 TEST(KsaLexer, FileSourceReadsRawBytesAndStopsAtFF) {
     test::ScratchDir dir;
     const std::string path = dir.write("in.ksa", std::string("xform a;\r\n# c\r\nb\xff" "after"));
