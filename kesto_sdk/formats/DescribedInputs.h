@@ -4,7 +4,7 @@
 // prototype's input of the same name. A node holds its type's inputs in the type's order, so
 // that input is usually the one at the same position; it is taken from there, without a lookup
 // by name, whenever no two inputs of the prototype share a name (in any ASCII case), which is
-// found out once per prototype.
+// found out once per prototype. The members of a prototype's objects are found alike.
 
 #include <cstdint>
 #include <unordered_map>
@@ -40,16 +40,21 @@ public:
     /// The input of the prototype that `findInputNamed` gives for the name of `input`, the
     /// node's input at `position`; null without a prototype or when none has the name.
     const Input* find(uint64_t position, const Input* input) const;
+    /// The member of `described` (an object of a prototype) that findChild gives for the name of
+    /// `member`, the member at `position` of the object being written; null when none has it.
+    const Input* findMember(const Input* described, uint64_t position, const Input* member);
 
 private:
-    /// Whether the names of `prototype` are distinct, found out once per prototype.
-    bool distinctNames(const Node* prototype);
+    /// Whether the names of `owner` (a prototype or one of its objects) are distinct, found out
+    /// once per owner by `check`.
+    template <class Check>
+    bool distinctNames(const void* owner, Check&& check);
 
     struct Known {
-        const Node* prototype;
+        const void* owner;
         bool distinctNames;
     };
-    std::unordered_map<const Node*, bool> m_distinctNames;
+    std::unordered_map<const void*, bool> m_distinctNames;
     // The prototypes met last, asked before the map: a scene's nodes come in runs of a few types.
     Known m_recent[2] = {};
     const Node* m_prototype = nullptr;
