@@ -254,7 +254,7 @@ size_t exactText(Real x, int precision, char* out) {
 
 }  // namespace
 
-size_t exactRealText(double x, int precision, char* out) { return exactText(x, precision, out); }
+size_t exactRealTextOf(double x, int precision, char* out) { return exactText(x, precision, out); }
 size_t exactRealText(float x, int precision, char* out) { return exactText(x, precision, out); }
 
 }  // namespace impl

@@ -1,12 +1,11 @@
 #include "kesto_sdk/formats/DescribedInputs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
-#include "kesto_sdk/attrs/Input.h"
-#include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/formats/SkippedNodeTypes.h"
-#include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -59,12 +58,6 @@ bool membersAreDistinct(const Input* described) {
             if (equalIgnoringCase(described->child(j)->nameRef(), member->nameRef())) return false;
     }
     return true;
-}
-
-/// Whether `input` has the name `name` in any ASCII case; an input made from a prototype's
-/// shares its name text, which answers at once.
-bool sameName(const Input& input, const String& name) {
-    return input.nameRef().impl() == name.impl() || equalIgnoringCase(input.nameRef(), name);
 }
 
 /// Whether every input of `prototype` is the one its own name finds: no name repeats.
@@ -126,20 +119,9 @@ bool DescribedInputs::distinctNames(const void* owner, Check&& check) {
         if (known.owner == owner) return known.distinctNames;
     const auto [at, added] = m_distinctNames.try_emplace(owner, false);
     if (added) at->second = check();
-    m_recent[1] = m_recent[0];
+    std::copy_backward(std::begin(m_recent), std::end(m_recent) - 1, std::end(m_recent));
     m_recent[0] = Known{owner, at->second};
     return at->second;
-}
-
-const Input* DescribedInputs::find(uint64_t position, const Input* input) const {
-    if (!m_prototype) return nullptr;
-    // The lookup finds the first input whose name matches in any case: with distinct names, the
-    // only one. A node's input made from the prototype's shares its name text.
-    const String& name = input->nameRef();
-    if (const Input* same = m_byPosition ? m_prototype->inputAt(position) : nullptr) {
-        if (sameName(*same, name)) return same;
-    }
-    return m_prototype->findInputNamed(name);
 }
 
 const Input* DescribedInputs::findMember(const Input* described, uint64_t position, const Input* member) {

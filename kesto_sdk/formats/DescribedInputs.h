@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/internal/NameIndex.h"
+#include "kesto_sdk/nodes/Node.h"
+
 namespace zr::kesto_sdk::impl {
 
-class Input;
-class Node;
 class SkippedTypes;
 
 /// How the components of vectors, colours and matrices are compared with their default's: both
@@ -32,6 +34,12 @@ enum class ComponentMatch {
 /// neutral value.
 bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& skipped);
 
+/// Whether `input` has the name `name` in any ASCII case; an input made from a prototype's
+/// shares its name text, which answers at once.
+inline bool sameName(const Input& input, const String& name) {
+    return input.nameRef().impl() == name.impl() || equalIgnoringCase(input.nameRef(), name);
+}
+
 /// The described inputs of the nodes of one write (the prototypes must not change during it).
 class DescribedInputs {
 public:
@@ -39,7 +47,13 @@ public:
     void startNode(const Node* prototype);
     /// The input of the prototype that `findInputNamed` gives for the name of `input`, the
     /// node's input at `position`; null without a prototype or when none has the name.
-    const Input* find(uint64_t position, const Input* input) const;
+    const Input* find(uint64_t position, const Input* input) const {
+        if (!m_prototype) return nullptr;
+        // The lookup finds the first input whose name matches in any case: with distinct
+        // names, the only one.
+        const Input* same = m_byPosition ? m_prototype->inputAt(position) : nullptr;
+        return same && sameName(*same, input->nameRef()) ? same : m_prototype->findInputNamed(input->nameRef());
+    }
     /// The member of `described` (an object of a prototype) that findChild gives for the name of
     /// `member`, the member at `position` of the object being written; null when none has it.
     const Input* findMember(const Input* described, uint64_t position, const Input* member);
@@ -55,8 +69,9 @@ private:
         bool distinctNames;
     };
     std::unordered_map<const void*, bool> m_distinctNames;
-    // The prototypes met last, asked before the map: a scene's nodes come in runs of a few types.
-    Known m_recent[2] = {};
+    // The owners met last, asked before the map: a scene's nodes come in runs of a few types,
+    // each with an object or two.
+    Known m_recent[4] = {};
     const Node* m_prototype = nullptr;
     bool m_byPosition = false;
 };

@@ -117,8 +117,10 @@ public:
     }
 
     /// The column padded with blanks to `width` (at most kMaxWidth), as "%-*s" pads it, then
-    /// `op` (at most kMaxOp bytes): the start of a line.
-    std::string_view lineStart(uint64_t width, std::string_view op) {
+    /// `op` (at most kMaxOp bytes and its NUL): the start of a line.
+    template <size_t N>
+    std::string_view lineStart(uint64_t width, const char (&op)[N]) {
+        static_assert(N <= kMaxOp + 1);
         static constexpr char kBlanks[kMaxWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
@@ -126,10 +128,8 @@ public:
         // Fixed sizes: copied without a call.
         std::memcpy(text + m_len, kBlanks, kMaxWidth);
         const uint64_t at = m_len < width ? width : m_len;
-        char opText[kMaxOp] = {};
-        std::memcpy(opText, op.data(), op.size());
-        std::memcpy(text + at, opText, kMaxOp);
-        return {text, at + op.size()};
+        std::memcpy(text + at, op, N - 1);
+        return {text, at + N - 1};
     }
 
     static constexpr uint64_t kMaxWidth = 32;
@@ -207,7 +207,8 @@ private:
         return m_column;
     }
 
-    void startLine(uint64_t width, std::string_view op) {
+    template <size_t N>
+    void startLine(uint64_t width, const char (&op)[N]) {
         const std::string_view start = column().lineStart(width, op);
         m_out.append(start.data(), start.size());
     }
