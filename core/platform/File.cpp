@@ -280,8 +280,8 @@ bool File::close(bool commit) {
     }
     mode = zr::File::Read;
     format = zr::File::Text;
+    // The buffer keeps its old bytes, as after open: only bytes written or read into it are used.
     fileLength = streamPos = chunkBegin = chunkEnd = bufferPos = pos = 0;
-    std::memset(buffer, 0, sizeof(buffer));
     writeFailed = false;
     return ok;
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <type_traits>
 
 #include "core/values/MathColor.h"
 #include "core/values/String.h"
@@ -79,11 +81,35 @@ constexpr uint64_t kPowersOf10[20] = {1ULL,
                                       1000000000000000000ULL,
                                       10000000000000000000ULL};
 
+/// Writes the `width` decimal digits of `value` (below 10^width) into `out`, leading zeros
+/// included; two digits a step, which halves the divisions of a digit-by-digit loop.
+void fixedWidthDigits(uint64_t value, int width, char* out) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int at = width;
+    for (; at >= 2; at -= 2, value /= 100) std::memcpy(out + at - 2, kPairs + 2 * (value % 100), 2);
+    if (at) out[0] = char('0' + value);
+}
+
+/// Whether a text that stands `distance` / (10^n 2^s) from the double m * 2^-s (`above` it or
+/// below) reads back to that double: a reader rounds to the nearest double, a tie to the even
+/// significand. The neighbour lies 2^-s away, or half that below a power of two (m = 2^52 of a
+/// normal double past the lowest exponent, `biased` > 1).
+bool readsBackExactly(unsigned __int128 distance, bool above, uint64_t m, int biased, int n) {
+    if (distance >> 64) return false;  // beyond any half gap: 10^n < 2^64
+    const bool narrowBelow = !above && m == (uint64_t(1) << 52) && biased > 1;
+    const unsigned __int128 halfGaps = distance * (narrowBelow ? 4 : 2);
+    return halfGaps < kPowersOf10[n] || (halfGaps == kPowersOf10[n] && m % 2 == 0);
+}
+
 // The common case of scene values, |x| * 10^n below 2^64 with n up to 19: the binary value
 // m * 2^e times 10^n is computed exactly in 128 bits and rounded half to even, which gives
 // the digits printf and std::to_chars give, several times faster. Writes the trimmed text
-// and returns its length, or 0 when the case does not apply.
-size_t smallFixedText(double x, int n, char* out) {
+// and returns its length, or 0 when the case does not apply. With `exact`, also tells whether
+// the text reads back to exactly `x`.
+size_t smallFixedText(double x, int n, char* out, bool* exact = nullptr) {
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const int biased = int((bits >> 52) & 0x7FF);
@@ -92,17 +118,25 @@ size_t smallFixedText(double x, int n, char* out) {
     const int e = biased ? biased - 1075 : -1074;
     const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPowersOf10[n];
     unsigned __int128 q = 0;
+    bool readsBack = true;  // a whole number's text is exact
     if (e >= 0) {
         if (e >= 64 || (scaled >> (64 - e)) != 0) return 0;
         q = scaled << e;
     } else if (-e < 128) {
         const int s = -e;
         q = scaled >> s;
-        const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << s) - 1);
-        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
-        if (rest > half || (rest == half && (q & 1))) ++q;
-    }  // else scaled < 2^117 and s >= 128: the value is below half a unit and rounds to 0
+        const unsigned __int128 unit = static_cast<unsigned __int128>(1) << s;
+        const unsigned __int128 rest = scaled & (unit - 1);
+        const unsigned __int128 half = unit >> 1;
+        const bool up = rest > half || (rest == half && (q & 1));
+        if (up) ++q;
+        readsBack = readsBackExactly(up ? unit - rest : rest, up, m, biased, n);
+    } else {
+        // scaled < 2^117 and s >= 128: the value is below half a unit and rounds to 0.
+        readsBack = m == 0;
+    }
     if (q >> 64) return 0;
+    if (exact) *exact = readsBack;
 
     const uint64_t units = static_cast<uint64_t>(q);
     char* p = out;
@@ -110,14 +144,15 @@ size_t smallFixedText(double x, int n, char* out) {
     p = std::to_chars(p, p + 24, units / kPowersOf10[n]).ptr;
     uint64_t fraction = units % kPowersOf10[n];
     if (fraction) {
-        // Only trailing zeros go: every significant digit stays ("0.05", "1.000000000001").
+        // Only trailing zeros go: every significant digit stays ("0.05", "1.000000000001"). They
+        // go in steps of 8, then 4, 2 and 1: fewer than 8 are left after the first steps.
         int digits = n;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --digits;
-        }
+        while (fraction % 100000000 == 0) fraction /= 100000000, digits -= 8;
+        if (fraction % 10000 == 0) fraction /= 10000, digits -= 4;
+        if (fraction % 100 == 0) fraction /= 100, digits -= 2;
+        if (fraction % 10 == 0) fraction /= 10, digits -= 1;
         *p++ = '.';
-        for (int i = digits - 1; i >= 0; --i, fraction /= 10) p[i] = char('0' + fraction % 10);
+        fixedWidthDigits(fraction, digits, p);
         p += digits;
     }
     return static_cast<size_t>(p - out);
@@ -145,13 +180,18 @@ int clampedPrecision(int precision) {
 
 namespace impl {
 
-// Locale-independent throughout (always '.', never grouping), so the host's locale is never
-// switched and no lock is needed. Digits are those of the exact binary value rounded to n
-// decimals, as printf's "%.Nf" gives them.
-size_t fixedText(double x, int precision, char* out) {
+namespace {
+
+/// fixedText for a value that is not a whole number below 2^53 (the caller has ruled that out).
+/// Sets `exact` to whether the text reads back to exactly `x` when that comes for free; leaves
+/// it alone otherwise.
+size_t fractionFixedText(double x, int precision, char* out, std::optional<bool>* exact = nullptr) {
     const int n = clampedPrecision(precision);
-    if (size_t len = integerFixedText(x, out)) return len;
-    if (size_t len = smallFixedText(x, n, out)) return len;
+    bool readsBack = false;
+    if (size_t len = smallFixedText(x, n, out, &readsBack)) {
+        if (exact) *exact = readsBack;
+        return len;
+    }
     auto result = std::to_chars(out, out + kFixedTextMax, x, std::chars_format::fixed, n);
     size_t len = static_cast<size_t>(result.ptr - out);
     if (n > 0 && std::isfinite(x)) {
@@ -159,6 +199,16 @@ size_t fixedText(double x, int precision, char* out) {
         if (out[len - 1] == '.') --len;
     }
     return len;
+}
+
+}  // namespace
+
+// Locale-independent throughout (always '.', never grouping), so the host's locale is never
+// switched and no lock is needed. Digits are those of the exact binary value rounded to n
+// decimals, as printf's "%.Nf" gives them.
+size_t fixedText(double x, int precision, char* out) {
+    if (size_t len = integerFixedText(x, out)) return len;
+    return fractionFixedText(x, precision, out);
 }
 
 namespace {
@@ -191,7 +241,11 @@ size_t exactText(Real x, int precision, char* out) {
     // A whole number's digits are exact: no other test is needed.
     if (size_t len = integerFixedText(double(x), out)) return len;
     if (!std::isfinite(x)) return nonFiniteText(std::signbit(x), std::isnan(x), out);
-    size_t len = fixedText(double(x), precision, out);
+    std::optional<bool> exact;
+    size_t len = fractionFixedText(double(x), precision, out, std::is_same_v<Real, double> ? &exact : nullptr);
+    // For doubles the fixed text's own arithmetic may have told already; floats read back as
+    // floats, which it does not tell.
+    if (exact) return *exact ? len : static_cast<size_t>(std::to_chars(out, out + kFixedTextMax, x).ptr - out);
     // An exact text reads back as it stands; any other is read back to see.
     if (fitsDecimals(double(x), clampedPrecision(precision))) return len;
     if (!readsBackAs(out, len, x)) len = static_cast<size_t>(std::to_chars(out, out + kFixedTextMax, x).ptr - out);
@@ -200,7 +254,7 @@ size_t exactText(Real x, int precision, char* out) {
 
 }  // namespace
 
-size_t exactRealText(double x, int precision, char* out) { return exactText(x, precision, out); }
+size_t exactRealTextOf(double x, int precision, char* out) { return exactText(x, precision, out); }
 size_t exactRealText(float x, int precision, char* out) { return exactText(x, precision, out); }
 
 }  // namespace impl

@@ -1,12 +1,11 @@
 #include "kesto_sdk/formats/DescribedInputs.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 
-#include "kesto_sdk/attrs/Input.h"
-#include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/formats/SkippedNodeTypes.h"
-#include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -48,6 +47,19 @@ bool mathDiffers(const Input* input, const AttrValue* stored, ComponentMatch mat
     return false;
 }
 
+/// Whether every member of the object `described` is the one its own name finds: no name
+/// repeats in any case.
+bool membersAreDistinct(const Input* described) {
+    const uint64_t count = described->inputCount();
+    for (uint64_t i = 0; i < count; ++i) {
+        const Input* member = described->child(i);
+        if (!member) return false;
+        for (uint64_t j = 0; j < i; ++j)
+            if (equalIgnoringCase(described->child(j)->nameRef(), member->nameRef())) return false;
+    }
+    return true;
+}
+
 /// Whether every input of `prototype` is the one its own name finds: no name repeats.
 bool namesAreDistinct(const Node* prototype) {
     for (uint64_t i = 0; i < prototype->inputCount(); ++i) {
@@ -80,7 +92,11 @@ bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& 
         case AttrType::String: {
             // The texts as Strings would compare, without making them.
             const char* text = value.text();
-            if (const AttrValue* reference = input->describedDefault()) return std::strcmp(text, reference->text()) != 0;
+            if (const AttrValue* reference = input->describedDefault()) {
+                // A value copied from its default shares the default's text.
+                const char* other = reference->text();
+                return text != other && std::strcmp(text, other) != 0;
+            }
             const String reference = defaultOf<String>(input);
             return std::strcmp(text, reference.buf()) != 0;
         }
@@ -94,29 +110,26 @@ bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& 
 
 void DescribedInputs::startNode(const Node* prototype) {
     m_prototype = prototype;
-    m_byPosition = false;
-    if (prototype) m_byPosition = distinctNames(prototype);
+    m_byPosition = prototype && distinctNames(prototype, [prototype] { return namesAreDistinct(prototype); });
 }
 
-bool DescribedInputs::distinctNames(const Node* prototype) {
+template <class Check>
+bool DescribedInputs::distinctNames(const void* owner, Check&& check) {
     for (const Known& known : m_recent)
-        if (known.prototype == prototype) return known.distinctNames;
-    const auto [at, added] = m_distinctNames.try_emplace(prototype, false);
-    if (added) at->second = namesAreDistinct(prototype);
-    m_recent[1] = m_recent[0];
-    m_recent[0] = Known{prototype, at->second};
+        if (known.owner == owner) return known.distinctNames;
+    const auto [at, added] = m_distinctNames.try_emplace(owner, false);
+    if (added) at->second = check();
+    std::copy_backward(std::begin(m_recent), std::end(m_recent) - 1, std::end(m_recent));
+    m_recent[0] = Known{owner, at->second};
     return at->second;
 }
 
-const Input* DescribedInputs::find(uint64_t position, const Input* input) const {
-    if (!m_prototype) return nullptr;
-    // The lookup finds the first input whose name matches in any case: with distinct names, the
-    // only one. A node's input made from the prototype's shares its name text.
-    const String& name = input->nameRef();
-    if (const Input* same = m_byPosition ? m_prototype->inputAt(position) : nullptr) {
-        if (same->nameRef().impl() == name.impl() || equalIgnoringCase(same->nameRef(), name)) return same;
+const Input* DescribedInputs::findMember(const Input* described, uint64_t position, const Input* member) {
+    const String& name = member->nameRef();
+    if (distinctNames(described, [described] { return membersAreDistinct(described); })) {
+        if (const Input* same = described->child(position); same && sameName(*same, name)) return same;
     }
-    return m_prototype->findInputNamed(name);
+    return described->findChild(name);
 }
 
 }  // namespace zr::kesto_sdk::impl

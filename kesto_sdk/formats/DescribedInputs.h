@@ -4,15 +4,17 @@
 // prototype's input of the same name. A node holds its type's inputs in the type's order, so
 // that input is usually the one at the same position; it is taken from there, without a lookup
 // by name, whenever no two inputs of the prototype share a name (in any ASCII case), which is
-// found out once per prototype.
+// found out once per prototype. The members of a prototype's objects are found alike.
 
 #include <cstdint>
 #include <unordered_map>
 
+#include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/internal/NameIndex.h"
+#include "kesto_sdk/nodes/Node.h"
+
 namespace zr::kesto_sdk::impl {
 
-class Input;
-class Node;
 class SkippedTypes;
 
 /// How the components of vectors, colours and matrices are compared with their default's: both
@@ -32,6 +34,12 @@ enum class ComponentMatch {
 /// neutral value.
 bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& skipped);
 
+/// Whether `input` has the name `name` in any ASCII case; an input made from a prototype's
+/// shares its name text, which answers at once.
+inline bool sameName(const Input& input, const String& name) {
+    return input.nameRef().impl() == name.impl() || equalIgnoringCase(input.nameRef(), name);
+}
+
 /// The described inputs of the nodes of one write (the prototypes must not change during it).
 class DescribedInputs {
 public:
@@ -39,19 +47,31 @@ public:
     void startNode(const Node* prototype);
     /// The input of the prototype that `findInputNamed` gives for the name of `input`, the
     /// node's input at `position`; null without a prototype or when none has the name.
-    const Input* find(uint64_t position, const Input* input) const;
+    const Input* find(uint64_t position, const Input* input) const {
+        if (!m_prototype) return nullptr;
+        // The lookup finds the first input whose name matches in any case: with distinct
+        // names, the only one.
+        const Input* same = m_byPosition ? m_prototype->inputAt(position) : nullptr;
+        return same && sameName(*same, input->nameRef()) ? same : m_prototype->findInputNamed(input->nameRef());
+    }
+    /// The member of `described` (an object of a prototype) that findChild gives for the name of
+    /// `member`, the member at `position` of the object being written; null when none has it.
+    const Input* findMember(const Input* described, uint64_t position, const Input* member);
 
 private:
-    /// Whether the names of `prototype` are distinct, found out once per prototype.
-    bool distinctNames(const Node* prototype);
+    /// Whether the names of `owner` (a prototype or one of its objects) are distinct, found out
+    /// once per owner by `check`.
+    template <class Check>
+    bool distinctNames(const void* owner, Check&& check);
 
     struct Known {
-        const Node* prototype;
+        const void* owner;
         bool distinctNames;
     };
-    std::unordered_map<const Node*, bool> m_distinctNames;
-    // The prototypes met last, asked before the map: a scene's nodes come in runs of a few types.
-    Known m_recent[2] = {};
+    std::unordered_map<const void*, bool> m_distinctNames;
+    // The owners met last, asked before the map: a scene's nodes come in runs of a few types,
+    // each with an object or two.
+    Known m_recent[4] = {};
     const Node* m_prototype = nullptr;
     bool m_byPosition = false;
 };

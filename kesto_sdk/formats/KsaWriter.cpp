@@ -1,7 +1,8 @@
 #include "kesto_sdk/formats/KsaWriter.h"
 
 #include <cstring>
-#include <string>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -96,27 +97,75 @@ DataType defaultBufferType(const Input* input) {
     return view.type;
 }
 
+/// The name column of the lines being written, with room behind it for the padding and the
+/// operator: the start of a line is made in place and handed over in one piece.
+class NameColumn {
+public:
+    uint64_t size() const { return m_len; }
+    /// Keeps the first `n` bytes.
+    void resize(uint64_t n) { m_len = n; }
+    void append(const char* text, uint64_t n) {
+        if (m_len + n + kRoom > m_text.size()) m_text.resize(2 * (m_len + n + kRoom));
+        std::memcpy(m_text.data() + m_len, text, n);
+        m_len += n;
+    }
+    /// The position of the last `c`, or none.
+    std::optional<uint64_t> lastOf(char c) const {
+        for (uint64_t i = m_len; i > 0; --i)
+            if (m_text[i - 1] == c) return i - 1;
+        return std::nullopt;
+    }
+
+    /// The column padded with blanks to `width` (at most kMaxWidth), as "%-*s" pads it, then
+    /// `op` (at most kMaxOp bytes and its NUL): the start of a line.
+    template <size_t N>
+    std::string_view lineStart(uint64_t width, const char (&op)[N]) {
+        static_assert(N <= kMaxOp + 1);
+        static constexpr char kBlanks[kMaxWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        char* text = m_text.data();
+        // Fixed sizes: copied without a call.
+        std::memcpy(text + m_len, kBlanks, kMaxWidth);
+        const uint64_t at = m_len < width ? width : m_len;
+        std::memcpy(text + at, op, N - 1);
+        return {text, at + N - 1};
+    }
+
+    static constexpr uint64_t kMaxWidth = 32;
+    static constexpr uint64_t kMaxOp = 4;
+
+private:
+    // Behind the column: the blanks and the operator of lineStart.
+    static constexpr uint64_t kRoom = kMaxWidth + kMaxOp;
+    std::vector<char> m_text = std::vector<char>(256);
+    uint64_t m_len = 0;
+};
+
 /// The lines of inputs. The name column of a line is two blanks, then the input's path from its
 /// first dot on. It is made only for the inputs that get lines (most hold their defaults), from
 /// the walk's trail of inputs, without asking any input for its path (which would make and keep
 /// one on every input of the scene).
 class InputLines {
 public:
-    InputLines(StringIO& out, SkippedTypes& skipped) : m_out(out), m_skipped(skipped) {}
+    InputLines(StringIO& out, SkippedTypes& skipped, DescribedInputs& described)
+        : m_out(out), m_skipped(skipped), m_described(described) {}
 
     /// Starts the inputs of the node named `name` (its id): their paths begin with it.
     void startNode(const String& name) {
         m_trail.clear();
         m_made = 0;
-        m_column.assign("  ", 2);
+        m_column.resize(0);
+        m_column.append("  ", 2);
         // The column starts at the path's first dot, which a dotted name holds.
-        if (const char* dot = std::strchr(name.buf(), '.')) m_column.append(dot);
+        if (const char* dot = std::strchr(name.buf(), '.')) m_column.append(dot, std::strlen(dot));
     }
 
     /// The lines of `input`, an input of the node started last; `described` is the input of the
     /// node type's prototype at the same place, or null (then `rules.adHoc` tells whether the
     /// type knows the input at all).
     void writeInput(const Input* input, LineRules rules, const Input* described) {
+        if (!rules.writeDefaults && !rules.nullConnections && getsNoLine(input)) return;
         enter(input, false);
         write(input, rules, described);
         leave();
@@ -131,6 +180,15 @@ private:
         uint64_t mark;
     };
 
+    /// True for an input of a node that write() would give no line when defaults are left out:
+    /// a value at its default (or none) and no connection; most inputs are such, and are told
+    /// without the walk's trail.
+    bool getsNoLine(const Input* input) {
+        if (isContainer(input) || input->outputImpl()) return false;
+        return input->valueRef().type() == AttrType::Null ||
+               !differsFromDefault(input, ComponentMatch::FiniteOrBits, m_skipped);
+    }
+
     void enter(const Input* input, bool element) { m_trail.push_back(Step{input, element, 0}); }
     void leave() {
         if (m_made == m_trail.size()) m_column.resize(m_trail[--m_made].mark);
@@ -138,37 +196,24 @@ private:
     }
 
     /// The column of the innermost input entered: members after a dot, elements without one.
-    const std::string& column() {
+    NameColumn& column() {
         for (; m_made < m_trail.size(); ++m_made) {
             Step& step = m_trail[m_made];
             step.mark = m_column.size();
-            if (!step.element) m_column += '.';
+            if (!step.element) m_column.append(".", 1);
             const String& name = step.input->nameRef();
             m_column.append(name.buf(), name.len());
         }
         return m_column;
     }
 
-    /// The column padded to `width` as "%-*s" pads it, then `op`: the start of a line whose text
-    /// the caller appends.
-    void startLine(uint64_t width, const char* op, uint64_t opLen) {
-        const std::string& name = column();
-        const uint64_t pad = name.size() < width ? width - name.size() : 0;
-        // Made whole and handed over in one piece: most lines are short.
-        char head[128];
-        if (name.size() + pad + opLen <= sizeof head) {
-            std::memcpy(head, name.data(), name.size());
-            std::memset(head + name.size(), ' ', pad);
-            std::memcpy(head + name.size() + pad, op, opLen);
-            m_out.append(head, name.size() + pad + opLen);
-            return;
-        }
-        m_out.append(name.data(), name.size());
-        for (uint64_t i = 0; i < pad; ++i) m_out << ' ';
-        m_out.append(op, opLen);
+    template <size_t N>
+    void startLine(uint64_t width, const char (&op)[N]) {
+        const std::string_view start = column().lineStart(width, op);
+        m_out.append(start.data(), start.size());
     }
-    void startAssignment() { startLine(26, " = ", 3); }
-    void startConnection() { startLine(25, " |= ", 4); }
+    void startAssignment() { startLine(26, " = "); }
+    void startConnection() { startLine(25, " |= "); }
     void endLine() { m_out.append(";\n", 2); }
 
     void putAssignment(const char* text) {
@@ -238,7 +283,7 @@ private:
                 if (array) {
                     childDescribed = described->child(0);
                 } else {
-                    childDescribed = described->findChild(child->nameRef());
+                    childDescribed = m_described.findMember(described, i, child);
                     childRules.adHoc = childDescribed == nullptr;
                 }
             }
@@ -255,8 +300,7 @@ private:
         if (isNodeArrayElement(input)) {
             // Elements of node arrays are appended in order on reload, so an empty one is written
             // too: leaving it out would move every element after it.
-            const size_t open = column().rfind('[');
-            if (open != std::string::npos) m_column.resize(open + 1);
+            if (const std::optional<uint64_t> open = column().lastOf('[')) m_column.resize(*open + 1);
             m_column.append("*]", 2);
             startAssignment();
             // The element's own name is made again when a line needs it.
@@ -320,10 +364,11 @@ private:
 
     StringIO& m_out;
     SkippedTypes& m_skipped;
+    DescribedInputs& m_described;
     std::vector<Step> m_trail;
     /// How many steps of the trail the column holds.
     uint64_t m_made = 0;
-    std::string m_column;
+    NameColumn m_column;
 };
 
 /// The prototype of the type `type` in `scene`, or null when the type is one the scene made up
@@ -337,7 +382,8 @@ const Node* libraryPrototype(interfaces::IScene* scene, const String& type) {
 /// The node blocks of one write.
 class NodeBlocks {
 public:
-    NodeBlocks(StringIO& out, bool writeDefaults) : m_out(out), m_lines(out, m_skipped), m_writeDefaults(writeDefaults) {}
+    NodeBlocks(StringIO& out, bool writeDefaults)
+        : m_out(out), m_lines(out, m_skipped, m_described), m_writeDefaults(writeDefaults) {}
 
     /// True when `node` is of a type no file holds.
     bool skips(const Node& node) { return m_skipped.skips(node); }
@@ -397,9 +443,9 @@ private:
 
     StringIO& m_out;
     SkippedTypes m_skipped;
+    DescribedInputs m_described;
     InputLines m_lines;
     bool m_writeDefaults;
-    DescribedInputs m_described;
     std::unordered_map<const void*, Known> m_prototypes;
 };
 

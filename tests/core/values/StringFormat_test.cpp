@@ -15,6 +15,7 @@
 #include "core/values/MathColor.h"
 #include "core/values/PcgRng.h"
 #include "core/values/String.h"
+#include "core/values/internal/NumberText.h"
 
 using zr::String;
 
@@ -150,6 +151,43 @@ TEST(StringFormat, RealTextReadsBackToTheRoundedValue) {
         double back = 1234;
         ASSERT_TRUE(String::parse(text, back)) << text.buf();
         ASSERT_EQ(back, rounded) << text.buf();
+    }
+}
+
+// Scene text's real: the 12-decimal text when it reads back to the same double, else the
+// shortest text that does; both found by reading back, as a reader would.
+std::string readBackOrShortest(double x) {
+    const std::string fixed = exactText(x, 12);
+    double back = 0;
+    const auto read = std::from_chars(fixed.data(), fixed.data() + fixed.size(), back);
+    if (read.ec == std::errc() && read.ptr == fixed.data() + fixed.size() && std::memcmp(&back, &x, sizeof x) == 0)
+        return fixed;
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, x).ptr);
+}
+
+// Reading back is decided without reading where the digits are made: the doubles around short
+// decimals, where the 12-decimal text and the double lie about half a gap apart (magnitudes
+// near 2^13), and around powers of two, where the gap below is half the gap above.
+TEST(StringFormat, ExactRealTextReadsBackOrIsTheShortest) {
+    std::vector<double> values = {0.1, -0.1, 5.005, 1e-13, -4.9e-324, 8192.000000000001, 1.0 / 3.0};
+    for (int k = -60; k <= 30; ++k) {
+        const double power = std::ldexp(1.0, k);
+        for (double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300)})
+            for (double scale : {1.0, 1.0 + 1e-12, 1.1}) values.push_back(x * scale);
+    }
+    zr::PcgRng rng(13, 17);
+    for (int i = 0; i < 20000; ++i) {
+        // A decimal of up to 13 places at magnitudes 2^-20 to 2^30, and its neighbouring doubles.
+        const double magnitude = std::ldexp(1.0, int(rng.uniformUInt(51)) - 20);
+        const double decimal = std::round(rng.uniformDouble() * magnitude * 1e13) / 1e13;
+        double x = i % 2 ? -decimal : decimal;
+        for (int step = 0; step < 3; ++step, x = std::nextafter(x, 1e300)) values.push_back(x);
+    }
+    for (double x : values) {
+        char text[zr::impl::kFixedTextMax];
+        const std::string got(text, zr::impl::exactRealText(x, 12, text));
+        ASSERT_EQ(got, readBackOrShortest(x)) << "x " << x;
     }
 }
 
