@@ -5,6 +5,7 @@
 #include "kesto_sdk/api/CameraNavigation.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Path.h"
+#include "kesto_sdk/import/InputSlot.h"
 #include "kesto_sdk/scene/EulerRotation.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/utils/CameraNavigation.h"
@@ -43,11 +44,12 @@ BoundingSphere meshBounds(const PathVector& paths) {
     BoundingSphere sphere;
     Vec3 lo{0.0, 0.0, 0.0};
     Vec3 hi{0.0, 0.0, 0.0};
+    InputSlot boxMin("bboxMin"), boxMax("bboxMax");
     for (const Path& path : paths) {
         const Node leaf = path.leaf();
         if (!leaf.isTypeOf("mesh")) continue;
         const Mat4 t = path.transform(0.0, uint64_t(-1));
-        const Pos3 box[2] = {inputNamed(leaf, "bboxMin").asPos3(false), inputNamed(leaf, "bboxMax").asPos3(false)};
+        const Pos3 box[2] = {boxMin.of(leaf).asPos3(false), boxMax.of(leaf).asPos3(false)};
         // Every corner of the box: a rotated box reaches past its two transformed extremes.
         for (int corner = 0; corner < 8; ++corner) {
             const Pos3 p{box[corner & 1].x, box[(corner >> 1) & 1].y, box[(corner >> 2) & 1].z};

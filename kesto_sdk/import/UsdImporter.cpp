@@ -201,13 +201,15 @@ void UsdImporter::analyzePrim(const usd::Prim& prim) {
         const Item item = pending.back();
         pending.pop_back();
         const usd::Prim& p = item.prim;
-        if (!isImportablePrim(p) || p.isA(usd::SchemaType::Material) || p.isA(usd::SchemaType::Shader) || p.isA(usd::SchemaType::GeomSubset))
+        if (!isImportablePrim(p)) continue;
+        const PrimSchema schema = primSchemaOf(p);
+        if (schema.isA(PrimSchema::Material) || schema.isA(PrimSchema::Shader) || schema.isA(PrimSchema::GeomSubset))
             continue;
         if (item.depth > kMaxPrimDepth) {
             logWarning("USD: Prims nested deeper than %d levels are not read: %s", kMaxPrimDepth, p.path().text().buf());
             continue;
         }
-        if (p.isA(usd::SchemaType::PointInstancer)) {
+        if (schema.isA(PrimSchema::PointInstancer)) {
             // An instancer's prototypes are counted once, however often they are targeted.
             if (!instancersSeen.insert(p.path().text().buf()).second) continue;
             std::vector<usd::Path> targets;
@@ -218,7 +220,7 @@ void UsdImporter::analyzePrim(const usd::Prim& prim) {
             continue;
         }
         if (p.prototype().valid()) continue;
-        if (p.isA(usd::SchemaType::Xform)) {
+        if (schema.isA(PrimSchema::Xform)) {
             const String name = primNodeName(p);
             if (name.compareNoCase("kesto_preprocess_data") == 0) preProcessTexts.push_back(readKsaAttribute(p));
             else if (name.compareNoCase("kesto_postprocess_data") == 0) postProcessTexts.push_back(readKsaAttribute(p));

@@ -7,7 +7,9 @@
 // snippets in UsdSnippets.cpp, render settings in UsdRenderSettings.cpp and the prim walk in
 // UsdWalk.cpp.
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/Api.h"
@@ -21,6 +23,7 @@
 #include "kesto_sdk/api/Observers.h"
 #include "kesto_sdk/api/Output.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/import/InputSlot.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "usd/Diagnostics.h"
 #include "usd/schema/XformCache.h"
@@ -266,6 +269,25 @@ public:
     static PrimReader primReaderFor(const usd::Prim& prim);
 #undef KESTO_USD_PRIM_READER
 
+    /// What the walk asks of a prim's typed schema, answered once per type name.
+    struct PrimSchema {
+        enum Is : uint32_t {
+            Material = 1u << 0,
+            Shader = 1u << 1,
+            GeomSubset = 1u << 2,
+            Xformable = 1u << 3,
+            PointInstancer = 1u << 4,
+            Xform = 1u << 5,
+            Cone = 1u << 6,
+            CylinderLight = 1u << 7,
+        };
+        uint32_t is = 0;
+        PrimReader reader = nullptr;
+        bool isA(Is type) const { return (is & type) != 0; }
+    };
+    /// The schema answers for the prim's type: prim.isA() of each kind and primReaderFor().
+    PrimSchema primSchemaOf(const usd::Prim& prim);
+
     /// The light properties every light prim shares.
     struct LightApiValues {
         float intensity = 1.0f;
@@ -294,6 +316,42 @@ public:
     /// The output of the shared number "directionalLightsMultiplier".
     Output directionalLightsMultiplierNode();
 
+    /// The inputs the walk sets on every node it makes, by position after the first node.
+    struct Slots {
+        InputSlot children{"children"};
+        InputSlot material{"material"};
+        InputSlot renderFlags{"renderFlags"};
+        InputSlot subdivision{"subdivision"};
+        InputSlot polygons{"polygons"};
+        InputSlot channels{"channels"};
+        InputSlot boxMin{"bboxMin"};
+        InputSlot boxMax{"bboxMax"};
+        InputSlot displacement{"displacement"};
+        InputSlot grass{"grass"};
+        // The members of a mesh's subdivision object.
+        InputSlot scheme{"scheme"};
+        InputSlot level{"level"};
+        InputSlot iprLevel{"iprLevel"};
+        InputSlot boundaryInterpolation{"vtxBoundaryInterp"};
+        InputSlot triangleSubdivision{"triSubdiv"};
+        InputSlot faceVaryingInterpolation{"fvarLinearInterp"};
+        InputSlot subdivisionOverride{"override"};
+        FirstStepSlot xform{"xform"};
+        FirstStepSlot points{"points"};
+        FirstStepSlot normals{"normals"};
+        FirstStepSlot uvs{"uvs"};
+    } slots;
+    /// The number of snippet texts parsed so far in the read: a snippet may edit definitions,
+    /// so what was read from a definition before one ran is read again.
+    uint64_t snippetsParsed = 0;
+    /// The default texts of a new mesh's subdivision members, as read when `snippetsParsed` had
+    /// the value `parsedWhenRead` (none until a mesh is made).
+    struct SubdivisionDefaults {
+        bool known = false;
+        uint64_t parsedWhenRead = 0;
+        String scheme, boundaryInterpolation, triangleSubdivision, faceVaryingInterpolation;
+    } subdivisionDefaults;
+
     /// The xforms holding the cameras of `cameras`, in the same order.
     NodeVector cameraHolders;
     Node hiddenSphereLightFlags{nullptr};
@@ -306,6 +364,7 @@ public:
     std::vector<usd::Prim> shadersBeingTranslated;
 
 private:
+    std::vector<std::pair<String, PrimSchema>> primSchemas_;
     /// Unpacks the ".usdz" input and sets the file to open; 0, or 1 on failure (logged).
     int unpackUsdz(String& fileToOpen);
     /// The folder the archive goes to, from the global node's usdzTempDir; empty (logged) when

@@ -15,6 +15,12 @@
 namespace zr::kesto_sdk::impl {
 
 usd::Prim UsdImporter::boundMaterialOf(const usd::Prim& prim) const {
+    // Only a prim or an ancestor whose layers author a "material:binding..." property binds: a
+    // stage without bindings answers here, without a search per purpose.
+    bool mentioned = false;
+    for (usd::Prim p = prim; !mentioned && p.valid() && !p.isPseudoRoot(); p = p.parent())
+        mentioned = authorsPropertyNamed(p, [](std::string_view name) { return name.starts_with("material:binding"); });
+    if (!mentioned) return usd::Prim();
     for (const String& purpose : materialBindingPurposes) {
         const usd::Prim material = usd::boundMaterial(prim, purpose, true);
         if (material.valid()) return material;
@@ -50,6 +56,7 @@ Node UsdImporter::snippetMaterial(const usd::Prim& prim, const String& text) {
     if (!target) return Node(nullptr);
     std::unordered_set<const void*> before;
     for (const Node& node : target.nodes(String("material"), false)) before.insert(node.impl());
+    ++snippetsParsed;
     parseStageSnippet(target, text, String("the material snippet of ") + primPathKey(rootName, prim));
     // Ordered by dependencies: a blend comes after the materials it mixes.
     Node candidate(nullptr);

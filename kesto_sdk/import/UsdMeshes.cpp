@@ -113,54 +113,84 @@ bool isTexCoordType(const String& typeName) {
     return false;
 }
 
-// `member` of the subdivision object `s` set to `value` unless that is the definition's default.
-void setUnlessDefault(Input s, const char* member, const String& value) {
-    Input input = inputNamed(s, member);
-    if (value != inputDefaultString(input, String())) input = value;
+// The default texts of the subdivision members that the mapping compares with. A mesh the read
+// has just made holds its definition's metadata, read once and again after a snippet ran (one may
+// edit definitions); a mesh that existed before is asked itself.
+struct SubdivisionMemberDefaults {
+    String scheme, boundaryInterpolation, triangleSubdivision, faceVaryingInterpolation;
+};
+
+SubdivisionMemberDefaults subdivisionMemberDefaults(UsdImporter& reader, const Input& s, bool existed) {
+    UsdImporter::SubdivisionDefaults& kept = reader.subdivisionDefaults;
+    if (!existed && kept.known && kept.parsedWhenRead == reader.snippetsParsed)
+        return {kept.scheme, kept.boundaryInterpolation, kept.triangleSubdivision, kept.faceVaryingInterpolation};
+    UsdImporter::Slots& slots = reader.slots;
+    auto defaultOf = [&](InputSlot& member) { return inputDefaultString(member.of(s), String()); };
+    const SubdivisionMemberDefaults read{defaultOf(slots.scheme), defaultOf(slots.boundaryInterpolation),
+                                         defaultOf(slots.triangleSubdivision), defaultOf(slots.faceVaryingInterpolation)};
+    if (!existed) {
+        kept.known = true;
+        kept.parsedWhenRead = reader.snippetsParsed;
+        kept.scheme = read.scheme;
+        kept.boundaryInterpolation = read.boundaryInterpolation;
+        kept.triangleSubdivision = read.triangleSubdivision;
+        kept.faceVaryingInterpolation = read.faceVaryingInterpolation;
+    }
+    return read;
 }
 
-// The mesh's subdivision attributes mapped onto the node's subdivision object.
-void applySubdivision(const usd::Prim& prim, usd::Time time, Node mesh) {
-    Input s = inputNamed(mesh, "subdivision");
+// `member` of the subdivision object `s` set to `value` unless that is the default text `fallback`.
+void setUnlessDefault(Input s, InputSlot& member, const String& value, const String& fallback) {
+    if (value != fallback) member.of(s) = value;
+}
+
+// The mesh's subdivision attributes mapped onto the node's subdivision object; `existed` tells a
+// mesh node the read found from one it made.
+void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time, Node mesh, bool existed) {
+    UsdImporter::Slots& slots = reader.slots;
+    Input s = slots.subdivision.of(mesh);
     if (!s) return;
-    auto defaultOf = [&](const char* member) { return inputDefaultString(inputNamed(s, member), String()); };
+    const SubdivisionMemberDefaults defaults = subdivisionMemberDefaults(reader, s, existed);
     usd::Token token;
     const usd::Attr schemeAttr = prim.attr("subdivisionScheme");
     if (attrValue(schemeAttr, token, time)) {
         const String& t = token.text;
         const String scheme = t == "catmullClark" || t == "loop" ? String("catmark")
                               : t == "bilinear" || t == "none"   ? t
-                                                                 : defaultOf("scheme");
+                                                                 : defaults.scheme;
         if (scheme == "none") {
-            inputNamed(s, "level") = int64_t(0);
-            inputNamed(s, "iprLevel") = int64_t(0);
+            slots.level.of(s) = int64_t(0);
+            slots.iprLevel.of(s) = int64_t(0);
         } else {
-            setUnlessDefault(s, "scheme", scheme);
+            setUnlessDefault(s, slots.scheme, scheme, defaults.scheme);
         }
     }
     if (attrValue(prim.attr("interpolateBoundary"), token, time)) {
         const String& t = token.text;
-        setUnlessDefault(s, "vtxBoundaryInterp",
+        setUnlessDefault(s, slots.boundaryInterpolation,
                          t == "none"            ? t
                          : t == "edgeOnly"      ? String("edgesOnly")
                          : t == "edgeAndCorner" ? String("edgesAndCorners")
-                                                : defaultOf("vtxBoundaryInterp"));
+                                                : defaults.boundaryInterpolation,
+                         defaults.boundaryInterpolation);
     }
     if (attrValue(prim.attr("triangleSubdivisionRule"), token, time)) {
         const String& t = token.text;
-        setUnlessDefault(s, "triSubdiv",
-                         t == "catmullClark" ? String("catmark") : t == "smooth" ? t : defaultOf("triSubdiv"));
+        setUnlessDefault(s, slots.triangleSubdivision,
+                         t == "catmullClark" ? String("catmark") : t == "smooth" ? t : defaults.triangleSubdivision,
+                         defaults.triangleSubdivision);
     }
     if (attrValue(prim.attr("faceVaryingLinearInterpolation"), token, time)) {
         const String& t = token.text;
         const bool known = t == "none" || t == "cornersOnly" || t == "cornersPlus1" || t == "cornersPlus2" ||
                            t == "boundaries" || t == "all";
-        setUnlessDefault(s, "fvarLinearInterp", known ? t : defaultOf("fvarLinearInterp"));
+        setUnlessDefault(s, slots.faceVaryingInterpolation, known ? t : defaults.faceVaryingInterpolation,
+                         defaults.faceVaryingInterpolation);
     }
-    const int32_t level = attrValueOr(findAttributeByName(prim, "subdivisionLevel"), time, int32_t(-1));
-    const int32_t iprLevel = attrValueOr(findAttributeByName(prim, "subdivisionIprLevel"), time, int32_t(-1));
-    if (level >= 0) inputNamed(s, "level") = int64_t(level);
-    if (iprLevel >= 0) inputNamed(s, "iprLevel") = int64_t(iprLevel);
+    const int32_t level = attrValueOr(findCustomAttributeByName(prim, "subdivisionLevel"), time, int32_t(-1));
+    const int32_t iprLevel = attrValueOr(findCustomAttributeByName(prim, "subdivisionIprLevel"), time, int32_t(-1));
+    if (level >= 0) slots.level.of(s) = int64_t(level);
+    if (iprLevel >= 0) slots.iprLevel.of(s) = int64_t(iprLevel);
 }
 
 }  // namespace
@@ -205,8 +235,12 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
         return made;
     }
 
+    // The schemas define their primvars without fallback values: only a mesh whose layers author
+    // a primvar has one with a value, and most author none.
+    const bool authorsPrimvars =
+        authorsPropertyNamed(prim, [](std::string_view name) { return name.starts_with("primvars:"); });
     std::vector<UvChannel> channels;
-    for (const usd::Primvar& primvar : usd::primvarsWithValues(prim)) {
+    for (const usd::Primvar& primvar : authorsPrimvars ? usd::primvarsWithValues(prim) : std::vector<usd::Primvar>()) {
         const String typeName = primvar.typeName();
         if (!primvar.values.hasValue() || !typeName.endsWith("[]")) continue;
         if (!isAcceptedInterpolation(primvar.interpolation) || !isTexCoordType(typeName)) continue;
@@ -226,7 +260,7 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
     std::vector<usd::Float3> normals;
     String normalsInterpolation;
     bool normalsRead = false;
-    const usd::Primvar normalsPrimvar = usd::primvar(prim, "normals");
+    const usd::Primvar normalsPrimvar = authorsPrimvars ? usd::primvar(prim, "normals") : usd::Primvar();
     if (normalsPrimvar.valid() && normalsPrimvar.values.hasValue()) {
         normalsRead = normalsPrimvar.flattened(normals, timeCode);
         normalsInterpolation = normalsPrimvar.interpolation;
@@ -303,30 +337,34 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
         return made;
     }
 
-    Node mesh = findOrCreateNode(existed, "mesh", nodeName, displayName);
+    bool found = false;
+    Node mesh = findOrCreateNode(&found, "mesh", nodeName, displayName);
+    if (existed) *existed = found;
     if (!mesh) return made;
-    for (const auto& [name, value] : {std::pair{"bboxMin", lo}, std::pair{"bboxMax", hi}}) {
-        Input box = mesh.hasInput(name, AttrType::Null) ? mesh[name] : mesh.createInput(name, AttrType::Pos3);
+    for (const auto& [slot, value] : {std::pair{&slots.boxMin, lo}, std::pair{&slots.boxMax, hi}}) {
+        const Input found = slot->of(mesh);
+        Input box = found ? found : mesh.createInput(slot->name(), AttrType::Pos3);
         box = value;
     }
-    polygons.moveInto(inputNamed(mesh, "polygons"), DataType::Vec4u);
-    cornerPoints.moveInto(firstStepInput(mesh, "points"), DataType::Pos3f);
-    cornerNormals.moveInto(firstStepInput(mesh, "normals"), DataType::Vec3f);
-    cornerUvs.moveInto(firstStepInput(mesh, "uvs"), DataType::Vec2f);
-    Input names = inputNamed(mesh, "channels");
+    polygons.moveInto(slots.polygons.of(mesh), DataType::Vec4u);
+    cornerPoints.moveInto(slots.points.of(mesh), DataType::Pos3f);
+    cornerNormals.moveInto(slots.normals.of(mesh), DataType::Vec3f);
+    cornerUvs.moveInto(slots.uvs.of(mesh), DataType::Vec2f);
+    Input names = slots.channels.of(mesh);
     names.clearInputs();
     for (const UvChannel& channel : channels) names.appendElement() = channel.name;
 
     if (optimizeMesh && !optimizeMesh(mesh.impl())) logError("USD: Failed to optimize mesh %s", pathKey.buf());
 
-    applySubdivision(prim, timeCode, mesh);
-    const KsaSnippetResult overrides = readKsaNodes(
-        prim, StringVector{String("subdivision"), String("displacementMap"), String("grass"), String("renderFlags")});
-    if (overrides.subdivision) inputNamed(inputNamed(mesh, "subdivision"), "override") = overrides.subdivision;
+    applySubdivision(*this, prim, timeCode, mesh, found);
+    static const StringVector overrideTypes{String("subdivision"), String("displacementMap"), String("grass"),
+                                            String("renderFlags")};
+    const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes);
+    if (overrides.subdivision) slots.subdivisionOverride.of(slots.subdivision.of(mesh)) = overrides.subdivision;
     if (overrides.displacementMap)
-        inputNamed(mesh, "displacement") |= outputNamed(overrides.displacementMap, "outDisplacement");
-    if (overrides.grass) inputNamed(mesh, "grass") = overrides.grass;
-    if (overrides.renderFlags && holder) inputNamed(holder, "renderFlags") = overrides.renderFlags;
+        slots.displacement.of(mesh) |= outputNamed(overrides.displacementMap, "outDisplacement");
+    if (overrides.grass) slots.grass.of(mesh) = overrides.grass;
+    if (overrides.renderFlags && holder) slots.renderFlags.of(holder) = overrides.renderFlags;
     return made = mesh;
 }
 

@@ -26,6 +26,12 @@ bool isSimpleElementPath(const String& text) {
     }
 }
 
+// `candidate` ends with `wanted` ignoring ASCII case once trailing blanks are cut.
+bool endsWithNameNoCase(std::string_view candidate, std::string_view wanted) {
+    while (!candidate.empty() && String::isWhitespace(candidate.back())) candidate.remove_suffix(1);
+    return candidate.size() >= wanted.size() && standsAtNoCase(candidate, candidate.size() - wanted.size(), wanted);
+}
+
 }  // namespace
 
 bool isImportablePrim(const usd::Prim& prim) {
@@ -86,18 +92,35 @@ bool standsAtNoCase(std::string_view text, size_t at, std::string_view needle) {
     return true;
 }
 
+bool containsNoCase(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return true;
+    const char first = needle[0];
+    const bool letter = String::isLetter(first);
+    for (size_t at = 0; at + needle.size() <= text.size(); ++at) {
+        // Most positions fail on their first byte: the full comparison runs only where it matches.
+        const char c = text[at];
+        if (c != first && !(letter && (c | 0x20) == (first | 0x20))) continue;
+        if (standsAtNoCase(text, at, needle)) return true;
+    }
+    return false;
+}
+
 usd::Attr findAttributeByName(const usd::Prim& prim, const String& name) {
     if (!prim.valid()) return usd::Attr();
     // Every name that matches ends with `name` once trailing blanks are cut: only those are
     // gathered, and the exact test below picks among them in the stage's order.
     const std::string_view wanted = usd::view(name);
-    auto mayMatch = [wanted](std::string_view candidate) {
-        while (!candidate.empty() && String::isWhitespace(candidate.back())) candidate.remove_suffix(1);
-        return candidate.size() >= wanted.size() && standsAtNoCase(candidate, candidate.size() - wanted.size(), wanted);
-    };
+    auto mayMatch = [wanted](std::string_view candidate) { return endsWithNameNoCase(candidate, wanted); };
     for (const usd::Attr& attr : prim.attributes(mayMatch))
         if (attributeNameMatches(attr.name().trim(), name)) return attr;
     return usd::Attr();
+}
+
+usd::Attr findCustomAttributeByName(const usd::Prim& prim, const String& name) {
+    const std::string_view wanted = usd::view(name);
+    if (!authorsPropertyNamed(prim, [wanted](std::string_view candidate) { return endsWithNameNoCase(candidate, wanted); }))
+        return usd::Attr();
+    return findAttributeByName(prim, name);
 }
 
 usd::Prim connectedShaderSource(const usd::Prim& shader, const String& name, String& sourceName,

@@ -9,6 +9,9 @@
 #include "core/Api.h"
 #include "core/values/String.h"
 #include "usd/Path.h"
+#include "usd/Text.h"
+#include "usd/compose/Composition.h"
+#include "usd/layer/Layer.h"
 #include "usd/stage/Stage.h"
 
 namespace zr::kesto_sdk::impl {
@@ -38,8 +41,24 @@ ZR_API bool attributeNameMatches(const String& candidate, const String& wanted);
 /// The first attribute of the prim, in the stage's order, whose trimmed name matches `name` by
 /// attributeNameMatches; an invalid attribute when none does.
 ZR_API usd::Attr findAttributeByName(const usd::Prim& prim, const String& name);
+/// findAttributeByName for a name that no schema defines, alone or after a namespace: without
+/// gathering the prim's attributes when its layers author no name that may match.
+ZR_API usd::Attr findCustomAttributeByName(const usd::Prim& prim, const String& name);
 /// True when `needle` stands in `text` at byte `at`, ignoring ASCII case; false past the end.
 ZR_API bool standsAtNoCase(std::string_view text, size_t at, std::string_view needle);
+/// True when `needle` stands anywhere in `text`, ignoring ASCII case.
+ZR_API bool containsNoCase(std::string_view text, std::string_view needle);
+/// True when one of the properties that the prim's layers author has a name `wanted` accepts.
+/// The attributes that the prim's schemas define are not asked about: a search for a name that
+/// no schema defines can end here, before the prim's attributes are gathered with them.
+template <class Wanted>
+bool authorsPropertyNamed(const usd::Prim& prim, Wanted&& wanted) {
+    if (!prim.valid()) return false;
+    for (const usd::PrimSite& site : prim.stage()->composition().sitesOf(prim.index()))
+        for (const usd::PropertySpec& property : site.primSpec().properties)
+            if (wanted(usd::view(property.name))) return true;
+    return false;
+}
 
 /// The source connected to the shader input `name` (its "inputs:" attribute): the source prim,
 /// with `sourceName` its output or input name without namespace and `sourceType` 1 (an input)

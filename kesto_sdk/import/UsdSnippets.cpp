@@ -132,11 +132,10 @@ String unescapeSnippetLineBreaks(const String& text) {
 
 String readKsaAttribute(const usd::Prim& prim) {
     if (!isImportablePrim(prim)) return String();
-    auto mayHold = [](std::string_view name) {
-        for (size_t at = 0; at < name.size(); ++at)
-            if (standsAtNoCase(name, at, kKsaAttributeWord)) return true;
-        return false;
-    };
+    auto mayHold = [](std::string_view name) { return containsNoCase(name, kKsaAttributeWord); };
+    // The word is this library's own: no schema defines an attribute that holds it, so a prim
+    // whose layers author none has no snippet (most prims).
+    if (!authorsPropertyNamed(prim, mayHold)) return String();
     for (const usd::Attr& attr : prim.attributes(mayHold)) {
         if (!attr.valid() || !usdObjectName(attr).contains(kKsaAttributeWord, true)) continue;
         String text;
@@ -190,6 +189,7 @@ Node UsdImporter::readKsaNode(const usd::Prim& prim, const String& type) {
     Scene parsed = snippetScene();
     if (!parsed) return Node(nullptr);
     bool refused = false;
+    ++snippetsParsed;
     parseStageSnippet(parsed, text, String("the snippet of ") + primPathKey(rootName, prim), &refused);
     if (refused) return Node(nullptr);
     const NodeVector candidates = parsed.nodes(type, false);
@@ -210,6 +210,7 @@ KsaSnippetResult UsdImporter::readKsaNodes(const usd::Prim& prim, const StringVe
     Scene parsed = snippetScene();
     if (!parsed) return result;
     bool refused = false;
+    ++snippetsParsed;
     parseStageSnippet(parsed, text, String("the snippet of ") + primPathKey(rootName, prim), &refused);
     if (refused) {
         result.text = text;
@@ -248,6 +249,7 @@ void UsdImporter::applyProcessData(Scene target, bool pre, const StringVector& t
         for (size_t i = 0; i < std::size(words); ++i) replaceScenePlaceholders(text, words[i], placeholders[i]);
         bool refused = false;
         const String what = String::format("kesto_%sprocess_data", kind);
+        ++snippetsParsed;
         if (!parseStageSnippet(target, text, what, &refused) && !refused)
             logError("USD: Failed to parse kesto_%sprocess_data.", kind);
     }

@@ -31,8 +31,8 @@ bool isProgressStep(double visited, double total) {
 // Node::parentTo makes first, which costs a scan of every sibling: the walk appends only nodes
 // it has just created, which no array holds yet. Nothing is left behind when the array refuses
 // the reference.
-void appendNewChild(const Node& parent, const Node& child) {
-    kesto_sdk::Input children = inputNamed(parent, "children");
+void appendNewChild(InputSlot& childrenSlot, const Node& parent, const Node& child) {
+    kesto_sdk::Input children = childrenSlot.of(parent);
     if (!children.isArray(AttrType::Node)) return;
     kesto_sdk::Input element = children.appendElement();
     if (element && !element.set(child)) children.removeLastInput();
@@ -47,25 +47,26 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
         logWarning("USD: Prims nested deeper than %d levels are not read: %s", kMaxWalkDepth, prim.path().text().buf());
         return result;
     }
-    if (prim.isA(usd::SchemaType::Material)) {
+    const PrimSchema schema = primSchemaOf(prim);
+    if (schema.isA(PrimSchema::Material)) {
         // The material reader translates the material's own shader network.
         readMaterial(prim);
         return result;
     }
-    if (prim.isA(usd::SchemaType::Shader) || prim.isA(usd::SchemaType::GeomSubset)) return result;
+    if (schema.isA(PrimSchema::Shader) || schema.isA(PrimSchema::GeomSubset)) return result;
 
     const usd::Prim prototype = prim.prototype();
     const String displayName = primDisplayName(prim);
     const String pathKey = primPathKey(rootName, prim);
     const String nodeName = pathKey.toSimpleCID("unnamed");
-    const bool xformable = prim.isA(usd::SchemaType::Xformable);
+    const bool xformable = schema.isA(PrimSchema::Xformable);
     const bool pseudoRoot = prim.isPseudoRoot();
 
-    if (prim.isA(usd::SchemaType::PointInstancer)) {
+    if (schema.isA(PrimSchema::PointInstancer)) {
         bool existed = false;
         Node made(nullptr);
         readPointInstancer(made, &existed, inheritedMaterial, parent, prim, nodeName, displayName, pathKey);
-        if (made && !existed && parent) appendNewChild(parent, made);
+        if (made && !existed && parent) appendNewChild(slots.children, parent, made);
         // The instancer is the prim's transform node: as another instancer's prototype it is
         // that instancer's child.
         if (made) result.holder = made;
@@ -78,11 +79,11 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
         Node holder = findOrCreateNode(&existed, "xform", nodeName + "_xf", displayName);
         if (holder) {
             result.holder = holder;
-            firstStepXform(holder) = xformCache ? xformCache->local(prim) : math::Mat4::identity();
-            if (!existed && parent) appendNewChild(parent, holder);
+            slots.xform.of(holder) = xformCache ? xformCache->local(prim) : math::Mat4::identity();
+            if (!existed && parent) appendNewChild(slots.children, parent, holder);
             Node bound(nullptr);
             if (cachedMaterialNode(boundMaterialOf(prim), bound) && bound && bound != inheritedMaterial) {
-                inputNamed(holder, "material") = bound;
+                slots.material.of(holder) = bound;
                 inheritedMaterial = bound;
             }
         }
@@ -103,23 +104,24 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
 
     if (pseudoRoot) {
         if (usd::isUsdDebug()) logCustomTs("pseudo root: %s", displayName.buf());
-    } else if (prim.isA(usd::SchemaType::Xform)) {
+    } else if (schema.isA(PrimSchema::Xform)) {
         if (result.holder) {
-            const KsaSnippetResult overrides = readKsaNodes(prim, StringVector{String("renderFlags"), String("subdivision")});
-            if (overrides.renderFlags) inputNamed(result.holder, "renderFlags") = overrides.renderFlags;
-            if (overrides.subdivision) inputNamed(result.holder, "subdivision") = overrides.subdivision;
+            static const StringVector overrideTypes{String("renderFlags"), String("subdivision")};
+            const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes);
+            if (overrides.renderFlags) slots.renderFlags.of(result.holder) = overrides.renderFlags;
+            if (overrides.subdivision) slots.subdivision.of(result.holder) = overrides.subdivision;
         }
-    } else if (const PrimReader reader = primReaderFor(prim)) {
+    } else if (const PrimReader reader = schema.reader) {
         bool existed = false;
         Node made(nullptr);
         (this->*reader)(made, &existed, inheritedMaterial, result.holder, prim, nodeName, displayName, pathKey);
         result.shape = made;
-        if (result.holder && made && !existed) appendNewChild(result.holder, made);
-    } else if (prim.isA(usd::SchemaType::Cone)) {
+        if (result.holder && made && !existed) appendNewChild(slots.children, result.holder, made);
+    } else if (schema.isA(PrimSchema::Cone)) {
         if (usd::isUsdDebug())
             logCustomTs("read cone %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(), pathKey.buf());
         logWarning("USD: %s", "Cone primitive is not currently supported.");
-    } else if (prim.isA(usd::SchemaType::CylinderLight)) {
+    } else if (schema.isA(PrimSchema::CylinderLight)) {
         if (usd::isUsdDebug())
             logCustomTs("read cylinder light %s (name: %s, usdpath: %s)", displayName.buf(), nodeName.buf(),
                         pathKey.buf());

@@ -2,8 +2,11 @@
 // and camera.
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "kesto_sdk/import/ImportHelpers.h"
+#include "kesto_sdk/import/InputSlot.h"
 #include "tests/kesto_sdk/import/ImportTestSupport.h"
 
 namespace zr::kesto_sdk::test {
@@ -86,6 +89,40 @@ TEST_F(ImportHelpers, ModelBoundsUseEveryCornerAndNeedNotHoldTheOrigin) {
     meshUnder(turned, impl::eulerRotationMat4(0, 0, std::acos(-1.0) / 4.0, "xyz"), {-1, -1, 0}, {1, 1, 0});
     sphere = impl::modelBounds(turned);
     EXPECT_NEAR(sphere.radius, 2.0, 1e-12);  // the rotated square spans 2 sqrt 2 on x and y
+}
+
+TEST_F(ImportHelpers, InputSlotsAnswerWhatTheLookupByNameAnswers) {
+    // One slot serves nodes of several types in turn, nodes whose inputs moved, object members
+    // and names that are missing or differ in case; every answer is the lookup's.
+    const Node xf = create("xform", "xf");
+    const Node mesh = create("mesh", "m");
+    Node edited = create("mesh", "edited");
+    ASSERT_TRUE(edited.removeInput(uint64_t(0)));
+    const Node empty(nullptr);
+    const struct {
+        const char* name;
+        std::vector<Node> owners;
+    } rows[] = {
+        {"children", {xf, mesh, xf, edited, mesh, empty, xf}},
+        {"polygons", {mesh, edited, mesh, xf, mesh}},
+        {"visibility", {xf, xf, mesh, edited, mesh}},
+        {"Children", {xf, xf}},
+        {"noSuchInput", {xf, mesh}},
+    };
+    for (const auto& row : rows) {
+        impl::InputSlot slot(row.name);
+        for (const Node& owner : row.owners) {
+            SCOPED_TRACE(std::string(row.name) + " of " + (owner ? owner.name().buf() : "null"));
+            EXPECT_EQ(slot.of(owner).impl(), impl::inputNamed(owner, row.name).impl());
+        }
+    }
+    impl::FirstStepSlot xform("xform"), points("points");
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(xform.of(xf).impl(), impl::firstStepXform(xf).impl());
+        EXPECT_EQ(points.of(mesh).impl(), impl::firstStepInput(mesh, "points").impl());
+        EXPECT_EQ(points.of(xf).impl(), impl::firstStepInput(xf, "points").impl());
+    }
+    EXPECT_TRUE(points.of(mesh));
 }
 
 TEST_F(ImportHelpers, FindOrCreateNodeReusesOnlyTheSameType) {

@@ -7,6 +7,8 @@
 #include "kesto_sdk/import/UsdSnippets.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "tests/kesto_sdk/import/UsdTestSupport.h"
+#include "usd/schema/Primvars.h"
+#include "usd/schema/SchemaRegistry.h"
 
 namespace zr::kesto_sdk::test {
 namespace {
@@ -311,6 +313,111 @@ def Mesh "R" {
     };
     for (const auto& row : stands)
         EXPECT_EQ(impl::standsAtNoCase(row.text, row.at, row.needle), row.want) << row.text << " @" << row.at;
+
+    const struct {
+        const char* text;
+        const char* needle;
+        bool want;
+    } contains[] = {
+        {"my:Kesto_KSA", "kesto_ksa", true}, {"kesto_ks", "kesto_ksa", false}, {"kkesto_ksa_x", "KESTO_KSA", true},
+        {"", "", true},                      {"", "a", false},                {"a:_b", "_B", true},
+        {"a:[b", "{b", false},               {"x", "xx", false},
+    };
+    for (const auto& row : contains)
+        EXPECT_EQ(impl::containsNoCase(row.text, row.needle), row.want) << row.text << " / " << row.needle;
+}
+
+TEST_F(UsdValues, CustomAttributesFoundByNameAreWhatTheFullSearchFinds) {
+    // Names that no schema defines: the search may end at the authored names, and answers as
+    // the search over every attribute does, relationships and namespaces included.
+    const auto stage = stageOf(R"(def Mesh "Bare" {
+}
+def Mesh "Levels" {
+    int a:subdivisionLevel = 2
+    int SUBDIVISIONIPRLEVEL  = 1
+    rel b:level
+}
+def Mesh "Namespaced" {
+    int kesto:subdivisionLevel = 3
+}
+def Xform "Plain" {
+    float xsubdivisionLevel = 4
+}
+)");
+    const char* const names[] = {"subdivisionLevel", "subdivisionIprLevel", "level", "kesto_ksa", "roughness"};
+    ASSERT_TRUE(stage);
+    for (const char* prim : {"/Bare", "/Levels", "/Namespaced", "/Plain", "/Missing"}) {
+        for (const char* name : names) {
+            const usd::Prim p = stage->primAt(usd::Path::parse(prim));
+            EXPECT_EQ(impl::findCustomAttributeByName(p, name).name(), impl::findAttributeByName(p, name).name())
+                << prim << " " << name;
+        }
+    }
+    EXPECT_EQ(impl::findCustomAttributeByName(primOf(stage, "/Namespaced"), "subdivisionLevel").name(), "kesto:subdivisionLevel");
+    EXPECT_EQ(impl::findCustomAttributeByName(primOf(stage, "/Levels"), "subdivisionIprLevel").name(), "SUBDIVISIONIPRLEVEL");
+}
+
+TEST_F(UsdValues, OnlyAuthoredNamesGiveSnippetsLevelsAndPrimvars) {
+    // The mesh reader asks the full searches only of prims whose layers author a name that may
+    // match: no schema, typed or applied, may answer them for a prim that authors none.
+    for (const char* type : {"Mesh", "Points", "BasisCurves", "NurbsCurves", "Cube", "Sphere", "Capsule", "Cone",
+                             "Cylinder", "Plane", "Xform", "Scope", "Camera", "PointInstancer", "SphereLight",
+                             "DomeLight", "Material", "Shader", "GeomSubset"}) {
+        const auto stage = stageOf(std::string("def ") + type + R"( "P" (
+    prepend apiSchemas = ["MaterialBindingAPI", "LightAPI", "ShapingAPI", "ShadowAPI", "CollectionAPI:c"]
+) {
+})");
+        const usd::Prim p = primOf(stage, "/P");
+        SCOPED_TRACE(type);
+        EXPECT_TRUE(usd::primvarsWithValues(p).empty());
+        EXPECT_FALSE(usd::primvar(p, "normals").valid());
+        for (const usd::Attr& attr : p.attributes()) EXPECT_FALSE(attr.name().contains("kesto_ksa", true)) << attr.name().buf();
+        for (const char* name : {"subdivisionLevel", "subdivisionIprLevel"})
+            EXPECT_FALSE(impl::findAttributeByName(p, name).valid()) << name;
+    }
+}
+
+TEST_F(UsdValues, PrimSchemaAnswersAreThoseOfThePrim) {
+    const auto stage = stageOf(R"(def Xform "X" {
+    def Mesh "M" {}
+    def Cube "C" {}
+    def Cone "K" {}
+    def Material "Mat" {
+        def Shader "S" {}
+    }
+    def GeomSubset "G" {}
+    def PointInstancer "P" {}
+    def CylinderLight "L" {}
+    def Scope "Sc" {}
+    def "Untyped" {}
+    def Mesh "M2" {}
+}
+)");
+    auto reader = readerOver(stage);
+    const struct {
+        usd::SchemaType type;
+        impl::UsdImporter::PrimSchema::Is is;
+    } kinds[] = {
+        {usd::SchemaType::Material, impl::UsdImporter::PrimSchema::Material},
+        {usd::SchemaType::Shader, impl::UsdImporter::PrimSchema::Shader},
+        {usd::SchemaType::GeomSubset, impl::UsdImporter::PrimSchema::GeomSubset},
+        {usd::SchemaType::Xformable, impl::UsdImporter::PrimSchema::Xformable},
+        {usd::SchemaType::PointInstancer, impl::UsdImporter::PrimSchema::PointInstancer},
+        {usd::SchemaType::Xform, impl::UsdImporter::PrimSchema::Xform},
+        {usd::SchemaType::Cone, impl::UsdImporter::PrimSchema::Cone},
+        {usd::SchemaType::CylinderLight, impl::UsdImporter::PrimSchema::CylinderLight},
+    };
+    // Twice: the second pass answers from what the first kept.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char* path : {"/X", "/X/M", "/X/C", "/X/K", "/X/Mat", "/X/Mat/S", "/X/G", "/X/P", "/X/L", "/X/Sc",
+                                 "/X/Untyped", "/X/M2", "/"}) {
+            const usd::Prim p = stage->primAt(usd::Path::parse(path));
+            ASSERT_TRUE(p.valid()) << path;
+            const impl::UsdImporter::PrimSchema schema = reader->primSchemaOf(p);
+            for (const auto& kind : kinds) EXPECT_EQ(schema.isA(kind.is), p.isA(kind.type)) << path;
+            EXPECT_EQ(schema.reader, impl::UsdImporter::primReaderFor(p)) << path;
+        }
+    }
 }
 
 // ---- Snippet texts ----
