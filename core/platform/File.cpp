@@ -174,6 +174,35 @@ bool File::readBytes(void* data, uint64_t n) {
     return true;
 }
 
+static_assert(zr::File::kInPlaceLimit <= File::kBufferSize, "an in-place read fits the buffer");
+
+const unsigned char* File::bytesInPlace(uint64_t n) {
+    if (n > fileLength || pos > fileLength - n) {
+        error = "Attempted to read beyond file size.";
+        return nullptr;
+    }
+    const uint64_t held = chunkEnd - chunkBegin - bufferPos;
+    if (held < n) {
+        // The held bytes move to the buffer's start and the stream, which stands just past
+        // them, fills the rest.
+        if (held) std::memmove(buffer, buffer + bufferPos, held);
+        const uint64_t want = std::min(kBufferSize - held, fileLength - pos - held);
+        const uint64_t got = fs::Fread(buffer + held, 1, want, stream);
+        chunkBegin = pos;
+        bufferPos = 0;
+        streamPos += got;
+        chunkEnd = streamPos;
+        if (got < want) {
+            chunkEnd = chunkBegin;  // keep nothing of a short chunk
+            streamPos = chunkBegin;
+            (void)fs::Fseek(stream, static_cast<int64_t>(chunkBegin), SEEK_SET);
+            error = freadFailed(want, got);
+            return nullptr;
+        }
+    }
+    return buffer + bufferPos;
+}
+
 void File::rewindTo(uint64_t at) {
     if (at == pos || !stream) return;
     if (chunkEnd > chunkBegin && at >= chunkBegin && at <= chunkEnd) {
@@ -426,6 +455,27 @@ unsigned char File::peek() {
     --f.bufferPos;
     --f.pos;
     return c;
+}
+
+const unsigned char* File::peekInPlace(uint64_t size, uint64_t* held) {
+    impl::File& f = *body();
+    if (!f.readGuard()) return nullptr;
+    if (size > kInPlaceLimit) {
+        f.error = "In-place reads take at most 1 MiB.";
+        return nullptr;
+    }
+    const unsigned char* bytes = f.bytesInPlace(size);
+    if (bytes && held) *held = f.chunkEnd - f.chunkBegin - f.bufferPos;
+    return bytes;
+}
+
+const unsigned char* File::readInPlace(uint64_t size) {
+    const unsigned char* bytes = peekInPlace(size);
+    if (!bytes) return nullptr;
+    impl::File& f = *body();
+    f.bufferPos += size;
+    f.pos += size;
+    return bytes;
 }
 
 String File::read() {

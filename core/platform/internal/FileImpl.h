@@ -56,6 +56,9 @@ public:
     /// Every byte read comes through here: all `n` bytes or none ("Attempted to read beyond
     /// file size.") unless the stream itself delivers fewer than the file's length promised.
     bool readBytes(void* data, uint64_t n);
+    /// The next `n` bytes (at most kBufferSize) held whole in the buffer, not consumed, read
+    /// ahead as far as the buffer holds; null as readBytes() fails.
+    const unsigned char* bytesInPlace(uint64_t n);
     /// Puts the read position back to `at`, where the current read began, keeping the error
     /// text: from the held chunk when it still covers `at`, else by moving the stream.
     void rewindTo(uint64_t at);
