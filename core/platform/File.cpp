@@ -130,7 +130,7 @@ bool File::readBytes(void* data, uint64_t n) {
     }
     auto* out = static_cast<unsigned char*>(data);
     while (n) {
-        uint64_t held = chunkEnd - chunkBegin - bufferPos;
+        uint64_t held = heldBytes();
         if (held == 0) {
             // The chunk is used up, so the stream stands at pos. Whole chunks go straight to
             // the caller's memory; the rest comes through the buffer.
@@ -181,7 +181,7 @@ const unsigned char* File::bytesInPlace(uint64_t n) {
         error = "Attempted to read beyond file size.";
         return nullptr;
     }
-    const uint64_t held = chunkEnd - chunkBegin - bufferPos;
+    const uint64_t held = heldBytes();
     if (held < n) {
         // The held bytes move to the buffer's start and the stream, which stands just past
         // them, fills the rest.
@@ -459,13 +459,21 @@ unsigned char File::peek() {
 
 const unsigned char* File::peekInPlace(uint64_t size, uint64_t* held) {
     impl::File& f = *body();
+    // Mostly the bytes are held already: no guard, bound or refill has more to say then.
+    if (f.stream && f.mode == Read) {
+        const uint64_t inBuffer = f.heldBytes();
+        if (size <= inBuffer) {
+            if (held) *held = inBuffer;
+            return f.buffer + f.bufferPos;
+        }
+    }
     if (!f.readGuard()) return nullptr;
     if (size > kInPlaceLimit) {
         f.error = "In-place reads take at most 1 MiB.";
         return nullptr;
     }
     const unsigned char* bytes = f.bytesInPlace(size);
-    if (bytes && held) *held = f.chunkEnd - f.chunkBegin - f.bufferPos;
+    if (bytes && held) *held = f.heldBytes();
     return bytes;
 }
 

@@ -43,6 +43,8 @@ public:
     bool textOut() const { return format == zr::File::Text && writing(); }
     /// Blocks are read in their text form.
     bool textIn() const { return format == zr::File::Text; }
+    /// Read side: bytes of the chunk not consumed yet.
+    uint64_t heldBytes() const { return chunkEnd - chunkBegin - bufferPos; }
     /// Bytes left between the position and the end; 0 past the end.
     uint64_t remaining() const { return pos < fileLength ? fileLength - pos : 0; }
 
