@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/Log.h"
 #include "core/values/HashMap.h"
@@ -216,7 +217,8 @@ private:
     uint64_t m_commandEnd = 0;
     SceneProgress* m_progress;
     bool m_wholeArrays;
-    ds::Vector<PendingReference> m_references;
+    // A std::vector: its spare capacity holds no entries (no text made for each).
+    std::vector<PendingReference> m_references;
     ds::Vector<PendingConnection> m_connections;
     // The paths of the pending connections, one after the other.
     std::string m_connectionTexts;
