@@ -155,13 +155,7 @@ bool File::readBytes(void* data, uint64_t n) {
             streamPos += got;
             chunkEnd = streamPos;
             bufferPos = 0;
-            if (got < want) {
-                chunkEnd = chunkBegin;  // keep nothing of a short chunk
-                streamPos = chunkBegin;
-                (void)fs::Fseek(stream, static_cast<int64_t>(chunkBegin), SEEK_SET);
-                error = freadFailed(want, got);
-                return false;
-            }
+            if (!keepChunk(want, got)) return false;
             held = got;
         }
         const uint64_t take = std::min(held, n);
@@ -192,15 +186,18 @@ const unsigned char* File::bytesInPlace(uint64_t n) {
         bufferPos = 0;
         streamPos += got;
         chunkEnd = streamPos;
-        if (got < want) {
-            chunkEnd = chunkBegin;  // keep nothing of a short chunk
-            streamPos = chunkBegin;
-            (void)fs::Fseek(stream, static_cast<int64_t>(chunkBegin), SEEK_SET);
-            error = freadFailed(want, got);
-            return nullptr;
-        }
+        if (!keepChunk(want, got)) return nullptr;
     }
     return buffer + bufferPos;
+}
+
+bool File::keepChunk(uint64_t want, uint64_t got) {
+    if (got >= want) return true;
+    chunkEnd = chunkBegin;  // keep nothing of a short chunk
+    streamPos = chunkBegin;
+    (void)fs::Fseek(stream, static_cast<int64_t>(chunkBegin), SEEK_SET);
+    error = freadFailed(want, got);
+    return false;
 }
 
 void File::rewindTo(uint64_t at) {

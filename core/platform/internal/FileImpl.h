@@ -61,6 +61,9 @@ public:
     /// The next `n` bytes (at most kBufferSize) held whole in the buffer, not consumed, read
     /// ahead as far as the buffer holds; null as readBytes() fails.
     const unsigned char* bytesInPlace(uint64_t n);
+    /// True when a chunk read into the buffer from chunkBegin got all `want` bytes; otherwise
+    /// false with the read error, keeping nothing of the chunk and the stream at its start.
+    bool keepChunk(uint64_t want, uint64_t got);
     /// Puts the read position back to `at`, where the current read began, keeping the error
     /// text: from the held chunk when it still covers `at`, else by moving the stream.
     void rewindTo(uint64_t at);
