@@ -45,13 +45,14 @@ public:
     uint64_t size() const { return m_size; }
     /// The bytes at `offset` of the run.
     const unsigned char* bytesAt(uint64_t offset) const { return m_bytes + offset; }
-    /// The little-endian number at `offset` of the run.
+    /// The little-endian number at `offset` of the run (the host is little-endian).
     template <class T>
     T numberAt(uint64_t offset) const {
         T value;
         std::memcpy(&value, m_bytes + offset, sizeof value);
         return value;
     }
+    /// The text that `span` of this run names.
     std::string_view text(const KsxTextSpan& span) const {
         return {reinterpret_cast<const char*>(m_bytes) + span.at, span.length};
     }
