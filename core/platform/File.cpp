@@ -456,10 +456,11 @@ unsigned char File::peek() {
 
 const unsigned char* File::peekInPlace(uint64_t size, uint64_t* held) {
     impl::File& f = *body();
-    // Mostly the bytes are held already: no guard, bound or refill has more to say then.
+    // Mostly the bytes are held already: no guard, bound or refill has more to say then (held
+    // bytes lie within the file; with none held, even an empty read checks the position).
     if (f.stream && f.mode == Read) {
         const uint64_t inBuffer = f.heldBytes();
-        if (size <= inBuffer) {
+        if (inBuffer && size <= inBuffer) {
             if (held) *held = inBuffer;
             return f.buffer + f.bufferPos;
         }
