@@ -444,6 +444,11 @@ TEST(File, InPlaceReadsGiveTheBytesWhereTheyAre) {
         if (f.pos() < size) EXPECT_EQ(f.peek(), static_cast<unsigned char>(content[f.pos()]));
     }
     EXPECT_TRUE(f.eof());
+    // Past the end not even an empty run is there.
+    ASSERT_EQ(f.seek(int64_t(size) + 3), size + 3);
+    EXPECT_EQ(f.readInPlace(0), nullptr);
+    EXPECT_EQ(f.peekInPlace(0), nullptr);
+    EXPECT_EQ(f.pos(), size + 3);
 
     File writing;
     ASSERT_TRUE(writing.openWriteBinary((dir / "written").c_str()));
