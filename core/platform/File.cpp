@@ -130,7 +130,7 @@ bool File::readBytes(void* data, uint64_t n) {
     }
     auto* out = static_cast<unsigned char*>(data);
     while (n) {
-        uint64_t held = chunkEnd - chunkBegin - bufferPos;
+        uint64_t held = heldBytes();
         if (held == 0) {
             // The chunk is used up, so the stream stands at pos. Whole chunks go straight to
             // the caller's memory; the rest comes through the buffer.
@@ -155,13 +155,7 @@ bool File::readBytes(void* data, uint64_t n) {
             streamPos += got;
             chunkEnd = streamPos;
             bufferPos = 0;
-            if (got < want) {
-                chunkEnd = chunkBegin;  // keep nothing of a short chunk
-                streamPos = chunkBegin;
-                (void)fs::Fseek(stream, static_cast<int64_t>(chunkBegin), SEEK_SET);
-                error = freadFailed(want, got);
-                return false;
-            }
+            if (!keepChunk(want, got)) return false;
             held = got;
         }
         const uint64_t take = std::min(held, n);
@@ -172,6 +166,38 @@ bool File::readBytes(void* data, uint64_t n) {
         n -= take;
     }
     return true;
+}
+
+static_assert(zr::File::kInPlaceLimit <= File::kBufferSize, "an in-place read fits the buffer");
+
+const unsigned char* File::bytesInPlace(uint64_t n) {
+    if (n > fileLength || pos > fileLength - n) {
+        error = "Attempted to read beyond file size.";
+        return nullptr;
+    }
+    const uint64_t held = heldBytes();
+    if (held < n) {
+        // The held bytes move to the buffer's start and the stream, which stands just past
+        // them, fills the rest.
+        if (held) std::memmove(buffer, buffer + bufferPos, held);
+        const uint64_t want = std::min(kBufferSize - held, fileLength - pos - held);
+        const uint64_t got = fs::Fread(buffer + held, 1, want, stream);
+        chunkBegin = pos;
+        bufferPos = 0;
+        streamPos += got;
+        chunkEnd = streamPos;
+        if (!keepChunk(want, got)) return nullptr;
+    }
+    return buffer + bufferPos;
+}
+
+bool File::keepChunk(uint64_t want, uint64_t got) {
+    if (got >= want) return true;
+    chunkEnd = chunkBegin;  // keep nothing of a short chunk
+    streamPos = chunkBegin;
+    (void)fs::Fseek(stream, static_cast<int64_t>(chunkBegin), SEEK_SET);
+    error = freadFailed(want, got);
+    return false;
 }
 
 void File::rewindTo(uint64_t at) {
@@ -426,6 +452,36 @@ unsigned char File::peek() {
     --f.bufferPos;
     --f.pos;
     return c;
+}
+
+const unsigned char* File::peekInPlace(uint64_t size, uint64_t* held) {
+    impl::File& f = *body();
+    // Mostly the bytes are held already: no guard, bound or refill has more to say then (held
+    // bytes lie within the file; with none held, even an empty read checks the position).
+    if (f.stream && f.mode == Read) {
+        const uint64_t inBuffer = f.heldBytes();
+        if (inBuffer && size <= inBuffer) {
+            if (held) *held = inBuffer;
+            return f.buffer + f.bufferPos;
+        }
+    }
+    if (!f.readGuard()) return nullptr;
+    if (size > kInPlaceLimit) {
+        f.error = "In-place reads take at most 1 MiB.";
+        return nullptr;
+    }
+    const unsigned char* bytes = f.bytesInPlace(size);
+    if (bytes && held) *held = f.heldBytes();
+    return bytes;
+}
+
+const unsigned char* File::readInPlace(uint64_t size) {
+    const unsigned char* bytes = peekInPlace(size);
+    if (!bytes) return nullptr;
+    impl::File& f = *body();
+    f.bufferPos += size;
+    f.pos += size;
+    return bytes;
 }
 
 String File::read() {

@@ -241,6 +241,17 @@ public:
     /// (compressed size: %llu, decompressed size: %llu)." when the header, the payload or the
     /// inflated size is wrong.
     bool read(ds::Vector<unsigned char>& bytes, Compression compression);
+    /// The next `size` bytes (Read mode) where the File holds them, consumed without a copy:
+    /// they stay valid until a later read, peek or move needs more bytes than were held. Null,
+    /// nothing consumed, after the read guard's text, "Attempted to read beyond file size." or,
+    /// for more than kInPlaceLimit bytes, "In-place reads take at most 1 MiB.".
+    const unsigned char* readInPlace(uint64_t size);
+    /// readInPlace() without consuming: the bytes stay next, valid as readInPlace()'s are.
+    /// `held`, when given, receives how many bytes from there on are held the same way (at
+    /// least `size`), so that a reader may look further without asking again.
+    const unsigned char* peekInPlace(uint64_t size, uint64_t* held = nullptr);
+    /// The most bytes one readInPlace() gives.
+    static constexpr uint64_t kInPlaceLimit = 0x100000;
 
     /// Decodes the binary block header at the start of `size` bytes: compression ('0'-'3'),
     /// stored and raw lengths, and the payload's start. False (outputs as far as set) when the

@@ -41,23 +41,38 @@ const InputPathElements& InputPathCache::split(const String& path, String& nodeN
 }
 
 const InputPathElements& InputPathCache::split(const String& path, std::string_view& nodeName) {
-    const char* text = path.buf();
-    const uint64_t length = path.len();
+    return split(std::string_view(path.buf(), path.len()), nodeName);
+}
+
+const InputPathElements& InputPathCache::split(std::string_view path, std::string_view& nodeName) {
+    const char* text = path.data();
+    const uint64_t length = path.size();
     uint64_t dot = 0;
     const bool byTail = splitsAfterName(text, length, dot);
     const std::string_view tail = byTail ? std::string_view(text + dot + 1, length - dot - 1) : std::string_view();
     if (byTail) {
-        const auto found = m_tails.find(tail);
-        if (found != m_tails.end()) {
+        Tail* hit = m_previous ? m_previous->next : nullptr;
+        if (!hit || hit->text != tail) {
+            const auto found = m_tails.find(tail);
+            hit = found != m_tails.end() ? &found->second : nullptr;
+            if (hit && m_previous) m_previous->next = hit;
+        }
+        if (hit) {
+            m_previous = hit;
             nodeName = std::string_view(text, dot);
-            return found->second;
+            return hit->elements;
         }
     }
-    m_uncached = splitInputPath(path);
+    m_uncached = splitInputPath(length ? String(text, length) : String());
     m_uncachedName = m_uncached.size ? m_uncached.extract(0).text : String();
     nodeName = std::string_view(m_uncachedName.buf(), m_uncachedName.len());
     if (!byTail || m_tails.size() >= kMostTails || !reusable(m_uncached)) return m_uncached;
-    return m_tails.emplace(std::string(tail), std::move(m_uncached)).first->second;
+    const auto made = m_tails.emplace(std::string(tail), Tail{std::move(m_uncached), {}, nullptr}).first;
+    Tail* added = &made->second;
+    added->text = made->first;  // the key's bytes stay where they are while the entry lives
+    if (m_previous) m_previous->next = added;
+    m_previous = added;
+    return added->elements;
 }
 
 }  // namespace zr::kesto_sdk::impl

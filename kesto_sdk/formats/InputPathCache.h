@@ -2,7 +2,8 @@
 
 // The split forms of the input paths one reader meets, kept by the part after the node's name:
 // the records of a scene name the same few inputs on node after node ("x7.steps[0].xform"), so
-// each form is split once per read instead of once per record.
+// each form is split once per read instead of once per record, and found mostly by following the
+// order in which the tails came before.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,8 @@ public:
     /// The same, with the node's name as a view of `path` (or of a text kept here), valid
     /// until the next call: a reader that knows the node by that text makes no copy of it.
     const InputPathElements& split(const String& path, std::string_view& nodeName);
+    /// The same for a path given as text (its bytes up to the end of the view).
+    const InputPathElements& split(std::string_view path, std::string_view& nodeName);
 
 private:
     // Tails held at most: a file of ever new paths costs no more than this many entries.
@@ -36,7 +39,16 @@ private:
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
 
-    std::unordered_map<std::string, InputPathElements, TailHash, std::equal_to<>> m_tails;
+    // A split tail, and the tail that came after it last time: the records of one node type
+    // name the same tails in the same order, so the next one is mostly known without hashing.
+    struct Tail {
+        InputPathElements elements;
+        std::string_view text;
+        Tail* next = nullptr;
+    };
+
+    std::unordered_map<std::string, Tail, TailHash, std::equal_to<>> m_tails;
+    Tail* m_previous = nullptr;
     InputPathElements m_uncached;
     String m_uncachedName;
 };

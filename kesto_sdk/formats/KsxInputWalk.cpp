@@ -59,17 +59,17 @@ struct Walk {
     bool keepsUntyped(const Input* array) const { return untyped && untyped->contains(array); }
 };
 
-Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathElements& elements, uint64_t k,
+Input* walkBelow(const File& file, Input* parent, AttrValue& value, const InputPathElements& elements, uint64_t k,
                  Walk& walk);
 
 /// The walk from element `k` on under `input`, or the store when `k` was the last element.
-Input* finishAt(File& file, Input* input, AttrValue& value, const InputPathElements& elements, uint64_t k,
+Input* finishAt(const File& file, Input* input, AttrValue& value, const InputPathElements& elements, uint64_t k,
                 Walk& walk) {
     if (elements.isLast(k)) return storeKsxValue(file, input, value) ? input : nullptr;
     return walkBelow(file, input, value, elements, k + 1, walk);
 }
 
-Input* walkBelow(File& file, Input* parent, AttrValue& value, const InputPathElements& elements, uint64_t k,
+Input* walkBelow(const File& file, Input* parent, AttrValue& value, const InputPathElements& elements, uint64_t k,
                  Walk& walk) {
     if (!parent) return nullptr;
     const InputPathElement& element = elements[k];
@@ -131,7 +131,7 @@ bool withinDepth(const Node* node, const InputPathElements& elements) {
 
 }  // namespace
 
-Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPathElements& elements,
+Input* findOrCreateInput(const File& file, Node* node, AttrValue& value, const InputPathElements& elements,
                          const UntypedArrays* untyped) {
     // A node's inputs have names: a path whose first element is an index names nothing.
     if (!node || elements.size == 0 || elements[0].isIndex()) return nullptr;
@@ -151,7 +151,7 @@ Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPat
     return finishAt(file, input, value, elements, 0, walk);
 }
 
-Input* findOrCreateChildInput(File file, Input* parent, AttrValue& value, const InputPathElements& elements,
+Input* findOrCreateChildInput(const File& file, Input* parent, AttrValue& value, const InputPathElements& elements,
                               uint64_t k, const UntypedArrays* untyped) {
     if (k >= elements.size || !parent) return nullptr;
     if (const Node* node = parent->nodeImpl(); node && !withinDepth(node, elements)) return nullptr;
@@ -159,7 +159,7 @@ Input* findOrCreateChildInput(File file, Input* parent, AttrValue& value, const 
     return walkBelow(file, parent, value, elements, k, walk);
 }
 
-bool storeKsxValue(File file, Input* input, AttrValue& value) {
+bool storeKsxValue(const File& file, Input* input, AttrValue& value) {
     if (!input) {
         logError("Cannot set %s on null input (near file offset %llu).", value.toLiteral().buf(),
                  (unsigned long long)file.pos());

@@ -20,18 +20,18 @@ class UntypedArrays;
 /// or the store fails (what was created before stays). An element index past the array's end
 /// appends elements up to it, at most 65,536 in one walk. Arrays in `untyped` (null: none) keep
 /// element type Null and take elements of any type.
-ZR_API Input* findOrCreateInput(File file, Node* node, AttrValue& value, const InputPathElements& elements,
+ZR_API Input* findOrCreateInput(const File& file, Node* node, AttrValue& value, const InputPathElements& elements,
                                 const UntypedArrays* untyped = nullptr);
 
 /// One step of the walk below `parent` at element `k`, continuing to the path's end; null on
 /// failure (and for a null parent).
-ZR_API Input* findOrCreateChildInput(File file, Input* parent, AttrValue& value, const InputPathElements& elements,
+ZR_API Input* findOrCreateChildInput(const File& file, Input* parent, AttrValue& value, const InputPathElements& elements,
                                      uint64_t k, const UntypedArrays* untyped = nullptr);
 
 /// Stores `value` on `input` when the file's type rules allow the pair; false after "Cannot set
 /// %s on null input (near file offset %llu).", "Attempting to change %s from %s to %s." or
 /// "Failed to set data of type %s on %s (near file offset %llu).". A buffer or text value may be
 /// taken over (left empty) instead of copied.
-ZR_API bool storeKsxValue(File file, Input* input, AttrValue& value);
+ZR_API bool storeKsxValue(const File& file, Input* input, AttrValue& value);
 
 }  // namespace zr::kesto_sdk::impl

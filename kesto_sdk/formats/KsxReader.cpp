@@ -3,14 +3,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/Log.h"
 #include "core/values/HashMap.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/formats/InputPathCache.h"
+#include "kesto_sdk/attrs/internal/ValueKinds.h"
 #include "kesto_sdk/formats/KsxFormat.h"
+#include "kesto_sdk/formats/KsxInPlaceRun.h"
 #include "kesto_sdk/formats/KsxInputWalk.h"
 #include "kesto_sdk/formats/KsxRecords.h"
 #include "kesto_sdk/formats/UntypedArrays.h"
@@ -56,10 +61,12 @@ struct PendingReference {
     }
 };
 
-/// A connection made at the end of the stream, by paths.
+/// A connection made at the end of the stream, by the paths of its record (kept in one block of
+/// texts: their offsets and lengths there).
 struct PendingConnection {
-    String input;
-    String output;
+    uint64_t at;
+    uint64_t inputLength;
+    uint64_t outputLength;
 };
 
 /// An array read whole: after the stream it keeps exactly the elements that records reached.
@@ -69,6 +76,67 @@ struct WholeArray {
 };
 
 String textOf(std::string_view text) { return text.empty() ? String() : String(text.data(), text.size()); }
+
+std::string_view viewOf(const String& text) { return {text.buf(), text.len()}; }
+
+/// The node name that begins a path: the text before its first '.'; empty without one.
+std::string_view nodeNameOf(std::string_view path) {
+    const size_t dot = path.find('.');
+    return dot == std::string_view::npos ? std::string_view() : path.substr(0, dot);
+}
+
+bool sameText(const String& text, std::string_view view) {
+    return text.len() == view.size() && std::memcmp(text.buf(), view.data(), view.size()) == 0;
+}
+
+/// The bytes of a value of `type` that has a fixed size in the file; 0 for the others.
+uint64_t fixedValueSize(AttrType type) {
+    switch (type) {
+        case AttrType::Bool: return 1;
+        case AttrType::Int:
+        case AttrType::UInt: return sizeof(uint64_t);
+        default: return sizeof(double) * static_cast<uint64_t>(componentCount(type));
+    }
+}
+
+/// The value of fixed size at `bytes`, as the field codec reads it.
+AttrValue fixedValue(AttrType type, const unsigned char* bytes) {
+    switch (type) {
+        case AttrType::Bool: return AttrValue(bytes[0] != 0);
+        case AttrType::Int: {
+            int64_t i;
+            std::memcpy(&i, bytes, sizeof i);
+            return AttrValue(i);
+        }
+        case AttrType::UInt: {
+            uint64_t u;
+            std::memcpy(&u, bytes, sizeof u);
+            return AttrValue(u);
+        }
+        case AttrType::Real: {
+            double d;
+            std::memcpy(&d, bytes, sizeof d);
+            return AttrValue(d);
+        }
+#define ZR_KSX_MATH_VALUE(Name)                                    \
+    case AttrType::Name: {                                         \
+        math::Name v;                                              \
+        std::memcpy(math::components(v), bytes, sizeof v);         \
+        return AttrValue(v);                                       \
+    }
+            ZR_KSX_MATH_VALUE(Vec2)
+            ZR_KSX_MATH_VALUE(Vec3)
+            ZR_KSX_MATH_VALUE(Vec4)
+            ZR_KSX_MATH_VALUE(Pos2)
+            ZR_KSX_MATH_VALUE(Pos3)
+            ZR_KSX_MATH_VALUE(Quat)
+            ZR_KSX_MATH_VALUE(Rgba)
+            ZR_KSX_MATH_VALUE(Mat3)
+            ZR_KSX_MATH_VALUE(Mat4)
+#undef ZR_KSX_MATH_VALUE
+        default: return AttrValue(type);
+    }
+}
 
 const char* valueLabel(AttrType type) {
     switch (type) {
@@ -100,7 +168,7 @@ void logCorrupt(const String& label, uint64_t offset, const String& why) {
 class KsxReader {
 public:
     KsxReader(Scene* scene, File file, SceneProgress* progress, bool wholeArrays)
-        : m_scene(scene), m_file(std::move(file)), m_progress(progress), m_wholeArrays(wholeArrays) {}
+        : m_scene(scene), m_file(std::move(file)), m_run(m_file), m_progress(progress), m_wholeArrays(wholeArrays) {}
     ~KsxReader() {
         for (WholeArray& array : m_arrays) array.input->decRef();
     }
@@ -129,6 +197,8 @@ private:
     /// The same for the name as text. Records come node by node, so the node of the previous
     /// lookup answers while the text is its name and no name has left the scene since.
     Node* nodeNamed(std::string_view name);
+    /// The type `text` as a String, made once while the type stays among the recent ones.
+    const String& recentType(std::string_view text);
     /// Makes `node` the answer for `name` until a name leaves the scene or the read renames.
     void rememberNode(const String& name, Node* node);
     /// `path` with its node name replaced by the name `node` has in the scene.
@@ -141,10 +211,21 @@ private:
 
     Scene* m_scene;
     File m_file;
+    // The command and the fields of the record being read, where the File holds them.
+    KsxInPlaceRun m_run;
+    // The command's bytes in m_run (none when it was read field by field).
+    uint64_t m_commandEnd = 0;
     SceneProgress* m_progress;
     bool m_wholeArrays;
-    ds::Vector<PendingReference> m_references;
+    // A std::vector: its spare capacity holds no entries (no text made for each).
+    std::vector<PendingReference> m_references;
     ds::Vector<PendingConnection> m_connections;
+    // The paths of the pending connections, one after the other.
+    std::string m_connectionTexts;
+    // The types of the latest create records, latest first: a scene's nodes are of a few types.
+    static constexpr size_t kRecentTypes = 4;
+    String m_types[kRecentTypes];
+    const String m_noText;
     // File names of the nodes this read created under another name (the scene's name rules).
     ds::HashMap<String, Node*> m_renamed;
     ds::Vector<WholeArray> m_arrays;
@@ -177,6 +258,16 @@ Node* KsxReader::nodeNamed(std::string_view name) {
     // A name not found is not kept: a later record may create its node.
     if (node) rememberNode(text, node);
     return node;
+}
+
+const String& KsxReader::recentType(std::string_view text) {
+    constexpr size_t kRecent = kRecentTypes;
+    size_t at = 0;
+    while (at < kRecent && !sameText(m_types[at], text)) ++at;
+    String found = at < kRecent ? std::move(m_types[at]) : textOf(text);
+    for (size_t i = std::min(at, kRecent - 1); i > 0; --i) m_types[i] = std::move(m_types[i - 1]);
+    m_types[0] = std::move(found);
+    return m_types[0];
 }
 
 void KsxReader::rememberNode(const String& name, Node* node) {
@@ -222,10 +313,20 @@ bool KsxReader::readCommands() {
         if (m_progress && step && count % step == 0)
             report("Reading KSX", static_cast<double>(m_file.pos()) / static_cast<double>(length));
         ++count;
+        // The command joins the record's run; the handler consumes both.
         uint32_t command = 0;
-        if (!readKsxField(m_file, command, "KSX command")) return false;
-        if (command == static_cast<uint32_t>(KsxCommand::End)) continue;  // the stream ends with the file
+        uint64_t commandAt = 0;
+        m_run.restart();
+        if (m_run.grow(sizeof command, commandAt)) {
+            command = m_run.numberAt<uint32_t>(commandAt);
+        } else {
+            if (!readKsxField(m_file, command, "KSX command")) return false;
+            m_run.restart();
+        }
+        m_commandEnd = m_run.size();
         const Command* handler = commandFor(command);
+        if (!handler) m_run.consumeTo(m_commandEnd);
+        if (command == static_cast<uint32_t>(KsxCommand::End)) continue;  // the stream ends with the file
         if (!handler) {
             logError("Unrecognized KSX command '%llu' near file offset %llu.", (unsigned long long)command,
                      (unsigned long long)m_file.pos());
@@ -245,24 +346,35 @@ bool KsxReader::readCommands() {
 }
 
 bool KsxReader::applyCreate() {
-    KsxCreateRecord record;
-    if (!record.read(m_file)) return false;
-    Node* node = nodeNamed(record.name);
+    // The record in place, or field by field (with the codec's messages) where the File does not
+    // hold it whole.
+    KsxTextSpan typeSpan, nameSpan;
+    uint64_t reservedAt = 0;
+    std::optional<KsxCreateRecord> byFields;
+    if (m_run.growText(typeSpan) && m_run.growText(nameSpan) && m_run.grow(kKsxRecordReservedSize, reservedAt)) {
+        m_run.consumeTo(m_run.size());
+    } else {
+        m_run.consumeTo(m_commandEnd);
+        byFields.emplace();
+        if (!byFields->read(m_file)) return false;
+    }
+    const String& type = recentType(byFields ? viewOf(byFields->type) : m_run.text(typeSpan));
+    const String name = byFields ? byFields->name : textOf(m_run.text(nameSpan));
+    Node* node = nodeNamed(name);
     if (!node) {
-        if (!m_scene->findDef(record.type))
-            logWarning("Node type missing for '%s': an ad hoc '%s' type will be created.", record.name.buf(),
-                       record.type.buf());
-        node = Node::fromInterface(m_scene->createNode(record.type, record.name, String()));
+        if (!m_scene->findDef(type))
+            logWarning("Node type missing for '%s': an ad hoc '%s' type will be created.", name.buf(), type.buf());
+        node = Node::fromInterface(m_scene->createNode(type, name, m_noText));
         if (!node) {
-            logError("Failed to create node '%s' of type '%s'.", record.name.buf(), record.type.buf());
+            logError("Failed to create node '%s' of type '%s'.", name.buf(), type.buf());
             return false;
         }
         // Later records name the node as the file does.
-        if (node->name() != record.name) m_renamed.set(record.name, node);
+        if (node->nameRef() != name) m_renamed.set(name, node);
     }
-    rememberNode(record.name, node);
-    if (node->type() != record.type)
-        logWarning("Node type mismatch for '%s': expected '%s', found '%s'.", record.name.buf(), record.type.buf(),
+    rememberNode(name, node);
+    if (node->typeRef() != type)
+        logWarning("Node type mismatch for '%s': expected '%s', found '%s'.", name.buf(), type.buf(),
                    node->type().buf());
     return true;
 }
@@ -300,49 +412,92 @@ Input* KsxReader::makeUntyped(const String& path) {
 }
 
 bool KsxReader::applyAssign() {
-    const uint64_t typeOffset = m_file.pos();
-    KsxAssignRecord record;
-    if (!record.read(m_file)) return false;
-    const AttrType type = static_cast<AttrType>(record.type);
+    const uint64_t typeOffset = m_run.fileOffset(m_commandEnd);
+    // The record in place, with its value when the File holds that too; else field by field
+    // (with the codec's messages).
+    KsxTextSpan pathSpan, textValue;
+    uint64_t typeAt = 0, reservedAt = 0, valueAt = 0;
+    std::optional<KsxAssignRecord> byFields;
+    const bool inPlace =
+        m_run.grow(sizeof(uint32_t), typeAt) && m_run.growText(pathSpan) && m_run.grow(kKsxRecordReservedSize, reservedAt);
+    if (!inPlace) {
+        m_run.consumeTo(m_commandEnd);
+        byFields.emplace();
+        if (!byFields->read(m_file)) return false;
+    }
+    const uint64_t recordEnd = inPlace ? m_run.size() : 0;
+    const uint32_t typeCode = inPlace ? m_run.numberAt<uint32_t>(typeAt) : byFields->type;
+    const unsigned char elementType = inPlace ? *m_run.bytesAt(reservedAt) : byFields->elementType;
+    const AttrType type = static_cast<AttrType>(typeCode);
     // An unknown type would leave the stream at an unknown place: the file is damaged.
-    if (record.type > static_cast<uint32_t>(AttrType::Object)) {
-        logCorrupt(String("assign.type"), typeOffset, String::format("unknown value type %u", record.type));
+    if (typeCode > static_cast<uint32_t>(AttrType::Object)) {
+        m_run.consumeTo(recordEnd);
+        logCorrupt(String("assign.type"), typeOffset, String::format("unknown value type %u", typeCode));
         return false;
     }
     const bool container = type == AttrType::Array || type == AttrType::Object;
+    const bool hasValue = type != AttrType::Null && !container;
+    bool valueInPlace = false;
+    if (inPlace && hasValue) {
+        const uint64_t fixedSize = fixedValueSize(type);
+        if (fixedSize)
+            valueInPlace = m_run.grow(fixedSize, valueAt);
+        else if (type == AttrType::String || type == AttrType::Node)
+            valueInPlace = m_run.growText(textValue);
+    }
+    // A value in the run is consumed with its record once the record names a node.
+    if (!valueInPlace) m_run.consumeTo(recordEnd);
+    // A value read through the File may move the record's bytes: its path is then kept apart.
+    std::optional<String> keptPath;
+    if (byFields)
+        keptPath = byFields->path;
+    else if (hasValue && !valueInPlace)
+        keptPath = textOf(m_run.text(pathSpan));
+    const std::string_view path = keptPath ? viewOf(*keptPath) : m_run.text(pathSpan);
     // Null values carry nothing but make the untyped input they name when it is missing;
     // containers come into being through their elements' paths, unless the file stores whole
     // arrays.
     if (type == AttrType::Null) {
-        Input* untyped = makeUntyped(record.path);
+        Input* untyped = makeUntyped(textOf(path));
         if (untyped && m_wholeArrays) noteReached(untyped);
         return true;
     }
     if (container && !m_wholeArrays) return true;
 
     std::string_view name;
-    const InputPathElements& elements = m_paths.split(record.path, name);
+    const InputPathElements& elements = m_paths.split(path, name);
     Node* node = nodeNamed(name);
     if (!node) {
+        m_run.consumeTo(recordEnd);
         logError("Failed to find node '%s'.", textOf(name).buf());
         return false;
     }
     AttrValue value(type);
-    String nodeName;
-    if (!container && !readValue(record.path, type, value, nodeName)) return false;
+    String nodeName = m_noText;
+    if (valueInPlace) {
+        if (type == AttrType::String)
+            value.setString(textOf(m_run.text(textValue)));
+        else if (type == AttrType::Node)
+            nodeName = textOf(m_run.text(textValue));
+        else
+            value = fixedValue(type, m_run.bytesAt(valueAt));
+        m_run.consumeTo(m_run.size());
+    } else if (hasValue && !readValue(*keptPath, type, value, nodeName)) {
+        return false;
+    }
 
     Input* input = findOrCreateInput(m_file, node, value, elements, &m_untypedArrays);
     if (!input) {
         logError("Failed to find or create '%s' as %s (this likely means the type has been changed in the node "
                  "definition).",
-                 record.path.buf(), attrTypeName(type));
+                 textOf(path).buf(), attrTypeName(type));
         return true;
     }
     // An array that its record made learns its element type there, so that it keeps the type
     // when no element follows; one stated untyped stays so when its elements come.
     if (type == AttrType::Array && input->isArray(AttrType::Null) && input->arrayType() == AttrType::Null &&
-        record.elementType <= static_cast<unsigned char>(AttrType::Object)) {
-        const auto stated = static_cast<AttrType>(record.elementType);
+        elementType <= static_cast<unsigned char>(AttrType::Object)) {
+        const auto stated = static_cast<AttrType>(elementType);
         if (stated == AttrType::Null)
             m_untypedArrays.add(input);
         else if (input->inputCount() == 0)
@@ -500,13 +655,28 @@ bool KsxReader::readBuffer(const String& path, AttrValue& value) {
 }
 
 bool KsxReader::applyConnect() {
-    KsxConnectRecord record;
-    if (!record.read(m_file)) return false;
-    m_connections.push_back(PendingConnection{record.input, record.output});
+    KsxTextSpan inputSpan, outputSpan;
+    uint64_t reservedAt = 0;
+    std::optional<KsxConnectRecord> byFields;
+    std::string_view input, output;
+    if (m_run.growText(inputSpan) && m_run.growText(outputSpan) && m_run.grow(kKsxRecordReservedSize, reservedAt)) {
+        m_run.consumeTo(m_run.size());
+        input = m_run.text(inputSpan);
+        output = m_run.text(outputSpan);
+    } else {
+        m_run.consumeTo(m_commandEnd);
+        byFields.emplace();
+        if (!byFields->read(m_file)) return false;
+        input = viewOf(byFields->input);
+        output = viewOf(byFields->output);
+    }
+    m_connections.push_back(PendingConnection{m_connectionTexts.size(), input.size(), output.size()});
+    m_connectionTexts.append(input).append(output);
     return true;
 }
 
 bool KsxReader::applyRemove() {
+    m_run.consumeTo(m_commandEnd);
     KsxRemoveRecord record;
     if (!record.read(m_file)) return false;
     Node* node = nodeNamed(record.name);
@@ -564,10 +734,12 @@ String rewriteProbe(const String& probe) {
 
 void KsxReader::resolveConnections() {
     for (const PendingConnection& pending : m_connections) {
-        const String& in = pending.input;
-        const String& out = pending.output;
-        Node* inNode = nodeNamed(in.toFirst('.', false));
-        Node* outNode = nodeNamed(out.toFirst('.', false));
+        const std::string_view inText(m_connectionTexts.data() + pending.at, pending.inputLength);
+        const std::string_view outText(inText.data() + inText.size(), pending.outputLength);
+        const String in = textOf(inText);
+        const String out = textOf(outText);
+        Node* inNode = nodeNamed(nodeNameOf(inText));
+        Node* outNode = nodeNamed(nodeNameOf(outText));
         if (!inNode || !outNode) {
             if (!inNode)
                 logWarning("Failed to find '%s' for connecting '%s'.", in.buf(), out.buf());

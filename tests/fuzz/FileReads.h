@@ -173,6 +173,23 @@ inline void readBuffer(FileCase& c) {
             if (inElement[b]) KESTO_FUZZ_CHECK(memory[b] <= 1);
 }
 
+// An in-place read or peek of up to 255 bytes: the file's own bytes, and as many held as said.
+inline void readInPlace(FileCase& c, bool consume) {
+    const uint64_t at = c.f.pos();
+    const uint64_t n = c.ops.number(255);
+    uint64_t held = 0;
+    const unsigned char* bytes = consume ? c.f.readInPlace(n) : c.f.peekInPlace(n, &held);
+    if (!bytes) {
+        KESTO_FUZZ_CHECK(!c.fits(at, n));
+        KESTO_FUZZ_CHECK(c.f.pos() == at && !c.f.ok());
+        return;
+    }
+    KESTO_FUZZ_CHECK(c.fits(at, n) && c.f.pos() == (consume ? at + n : at));
+    if (!consume) KESTO_FUZZ_CHECK(held >= n && c.fits(at, held));
+    const uint64_t checked = consume ? n : held;
+    KESTO_FUZZ_CHECK(checked == 0 || std::memcmp(bytes, c.bytesAt(at), checked) == 0);
+}
+
 inline void peek(FileCase& c) {
     const uint64_t at = c.f.pos();
     const unsigned char next = c.f.peek();
@@ -246,7 +263,8 @@ inline int fuzzFileReads(const uint8_t* data, size_t size, File::Format format) 
             case 22: readText<StringIO>(c); break;
             case 23: readRun(c); break;
             case 24: case 25: readBlock(c); break;
-            case 26: case 27: case 28: readBuffer(c); break;
+            case 26: case 27: readBuffer(c); break;
+            case 28: readInPlace(c, ops.byte() & 1); break;
             case 29: peek(c); break;
             case 30: move(c, ops.byte() & 1); break;
             default: readWhole(c); break;

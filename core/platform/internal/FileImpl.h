@@ -43,6 +43,8 @@ public:
     bool textOut() const { return format == zr::File::Text && writing(); }
     /// Blocks are read in their text form.
     bool textIn() const { return format == zr::File::Text; }
+    /// Read side: bytes of the chunk not consumed yet.
+    uint64_t heldBytes() const { return chunkEnd - chunkBegin - bufferPos; }
     /// Bytes left between the position and the end; 0 past the end.
     uint64_t remaining() const { return pos < fileLength ? fileLength - pos : 0; }
 
@@ -56,6 +58,12 @@ public:
     /// Every byte read comes through here: all `n` bytes or none ("Attempted to read beyond
     /// file size.") unless the stream itself delivers fewer than the file's length promised.
     bool readBytes(void* data, uint64_t n);
+    /// The next `n` bytes (at most kBufferSize) held whole in the buffer, not consumed, read
+    /// ahead as far as the buffer holds; null as readBytes() fails.
+    const unsigned char* bytesInPlace(uint64_t n);
+    /// True when a chunk read into the buffer from chunkBegin got all `want` bytes; otherwise
+    /// false with the read error, keeping nothing of the chunk and the stream at its start.
+    bool keepChunk(uint64_t want, uint64_t got);
     /// Puts the read position back to `at`, where the current read began, keeping the error
     /// text: from the held chunk when it still covers `at`, else by moving the stream.
     void rewindTo(uint64_t at);

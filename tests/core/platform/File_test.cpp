@@ -382,6 +382,80 @@ TEST(File, ReadsSpanChunkBoundariesInOrder) {
     }
 }
 
+// In-place reads: each step peeks, reads in place or reads by copy `size` bytes; a step that
+// fails leaves the position and the next bytes as they were.
+struct InPlaceStep {
+    enum Kind { Peek, Read, Copy } kind;
+    uint64_t size;
+    bool succeeds;
+};
+
+TEST(File, InPlaceReadsGiveTheBytesWhereTheyAre) {
+    ScratchDir dir;
+    const uint64_t kMiB = File::kInPlaceLimit;
+    const uint64_t size = 3 * kMiB + 5;
+    std::string content(size, '\0');
+    for (uint64_t i = 0; i < size; ++i)
+        content[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    const std::string path = dir.write("inplace", content);
+    const InPlaceStep steps[] = {
+        {InPlaceStep::Peek, 0, true},
+        {InPlaceStep::Read, 7, true},
+        {InPlaceStep::Copy, kMiB - 10, true},       // 3 bytes left in the first chunk
+        {InPlaceStep::Peek, 16, true},              // across the chunk's end: moved and refilled
+        {InPlaceStep::Read, 16, true},
+        {InPlaceStep::Read, kMiB + 1, false},       // more than one read gives
+        {InPlaceStep::Read, kMiB, true},            // a whole buffer at an odd offset
+        {InPlaceStep::Copy, kMiB - 13, true},
+        {InPlaceStep::Peek, 6, false},              // past the end
+        {InPlaceStep::Read, 5, true},               // the last bytes
+        {InPlaceStep::Read, 1, false},
+        {InPlaceStep::Peek, 0, true},
+    };
+    File f;
+    ASSERT_TRUE(f.openReadBinary(path.c_str()));
+    for (const InPlaceStep& step : steps) {
+        const uint64_t at = f.pos();
+        SCOPED_TRACE(testing::Message() << "step of " << step.size << " bytes at " << at);
+        if (step.kind == InPlaceStep::Copy) {
+            zr::ds::Vector<unsigned char> piece(step.size, false, 0);
+            ASSERT_TRUE(f.read(piece, zr::Compression::None));
+            ASSERT_EQ(std::memcmp(piece.data, content.data() + at, step.size), 0);
+            continue;
+        }
+        uint64_t held = 0;
+        const unsigned char* bytes =
+            step.kind == InPlaceStep::Peek ? f.peekInPlace(step.size, &held) : f.readInPlace(step.size);
+        ASSERT_EQ(bytes != nullptr, step.succeeds);
+        if (!bytes) {
+            EXPECT_FALSE(f.ok());
+            EXPECT_EQ(f.pos(), at);
+            continue;
+        }
+        EXPECT_EQ(std::memcmp(bytes, content.data() + at, step.size), 0);
+        EXPECT_EQ(f.pos(), step.kind == InPlaceStep::Peek ? at : at + step.size);
+        if (step.kind == InPlaceStep::Peek) {
+            // Every byte said to be held is the file's own, and none lies past its end.
+            EXPECT_GE(held, step.size);
+            EXPECT_LE(at + held, size);
+            EXPECT_EQ(std::memcmp(bytes, content.data() + at, held), 0);
+        }
+        // Reads after an in-place one continue where it left off.
+        if (f.pos() < size) EXPECT_EQ(f.peek(), static_cast<unsigned char>(content[f.pos()]));
+    }
+    EXPECT_TRUE(f.eof());
+    // Past the end not even an empty run is there.
+    ASSERT_EQ(f.seek(int64_t(size) + 3), size + 3);
+    EXPECT_EQ(f.readInPlace(0), nullptr);
+    EXPECT_EQ(f.peekInPlace(0), nullptr);
+    EXPECT_EQ(f.pos(), size + 3);
+
+    File writing;
+    ASSERT_TRUE(writing.openWriteBinary((dir / "written").c_str()));
+    EXPECT_EQ(writing.readInPlace(1), nullptr);
+    EXPECT_EQ(String(writing.error()), "Cannot read while in write mode.");
+}
+
 TEST(File, WholeFileTextIgnoresAndKeepsThePosition) {
     ScratchDir dir;
     const std::string content = "0123456789abcdef\nline two\n";

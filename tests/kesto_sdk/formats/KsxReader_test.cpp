@@ -421,6 +421,50 @@ TEST_F(ReaderTest, OldLayoutFilesKeepWhatNodesStartWith) {
     }
 }
 
+// Records read the same wherever they fall in the file: a text of the read-ahead's size or more
+// comes first, so that each later field in turn is cut by the end of what the reader holds; a
+// text ends at its first NUL.
+TEST_F(ReaderTest, RecordsReadTheSameWhereverTheyFallInTheFile) {
+    const uint64_t kHeld = File::kInPlaceLimit;
+    struct Row {
+        uint64_t text;  // bytes of the first text value
+        uint64_t step;  // the next rows, each this many bytes longer
+        int count;
+    };
+    const Row rows[] = {{kHeld - 400, 7, 64}, {kHeld + 10, 131, 2}, {2 * kHeld + 3, 1, 1}};
+    for (const Row& row : rows) {
+        for (int k = 0; k < row.count; ++k) {
+            const uint64_t length = row.text + row.step * uint64_t(k);
+            SCOPED_TRACE(testing::Message() << "first text of " << length << " bytes");
+            Scene fresh = newScene();
+            scene = fresh;
+            log.clear();
+            KsxBytes b = fileWith();
+            b.create("ksxAll", "a");
+            b.assign(14, "a.s").str(std::string(length, 'z'));
+            b.assign(4, "a.r").f64(2.5);
+            b.assign(11, "a.c").f64(0.25).f64(0.5).f64(0.75).f64(1.0);
+            b.assign(14, "a.obj.t").str(std::string("ab\0cd", 5));
+            b.assign(15, "a.n").str("b");
+            b.assign(17, "a.refs");
+            b.assign(15, "a.refs[*]").str("b");
+            b.connect("a.v4", "b.outColor");
+            b.create("ksxAll", "b");
+            ASSERT_TRUE(readBytesIntoScene(b));
+            EXPECT_TRUE(log.messages().empty()) << log.texts().front();
+            Node a = scene.findNode("a");
+            EXPECT_EQ(std::string(a["s"].asString().buf()), std::string(length, 'z'));
+            EXPECT_EQ(a["r"].asReal(), 2.5);
+            EXPECT_EQ(a["c"].asRgba(), (math::Rgba{0.25, 0.5, 0.75, 1.0}));
+            EXPECT_EQ(std::string(a["obj"]["t"].asString().buf()), "ab");
+            EXPECT_EQ(a["n"].asNode(), scene.findNode("b"));
+            ASSERT_EQ(a["refs"].inputCount(), 1u);
+            EXPECT_EQ(a["refs"][uint64_t(0)].asNode(), scene.findNode("b"));
+            EXPECT_EQ(std::string(a["v4"].output().path().buf()), "b.outColor");
+        }
+    }
+}
+
 // Files of more than 20,000,000 bytes report a fraction before every (length / 20,000,000)-th
 // command. The file is sparse: its buffers are holes of zero bytes.
 TEST_F(ReaderTest, LargeFilesReportProgressByCommands) {
