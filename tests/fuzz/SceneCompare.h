@@ -27,8 +27,8 @@ namespace zr::fuzz {
 
 /// What the copy may lose by rule, beyond the rules above.
 struct CompareRules {
-    /// Inputs whose values are not compared, as "nodeType.inputName" (e.g. a save into an
-    /// archive rewrites the folders of file references).
+    /// Inputs whose values are not compared, as "nodeType.inputName", for nodes of that type or
+    /// of a type built on it (e.g. a save into an archive rewrites the folders of file references).
     std::vector<std::string> ignoredInputs;
 };
 
@@ -101,7 +101,7 @@ public:
             const std::string where = shown(text(node.name()));
             if (node.type() != other.type())
                 return where + ": type " + shown(text(node.type())) + " but " + shown(text(other.type()));
-            m_type = text(node.type());
+            m_node = node;
             std::string found = children(node, other, where);
             if (!found.empty()) return found;
         }
@@ -137,9 +137,14 @@ private:
     }
 
     bool ignored(const kesto_sdk::Input& x) const {
-        const std::string name = m_type + "." + text(x.name());
-        for (const std::string& rule : m_rules.ignoredInputs)
-            if (rule == name && !x.parent()) return true;
+        if (x.parent()) return false;
+        const std::string name = text(x.name());
+        for (const std::string& rule : m_rules.ignoredInputs) {
+            const size_t dot = rule.find('.');
+            if (rule.compare(dot + 1, std::string::npos, name) == 0 &&
+                m_node.isTypeOf(String(rule.substr(0, dot).c_str())))
+                return true;
+        }
         return false;
     }
 
@@ -272,7 +277,7 @@ private:
     const kesto_sdk::Scene& m_original;
     const kesto_sdk::Scene& m_copy;
     const CompareRules& m_rules;
-    std::string m_type;  // the type of the node being compared
+    kesto_sdk::Node m_node{nullptr};  // the node being compared
 };
 
 }  // namespace detail
