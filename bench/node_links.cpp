@@ -91,15 +91,15 @@ void NodesDrop(benchmark::State& state) {
         state.PauseTiming();
         Scene scene = emptyScene();
         const uint64_t before = implOf(scene)->nodeCount();
-        const int64_t made = connectChain(createNodes(scene, n));
         const int64_t liveBefore = impl::Input::liveCount();
+        const int64_t made = connectChain(createNodes(scene, n));
         if (implOf(scene)->nodeCount() != before + uint64_t(n) || made != n / 2 - 1)
             state.SkipWithError("the scene was not made whole");
         state.ResumeTiming();
         scene = Scene(nullptr);
         state.PauseTiming();
         // Every input of the nodes went with them (the definitions' scene keeps its own).
-        if (impl::Input::liveCount() >= liveBefore) state.SkipWithError("the scene was not released");
+        if (impl::Input::liveCount() > liveBefore) state.SkipWithError("the scene was not released");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -94,9 +94,8 @@ bool holdsDot(std::string_view text) {
     return false;
 }
 
-// Whether `text` holds the mark. The common names hold no dot at all: one pass answers.
+// Whether `text` holds the mark after one of its dots.
 bool holdsMetaMark(std::string_view text) {
-    if (!holdsDot(text)) return false;
     for (size_t dot = text.find('.'); dot != std::string_view::npos; dot = text.find('.', dot + 1))
         if (beginsMetaMark(text.substr(dot + 1))) return true;
     return false;

@@ -99,7 +99,7 @@ AttrValue mathValue(AttrType type, const double* components) {
 bool bufferCount(std::string_view text, uint64_t& count) {
     bool star = false;
     if (usualIndex(text, star, count) && !star) return true;
-    return String::parse(stringOf(text).trimChars(String("[]")), count, String::Dec);
+    return String::parse(::zr::impl::textOf(text).trimChars(String("[]")), count, String::Dec);
 }
 
 /// Points `token` at a text of its own.
@@ -124,7 +124,7 @@ void* takeStorage(ds::Vector<unsigned char>& bytes) {
 void KsaStatement::clear() {
     pathTokens.clear();
     sourceTokens.clear();
-    valueToken = countToken = elementsToken = listToken = referenceToken = KsaTokenView();
+    valueToken = countToken = elementsToken = listToken = KsaTokenView();
     isScalar = isBuffer = isConnection = isReference = isEmptyArray = isUntypedArray = false;
     value = AttrValue();
 }
@@ -199,7 +199,7 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             return true;
         case KsaTokenKind::Integer: {
             take(statement.valueToken);
-            const String text = stringOf(statement.valueToken.text);
+            const String text = ::zr::impl::textOf(statement.valueToken.text);
             if (text.len() > 0 && text.buf()[text.len() - 1] == 'u') {
                 uint64_t value = 0;
                 if (!String::parse(text, value, String::Dec)) return unreadable();
@@ -231,13 +231,13 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             storeText(statement.valueToken, std::move(signedWord));
             advance();
             double value = 0.0;
-            String::parse(stringOf(statement.valueToken.text), value);
+            String::parse(::zr::impl::textOf(statement.valueToken.text), value);
             statement.value = AttrValue(value);
             return true;
         }
         case KsaTokenKind::String: {
             take(statement.valueToken);
-            const String text = stringOf(statement.valueToken.text);
+            const String text = ::zr::impl::textOf(statement.valueToken.text);
             statement.value = AttrValue(unescapeBytes(text.substring(1, text.len() - 2)));
             return true;
         }
@@ -322,8 +322,8 @@ bool KsaParser::parseBufferLiteral(KsaStatement& statement) {
     take(statement.valueToken);
     take(statement.countToken);
     take(statement.elementsToken);
-    const String word = stringOf(statement.valueToken.text);
-    const String countText = stringOf(statement.countToken.text);
+    const String word = ::zr::impl::textOf(statement.valueToken.text);
+    const String countText = ::zr::impl::textOf(statement.countToken.text);
 
     uint64_t count = 0;
     if (!bufferCount(statement.countToken.text, count) || (untyped && count))
@@ -360,7 +360,6 @@ bool KsaParser::parseBufferLiteral(KsaStatement& statement) {
 bool KsaParser::parseReference(KsaStatement& statement) {
     if (peekKind(1) != KsaTokenKind::Identifier && peekKind(1) != KsaTokenKind::Null) return false;
     take(statement.valueToken);
-    statement.referenceToken = statement.valueToken;
     statement.isReference = true;
     return true;
 }
@@ -378,7 +377,7 @@ void KsaParser::logTypeMismatch(const String& expected, Input* input, const Stri
 }
 
 String KsaParser::valueDescription(const KsaStatement& statement) const {
-    String text = stringOf(statement.valueToken.text);
+    String text = ::zr::impl::textOf(statement.valueToken.text);
     if (statement.isBuffer) text = text + "[]";
     if (text.len() > 20) text = text.substring(0, 20) + "...";
     return text;
@@ -397,7 +396,7 @@ void KsaParser::store(KsaStatement& statement) {
         return String(text.data(), text.size());
     };
     if (first.kind == KsaTokenKind::Identifier) {
-        nodeHandle = m_scene->findNode(stringOf(first.text));
+        nodeHandle = m_scene->findNode(::zr::impl::textOf(first.text));
         if (!nodeHandle) raise("PARSE ERROR", String::format("node '%s' not found ", pathText().buf()));
     } else {
         nodeHandle = m_withNode;
@@ -463,15 +462,15 @@ void KsaParser::store(KsaStatement& statement) {
             bool star = false;
             uint64_t index = 0;
             if (!usualIndex(element->text, star, index)) {
-                const String inner = stringOf(element->text).trimChars(String("[]"));
+                const String inner = ::zr::impl::textOf(element->text).trimChars(String("[]"));
                 star = inner == "*";
                 if (!star && !String::parse(inner, index, String::Dec))
-                    raise("PARSE ERROR", String::format("invalid input array index: %s", stringOf(element->text).buf()));
+                    raise("PARSE ERROR", String::format("invalid input array index: %s", ::zr::impl::textOf(element->text).buf()));
             }
             if (star) index = count;
             // A far index would append elements without end: each lookup appends a bounded number.
             if (index >= count && index - count >= appendBudget)
-                raise("PARSE ERROR", String::format("invalid input array index: %s", stringOf(element->text).buf()));
+                raise("PARSE ERROR", String::format("invalid input array index: %s", ::zr::impl::textOf(element->text).buf()));
             isNew = index >= count;
             if (isNew) appendBudget -= index - count + 1;
             while (container->inputCount() <= index)
@@ -513,14 +512,14 @@ void KsaParser::store(KsaStatement& statement) {
         const bool null = statement.sourceTokens.size() == 1 && statement.sourceTokens[0].kind == KsaTokenKind::Null;
         std::string source;
         for (const KsaTokenView& token : statement.sourceTokens) source.append(token.text);
-        return addPending(true, target, stringOf(source), null);
+        return addPending(true, target, ::zr::impl::textOf(source), null);
     }
     // A node named in quotes (a literal, never a connection) is a reference by that name.
     if (quotedName && target->type() == AttrType::Node)
         return addPending(false, target, String(statement.value.text()), false);
     if (statement.isReference) {
-        const KsaTokenView& token = statement.referenceToken;
-        return addPending(false, target, stringOf(token.text), token.kind == KsaTokenKind::Null);
+        const KsaTokenView& token = statement.valueToken;
+        return addPending(false, target, ::zr::impl::textOf(token.text), token.kind == KsaTokenKind::Null);
     }
 
     AttrValue& value = statement.value;

@@ -186,7 +186,7 @@ KsaTokenView Lexer::nextView() {
 
 KsaToken Lexer::nextToken() {
     const KsaTokenView token = nextView();
-    return KsaToken{token.kind, stringOf(token.text), token.line, token.column, stringOf(token.word)};
+    return KsaToken{token.kind, ::zr::impl::textOf(token.text), token.line, token.column, ::zr::impl::textOf(token.word)};
 }
 
 namespace {

@@ -82,7 +82,7 @@ bool KsaParser::parseFile(Scene* scene, File file, SceneProgress* progress) {
 const KsaTokenView& KsaParser::advance() {
     m_current = std::move(m_ring[m_head]);  // the slot takes the next token below
     KsaTokenView token = m_lexer->nextView();
-    if (token.kind == KsaTokenKind::Error) throw KsaParseError{stringOf(token.text)};
+    if (token.kind == KsaTokenKind::Error) throw KsaParseError{::zr::impl::textOf(token.text)};
     m_ring[m_head] = std::move(token);
     m_head = (m_head + 1) % 3;
     ++m_tokensRead;
@@ -130,12 +130,12 @@ void KsaParser::takeName(KsaTokenView& out) {
 String KsaParser::takeName() {
     KsaTokenView name;
     takeName(name);
-    return stringOf(name.text);
+    return ::zr::impl::textOf(name.text);
 }
 
 String KsaParser::nameString(std::string_view text) {
     if (const auto found = m_names.find(text); found != m_names.end()) return found->second;
-    String name = stringOf(text);
+    String name = ::zr::impl::textOf(text);
     // Node names are many and used once: past a few hundred distinct names the rest are made
     // each time, so the table stays small.
     constexpr size_t kMaxNames = 512;
@@ -154,7 +154,7 @@ void KsaParser::raise(const char* prefix, const String& message) const {
 void KsaParser::raiseBadToken(const char* expected) const {
     const KsaTokenView& found = peek(1);
     throw KsaParseError{String::format("BAD TOKEN (%d,%d): expected '%s', found '%s'.", found.line, found.column,
-                                       expected, stringOf(found.text).buf())};
+                                       expected, ::zr::impl::textOf(found.text).buf())};
 }
 
 // ---- The statement loop ----
@@ -179,7 +179,7 @@ bool KsaParser::parse(Scene* scene, Lexer& lexer, SceneProgress* progress) {
             const bool recognised = parseHeaderComment() || parseRemove() || parseDefine() || parseWith() ||
                                     parseDeclaration() || parseStatement();
             if (!recognised)
-                raise("PARSE ERROR", String::format("unrecognized token '%s'.", stringOf(peek(1).text).buf()));
+                raise("PARSE ERROR", String::format("unrecognized token '%s'.", ::zr::impl::textOf(peek(1).text).buf()));
             m_firstLineSeen = true;
         }
         if (progress) progress->onProgress(String("Resolving connections"), -1.0);
@@ -205,7 +205,7 @@ bool KsaParser::parse(Scene* scene, Lexer& lexer, SceneProgress* progress) {
 bool KsaParser::parseHeaderComment() {
     KsaTokenView token;
     if (!accept(KsaTokenKind::Comment, token)) return false;
-    const String text = stringOf(token.text).trim(true, true);
+    const String text = ::zr::impl::textOf(token.text).trim(true, true);
     if (text.startsWith(String("# version:"), true)) {
         uint64_t value = 0;
         if (parseDecimal(text.fromFirst(':').trim(true, true), value)) {
@@ -358,7 +358,7 @@ void KsaParser::resolveConnections() {
             String nodeName;
             if (!splitOutputPath(source, nodeText, outputText)) {
                 logWarning("Invalid output: %s.", source.buf());
-            } else if (INode* node = m_scene->findNode(nodeName = stringOf(nodeText)); !node) {
+            } else if (INode* node = m_scene->findNode(nodeName = ::zr::impl::textOf(nodeText)); !node) {
                 logWarning("Cannot connect nonexistent node %s to %s.", nodeName.buf(), input->path().buf());
             } else if (interfaces::IOutput* output = node->output(nameString(outputText)); !output) {
                 logWarning("Cannot connect nonexistent output %s to %s.", source.buf(), input->path().buf());

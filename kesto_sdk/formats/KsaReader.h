@@ -42,7 +42,6 @@ struct KsaStatement {
     KsaTokenView countToken;
     KsaTokenView elementsToken;
     KsaTokenView listToken;
-    KsaTokenView referenceToken;
     bool isScalar = false;
     bool isBuffer = false;
     bool isConnection = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/values/String.h"
+#include "core/values/internal/TextBuild.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -39,15 +40,11 @@ enum class KsaTokenKind : int32_t {
     Null = 37,   ///< "null" in any case
 };
 
-/// The String of a text; the empty String for an empty one. A token text holds no NUL.
-inline String stringOf(std::string_view text) { return text.empty() ? String() : String(text.data(), text.size()); }
-
 /// Whether `text` and `word` are the same word in any ASCII case.
 inline bool isWordNoCase(std::string_view text, const char* word) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     size_t i = 0;
     for (; word[i]; ++i)
-        if (i >= text.size() || lower(text[i]) != lower(word[i])) return false;
+        if (i >= text.size() || ::zr::impl::foldAscii(text[i]) != ::zr::impl::foldAscii(word[i])) return false;
     return i == text.size();
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/platform/Log.h"
 #include "core/values/HashMap.h"
+#include "core/values/internal/TextBuild.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/formats/InputPathCache.h"
@@ -75,7 +76,7 @@ struct WholeArray {
     uint64_t reached;
 };
 
-String textOf(std::string_view text) { return text.empty() ? String() : String(text.data(), text.size()); }
+using ::zr::impl::textOf;
 
 std::string_view viewOf(const String& text) { return {text.buf(), text.len()}; }
 
@@ -261,11 +262,10 @@ Node* KsxReader::nodeNamed(std::string_view name) {
 }
 
 const String& KsxReader::recentType(std::string_view text) {
-    constexpr size_t kRecent = kRecentTypes;
     size_t at = 0;
-    while (at < kRecent && !sameText(m_types[at], text)) ++at;
-    String found = at < kRecent ? std::move(m_types[at]) : textOf(text);
-    for (size_t i = std::min(at, kRecent - 1); i > 0; --i) m_types[i] = std::move(m_types[i - 1]);
+    while (at < kRecentTypes && !sameText(m_types[at], text)) ++at;
+    String found = at < kRecentTypes ? std::move(m_types[at]) : textOf(text);
+    for (size_t i = std::min(at, kRecentTypes - 1); i > 0; --i) m_types[i] = std::move(m_types[i - 1]);
     m_types[0] = std::move(found);
     return m_types[0];
 }

@@ -7,6 +7,7 @@
 // snippets in UsdSnippets.cpp, render settings in UsdRenderSettings.cpp and the prim walk in
 // UsdWalk.cpp.
 
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -344,13 +345,18 @@ public:
     /// The number of snippet texts parsed so far in the read: a snippet may edit definitions,
     /// so what was read from a definition before one ran is read again.
     uint64_t snippetsParsed = 0;
-    /// The default texts of a new mesh's subdivision members, as read when `snippetsParsed` had
-    /// the value `parsedWhenRead` (none until a mesh is made).
-    struct SubdivisionDefaults {
-        bool known = false;
-        uint64_t parsedWhenRead = 0;
+    /// The default texts of a mesh's subdivision members that the mapping compares with.
+    struct SubdivisionTexts {
         String scheme, boundaryInterpolation, triangleSubdivision, faceVaryingInterpolation;
+    };
+    /// Those of a new mesh, as read when `snippetsParsed` had the value `parsedWhenRead` (none
+    /// until a mesh is made).
+    struct SubdivisionDefaults {
+        std::optional<SubdivisionTexts> texts;
+        uint64_t parsedWhenRead = 0;
     } subdivisionDefaults;
+    /// Parses a snippet into `scene` (see parseStageSnippet), counting it in `snippetsParsed`.
+    bool parseSnippet(Scene scene, const String& text, const String& what, bool* refused = nullptr);
 
     /// The xforms holding the cameras of `cameras`, in the same order.
     NodeVector cameraHolders;

@@ -56,8 +56,7 @@ Node UsdImporter::snippetMaterial(const usd::Prim& prim, const String& text) {
     if (!target) return Node(nullptr);
     std::unordered_set<const void*> before;
     for (const Node& node : target.nodes(String("material"), false)) before.insert(node.impl());
-    ++snippetsParsed;
-    parseStageSnippet(target, text, String("the material snippet of ") + primPathKey(rootName, prim));
+    parseSnippet(target, text, String("the material snippet of ") + primPathKey(rootName, prim));
     // Ordered by dependencies: a blend comes after the materials it mixes.
     Node candidate(nullptr);
     for (const Node& node : target.nodes(String("material"), true)) {

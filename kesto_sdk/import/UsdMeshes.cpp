@@ -116,25 +116,16 @@ bool isTexCoordType(const String& typeName) {
 // The default texts of the subdivision members that the mapping compares with. A mesh the read
 // has just made holds its definition's metadata, read once and again after a snippet ran (one may
 // edit definitions); a mesh that existed before is asked itself.
-struct SubdivisionMemberDefaults {
-    String scheme, boundaryInterpolation, triangleSubdivision, faceVaryingInterpolation;
-};
-
-SubdivisionMemberDefaults subdivisionMemberDefaults(UsdImporter& reader, const Input& s, bool existed) {
+UsdImporter::SubdivisionTexts subdivisionMemberDefaults(UsdImporter& reader, const Input& s, bool existed) {
     UsdImporter::SubdivisionDefaults& kept = reader.subdivisionDefaults;
-    if (!existed && kept.known && kept.parsedWhenRead == reader.snippetsParsed)
-        return {kept.scheme, kept.boundaryInterpolation, kept.triangleSubdivision, kept.faceVaryingInterpolation};
+    if (!existed && kept.texts && kept.parsedWhenRead == reader.snippetsParsed) return *kept.texts;
     UsdImporter::Slots& slots = reader.slots;
     auto defaultOf = [&](InputSlot& member) { return inputDefaultString(member.of(s), String()); };
-    const SubdivisionMemberDefaults read{defaultOf(slots.scheme), defaultOf(slots.boundaryInterpolation),
-                                         defaultOf(slots.triangleSubdivision), defaultOf(slots.faceVaryingInterpolation)};
+    UsdImporter::SubdivisionTexts read{defaultOf(slots.scheme), defaultOf(slots.boundaryInterpolation),
+                                       defaultOf(slots.triangleSubdivision), defaultOf(slots.faceVaryingInterpolation)};
     if (!existed) {
-        kept.known = true;
+        kept.texts = read;
         kept.parsedWhenRead = reader.snippetsParsed;
-        kept.scheme = read.scheme;
-        kept.boundaryInterpolation = read.boundaryInterpolation;
-        kept.triangleSubdivision = read.triangleSubdivision;
-        kept.faceVaryingInterpolation = read.faceVaryingInterpolation;
     }
     return read;
 }
@@ -150,7 +141,7 @@ void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time
     UsdImporter::Slots& slots = reader.slots;
     Input s = slots.subdivision.of(mesh);
     if (!s) return;
-    const SubdivisionMemberDefaults defaults = subdivisionMemberDefaults(reader, s, existed);
+    const UsdImporter::SubdivisionTexts defaults = subdivisionMemberDefaults(reader, s, existed);
     usd::Token token;
     const usd::Attr schemeAttr = prim.attr("subdivisionScheme");
     if (attrValue(schemeAttr, token, time)) {

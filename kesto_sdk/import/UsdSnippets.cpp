@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform/Log.h"
@@ -178,6 +179,11 @@ bool parseStageSnippet(Scene scene, const String& text, const String& what, bool
     return scene.parse(text);
 }
 
+bool UsdImporter::parseSnippet(Scene scene, const String& text, const String& what, bool* refused) {
+    ++snippetsParsed;
+    return parseStageSnippet(std::move(scene), text, what, refused);
+}
+
 // ---- Snippets of the read ----
 
 // Where a prim's snippet is parsed: the target scene, or when merging a scene of its own.
@@ -189,8 +195,7 @@ Node UsdImporter::readKsaNode(const usd::Prim& prim, const String& type) {
     Scene parsed = snippetScene();
     if (!parsed) return Node(nullptr);
     bool refused = false;
-    ++snippetsParsed;
-    parseStageSnippet(parsed, text, String("the snippet of ") + primPathKey(rootName, prim), &refused);
+    parseSnippet(parsed, text, String("the snippet of ") + primPathKey(rootName, prim), &refused);
     if (refused) return Node(nullptr);
     const NodeVector candidates = parsed.nodes(type, false);
     // A fresh parse tells the snippet's own nodes from those the scene had.
@@ -210,8 +215,7 @@ KsaSnippetResult UsdImporter::readKsaNodes(const usd::Prim& prim, const StringVe
     Scene parsed = snippetScene();
     if (!parsed) return result;
     bool refused = false;
-    ++snippetsParsed;
-    parseStageSnippet(parsed, text, String("the snippet of ") + primPathKey(rootName, prim), &refused);
+    parseSnippet(parsed, text, String("the snippet of ") + primPathKey(rootName, prim), &refused);
     if (refused) {
         result.text = text;
         return result;
@@ -249,8 +253,7 @@ void UsdImporter::applyProcessData(Scene target, bool pre, const StringVector& t
         for (size_t i = 0; i < std::size(words); ++i) replaceScenePlaceholders(text, words[i], placeholders[i]);
         bool refused = false;
         const String what = String::format("kesto_%sprocess_data", kind);
-        ++snippetsParsed;
-        if (!parseStageSnippet(target, text, what, &refused) && !refused)
+        if (!parseSnippet(target, text, what, &refused) && !refused)
             logError("USD: Failed to parse kesto_%sprocess_data.", kind);
     }
 }

@@ -16,6 +16,7 @@
 #include "kesto_sdk/scene/NodeOrder.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/UndoMarkers.h"
+#include "kesto_sdk/scene/UndoTexts.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -23,12 +24,6 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 using INode = interfaces::INode;
-
-// The texts of an undo group that its actions name, made once: nodes are made by the thousand.
-const String& noText() {
-    static const String* const kNone = new String();
-    return *kNone;
-}
 
 // Holds one reference on each node for a walk in which callbacks may release them.
 struct HeldNodes {
@@ -181,7 +176,7 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
     INode* node = hooks->createFromDefinition(def, this, final);
     if (!node) {
         releaseName(final);
-        endGroups(noText(), noText());
+        endGroups(noUndoText(), noUndoText());
         return nullptr;
     }
     enlist(node);  // the list takes the node's one reference
@@ -190,7 +185,7 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
     if (!displayName.isEmpty()) node->setDisplayName(displayName);
     HeldNode hold(node);  // an observer told of the node may take it out again
     notifyNodeAdded(node);
-    endGroups(noText(), noText());
+    endGroups(noUndoText(), noUndoText());
     return stillListed(node);
 }
 
@@ -440,7 +435,7 @@ bool Scene::removeNode(String name) {
     cutLinks(node);
     if (!stillListed(node)) {
         // An observer told of a cut link removed the node (or cleared the scene) itself.
-        endGroups(noText(), noText());
+        endGroups(noUndoText(), noUndoText());
         return false;
     }
     // A replay keeps the node too, so that its undo step can bring it back even when recording
@@ -450,7 +445,7 @@ bool Scene::removeNode(String name) {
     unlist(node);
     markRemoved(node, true);
     notifyNodeRemoved(node);
-    endGroups(noText(), noText());
+    endGroups(noUndoText(), noUndoText());
     const NodeHooks* hooks = nodeHooks();
     if (hooks && hooks->notifyRemoved) hooks->notifyRemoved(node);
     if (!keep) {

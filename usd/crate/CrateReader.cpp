@@ -467,7 +467,7 @@ private:
     size_t propertyBlockUsed_ = 0;
     size_t propertyEntriesLeft_ = 0;  ///< property entries of the file not yet in a list
     size_t primEntries_ = 0;          ///< prim and variant entries of the file
-    Fields primFields_, propertyFields_;
+    Fields primFields_, propertyFields_;  ///< the fields of the prim and the property being read
     std::unordered_map<uint64_t, std::vector<std::string_view>> tokenLists_;  ///< by rep
     std::vector<uint32_t> orderedProperties_, orderedChildren_;  ///< the entries of the prim being read
     std::vector<std::pair<uint32_t, uint32_t>> nextPrims_;       ///< its children: (entry, layer entry)

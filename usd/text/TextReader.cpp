@@ -376,11 +376,11 @@ private:
 
     // ---- Prim bodies -------------------------------------------------------------------
 
-    // Reads statements until the closing '}' of spec `prim`.
+    // Reads statements until the closing '}' of entry `prim`.
     void primBody(uint32_t prim) {
         // The properties are gathered in a list kept for this nesting depth and moved into the
         // layer entry at the end, in one allocation of their final size: growing each entry's
-        // own vector a property at a time churns the heap, and the churn slows all later reads.
+        // own list a property at a time churns the heap, and the churn slows all later reads.
         if (bodyDepth_ == propertyLists_.size()) propertyLists_.emplace_back();
         PropertyIndex properties{{}, propertyLists_[bodyDepth_++]};
         PropertyList& authored = layer_.prim(prim).properties;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/values/String.h"
 
@@ -16,6 +17,9 @@ inline zr::String textOf(const char* p, uint64_t n) { return n ? zr::String(p, n
 
 /// A String of the bytes built in `bytes` (up to a NUL among them, if any).
 inline zr::String textOf(const std::string& bytes) { return textOf(bytes.data(), bytes.size()); }
+
+/// A String of the bytes `bytes` points at (up to a NUL among them, if any).
+inline zr::String textOf(std::string_view bytes) { return textOf(bytes.data(), bytes.size()); }
 
 /// ASCII folding: 'A'-'Z' to lower case, every other byte unchanged.
 inline char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
