@@ -112,39 +112,45 @@ std::optional<BoundingSphere> meshBoundsWithoutCameras(const Node& world) {
     if (!root || !isXform(root)) return bounds.sphere();
     const std::optional<Mat4> rootPlacement = placedBelow(Mat4::identity(), root);
     if (!rootPlacement) return std::nullopt;
-    struct Level {
-        std::vector<interfaces::INode*> children;
-        uint64_t next = 0;
-        Mat4 placement;
-    };
     static const StringVector matched{String("camera"), String("mesh")};
     static const String camera("camera");
-    std::vector<interfaces::INode*> route{root};
-    std::unordered_set<interfaces::INode*> onRoute{root};
-    std::vector<Level> levels;
-    levels.push_back({xformChildren(root), 0, *rootPlacement});
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next == level.children.size()) {
-            onRoute.erase(route.back());
-            route.pop_back();
-            levels.pop_back();
-            continue;
+    // Depth first from a stack of nodes still to visit, each with the length of the chain of
+    // xforms above it; `chain` and `placements` hold that chain and each link's placement.
+    struct Pending {
+        interfaces::INode* node;
+        size_t depth;
+    };
+    std::vector<interfaces::INode*> chain{root};
+    std::unordered_set<interfaces::INode*> onChain{root};
+    std::vector<Mat4> placements{*rootPlacement};
+    std::vector<Pending> pending;
+    const auto pushChildrenOf = [&](interfaces::INode* xform) {
+        const std::vector<interfaces::INode*> children = xformChildren(xform);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({*it, chain.size()});
+    };
+    pushChildrenOf(root);
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        while (chain.size() > next.depth) {
+            onChain.erase(chain.back());
+            chain.pop_back();
         }
-        interfaces::INode* child = level.children[level.next++];
-        const bool childIsXform = isXform(child);
-        if (childIsXform && onRoute.contains(child)) return std::nullopt;
-        const std::optional<Mat4> placement = placedBelow(level.placement, child);
+        placements.resize(next.depth);
+        interfaces::INode* node = next.node;
+        const bool xform = isXform(node);
+        if (xform && onChain.contains(node)) return std::nullopt;
+        const std::optional<Mat4> placement = placedBelow(placements.back(), node);
         if (!placement) return std::nullopt;
-        if (child->isTypeOf(matched)) {
-            if (child->isTypeOf(camera)) return std::nullopt;
-            bounds.add(*placement, Node(child));
+        if (node->isTypeOf(matched)) {
+            if (node->isTypeOf(camera)) return std::nullopt;
+            bounds.add(*placement, Node(node));
         }
-        if (childIsXform) {
-            Level below{xformChildren(child), 0, *placement};
-            route.push_back(child);
-            onRoute.insert(child);
-            levels.push_back(std::move(below));  // `level` is not used past this point
+        if (xform) {
+            chain.push_back(node);
+            onChain.insert(node);
+            placements.push_back(*placement);
+            pushChildrenOf(node);
         }
     }
     return bounds.sphere();
