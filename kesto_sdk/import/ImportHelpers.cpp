@@ -1,11 +1,16 @@
 #include "kesto_sdk/import/ImportHelpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "kesto_sdk/api/CameraNavigation.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Path.h"
 #include "kesto_sdk/import/InputSlot.h"
+#include "kesto_sdk/nodes/Path.h"
 #include "kesto_sdk/scene/EulerRotation.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "kesto_sdk/utils/CameraNavigation.h"
@@ -38,32 +43,136 @@ Node createDefaultCameraRig(Scene scene, const String& name, const String& label
     return camera;
 }
 
-// The sphere around the world boxes of the meshes that `paths` end at (other paths are passed
-// over): each mesh's "bboxMin"/"bboxMax" box, all eight corners transformed by its path.
-BoundingSphere meshBounds(const PathVector& paths) {
-    BoundingSphere sphere;
-    Vec3 lo{0.0, 0.0, 0.0};
-    Vec3 hi{0.0, 0.0, 0.0};
-    InputSlot boxMin("bboxMin"), boxMax("bboxMax");
-    for (const Path& path : paths) {
-        const Node leaf = path.leaf();
-        if (!leaf.isTypeOf("mesh")) continue;
-        const Mat4 t = path.transform(0.0, uint64_t(-1));
-        const Pos3 box[2] = {boxMin.of(leaf).asPos3(false), boxMax.of(leaf).asPos3(false)};
+// The sphere around mesh world boxes, grown one mesh at a time: each mesh's "bboxMin"/"bboxMax"
+// box, all eight corners transformed by the matrix that places it.
+class MeshBoundsGrower {
+public:
+    void add(const Mat4& t, const Node& mesh) {
+        const Pos3 box[2] = {boxMin_.of(mesh).asPos3(false), boxMax_.of(mesh).asPos3(false)};
         // Every corner of the box: a rotated box reaches past its two transformed extremes.
         for (int corner = 0; corner < 8; ++corner) {
             const Pos3 p{box[corner & 1].x, box[(corner >> 1) & 1].y, box[(corner >> 2) & 1].z};
             const Pos3 q = math::transformPoint(t, p);
             for (int i = 0; i < 3; ++i) {
-                if (!sphere.valid || q[i] < lo[i]) lo[i] = q[i];
-                if (!sphere.valid || q[i] > hi[i]) hi[i] = q[i];
+                if (!sphere_.valid || q[i] < lo_[i]) lo_[i] = q[i];
+                if (!sphere_.valid || q[i] > hi_[i]) hi_[i] = q[i];
             }
-            sphere.valid = true;
+            sphere_.valid = true;
         }
     }
-    sphere.centre = (lo + hi) * 0.5;
-    sphere.radius = math::length(hi - lo) * 0.5;
-    return sphere;
+    BoundingSphere sphere() const {
+        BoundingSphere sphere = sphere_;
+        sphere.centre = (lo_ + hi_) * 0.5;
+        sphere.radius = math::length(hi_ - lo_) * 0.5;
+        return sphere;
+    }
+
+private:
+    BoundingSphere sphere_;
+    Vec3 lo_{0.0, 0.0, 0.0};
+    Vec3 hi_{0.0, 0.0, 0.0};
+    InputSlot boxMin_{"bboxMin"}, boxMax_{"bboxMax"};
+};
+
+// The sphere around the world boxes of the meshes that `paths` end at (other paths are passed
+// over), each placed by its path.
+BoundingSphere meshBounds(const PathVector& paths) {
+    MeshBoundsGrower bounds;
+    for (const kesto_sdk::Path& path : paths) {
+        const Node leaf = path.leaf();
+        if (leaf.isTypeOf("mesh")) bounds.add(path.transform(0.0, uint64_t(-1)), leaf);
+    }
+    return bounds.sphere();
+}
+
+// `above` with `node`'s own placement at time 0 multiplied in, as a path's transform takes it:
+// an xform's one motion step; `above` itself for a node that places nothing. Nothing for an
+// xform with several steps, which a path picks between.
+std::optional<Mat4> placedBelow(const Mat4& above, interfaces::INode* node) {
+    static const String stepsName("steps"), xformName("xform");
+    if (!isXform(node) || !node->hasInput(stepsName, AttrType::Null)) return above;
+    interfaces::IInput* steps = node->input(stepsName);
+    const uint64_t count = steps ? steps->inputCount() : 0;
+    if (count == 0) return above;
+    if (count > 1) return std::nullopt;
+    Mat4 m = Mat4::identity();
+    interfaces::IInput* step = steps->input(uint64_t(0));
+    if (!step || !step->hasInput(xformName, AttrType::Null) || !step->input(xformName)->asMat4(m, true, nullptr))
+        m = Mat4::identity();
+    return math::multiply(above, m);
+}
+
+// The bounds that meshBounds gives for the world's paths to cameras and meshes, in one walk in
+// the same order that carries each xform's placement down instead of building a path per
+// node. Nothing when the walk meets a camera, a cycle or an xform with several motion steps:
+// the path walk answers those.
+std::optional<BoundingSphere> meshBoundsWithoutCameras(const Node& world) {
+    MeshBoundsGrower bounds;
+    interfaces::INode* root = world.impl();
+    if (!root || !isXform(root)) return bounds.sphere();
+    const std::optional<Mat4> rootPlacement = placedBelow(Mat4::identity(), root);
+    if (!rootPlacement) return std::nullopt;
+    static const StringVector matched{String("camera"), String("mesh")};
+    static const String camera("camera");
+    // Depth first from a stack of nodes still to visit, each with the length of the chain of
+    // xforms above it; `chain` and `placements` hold that chain and each link's placement.
+    struct Pending {
+        interfaces::INode* node;
+        size_t depth;
+    };
+    std::vector<interfaces::INode*> chain{root};
+    std::unordered_set<interfaces::INode*> onChain{root};
+    std::vector<Mat4> placements{*rootPlacement};
+    std::vector<Pending> pending;
+    const auto pushChildrenOf = [&](interfaces::INode* xform) {
+        const std::vector<interfaces::INode*> children = xformChildren(xform);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({*it, chain.size()});
+    };
+    pushChildrenOf(root);
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        while (chain.size() > next.depth) {
+            onChain.erase(chain.back());
+            chain.pop_back();
+        }
+        placements.resize(next.depth);
+        interfaces::INode* node = next.node;
+        const bool xform = isXform(node);
+        if (xform && onChain.contains(node)) return std::nullopt;
+        const std::optional<Mat4> placement = placedBelow(placements.back(), node);
+        if (!placement) return std::nullopt;
+        if (node->isTypeOf(matched)) {
+            if (node->isTypeOf(camera)) return std::nullopt;
+            bounds.add(*placement, Node(node));
+        }
+        if (xform) {
+            chain.push_back(node);
+            onChain.insert(node);
+            placements.push_back(*placement);
+            pushChildrenOf(node);
+        }
+    }
+    return bounds.sphere();
+}
+
+// The camera's first path from the world when the rig `outer` > `inner` > `camera` was just
+// hung last below a world that reached no camera before: the rig's own chain, without the
+// walk of the whole world that finding it costs. The walk answers when a link is missing.
+kesto_sdk::Path newRigPath(const Scene& scene, const Node& world, const Node& outer, const Node& inner,
+                           const Node& camera) {
+    const auto holds = [](const Node& xform, const Node& child) {
+        const std::vector<interfaces::INode*> children = xformChildren(xform.impl());
+        return std::find(children.begin(), children.end(), child.impl()) != children.end();
+    };
+    if (!world || !isXform(world.impl()) || !camera || !holds(inner, camera) || !holds(outer, inner) ||
+        !holds(world, outer))
+        return scene.cameraPath();
+    interfaces::INode* const chain[] = {world.impl(), outer.impl(), inner.impl(), camera.impl()};
+    auto* path = new Path(chain);
+    kesto_sdk::Path handle(path);
+    path->decRef();  // the handle holds the one reference
+    return handle;
 }
 
 }  // namespace
@@ -122,8 +231,12 @@ void setupDefaultCamera(Scene scene, const NodeVector& candidates) {
     // One walk of the world finds the first visible camera and the meshes that frame a new one:
     // a large model makes each walk long. The rig added below holds no mesh.
     const Node world = scene.world(false);
-    const PathVector found = world ? world.paths(StringVector{String("camera"), String("mesh")}, false) : PathVector();
-    for (const Path& path : found) {
+    // Without a camera under the world, the meshes' placements are all the walk is for.
+    const std::optional<BoundingSphere> cheapBounds = meshBoundsWithoutCameras(world);
+    const PathVector found = world && !cheapBounds
+                                 ? world.paths(StringVector{String("camera"), String("mesh")}, false)
+                                 : PathVector();
+    for (const kesto_sdk::Path& path : found) {
         if (!path.leaf().isTypeOf("camera") || !path.visible()) continue;
         inputNamed(scene.settings(true), "camera") = path.leaf();
         if (scene.cameraPath()) return;
@@ -151,8 +264,9 @@ void setupDefaultCamera(Scene scene, const NodeVector& candidates) {
     outer.parentTo(scene.world(true));
     inputNamed(scene.settings(true), "camera") = camera;
 
-    const BoundingSphere sphere = meshBounds(found);
-    const Path path = scene.cameraPath();
+    const BoundingSphere sphere = cheapBounds ? *cheapBounds : meshBounds(found);
+    const kesto_sdk::Path path =
+        cheapBounds ? newRigPath(scene, scene.world(false), outer, inner, camera) : scene.cameraPath();
     zoomExtents(path, sphere.centre, sphere.radius);
 
     const Node lens = inputNamed(camera, "lens").asNode(false);

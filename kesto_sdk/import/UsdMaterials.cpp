@@ -15,12 +15,8 @@
 namespace zr::kesto_sdk::impl {
 
 usd::Prim UsdImporter::boundMaterialOf(const usd::Prim& prim) const {
-    // Only a prim or an ancestor whose layers author a "material:binding..." property binds: a
-    // stage without bindings answers here, without a search per purpose.
-    bool mentioned = false;
-    for (usd::Prim p = prim; !mentioned && p.valid() && !p.isPseudoRoot(); p = p.parent())
-        mentioned = authorsPropertyNamed(p, [](std::string_view name) { return name.starts_with("material:binding"); });
-    if (!mentioned) return usd::Prim();
+    // A stage without bindings answers here, without a search per purpose.
+    if (!usd::mayBindMaterial(prim)) return usd::Prim();
     for (const String& purpose : materialBindingPurposes) {
         const usd::Prim material = usd::boundMaterial(prim, purpose, true);
         if (material.valid()) return material;

@@ -178,8 +178,9 @@ void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time
         setUnlessDefault(s, slots.faceVaryingInterpolation, known ? t : defaults.faceVaryingInterpolation,
                          defaults.faceVaryingInterpolation);
     }
-    const int32_t level = attrValueOr(findCustomAttributeByName(prim, "subdivisionLevel"), time, int32_t(-1));
-    const int32_t iprLevel = attrValueOr(findCustomAttributeByName(prim, "subdivisionIprLevel"), time, int32_t(-1));
+    static const String levelName("subdivisionLevel"), iprLevelName("subdivisionIprLevel");
+    const int32_t level = attrValueOr(findCustomAttributeByName(prim, levelName), time, int32_t(-1));
+    const int32_t iprLevel = attrValueOr(findCustomAttributeByName(prim, iprLevelName), time, int32_t(-1));
     if (level >= 0) slots.level.of(s) = int64_t(level);
     if (iprLevel >= 0) slots.iprLevel.of(s) = int64_t(iprLevel);
 }
@@ -329,7 +330,8 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
     }
 
     bool found = false;
-    Node mesh = findOrCreateNode(&found, "mesh", nodeName, displayName);
+    static const String meshType("mesh");
+    Node mesh = findOrCreateNode(&found, meshType, nodeName, displayName);
     if (existed) *existed = found;
     if (!mesh) return made;
     for (const auto& [slot, value] : {std::pair{&slots.boxMin, lo}, std::pair{&slots.boxMax, hi}}) {

@@ -48,17 +48,7 @@ ZR_API usd::Attr findCustomAttributeByName(const usd::Prim& prim, const String& 
 ZR_API bool standsAtNoCase(std::string_view text, size_t at, std::string_view needle);
 /// True when `needle` stands anywhere in `text`, ignoring ASCII case.
 ZR_API bool containsNoCase(std::string_view text, std::string_view needle);
-/// True when one of the properties that the prim's layers author has a name `wanted` accepts.
-/// The attributes that the prim's schemas define are not asked about: a search for a name that
-/// no schema defines can end here, before the prim's attributes are gathered with them.
-template <class Wanted>
-bool authorsPropertyNamed(const usd::Prim& prim, Wanted&& wanted) {
-    if (!prim.valid()) return false;
-    for (const usd::PrimSite& site : prim.stage()->composition().sitesOf(prim.index()))
-        for (const usd::PropertySpec& property : site.primSpec().properties)
-            if (wanted(usd::view(property.name))) return true;
-    return false;
-}
+using usd::authorsPropertyNamed;
 
 /// The source connected to the shader input `name` (its "inputs:" attribute): the source prim,
 /// with `sourceName` its output or input name without namespace and `sourceType` 1 (an input)

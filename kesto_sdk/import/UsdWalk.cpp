@@ -76,7 +76,8 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
 
     if (xformable && !pseudoRoot) {
         bool existed = false;
-        Node holder = findOrCreateNode(&existed, "xform", nodeName + "_xf", displayName);
+        static const String xformType("xform");
+        Node holder = findOrCreateNode(&existed, xformType, nodeName + "_xf", displayName);
         if (holder) {
             result.holder = holder;
             slots.xform.of(holder) = xformCache ? xformCache->local(prim) : math::Mat4::identity();

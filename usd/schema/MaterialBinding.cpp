@@ -113,10 +113,7 @@ Binding directBinding(const Prim& owner, std::string_view purpose) {
 // True when some opinion of the prim names a property "material:binding...": a prim without
 // one binds nothing, and is passed over without gathering its relationships.
 bool mentionsBinding(const Prim& prim) {
-    for (const PrimSite& site : prim.stage()->composition().sitesOf(prim.index()))
-        for (const PropertySpec& property : site.primSpec().properties)
-            if (view(property.name).starts_with(kDirect)) return true;
-    return false;
+    return authorsPropertyNamed(prim, [](std::string_view name) { return name.starts_with(kDirect); });
 }
 
 bool hasBindingProperties(const Prim& prim) {
@@ -131,9 +128,16 @@ bool collectionIncludes(const Prim& owner, std::string_view name, const Prim& pr
     return prim.valid() && includes(owner, name, prim.path(), 0);
 }
 
+bool mayBindMaterial(const Prim& prim) {
+    for (Prim p = prim; p.valid() && !p.isPseudoRoot(); p = p.parent())
+        if (mentionsBinding(p)) return true;
+    return false;
+}
+
 Prim boundMaterial(const Prim& prim, const String& purpose, bool legacy, Rel* bindingRel) {
     if (bindingRel) *bindingRel = Rel();
     if (!prim.valid() || prim.isPseudoRoot()) return Prim();
+    if (!mayBindMaterial(prim)) return Prim();
     std::vector<std::string_view> purposes{view(purpose)};
     if (!purpose.isEmpty()) purposes.push_back({});
     const Path path = prim.path();

@@ -10,6 +10,10 @@
 
 namespace zr::usd {
 
+/// True when `prim` or an ancestor authors a direct binding property in its layers: without
+/// one, boundMaterial answers an invalid prim for every purpose.
+bool mayBindMaterial(const Prim& prim);
+
 /// The material bound to `prim` for `purpose`; invalid when there is none. With `legacy`,
 /// bindings on prims that do not apply MaterialBindingAPI count too (with a warning, once per
 /// call); without, they are ignored. `bindingRel`, when given, receives the winning

@@ -236,8 +236,10 @@ std::vector<const SchemaAttribute*> schemaAttributes(std::string_view typeName, 
 
 const SchemaAttribute* schemaAttributeOf(const Prim& prim, std::string_view name) {
     if (!prim.valid()) return nullptr;
+    // The type's own attributes come first: the applied schemas are composed only past them.
+    if (const SchemaAttribute* own = schemaAttribute(view(prim.typeName()), {}, name)) return own;
     std::vector<String> applied = prim.appliedSchemas();
-    return schemaAttribute(view(prim.typeName()), applied, name);
+    return schemaAttribute(std::string_view(), applied, name);
 }
 
 std::vector<const SchemaAttribute*> schemaAttributesOf(const Prim& prim) {

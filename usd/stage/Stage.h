@@ -211,4 +211,16 @@ private:
 /// The resolved path of an asset value ("" when unresolved or not an asset).
 String resolvedAssetPath(const Value& asset);
 
+/// True when one of the properties that the prim's layers author has a name `wanted` accepts.
+/// The attributes that the prim's schemas define are not asked about: a search for a name that
+/// no schema defines can end here, before the prim's attributes are gathered with them.
+template <class Wanted>
+bool authorsPropertyNamed(const Prim& prim, Wanted&& wanted) {
+    if (!prim.valid()) return false;
+    for (const PrimSite& site : prim.stage()->composition().sitesOf(prim.index()))
+        for (const PropertySpec& property : site.primSpec().properties)
+            if (wanted(view(property.name))) return true;
+    return false;
+}
+
 }  // namespace zr::usd

@@ -244,5 +244,70 @@ TEST_F(ImportHelpers, DefaultCameraIsTheFirstVisibleOneOrANewRigFramedOnTheMeshe
     EXPECT_NEAR(focus, reach, 1e-9 * reach);
 }
 
+// The rig is framed alike whether or not a camera under the world makes the walk build every
+// path: hidden cameras change nothing of the framing, so each model is set up twice and the
+// results must match to the bit.
+TEST_F(ImportHelpers, DefaultRigFramingDoesNotDependOnCamerasBeingFound) {
+    const double quarter = std::acos(-1.0) / 2.0;
+    struct Case {
+        const char* label;
+        std::vector<Mat4> chain;  // nested xforms, outermost first, the last holding both meshes
+        bool sharedMesh;          // the second mesh hangs below the world directly as well
+    };
+    Mat4 scaled = Mat4::identity();
+    scaled[0][0] = 2.0, scaled[1][1] = 0.5, scaled[2][2] = 3.0, scaled[3][0] = 1e-3, scaled[3][2] = -7.25;
+    const std::vector<Case> cases{
+        {"no xform", {}, false},
+        {"turned, scaled and moved, three deep",
+         {impl::eulerRotationMat4(0.3, quarter, -1.1, "xyz"), scaled, impl::eulerRotationMat4(1.7, 0.0, 0.2, "zyx")},
+         false},
+        {"one mesh reached twice", {scaled, impl::eulerRotationMat4(0.0, 0.0, quarter / 3.0, "xyz")}, true},
+    };
+    const auto build = [&](Scene& target, const Case& c, bool withHiddenCamera) {
+        Node holder = target.world(true);
+        for (const Mat4& m : c.chain) {
+            Node xf = target.createNode("xform", "", "");
+            impl::firstStepXform(xf) = m;
+            xf.parentTo(holder);
+            holder = xf;
+        }
+        const math::Pos3 boxes[2][2] = {{{-1, -2, -3}, {4, 5, 6}}, {{10, 0.25, -1}, {11, 0.5, 2}}};
+        for (const auto& box : boxes) {
+            Node mesh = target.createNode("mesh", "", "");
+            impl::inputNamed(mesh, "bboxMin") = box[0];
+            impl::inputNamed(mesh, "bboxMax") = box[1];
+            mesh.parentTo(holder);
+            if (c.sharedMesh) mesh.parentTo(target.world(true));
+        }
+        if (withHiddenCamera) {
+            Node xf = target.createNode("xform", "hiddenHolder", "");
+            impl::inputNamed(xf, "visibility") = "hidden";
+            target.createNode("camera", "hiddenCam", "").parentTo(xf);
+            xf.parentTo(target.world(true));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene plain, walked;
+        ASSERT_TRUE(plain.loadDefs("load-core-nodes-only"));
+        ASSERT_TRUE(walked.loadDefs("load-core-nodes-only"));
+        build(plain, c, false);
+        build(walked, c, true);
+        impl::setupDefaultCamera(plain, NodeVector());
+        impl::setupDefaultCamera(walked, NodeVector());
+        ASSERT_TRUE(plain.camera());
+        ASSERT_TRUE(walked.camera());
+        EXPECT_EQ(plain.cameraPath().count(), 4u);
+        const Mat4 a = plain.cameraPath().transform(0.0, uint64_t(-1));
+        const Mat4 b = walked.cameraPath().transform(0.0, uint64_t(-1));
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_EQ(a[i][j], b[i][j]) << i << "," << j;
+        const auto focus = [](const Scene& target) {
+            return impl::firstStepInput(member(target.camera(), "lens").asNode(false), "focusDist").asReal(false);
+        };
+        EXPECT_EQ(focus(plain), focus(walked));
+    }
+}
+
 }  // namespace
 }  // namespace zr::kesto_sdk::test
