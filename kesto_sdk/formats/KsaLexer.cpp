@@ -121,6 +121,11 @@ void Lexer::countBreaks(int64_t to) {
 }
 
 void Lexer::skipBlanks() {
+    // Most tokens of a path follow the one before without a blank.
+    if (m_at < m_end && !isBlank(*m_at)) {
+        m_linesTo = std::max<int64_t>(m_linesTo, m_at - m_begin);
+        return;
+    }
     // Scene text aligns its values with runs of spaces: those go eight at a time.
     constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
     for (uint64_t word = 0; m_end - m_at >= 8; m_at += 8) {
