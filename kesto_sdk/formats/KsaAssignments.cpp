@@ -275,31 +275,22 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             if (!word || peekKind(2) != KsaTokenKind::ParenList) return false;
             take(statement.valueToken);
             take(statement.listToken);
-            // The numbers inside the parentheses; a constructor reads at most 16.
+            // The numbers inside the parentheses.
             const std::string_view list = statement.listToken.text;
             const char* first = list.data();
             const char* last = first + list.size();
             const auto isParen = [](char c) { return c == '(' || c == ')'; };
             while (first < last && isParen(*first)) ++first;
             while (last > first && isParen(last[-1])) --last;
-            struct Piece {
-                const char* text;
-                uint64_t n;
-            } pieces[16];
-            int found = 0;
-            forEachPiece(first, last, [&](const char* text, uint64_t n) {
-                pieces[found++] = Piece{text, n};
-                return found < 16;
-            });
+            // Read in place, in order, until one does not convert.
             double components[16] = {};
-            const auto readPieces = [&](int count) {
-                if (found < count) return false;
-                for (int i = 0; i < count; ++i)
-                    if (!parseRealPiece(pieces[i].text, pieces[i].n, components[i])) return false;
-                return true;
-            };
-            bool ok = readPieces(word->components);
-            if (!ok && word->type == AttrType::Rgba && readPieces(3)) {
+            int read = 0;
+            forEachPiece(first, last, [&](const char* text, uint64_t n) {
+                return parseRealPiece(text, n, components[read]) && ++read < word->components;
+            });
+            bool ok = read == word->components;
+            // A colour of three numbers is opaque.
+            if (!ok && word->type == AttrType::Rgba && read >= 3) {
                 components[3] = 1.0;
                 ok = true;
             }
@@ -372,7 +363,7 @@ void KsaParser::raiseTypeError(const String& typeName, const char* brackets, Inp
 }
 
 void KsaParser::logTypeMismatch(const String& expected, Input* input, const String& found) const {
-    logError("TYPE ERROR (%d,%d): %s.", m_current.line, m_current.column,
+    logError("TYPE ERROR (%d,%d): %s.", current().line, current().column,
              String::format("expected %s @ %s but found %s", expected.buf(), input->path().buf(), found.buf()).buf());
 }
 
@@ -444,7 +435,7 @@ void KsaParser::store(KsaStatement& statement) {
             container->setValue(kind);
         }
         if (!container) {
-            const String name = nameString(element->text);
+            const String& name = nameString(element->text);
             found = node->findInputNamed(name);
             if (!found) {
                 isNew = true;
@@ -477,7 +468,7 @@ void KsaParser::store(KsaStatement& statement) {
                 if (!container->appendElement()) break;
             found = container->child(index);
         } else if (!isIndexToken(element)) {
-            const String name = nameString(element->text);
+            const String& name = nameString(element->text);
             found = container->findChild(name);
             if (!found) {
                 isNew = true;
@@ -558,11 +549,11 @@ void KsaParser::store(KsaStatement& statement) {
             const bool positions = (want == DataType::Vec3f && have == DataType::Pos3f) ||
                                    (want == DataType::Pos3f && have == DataType::Vec3f);
             if (positions) {
-                logInfo("TYPE INFO (%d,%d): %s.", m_current.line, m_current.column, expected.buf());
+                logInfo("TYPE INFO (%d,%d): %s.", current().line, current().column, expected.buf());
                 AttrValue::Buffer data = value.releaseBuffer();
                 value.adoptBuffer(data.data, data.count, want);
             } else if (dataTypeSize(want) == dataTypeSize(have) && dataTypeElemSize(want) == dataTypeElemSize(have)) {
-                logWarning("TYPE WARNING (%d,%d): %s.", m_current.line, m_current.column, expected.buf());
+                logWarning("TYPE WARNING (%d,%d): %s.", current().line, current().column, expected.buf());
             } else {
                 return logTypeMismatch(target->typeString(), target, String(dataTypeName(have)));
             }
@@ -573,7 +564,7 @@ void KsaParser::store(KsaStatement& statement) {
         if (!value.convertTo(converted, &narrowing))
             return logTypeMismatch(target->typeString(), target, String(attrTypeName(value.type())));
         if (narrowing) {
-            logWarning("TYPE WARNING (%d,%d): %s.", m_current.line, m_current.column,
+            logWarning("TYPE WARNING (%d,%d): %s.", current().line, current().column,
                        String::format("narrowing %s to %s @ %s", attrTypeName(value.type()),
                                       target->typeString().buf(), target->path().buf())
                            .buf());
@@ -609,7 +600,7 @@ void KsaParser::store(KsaStatement& statement) {
     if (!info || !info->isEnum() || info->findEnumItem(text)) return;
     if (target->name() == "colorSpace") return;
     if (text.isEmpty() && target->type() == AttrType::String && target->name() == "ext") return;
-    logWarning("ENUM WARNING (%d,%d): %s.", m_current.line, m_current.column,
+    logWarning("ENUM WARNING (%d,%d): %s.", current().line, current().column,
                String::format("setting non-existent enum value '%s' @ %s", text.buf(), target->path().buf()).buf());
 }
 

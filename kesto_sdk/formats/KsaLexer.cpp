@@ -7,22 +7,39 @@ namespace zr::kesto_sdk::impl {
 
 namespace {
 
-// Only ASCII 0x21-0x7E is visible; everything else (tab, line breaks, bytes from 0x7F up) is a
-// blank that separates tokens.
-bool isBlank(uint8_t c) { return c == ' ' || c < 0x20 || c > 0x7E; }
-bool isLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool isNameChar(uint8_t c) { return isLetter(c) || isDigit(c) || c == '_'; }
+// The classes of a byte, from one table: the lexer asks them of every byte it reads.
+enum ByteClass : uint8_t { kBlank = 1, kLetter = 2, kDigit = 4, kNameChar = 8, kNumberChar = 16 };
 
-// Signs, fractions, hex digits, "inf", "nan" and the suffix "u" stay inside one number.
-bool isNumberChar(uint8_t c) {
-    if (isDigit(c) || c == '+' || c == '-' || c == '.') return true;
-    if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) return true;
-    switch (c) {
-        case 'I': case 'N': case 'U': case 'i': case 'n': case 'u': return true;
-        default: return false;
-    }
+constexpr uint8_t classOf(unsigned c) {
+    uint8_t bits = 0;
+    // Only ASCII 0x21-0x7E is visible; everything else (tab, line breaks, bytes from 0x7F up) is
+    // a blank that separates tokens.
+    if (c == ' ' || c < 0x20 || c > 0x7E) bits |= kBlank;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (letter) bits |= kLetter;
+    if (digit) bits |= kDigit;
+    if (letter || digit || c == '_') bits |= kNameChar;
+    // Signs, fractions, hex digits, "inf", "nan" and the suffix "u" stay inside one number.
+    const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    const bool wordLetter = c == 'I' || c == 'N' || c == 'U' || c == 'i' || c == 'n' || c == 'u';
+    if (digit || c == '+' || c == '-' || c == '.' || hexLetter || wordLetter) bits |= kNumberChar;
+    return bits;
 }
+
+struct ByteClasses {
+    uint8_t bits[256];
+    constexpr ByteClasses() : bits() {
+        for (unsigned c = 0; c < 256; ++c) bits[c] = classOf(c);
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+bool isBlank(uint8_t c) { return kByteClasses.bits[c] & kBlank; }
+bool isLetter(uint8_t c) { return kByteClasses.bits[c] & kLetter; }
+bool isDigit(uint8_t c) { return kByteClasses.bits[c] & kDigit; }
+bool isNameChar(uint8_t c) { return kByteClasses.bits[c] & kNameChar; }
+bool isNumberChar(uint8_t c) { return kByteClasses.bits[c] & kNumberChar; }
 
 bool isListPunctuation(uint8_t c) {
     switch (c) {
@@ -104,6 +121,11 @@ void Lexer::countBreaks(int64_t to) {
 }
 
 void Lexer::skipBlanks() {
+    // Most tokens of a path follow the one before without a blank.
+    if (m_at < m_end && !isBlank(*m_at)) {
+        m_linesTo = std::max<int64_t>(m_linesTo, m_at - m_begin);
+        return;
+    }
     // Scene text aligns its values with runs of spaces: those go eight at a time.
     constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
     for (uint64_t word = 0; m_end - m_at >= 8; m_at += 8) {
@@ -129,11 +151,17 @@ void Lexer::position(int32_t& line, int32_t& column) {
     column = int32_t(std::min<int64_t>(last - (onBreak ? m_previousBreak : m_lastBreak), INT32_MAX));
 }
 
+void Lexer::set(KsaTokenView& out, KsaTokenKind kind, std::string_view text) {
+    out.kind = kind;
+    out.text = text;
+    position(out.line, out.column);
+    out.word = std::string_view();
+    if (out.storage) out.storage.reset();
+}
+
 KsaTokenView Lexer::make(KsaTokenKind kind, std::string_view text) {
     KsaTokenView token;
-    token.kind = kind;
-    token.text = text;
-    position(token.line, token.column);
+    set(token, kind, text);
     return token;
 }
 
@@ -159,29 +187,35 @@ KsaTokenView Lexer::listError(const char* list) {
 }
 
 KsaTokenView Lexer::nextView() {
+    KsaTokenView token;
+    next(token);
+    return token;
+}
+
+void Lexer::next(KsaTokenView& out) {
     skipBlanks();
-    if (m_at == m_end) return make(KsaTokenKind::End, "EOF");
+    if (m_at == m_end) return set(out, KsaTokenKind::End, "EOF");
     const uint8_t c = *m_at;
     switch (c) {
-        case '"': return readString();
-        case '#': return readComment();
-        case '(': return readList('(', ')', "PAREN", "PARENS");
-        case '{': return readList('{', '}', "BRACE", "BRACES");
-        case '[': return readBrackets();
+        case '"': out = readString(); return;
+        case '#': out = readComment(); return;
+        case '(': out = readList('(', ')', "PAREN", "PARENS"); return;
+        case '{': out = readList('{', '}', "BRACE", "BRACES"); return;
+        case '[': out = readBrackets(); return;
         default: break;
     }
     const KsaTokenKind single = singleCharKind(c);
     if (single != KsaTokenKind::Error) {
         // The token keeps the position recorded before its character is consumed.
-        KsaTokenView token = make(single, std::string_view(reinterpret_cast<const char*>(m_at), 1));
+        set(out, single, std::string_view(reinterpret_cast<const char*>(m_at), 1));
         ++m_at;
-        return token;
+        return;
     }
-    if (isLetter(c) || c == '_') return readIdentifier();
-    if (c == '-' || isDigit(c)) return readNumber();
+    if (isLetter(c) || c == '_') return readIdentifier(out);
+    if (c == '-' || isDigit(c)) return readNumber(out);
     int32_t line = 0, column = 0;
     position(line, column);
-    return makeStored(KsaTokenKind::Error, String::format("INVALID TOKEN (%d,%d): '%c'", line, column, c).buf());
+    out = makeStored(KsaTokenKind::Error, String::format("INVALID TOKEN (%d,%d): '%c'", line, column, c).buf());
 }
 
 KsaToken Lexer::nextToken() {
@@ -206,7 +240,7 @@ KsaTokenView Lexer::readComment() {
     return make(KsaTokenKind::Comment, upToNul(textBetween(start, m_at)));
 }
 
-KsaTokenView Lexer::readIdentifier() {
+void Lexer::readIdentifier(KsaTokenView& out) {
     const uint8_t* start = m_at;
     m_at = runEnd(m_at, m_end, isNameChar);
     const std::string_view text = textBetween(start, m_at);
@@ -217,16 +251,15 @@ KsaTokenView Lexer::readIdentifier() {
                               : isWordNoCase(text, "false") ? KsaTokenKind::False
                               : isWordNoCase(text, "null")  ? KsaTokenKind::Null
                                                             : KsaTokenKind::Identifier;
-    if (kind == KsaTokenKind::Identifier) return make(kind, text);
+    if (kind == KsaTokenKind::Identifier) return set(out, kind, text);
     // A node or input may be named so: the reader takes the word as written where a name stands.
-    KsaTokenView token = make(kind, kind == KsaTokenKind::True    ? "true"
-                                    : kind == KsaTokenKind::False ? "false"
-                                                                  : "null");
-    token.word = text;
-    return token;
+    set(out, kind, kind == KsaTokenKind::True    ? "true"
+                   : kind == KsaTokenKind::False ? "false"
+                                                 : "null");
+    out.word = text;
 }
 
-KsaTokenView Lexer::readNumber() {
+void Lexer::readNumber(KsaTokenView& out) {
     const uint8_t* start = m_at;
     m_at = runEnd(m_at + 1, m_end, isNumberChar);
     bool real = false;
@@ -238,7 +271,7 @@ KsaTokenView Lexer::readNumber() {
             default: break;
         }
     }
-    return make(real ? KsaTokenKind::Real : KsaTokenKind::Integer, textBetween(start, m_at));
+    set(out, real ? KsaTokenKind::Real : KsaTokenKind::Integer, textBetween(start, m_at));
 }
 
 KsaTokenView Lexer::readString() {

@@ -33,6 +33,8 @@ public:
     /// The next token, its texts pointing into the source; problems become tokens of kind End
     /// or Error whose text is the message.
     KsaTokenView nextView();
+    /// nextView() into `out`, whose storage a plain token reuses: the reader's token ring.
+    void next(KsaTokenView& out);
     /// The next token with texts of its own.
     KsaToken nextToken();
 
@@ -44,6 +46,8 @@ protected:
 
 private:
     KsaTokenView make(KsaTokenKind kind, std::string_view text);
+    /// Makes `out` a token of `kind` over `text` in the source, at the byte consumed last.
+    void set(KsaTokenView& out, KsaTokenKind kind, std::string_view text);
     /// A token whose text the lexer wrote.
     KsaTokenView makeStored(KsaTokenKind kind, std::string text);
     KsaTokenView endInside(const char* what);
@@ -51,8 +55,8 @@ private:
     KsaTokenView readList(char open, char close, const char* listName, const char* endName);
     KsaTokenView readBrackets();
     KsaTokenView readString();
-    KsaTokenView readNumber();
-    KsaTokenView readIdentifier();
+    void readNumber(KsaTokenView& out);
+    void readIdentifier(KsaTokenView& out);
     KsaTokenView readComment();
     /// The line and column of the byte before `m_at` (the one consumed last). Line breaks are
     /// counted as blanks are skipped; a token that may hold some (a string, a list to rewrite,

@@ -80,19 +80,17 @@ bool KsaParser::parseFile(Scene* scene, File file, SceneProgress* progress) {
 // ---- Token stream ----
 
 const KsaTokenView& KsaParser::advance() {
-    m_current = std::move(m_ring[m_head]);  // the slot takes the next token below
-    KsaTokenView token = m_lexer->nextView();
-    if (token.kind == KsaTokenKind::Error) throw KsaParseError{::zr::impl::textOf(token.text)};
-    m_ring[m_head] = std::move(token);
-    m_head = (m_head + 1) % 3;
-    ++m_tokensRead;
-    return m_current;
+    KsaTokenView& slot = m_ring[m_current];
+    m_lexer->next(slot);
+    if (slot.kind == KsaTokenKind::Error) throw KsaParseError{::zr::impl::textOf(slot.text)};
+    m_current = (m_current + 1) & 3;
+    return m_ring[m_current];
 }
 
 void KsaParser::take(KsaTokenView& out) {
     advance();
     // The current token keeps its kind and place for messages.
-    out = m_current;
+    out = current();
 }
 
 bool KsaParser::accept(KsaTokenKind kind, KsaTokenView& out) {
@@ -133,14 +131,15 @@ String KsaParser::takeName() {
     return ::zr::impl::textOf(name.text);
 }
 
-String KsaParser::nameString(std::string_view text) {
+const String& KsaParser::nameString(std::string_view text) {
     if (const auto found = m_names.find(text); found != m_names.end()) return found->second;
-    String name = ::zr::impl::textOf(text);
     // Node names are many and used once: past a few hundred distinct names the rest are made
     // each time, so the table stays small.
     constexpr size_t kMaxNames = 512;
-    if (m_names.size() < kMaxNames) m_names.emplace(std::string_view(name.buf(), name.len()), name);
-    return name;
+    m_unlistedName = ::zr::impl::textOf(text);
+    if (m_names.size() >= kMaxNames) return m_unlistedName;
+    const String& name = m_unlistedName;
+    return m_names.emplace(std::string_view(name.buf(), name.len()), name).first->second;
 }
 
 void KsaParser::expect(KsaTokenKind kind, const char* expected) {
@@ -148,7 +147,7 @@ void KsaParser::expect(KsaTokenKind kind, const char* expected) {
 }
 
 void KsaParser::raise(const char* prefix, const String& message) const {
-    throw KsaParseError{String::format("%s (%d,%d): %s.", prefix, m_current.line, m_current.column, message.buf())};
+    throw KsaParseError{String::format("%s (%d,%d): %s.", prefix, current().line, current().column, message.buf())};
 }
 
 void KsaParser::raiseBadToken(const char* expected) const {

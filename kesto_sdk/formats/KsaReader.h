@@ -79,8 +79,12 @@ private:
     friend struct KsaPathWalk;
 
     // ---- Token stream ----
-    KsaTokenKind peekKind(int offset) const { return m_ring[(m_head + offset - 1) % 3].kind; }
-    const KsaTokenView& peek(int offset) const { return m_ring[(m_head + offset - 1) % 3]; }
+    // The current token and the three after it sit in a ring: consuming one only moves the
+    // ring's start and reads the next token into the slot the old current token leaves.
+    KsaTokenKind peekKind(int offset) const { return m_ring[(m_current + offset) & 3].kind; }
+    const KsaTokenView& peek(int offset) const { return m_ring[(m_current + offset) & 3]; }
+    /// The token consumed last: the place messages name.
+    const KsaTokenView& current() const { return m_ring[m_current]; }
     /// Consumes the next token; the answer stays valid until the next call.
     const KsaTokenView& advance();
     /// Consumes the next token into `out`.
@@ -97,8 +101,8 @@ private:
     /// Consumes a token of `kind`, or raises BAD TOKEN naming `expected`.
     void expect(KsaTokenKind kind, const char* expected);
     /// The String of an input name or node type: the few names a scene repeats on every node
-    /// are made once per read.
-    String nameString(std::string_view text);
+    /// are made once per read. The answer stays valid until the next call.
+    const String& nameString(std::string_view text);
 
     // ---- Raising errors (the first one ends the read) ----
     [[noreturn]] void raise(const char* prefix, const String& message) const;
@@ -154,10 +158,11 @@ private:
     std::vector<const KsaTokenView*> m_pathSteps;
     // Names made by nameString(), by their text (which the String holds).
     std::unordered_map<std::string_view, String> m_names;
+    // The last name made past the table's bound.
+    String m_unlistedName;
     Lexer* m_lexer = nullptr;
-    KsaTokenView m_ring[3];
-    int m_head = 0;
-    KsaTokenView m_current;
+    KsaTokenView m_ring[4];
+    int m_current = 0;
     Scene* m_scene = nullptr;
     SceneProgress* m_progress = nullptr;
     interfaces::INode* m_withNode = nullptr;
@@ -172,7 +177,6 @@ private:
     String m_headerText;
     String m_sketchupText;
     // The header rules that look at the first line only need to know whether one came before.
-    uint64_t m_tokensRead = 0;
     bool m_firstLineSeen = false;
 };
 
