@@ -669,13 +669,16 @@ bool KsxReader::readValue(const String& path, AttrType type, AttrValue& value, S
 bool KsxReader::readBuffer(const String& path, AttrValue& value) {
     uint32_t elementType = 0, stride = 0, offset = 0;
     uint64_t count = 0;
-    const uint64_t typeOffset = m_file.pos();
-    if (!readKsxField(m_file, elementType, (path + ".type").buf())) return false;
-    const uint64_t countOffset = m_file.pos();
-    if (!readKsxField(m_file, count, (path + ".count").buf()) ||
-        !readKsxField(m_file, stride, (path + ".stride").buf()) ||
-        !readKsxField(m_file, offset, (path + ".offset").buf()))
+    // A field's label is made only for its message.
+    auto field = [&](auto& number, const char* suffix) {
+        if (m_file.read(number)) return true;
+        logKsxReadFailure(m_file, (path + suffix).buf());
         return false;
+    };
+    const uint64_t typeOffset = m_file.pos();
+    if (!field(elementType, ".type")) return false;
+    const uint64_t countOffset = m_file.pos();
+    if (!field(count, ".count") || !field(stride, ".stride") || !field(offset, ".offset")) return false;
     const DataType type = static_cast<DataType>(elementType);
     const uint64_t size = dataTypeSize(type);
     // An element type without components can neither be stored nor skipped.

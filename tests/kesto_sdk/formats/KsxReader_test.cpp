@@ -147,6 +147,49 @@ TEST_F(ReaderTest, RecordsReachTheNodeTheirNameNamesNow) {
     }
 }
 
+// Connections resolve at the end of the stream by what their paths name then: the node that
+// holds the name at the end, the output of exactly that name, the input of that name ignoring
+// case.
+TEST_F(ReaderTest, ConnectionsReachWhatTheirPathsNameAtTheEnd) {
+    struct Case {
+        const char* what;
+        void (*records)(KsxBytes&);
+        bool connected;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"source made again after the record", [](KsxBytes& f) {
+             f.create("ksxAll", "a").create("ksxAll", "b").connect("a.r", "b.outReal");
+             f.remove("b").create("ksxAll", "b");
+         }, true, {}},
+        {"target renamed away after the record", [](KsxBytes& f) {
+             f.create("ksxAll", "b").create("ksxAll", "a").connect("a.r", "b.outReal").remove("a");
+         }, false, {"Failed to find 'a.r' for connecting 'b.outReal'."}},
+        {"output name in another case", [](KsxBytes& f) {
+             f.create("ksxAll", "a").create("ksxAll", "b").connect("a.r", "b.OutReal");
+         }, false, {"Failed to find 'b.OutReal' for connecting 'a.r'."}},
+        {"input name in another case", [](KsxBytes& f) {
+             f.create("ksxAll", "a").create("ksxAll", "b").connect("a.R", "b.outReal");
+         }, true, {}},
+        {"paths without a node name", [](KsxBytes& f) {
+             f.create("ksxAll", "a").create("ksxAll", "b").connect("r", "b.outReal").connect("a.r", "outReal");
+         }, false, {"Failed to find 'r' for connecting 'b.outReal'.", "Failed to find 'outReal' for connecting 'a.r'."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.clearNodes(false, StringVector());
+        log.clear();
+        KsxBytes b = fileWith();
+        c.records(b);
+        ASSERT_TRUE(readBytesIntoScene(b));
+        Node a = scene.findNode("a");
+        const bool connected = a && a["r"].connected();
+        EXPECT_EQ(connected, c.connected);
+        if (connected) EXPECT_TRUE(scene.findNode("b").output(String("outReal")).connectedTo(a["r"]));
+        EXPECT_EQ(warnings(), c.warnings);
+    }
+}
+
 // Records after an end record are read; an unknown code stops the read where it stands.
 TEST_F(ReaderTest, CommandCodes) {
     KsxBytes b = fileWith();
