@@ -39,22 +39,31 @@ constexpr uint64_t kKsxMaxInflateRatio = 1032;
 constexpr uint64_t kBufferSlack = 32;
 
 /// An input whose node reference is set at the end of the stream. The reference it holds keeps
-/// the input alive even when a later record removes its node (the input is then detached).
+/// the input alive even when a later record removes its node (the input is then detached). The
+/// node its name named when it was read, where the reader knew it without a lookup, stands for
+/// the name while no name has left the scene since (`unlistings`).
 struct PendingReference {
     Input* input = nullptr;
     String name;
+    Node* node = nullptr;
+    uint64_t unlistings = 0;
 
     PendingReference() = default;
-    PendingReference(Input* in, String n) : input(in), name(std::move(n)) {
+    PendingReference(Input* in, String n, Node* known, uint64_t u)
+        : input(in), name(std::move(n)), node(known), unlistings(u) {
         if (input) input->incRef();
     }
-    PendingReference(const PendingReference& other) : PendingReference(other.input, other.name) {}
+    PendingReference(const PendingReference& other)
+        : PendingReference(other.input, other.name, other.node, other.unlistings) {}
     // Growth of the list moves entries: no reference count or text changes hands.
     PendingReference(PendingReference&& other) noexcept
-        : input(std::exchange(other.input, nullptr)), name(std::move(other.name)) {}
+        : input(std::exchange(other.input, nullptr)), name(std::move(other.name)), node(other.node),
+          unlistings(other.unlistings) {}
     PendingReference& operator=(PendingReference other) noexcept {
         std::swap(input, other.input);
         std::swap(name, other.name);
+        std::swap(node, other.node);
+        std::swap(unlistings, other.unlistings);
         return *this;
     }
     ~PendingReference() {
@@ -217,9 +226,9 @@ private:
     const String& recentType(std::string_view text);
     /// Makes `node` an answer for `name` until a name leaves the scene or the read renames.
     void rememberNode(const String& name, Node* node);
-    /// The node that the name in `path` (before its first '.') stands for at the end of the
-    /// stream: the one its record knew while that still holds, else a lookup.
-    Node* connectedNode(std::string_view path, Node* known, uint64_t unlistings);
+    /// True while the nodes that names stood for when the scene's unlistings were `unlistings`
+    /// still stand for them.
+    bool stillNamed(uint64_t unlistings) const { return unlistings == m_scene->unlistings() && !m_scene->cloning; }
     /// `path` with its node name replaced by the name `node` has in the scene.
     static String inScene(const String& path, const Node* node);
     /// The output of `node` that `path` names, as Node::findOutput answers for the path with the
@@ -316,10 +325,6 @@ void KsxReader::rememberNode(const String& name, Node* node) {
     recent.unlistings = m_scene->unlistings();
 }
 
-Node* KsxReader::connectedNode(std::string_view path, Node* known, uint64_t unlistings) {
-    if (known && unlistings == m_scene->unlistings() && !m_scene->cloning) return known;
-    return nodeNamed(nodeNameOf(path));
-}
 
 String KsxReader::inScene(const String& path, const Node* node) {
     const int dot = path.find('.');
@@ -576,7 +581,8 @@ bool KsxReader::applyAssign() {
         }
         noteReached(input);
     }
-    if (input->isNode()) m_references.push_back(PendingReference(input, nodeName));
+    if (input->isNode())
+        m_references.push_back(PendingReference(input, nodeName, recentNode(viewOf(nodeName)), m_scene->unlistings()));
     return true;
 }
 
@@ -767,7 +773,7 @@ void KsxReader::resolveReferences() {
             input->set(static_cast<interfaces::INode*>(nullptr));
             continue;
         }
-        Node* node = nodeNamed(pending.name);
+        Node* node = pending.node && stillNamed(pending.unlistings) ? pending.node : nodeNamed(pending.name);
         if (!node) {
             logWarning("Failed to find node '%s', referenced by '%s'.", pending.name.buf(), input->path().buf());
         } else if (!input->set(static_cast<interfaces::INode*>(node))) {
@@ -808,8 +814,10 @@ void KsxReader::resolveConnections() {
         auto failed = [&](std::string_view missing, std::string_view other) {
             logWarning("Failed to find '%s' for connecting '%s'.", textOf(missing).buf(), textOf(other).buf());
         };
-        Node* inNode = connectedNode(inText, pending.inputNode, pending.unlistings);
-        Node* outNode = connectedNode(outText, pending.outputNode, pending.unlistings);
+        // The nodes the record knew, while they still hold the names.
+        const bool known = stillNamed(pending.unlistings);
+        Node* inNode = known && pending.inputNode ? pending.inputNode : nodeNamed(nodeNameOf(inText));
+        Node* outNode = known && pending.outputNode ? pending.outputNode : nodeNamed(nodeNameOf(outText));
         if (!inNode || !outNode) {
             if (!inNode)
                 failed(inText, outText);
