@@ -1,5 +1,7 @@
 #include "kesto_sdk/formats/KsxInputWalk.h"
 
+#include <cstring>
+
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
@@ -42,6 +44,11 @@ bool storable(AttrType from, AttrType to) {
     if (isVector(from)) return isVector(to);
     if (isMatrix(from)) return isMatrix(to);
     return false;
+}
+
+/// True when the numbers of two values of one numeric type are the same bits.
+bool sameBits(const AttrValue& a, const AttrValue& b) {
+    return std::memcmp(a.components(), b.components(), sizeof(double) * static_cast<size_t>(componentCount(a.type()))) == 0;
 }
 
 AttrValue emptyContainer(AttrType type, AttrType elementType) {
@@ -177,10 +184,17 @@ bool storeKsxValue(const File& file, Input* input, AttrValue& value) {
     // copied, and numbers keep their bits (-0, steps below the typed write's 1e-12), as the text
     // reader stores them.
     bool stored;
-    if (to == from && (from == AttrType::Buffer || componentCount(from) > 0))
+    if (to == from && (from == AttrType::Buffer || componentCount(from) > 0)) {
+        // A number the input holds already to the bit (a default the file records) is left in
+        // place: the node hears of the write as the store would tell it.
+        if (from != AttrType::Buffer && sameBits(input->valueRef(), value)) {
+            if (Node* node = input->nodeImpl()) node->setDirty(true);
+            return true;
+        }
         stored = input->assignValue(std::move(value));
-    else
+    } else {
         stored = input->setValue(value);
+    }
     if (!stored) {
         logError("Failed to set data of type %s on %s (near file offset %llu).", attrTypeName(from),
                  input->path().buf(), (unsigned long long)file.pos());

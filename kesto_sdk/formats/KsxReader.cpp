@@ -39,22 +39,31 @@ constexpr uint64_t kKsxMaxInflateRatio = 1032;
 constexpr uint64_t kBufferSlack = 32;
 
 /// An input whose node reference is set at the end of the stream. The reference it holds keeps
-/// the input alive even when a later record removes its node (the input is then detached).
+/// the input alive even when a later record removes its node (the input is then detached). The
+/// node its name named when it was read, where the reader knew it without a lookup, stands for
+/// the name while no name has left the scene since (`unlistings`).
 struct PendingReference {
     Input* input = nullptr;
     String name;
+    Node* node = nullptr;
+    uint64_t unlistings = 0;
 
     PendingReference() = default;
-    PendingReference(Input* in, String n) : input(in), name(std::move(n)) {
+    PendingReference(Input* in, String n, Node* known, uint64_t u)
+        : input(in), name(std::move(n)), node(known), unlistings(u) {
         if (input) input->incRef();
     }
-    PendingReference(const PendingReference& other) : PendingReference(other.input, other.name) {}
+    PendingReference(const PendingReference& other)
+        : PendingReference(other.input, other.name, other.node, other.unlistings) {}
     // Growth of the list moves entries: no reference count or text changes hands.
     PendingReference(PendingReference&& other) noexcept
-        : input(std::exchange(other.input, nullptr)), name(std::move(other.name)) {}
+        : input(std::exchange(other.input, nullptr)), name(std::move(other.name)), node(other.node),
+          unlistings(other.unlistings) {}
     PendingReference& operator=(PendingReference other) noexcept {
         std::swap(input, other.input);
         std::swap(name, other.name);
+        std::swap(node, other.node);
+        std::swap(unlistings, other.unlistings);
         return *this;
     }
     ~PendingReference() {
@@ -63,11 +72,16 @@ struct PendingReference {
 };
 
 /// A connection made at the end of the stream, by the paths of its record (kept in one block of
-/// texts: their offsets and lengths there).
+/// texts: their offsets and lengths there). The nodes its paths named when it was read, where
+/// the reader knew them without a lookup, stand for the names while no name has left the scene
+/// since (`unlistings`).
 struct PendingConnection {
     uint64_t at;
     uint64_t inputLength;
     uint64_t outputLength;
+    Node* inputNode;
+    Node* outputNode;
+    uint64_t unlistings;
 };
 
 /// An array read whole: after the stream it keeps exactly the elements that records reached.
@@ -88,6 +102,14 @@ std::string_view nodeNameOf(std::string_view path) {
 
 bool sameText(const String& text, std::string_view view) {
     return text.len() == view.size() && std::memcmp(text.buf(), view.data(), view.size()) == 0;
+}
+
+/// The text after the node name that begins `path` (after its first '.'); false without one.
+bool tailOf(std::string_view path, std::string_view& tail) {
+    const size_t dot = path.find('.');
+    if (dot == std::string_view::npos) return false;
+    tail = path.substr(dot + 1);
+    return true;
 }
 
 /// The bytes of a value of `type` that has a fixed size in the file; 0 for the others.
@@ -195,15 +217,25 @@ private:
     /// The node a name of the file stands for: the node this read created for it under another
     /// name, else the scene's node of that name; null when there is none.
     Node* nodeNamed(const String& name) const;
-    /// The same for the name as text. Records come node by node, so the node of the previous
-    /// lookup answers while the text is its name and no name has left the scene since.
+    /// The same for the name as text. Records come node by node, so the nodes of the latest
+    /// lookups answer while the text is one of their names and no name has left the scene since.
     Node* nodeNamed(std::string_view name);
+    /// The node of a latest lookup that `name` still stands for; null when none (no lookup).
+    Node* recentNode(std::string_view name) const;
     /// The type `text` as a String, made once while the type stays among the recent ones.
     const String& recentType(std::string_view text);
-    /// Makes `node` the answer for `name` until a name leaves the scene or the read renames.
+    /// Makes `node` an answer for `name` until a name leaves the scene or the read renames.
     void rememberNode(const String& name, Node* node);
+    /// True while the nodes that names stood for when the scene's unlistings were `unlistings`
+    /// still stand for them.
+    bool stillNamed(uint64_t unlistings) const { return unlistings == m_scene->unlistings() && !m_scene->cloning; }
     /// `path` with its node name replaced by the name `node` has in the scene.
     static String inScene(const String& path, const Node* node);
+    /// The output of `node` that `path` names, as Node::findOutput answers for the path with the
+    /// node's name in the scene; null when there is none.
+    static Output* outputAt(const Node* node, std::string_view path);
+    /// The same for an input, as Node::findInput answers.
+    static Input* inputAt(const Node* node, std::string_view path);
     /// Counts the elements that the records reached in the arrays read whole.
     void noteReached(Input* input);
     void report(const char* message, double fraction) {
@@ -240,7 +272,10 @@ private:
         Node* node = nullptr;
         uint64_t unlistings = 0;
     };
-    RecentNode m_recent;
+    // Connections name the nodes of the records just before them: a few are kept.
+    static constexpr size_t kRecentNodes = 4;
+    RecentNode m_recent[kRecentNodes];
+    size_t m_recentLatest = 0;
 };
 
 Node* KsxReader::nodeNamed(const String& name) const {
@@ -249,11 +284,19 @@ Node* KsxReader::nodeNamed(const String& name) const {
     return Node::fromInterface(m_scene->findNode(name));
 }
 
+Node* KsxReader::recentNode(std::string_view name) const {
+    if (m_scene->cloning) return nullptr;
+    const uint64_t unlistings = m_scene->unlistings();
+    // Latest first: the records after a create name its node.
+    for (size_t k = 0; k < kRecentNodes; ++k) {
+        const RecentNode& recent = m_recent[(m_recentLatest + kRecentNodes - k) % kRecentNodes];
+        if (recent.node && recent.unlistings == unlistings && sameText(recent.name, name)) return recent.node;
+    }
+    return nullptr;
+}
+
 Node* KsxReader::nodeNamed(std::string_view name) {
-    const RecentNode& recent = m_recent;
-    if (recent.node && recent.name.len() == name.size() && std::memcmp(recent.name.buf(), name.data(), name.size()) == 0 &&
-        recent.unlistings == m_scene->unlistings() && !m_scene->cloning)
-        return recent.node;
+    if (Node* recent = recentNode(name)) return recent;
     const String text = textOf(name);
     Node* node = nodeNamed(text);
     // A name not found is not kept: a later record may create its node.
@@ -271,10 +314,17 @@ const String& KsxReader::recentType(std::string_view text) {
 }
 
 void KsxReader::rememberNode(const String& name, Node* node) {
-    m_recent.name = name;
-    m_recent.node = node;
-    m_recent.unlistings = m_scene->unlistings();
+    // The entry of the same name is replaced; else the oldest.
+    size_t at = 0;
+    while (at < kRecentNodes && !(m_recent[at].node && m_recent[at].name == name)) ++at;
+    if (at == kRecentNodes) at = (m_recentLatest + 1) % kRecentNodes;
+    m_recentLatest = at;
+    RecentNode& recent = m_recent[at];
+    recent.name = name;
+    recent.node = node;
+    recent.unlistings = m_scene->unlistings();
 }
+
 
 String KsxReader::inScene(const String& path, const Node* node) {
     const int dot = path.find('.');
@@ -283,6 +333,24 @@ String KsxReader::inScene(const String& path, const Node* node) {
     const auto length = static_cast<uint64_t>(dot);
     if (name.len() == length && std::memcmp(path.buf(), name.buf(), length) == 0) return path;
     return name + path.substring(length);
+}
+
+Output* KsxReader::outputAt(const Node* node, std::string_view path) {
+    std::string_view name;
+    if (!tailOf(path, name)) return static_cast<Output*>(node->findOutput(inScene(textOf(path), node)));
+    // An output's path is its node's name, '.' and its own name: behind the node's name, the
+    // path names the first output of exactly that name.
+    for (uint64_t i = 0; i < node->outputCount(); ++i)
+        if (Output* output = node->outputAt(i); sameText(output->nameRef(), name)) return output;
+    return nullptr;
+}
+
+Input* KsxReader::inputAt(const Node* node, std::string_view path) {
+    std::string_view name;
+    // A plain name behind the node's names one of the node's own inputs.
+    if (tailOf(path, name) && !name.empty() && name.find_first_of(".[") == std::string_view::npos)
+        return node->findInputNamed(textOf(name));
+    return static_cast<Input*>(node->findInput(inScene(textOf(path), node)));
 }
 
 /// What a record's command code does, and the message when it fails.
@@ -513,7 +581,8 @@ bool KsxReader::applyAssign() {
         }
         noteReached(input);
     }
-    if (input->isNode()) m_references.push_back(PendingReference(input, nodeName));
+    if (input->isNode())
+        m_references.push_back(PendingReference(input, nodeName, recentNode(viewOf(nodeName)), m_scene->unlistings()));
     return true;
 }
 
@@ -606,13 +675,16 @@ bool KsxReader::readValue(const String& path, AttrType type, AttrValue& value, S
 bool KsxReader::readBuffer(const String& path, AttrValue& value) {
     uint32_t elementType = 0, stride = 0, offset = 0;
     uint64_t count = 0;
-    const uint64_t typeOffset = m_file.pos();
-    if (!readKsxField(m_file, elementType, (path + ".type").buf())) return false;
-    const uint64_t countOffset = m_file.pos();
-    if (!readKsxField(m_file, count, (path + ".count").buf()) ||
-        !readKsxField(m_file, stride, (path + ".stride").buf()) ||
-        !readKsxField(m_file, offset, (path + ".offset").buf()))
+    // A field's label is made only for its message.
+    auto field = [&](auto& number, const char* suffix) {
+        if (m_file.read(number)) return true;
+        logKsxReadFailure(m_file, (path + suffix).buf());
         return false;
+    };
+    const uint64_t typeOffset = m_file.pos();
+    if (!field(elementType, ".type")) return false;
+    const uint64_t countOffset = m_file.pos();
+    if (!field(count, ".count") || !field(stride, ".stride") || !field(offset, ".offset")) return false;
     const DataType type = static_cast<DataType>(elementType);
     const uint64_t size = dataTypeSize(type);
     // An element type without components can neither be stored nor skipped.
@@ -670,7 +742,9 @@ bool KsxReader::applyConnect() {
         input = viewOf(byFields->input);
         output = viewOf(byFields->output);
     }
-    m_connections.push_back(PendingConnection{m_connectionTexts.size(), input.size(), output.size()});
+    m_connections.push_back(PendingConnection{m_connectionTexts.size(), input.size(), output.size(),
+                                              recentNode(nodeNameOf(input)), recentNode(nodeNameOf(output)),
+                                              m_scene->unlistings()});
     m_connectionTexts.append(input).append(output);
     return true;
 }
@@ -685,7 +759,7 @@ bool KsxReader::applyRemove() {
         return m_scene->removeNode(record.name);
     }
     m_renamed.erase(record.name);
-    m_recent.node = nullptr;
+    for (RecentNode& recent : m_recent) recent.node = nullptr;
     return m_scene->removeNode(node);
 }
 
@@ -699,7 +773,7 @@ void KsxReader::resolveReferences() {
             input->set(static_cast<interfaces::INode*>(nullptr));
             continue;
         }
-        Node* node = nodeNamed(pending.name);
+        Node* node = pending.node && stillNamed(pending.unlistings) ? pending.node : nodeNamed(pending.name);
         if (!node) {
             logWarning("Failed to find node '%s', referenced by '%s'.", pending.name.buf(), input->path().buf());
         } else if (!input->set(static_cast<interfaces::INode*>(node))) {
@@ -736,24 +810,29 @@ void KsxReader::resolveConnections() {
     for (const PendingConnection& pending : m_connections) {
         const std::string_view inText(m_connectionTexts.data() + pending.at, pending.inputLength);
         const std::string_view outText(inText.data() + inText.size(), pending.outputLength);
-        const String in = textOf(inText);
-        const String out = textOf(outText);
-        Node* inNode = nodeNamed(nodeNameOf(inText));
-        Node* outNode = nodeNamed(nodeNameOf(outText));
+        // The paths become texts for the messages only, and for the rare lookups that need them.
+        auto failed = [&](std::string_view missing, std::string_view other) {
+            logWarning("Failed to find '%s' for connecting '%s'.", textOf(missing).buf(), textOf(other).buf());
+        };
+        // The nodes the record knew, while they still hold the names.
+        const bool known = stillNamed(pending.unlistings);
+        Node* inNode = known && pending.inputNode ? pending.inputNode : nodeNamed(nodeNameOf(inText));
+        Node* outNode = known && pending.outputNode ? pending.outputNode : nodeNamed(nodeNameOf(outText));
         if (!inNode || !outNode) {
             if (!inNode)
-                logWarning("Failed to find '%s' for connecting '%s'.", in.buf(), out.buf());
+                failed(inText, outText);
             else
-                logWarning("Failed to find '%s' for connecting '%s'.", out.buf(), in.buf());
+                failed(outText, inText);
             continue;
         }
-        auto* output = static_cast<Output*>(outNode->findOutput(inScene(out, outNode)));
+        Output* output = outputAt(outNode, outText);
         if (!output) {
-            logWarning("Failed to find '%s' for connecting '%s'.", out.buf(), in.buf());
+            failed(outText, inText);
             continue;
         }
-        auto* input = static_cast<Input*>(inNode->findInput(inScene(in, inNode)));
+        Input* input = inputAt(inNode, inText);
         if (!input) {
+            const String in = textOf(inText);
             AttrValue value(output->type());
             InputPathElements elements = splitInputPath(in);
             if (elements.size) elements.extract(0);
@@ -766,11 +845,12 @@ void KsxReader::resolveConnections() {
             }
             input = findOrCreateInput(m_file, inNode, value, elements, &m_untypedArrays);
             if (!input) {
-                logWarning("Failed to find '%s' for connecting '%s'.", in.buf(), out.buf());
+                failed(inText, outText);
                 continue;
             }
         }
-        if (!input->connect(output)) logWarning("Failed to connect '%s' to '%s'.", in.buf(), out.buf());
+        if (!input->connect(output))
+            logWarning("Failed to connect '%s' to '%s'.", textOf(inText).buf(), textOf(outText).buf());
     }
 }
 

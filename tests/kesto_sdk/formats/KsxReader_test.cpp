@@ -1,6 +1,8 @@
 // The binary reader over files built by hand: deferred references and connections, the records
 // that fail and the ones that are skipped, damaged files, old-layout files and progress.
 
+#include <bit>
+#include <cmath>
 #include <filesystem>
 
 #include "kesto_sdk/formats/KsxInputWalk.h"
@@ -9,13 +11,23 @@
 namespace zr::kesto_sdk::ksxtest {
 namespace {
 
-using ReaderTest = KsxSceneTest;
-
 KsxBytes fileWith(unsigned char layout = 0xFF) {
     KsxBytes b;
     b.header("t", layout);
     return b;
 }
+
+class ReaderTest : public KsxSceneTest {
+protected:
+    /// Reads a file of `records` into the scene emptied first, with the log emptied too.
+    bool readIntoEmptyScene(void (*records)(KsxBytes&)) {
+        scene.clearNodes(false, StringVector());
+        log.clear();
+        KsxBytes b = fileWith();
+        records(b);
+        return readBytesIntoScene(b);
+    }
+};
 
 // A file that ends right after its header is an empty stream; progress says so in three steps.
 TEST_F(ReaderTest, HeaderOnlyFileIsAnEmptyStream) {
@@ -134,16 +146,53 @@ TEST_F(ReaderTest, RecordsReachTheNodeTheirNameNamesNow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        scene.clearNodes(false, StringVector());
-        log.clear();
-        KsxBytes b = fileWith();
-        c.records(b);
-        readBytesIntoScene(b);
+        readIntoEmptyScene(c.records);
         Node a = scene.findNode("a");
         Node other = scene.findNode("b");
         EXPECT_EQ(a ? a["i"].asInt() : 0, c.a);
         EXPECT_EQ(other ? other["i"].asInt() : 0, c.b);
         EXPECT_EQ(errors().size(), c.errors) << (errors().empty() ? "" : errors().front());
+    }
+}
+
+// Connections resolve at the end of the stream by what their paths name then: the node that
+// holds the name at the end, the output of exactly that name, the input of that name ignoring
+// case.
+TEST_F(ReaderTest, ConnectionsReachWhatTheirPathsNameAtTheEnd) {
+    struct Case {
+        const char* what;
+        void (*records)(KsxBytes&);
+        bool connected;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"source made again after the record", [](KsxBytes& f) {
+             f.create("ksxAll", "a").create("ksxAll", "b").connect("a.r", "b.outReal");
+             f.remove("b").create("ksxAll", "b");
+         }, true, {}},
+        {"target renamed away after the record", [](KsxBytes& f) {
+             f.create("ksxAll", "b").create("ksxAll", "a").connect("a.r", "b.outReal").remove("a");
+         }, false, {"Failed to find 'a.r' for connecting 'b.outReal'."}},
+        {"output name in another case", [](KsxBytes& f) {
+             f.create("ksxAll", "a").create("ksxAll", "b").connect("a.r", "b.OutReal");
+         }, false, {"Failed to find 'b.OutReal' for connecting 'a.r'."}},
+        {"input name in another case", [](KsxBytes& f) {
+             f.create("ksxAll", "a").create("ksxAll", "b").connect("a.R", "b.outReal");
+         }, true, {}},
+        {"paths without a node name", [](KsxBytes& f) {
+             f.create("ksxAll", "a").create("ksxAll", "b").connect("r", "b.outReal").connect("a.r", "outReal");
+         }, false, {"Failed to find 'r' for connecting 'b.outReal'.", "Failed to find 'outReal' for connecting 'a.r'."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(readIntoEmptyScene(c.records));
+        Node a = scene.findNode("a");
+        const bool connected = a && a["r"].connected();
+        EXPECT_EQ(connected, c.connected);
+        if (connected) {
+            EXPECT_TRUE(scene.findNode("b").output(String("outReal")).connectedTo(a["r"]));
+        }
+        EXPECT_EQ(warnings(), c.warnings);
     }
 }
 
@@ -378,6 +427,30 @@ TEST_F(ReaderTest, PathWalkCreatesWhatThePathNames) {
                             "Attempting to change a.v3 from Vec3 to Bool.",
                             "Failed to find or create 'a.v3' as Bool (this likely means the type has been changed in "
                             "the node definition)."}));
+}
+
+// A record of the value an input holds already leaves it as it is and marks the node changed, as
+// any store does; a value that differs only in its bits (-0 after 0, another NaN) is stored.
+TEST_F(ReaderTest, RecordedNumbersEndWithTheirBits) {
+    const double otherNan = std::bit_cast<double>(uint64_t(0x7FF8000000000123));
+    Node existing = scene.createNode("ksxAll", "a", "");
+    existing["r"] = 0.0;
+    const math::Mat4 held = existing["m4"].asMat4();
+    existing.setDirty(false);
+    KsxBytes b = fileWith();
+    b.assign(13, "a.m4");
+    for (int i = 0; i < 16; ++i) b.f64(held.m[i / 4][i % 4]);
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(existing.dirty());
+    EXPECT_EQ(existing["m4"].asMat4(), held);
+
+    b = fileWith();
+    b.assign(4, "a.r").f64(-0.0);
+    b.assign(6, "a.v3").f64(1).f64(2).f64(3);
+    b.assign(6, "a.v3").f64(1).f64(otherNan).f64(3);
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(std::signbit(existing["r"].asReal()));
+    EXPECT_EQ(std::bit_cast<uint64_t>(existing["v3"].asVec3().y), std::bit_cast<uint64_t>(otherNan));
 }
 
 // The store on its own: a null input, and a value that no input takes.
