@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -104,25 +105,32 @@ bool readsBackExactly(unsigned __int128 distance, bool above, uint64_t m, int bi
     return halfGaps < kPowersOf10[n] || (halfGaps == kPowersOf10[n] && m % 2 == 0);
 }
 
-/// Writes a sign when `negative`, `whole`, and `fraction` (below 10^n) as n decimals without
-/// their trailing zeros (none and no '.' when it is 0); returns the length.
-size_t signedDecimalText(bool negative, uint64_t whole, uint64_t fraction, int n, char* out) {
+/// Writes a sign when `negative`, `whole`, then '.' and `fraction` as `digits` decimals when
+/// `digits` is not 0; returns the length.
+size_t decimalText(bool negative, uint64_t whole, uint64_t fraction, int digits, char* out) {
     char* p = out;
     if (negative) *p++ = '-';
     p = std::to_chars(p, p + 24, whole).ptr;
-    if (fraction) {
-        // Only trailing zeros go: every significant digit stays ("0.05", "1.000000000001"). They
-        // go in steps of 8, then 4, 2 and 1: fewer than 8 are left after the first steps.
-        int digits = n;
-        while (fraction % 100000000 == 0) fraction /= 100000000, digits -= 8;
-        if (fraction % 10000 == 0) fraction /= 10000, digits -= 4;
-        if (fraction % 100 == 0) fraction /= 100, digits -= 2;
-        if (fraction % 10 == 0) fraction /= 10, digits -= 1;
+    if (digits) {
         *p++ = '.';
         fixedWidthDigits(fraction, digits, p);
         p += digits;
     }
     return static_cast<size_t>(p - out);
+}
+
+/// decimalText of `fraction` (below 10^n) as n decimals without their trailing zeros (none and
+/// no '.' when it is 0).
+size_t signedDecimalText(bool negative, uint64_t whole, uint64_t fraction, int n, char* out) {
+    if (!fraction) return decimalText(negative, whole, 0, 0, out);
+    // Only trailing zeros go: every significant digit stays ("0.05", "1.000000000001"). They
+    // go in steps of 8, then 4, 2 and 1: fewer than 8 are left after the first steps.
+    int digits = n;
+    while (fraction % 100000000 == 0) fraction /= 100000000, digits -= 8;
+    if (fraction % 10000 == 0) fraction /= 10000, digits -= 4;
+    if (fraction % 100 == 0) fraction /= 100, digits -= 2;
+    if (fraction % 10 == 0) fraction /= 10, digits -= 1;
+    return decimalText(negative, whole, fraction, digits, out);
 }
 
 // The common case of scene values, |x| * 10^n below 2^64 with n up to 19: the binary value
@@ -174,8 +182,11 @@ size_t binaryFractionText(double x, int n, char* out) {
     if (!(scaled < 0x1p52)) return 0;
     const uint64_t units = static_cast<uint64_t>(scaled);
     if (static_cast<double>(units) != scaled) return 0;
-    // f / 2^12 = f * 5^12 / 10^12.
-    return signedDecimalText(std::signbit(x), units >> 12, (units & 4095) * 244140625ULL, 12, out);
+    // A fraction of k binary places is f / 2^k = f * 5^k / 10^k: k decimals, the last a 5.
+    const uint64_t bits = units & 4095;
+    const int places = bits ? 12 - std::countr_zero(bits) : 0;
+    const uint64_t f = bits >> (12 - places);
+    return decimalText(std::signbit(x), units >> 12, f * (kPowersOf10[places] >> places), places, out);
 }
 
 /// The most common case of all, a whole number below 2^53 (0, 1, -3): its digits and the sign

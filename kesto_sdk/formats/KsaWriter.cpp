@@ -229,14 +229,15 @@ private:
     void startConnection() { startLine(25, " |= "); }
     void endLine() { m_out.append(";\n", 2); }
 
-    void putAssignment(const char* text) {
+    // The text up to its first NUL, as `<<` appends it, handed over with its length.
+    void putAssignment(std::string_view text) {
         startAssignment();
-        m_out << text;
+        m_out.append(text.data(), text.size());
         endLine();
     }
-    void putConnection(const char* text) {
+    void putConnection(std::string_view text) {
         startConnection();
-        m_out << text;
+        m_out.append(text.data(), text.size());
         endLine();
     }
 
@@ -463,16 +464,24 @@ private:
     std::unordered_map<const void*, Known> m_prototypes;
 };
 
-/// Asks the processor for what the inputs of `node` lead to, a level deeper per `stage` (0 the
-/// element lists of containers, the nodes values refer to and the outputs connected; 1 the
-/// first elements), after Node::prefetchForHash has asked for the inputs themselves.
-void prefetchReached(const Node& node, int stage) {
+/// Asks the processor for what writing the inputs of `node` reads, a level deeper per `stage`
+/// (0 the inputs, 1 the element lists of containers, the nodes values refer to and the outputs
+/// connected, 2 the first elements), after Node::prefetchForHash has asked for the node and its
+/// input list (its stages 0 and 1).
+void prefetchInputs(const Node& node, int stage) {
     for (uint64_t i = 0; i < node.inputCount(); ++i) {
         const Input* input = node.inputAt(i);
         if (!input) continue;
+        if (stage == 0) {
+            // Its name, connection and value.
+            __builtin_prefetch(input);
+            __builtin_prefetch(reinterpret_cast<const char*>(input) + 64);
+            continue;
+        }
         const AttrValue& value = input->valueRef();
         const AttrValue::List list = value.list();
-        if (stage > 0) {
+        if (stage > 1) {
+            // Of a long array the first few: the rest come in order.
             for (uint64_t e = 0; e < list.count && e < 2; ++e) __builtin_prefetch(list.items[e]);
             continue;
         }
@@ -500,17 +509,17 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     for (INode* each = nodes ? nodes->first() : nullptr; each; each = nodes->next())
         if (const Node* node = Node::fromInterface(each)) list.push_back(node);
     // The order is known ahead: what a block reads of the nodes a few places on is asked for
-    // early, a level deeper each stage (node, input list, inputs, texts, what the inputs lead
-    // to), so that in a scene larger than the cache the misses of several nodes overlap.
+    // early, a level deeper each stage (node, input list, inputs, what the inputs lead to), so
+    // that in a scene larger than the cache the misses of several nodes overlap.
     constexpr size_t kStep = 2;
-    constexpr int kHashStages = 4;
-    constexpr int kStages = kHashStages + 2;
+    constexpr int kNodeStages = 2;
+    constexpr int kStages = kNodeStages + 3;
     for (size_t i = 0; i < list.size(); ++i) {
         for (int stage = 0; stage < kStages; ++stage) {
             const size_t ahead = i + size_t(kStages - stage) * kStep;
             if (ahead >= list.size()) continue;
-            if (stage < kHashStages) list[ahead]->prefetchForHash(stage);
-            else prefetchReached(*list[ahead], stage - kHashStages);
+            if (stage < kNodeStages) list[ahead]->prefetchForHash(stage);
+            else prefetchInputs(*list[ahead], stage - kNodeStages);
         }
         const Node* node = list[i];
         if (blocks.skips(*node)) continue;
