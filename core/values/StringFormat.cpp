@@ -173,20 +173,20 @@ size_t smallFixedText(double x, int n, char* out, bool* exact = nullptr) {
     return signedDecimalText(bits >> 63, whole, units - whole * kPowersOf10[n], n, out);
 }
 
-/// A value below 2^40 with at most 12 binary fraction digits (0.25, -3.5, 12.125), written
-/// with `n` (12 or more) decimals: its exact decimals fit in 12 places, so they are its text
-/// and it reads back exactly; no rounding to work out. 0 when the case does not apply.
+/// A value with at most `n` binary fraction digits (and at most 12) whose digits fit in 52 bits
+/// (0.25, -3.5, 12.125 from 2 decimals on): its exact decimals fit in `n` places, so they are its
+/// text and it reads back exactly; no rounding to work out. 0 when the case does not apply.
 size_t binaryFractionText(double x, int n, char* out) {
-    if (n < 12) return 0;
-    const double scaled = std::fabs(x) * 4096.0;  // exact: a power of two
+    const int limit = n < 12 ? n : 12;
+    const double scaled = std::fabs(x) * static_cast<double>(uint64_t(1) << limit);  // exact
     if (!(scaled < 0x1p52)) return 0;
     const uint64_t units = static_cast<uint64_t>(scaled);
     if (static_cast<double>(units) != scaled) return 0;
     // A fraction of k binary places is f / 2^k = f * 5^k / 10^k: k decimals, the last a 5.
-    const uint64_t bits = units & 4095;
-    const int places = bits ? 12 - std::countr_zero(bits) : 0;
-    const uint64_t f = bits >> (12 - places);
-    return decimalText(std::signbit(x), units >> 12, f * (kPowersOf10[places] >> places), places, out);
+    const uint64_t bits = units & ((uint64_t(1) << limit) - 1);
+    const int places = bits ? limit - std::countr_zero(bits) : 0;
+    const uint64_t f = bits >> (limit - places);
+    return decimalText(std::signbit(x), units >> limit, f * (kPowersOf10[places] >> places), places, out);
 }
 
 /// The most common case of all, a whole number below 2^53 (0, 1, -3): its digits and the sign
