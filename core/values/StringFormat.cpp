@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -104,6 +105,34 @@ bool readsBackExactly(unsigned __int128 distance, bool above, uint64_t m, int bi
     return halfGaps < kPowersOf10[n] || (halfGaps == kPowersOf10[n] && m % 2 == 0);
 }
 
+/// Writes a sign when `negative`, `whole`, then '.' and `fraction` as `digits` decimals when
+/// `digits` is not 0; returns the length.
+size_t decimalText(bool negative, uint64_t whole, uint64_t fraction, int digits, char* out) {
+    char* p = out;
+    if (negative) *p++ = '-';
+    p = std::to_chars(p, p + 24, whole).ptr;
+    if (digits) {
+        *p++ = '.';
+        fixedWidthDigits(fraction, digits, p);
+        p += digits;
+    }
+    return static_cast<size_t>(p - out);
+}
+
+/// decimalText of `fraction` (below 10^n) as n decimals without their trailing zeros (none and
+/// no '.' when it is 0).
+size_t signedDecimalText(bool negative, uint64_t whole, uint64_t fraction, int n, char* out) {
+    if (!fraction) return decimalText(negative, whole, 0, 0, out);
+    // Only trailing zeros go: every significant digit stays ("0.05", "1.000000000001"). They
+    // go in steps of 8, then 4, 2 and 1: fewer than 8 are left after the first steps.
+    int digits = n;
+    while (fraction % 100000000 == 0) fraction /= 100000000, digits -= 8;
+    if (fraction % 10000 == 0) fraction /= 10000, digits -= 4;
+    if (fraction % 100 == 0) fraction /= 100, digits -= 2;
+    if (fraction % 10 == 0) fraction /= 10, digits -= 1;
+    return decimalText(negative, whole, fraction, digits, out);
+}
+
 // The common case of scene values, |x| * 10^n below 2^64 with n up to 19: the binary value
 // m * 2^e times 10^n is computed exactly in 128 bits and rounded half to even, which gives
 // the digits printf and std::to_chars give, several times faster. Writes the trimmed text
@@ -139,23 +168,25 @@ size_t smallFixedText(double x, int n, char* out, bool* exact = nullptr) {
     if (exact) *exact = readsBack;
 
     const uint64_t units = static_cast<uint64_t>(q);
-    char* p = out;
-    if (bits >> 63) *p++ = '-';
-    p = std::to_chars(p, p + 24, units / kPowersOf10[n]).ptr;
-    uint64_t fraction = units % kPowersOf10[n];
-    if (fraction) {
-        // Only trailing zeros go: every significant digit stays ("0.05", "1.000000000001"). They
-        // go in steps of 8, then 4, 2 and 1: fewer than 8 are left after the first steps.
-        int digits = n;
-        while (fraction % 100000000 == 0) fraction /= 100000000, digits -= 8;
-        if (fraction % 10000 == 0) fraction /= 10000, digits -= 4;
-        if (fraction % 100 == 0) fraction /= 100, digits -= 2;
-        if (fraction % 10 == 0) fraction /= 10, digits -= 1;
-        *p++ = '.';
-        fixedWidthDigits(fraction, digits, p);
-        p += digits;
-    }
-    return static_cast<size_t>(p - out);
+    // Scene text's 12 decimals divide by a constant, which costs a multiplication, not a division.
+    const uint64_t whole = n == 12 ? units / kPowersOf10[12] : units / kPowersOf10[n];
+    return signedDecimalText(bits >> 63, whole, units - whole * kPowersOf10[n], n, out);
+}
+
+/// A value with at most `n` binary fraction digits (and at most 12) whose digits fit in 52 bits
+/// (0.25, -3.5, 12.125 from 2 decimals on): its exact decimals fit in `n` places, so they are its
+/// text and it reads back exactly; no rounding to work out. 0 when the case does not apply.
+size_t binaryFractionText(double x, int n, char* out) {
+    const int limit = n < 12 ? n : 12;
+    const double scaled = std::fabs(x) * static_cast<double>(uint64_t(1) << limit);  // exact
+    if (!(scaled < 0x1p52)) return 0;
+    const uint64_t units = static_cast<uint64_t>(scaled);
+    if (static_cast<double>(units) != scaled) return 0;
+    // A fraction of k binary places is f / 2^k = f * 5^k / 10^k: k decimals, the last a 5.
+    const uint64_t bits = units & ((uint64_t(1) << limit) - 1);
+    const int places = bits ? limit - std::countr_zero(bits) : 0;
+    const uint64_t f = bits >> (limit - places);
+    return decimalText(std::signbit(x), units >> limit, f * (kPowersOf10[places] >> places), places, out);
 }
 
 /// The most common case of all, a whole number below 2^53 (0, 1, -3): its digits and the sign
@@ -187,6 +218,10 @@ namespace {
 /// it alone otherwise.
 size_t fractionFixedText(double x, int precision, char* out, std::optional<bool>* exact = nullptr) {
     const int n = clampedPrecision(precision);
+    if (size_t len = binaryFractionText(x, n, out)) {
+        if (exact) *exact = true;
+        return len;
+    }
     bool readsBack = false;
     if (size_t len = smallFixedText(x, n, out, &readsBack)) {
         if (exact) *exact = readsBack;

@@ -41,6 +41,8 @@ struct LineRules {
     /// The input is not one its node type describes: a reload can only make it from its lines,
     /// so it is written whole (values, empty containers, untyped inputs).
     bool adHoc = false;
+    /// The value is known to differ from its default: asked already, not asked again.
+    bool differs = false;
 };
 
 // The type checks of the walk read the value itself: it runs over every input of the scene.
@@ -61,21 +63,16 @@ bool isNodeArrayElement(const Input* input) {
 
 /// Whether `name` is `word` (lower case) in any ASCII case.
 bool isWord(const char* name, uint64_t len, const char* word) {
-    for (uint64_t i = 0; i < len; ++i, ++word)
-        if (!*word || String::toLower(name[i]) != *word) return false;
+    for (uint64_t i = 0; i < len; ++i, ++word) {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+        if (!*word || c != *word) return false;
+    }
     return !*word;
 }
 
-/// Appends how a value names `node`: its name, or "null" for none; a name that would read as a
-/// keyword (or as no name at all) goes in quotes, which the reader takes as a name where nodes
-/// are held.
-void appendReference(StringIO& out, const INode* node, SkippedTypes& skipped) {
-    node = skipped.stored(node);
-    if (!node) {
-        out.append("null", 4);
-        return;
-    }
-    const String name = node->name();
+/// Appends a node's name as a value names it: a name that would read as a keyword (or as no
+/// name at all) goes in quotes, which the reader takes as a name where nodes are held.
+void appendNodeName(StringIO& out, const String& name) {
     const char* text = name.buf();
     const uint64_t len = std::strlen(text);
     if (name.isSimpleCID() && !isWord(text, len, "true") && !isWord(text, len, "false") &&
@@ -86,6 +83,18 @@ void appendReference(StringIO& out, const INode* node, SkippedTypes& skipped) {
     out << '"';
     appendEscapedBytes(out, text);
     out << '"';
+}
+
+/// Appends how a value names `node`: its name, or "null" for none.
+void appendReference(StringIO& out, const INode* node, SkippedTypes& skipped) {
+    node = skipped.stored(node);
+    if (!node) {
+        out.append("null", 4);
+        return;
+    }
+    // A node of this library lends its name in place.
+    if (const Node* own = Node::fromInterface(const_cast<INode*>(node))) return appendNodeName(out, own->nameRef());
+    appendNodeName(out, node->name());
 }
 
 /// The element type of the buffer an input's description gives as its default; Null when none.
@@ -165,7 +174,11 @@ public:
     /// node type's prototype at the same place, or null (then `rules.adHoc` tells whether the
     /// type knows the input at all).
     void writeInput(const Input* input, LineRules rules, const Input* described) {
-        if (!rules.writeDefaults && !rules.nullConnections && getsNoLine(input)) return;
+        if (!rules.writeDefaults && !rules.nullConnections) {
+            if (getsNoLine(input)) return;
+            // A lone value that gets a line does so because it differs.
+            rules.differs = !isContainer(input) && !input->outputImpl();
+        }
         enter(input, false);
         write(input, rules, described);
         leave();
@@ -216,14 +229,15 @@ private:
     void startConnection() { startLine(25, " |= "); }
     void endLine() { m_out.append(";\n", 2); }
 
-    void putAssignment(const char* text) {
+    // The text up to its first NUL, as `<<` appends it, handed over with its length.
+    void putAssignment(std::string_view text) {
         startAssignment();
-        m_out << text;
+        m_out.append(text.data(), text.size());
         endLine();
     }
-    void putConnection(const char* text) {
+    void putConnection(std::string_view text) {
         startConnection();
-        m_out << text;
+        m_out.append(text.data(), text.size());
         endLine();
     }
 
@@ -309,7 +323,8 @@ private:
             endLine();
             return true;
         }
-        if (!rules.writeDefaults && !differsFromDefault(input, ComponentMatch::FiniteOrBits, m_skipped)) return false;
+        if (!rules.writeDefaults && !rules.differs && !differsFromDefault(input, ComponentMatch::FiniteOrBits, m_skipped))
+            return false;
         if (input->valueRef().type() == AttrType::Buffer) return writeBuffer(input, rules);
         startAssignment();
         if (input->valueRef().type() == AttrType::Node) {
@@ -449,6 +464,33 @@ private:
     std::unordered_map<const void*, Known> m_prototypes;
 };
 
+/// Asks the processor for what writing the inputs of `node` reads, a level deeper per `stage`
+/// (0 the inputs, 1 the element lists of containers, the nodes values refer to and the outputs
+/// connected, 2 the first elements), after Node::prefetchForHash has asked for the node and its
+/// input list (its stages 0 and 1).
+void prefetchInputs(const Node& node, int stage) {
+    for (uint64_t i = 0; i < node.inputCount(); ++i) {
+        const Input* input = node.inputAt(i);
+        if (!input) continue;
+        if (stage == 0) {
+            // Its name, connection and value.
+            __builtin_prefetch(input);
+            __builtin_prefetch(reinterpret_cast<const char*>(input) + 64);
+            continue;
+        }
+        const AttrValue& value = input->valueRef();
+        const AttrValue::List list = value.list();
+        if (stage > 1) {
+            // Of a long array the first few: the rest come in order.
+            for (uint64_t e = 0; e < list.count && e < 2; ++e) __builtin_prefetch(list.items[e]);
+            continue;
+        }
+        if (list.count) __builtin_prefetch(list.items);
+        if (value.type() == AttrType::Node) __builtin_prefetch(value.node());
+        if (const Output* output = input->outputImpl()) __builtin_prefetch(output);
+    }
+}
+
 void writeHeader(StringIO& out) {
     out.print("# kesto scene\n# version: %llu\n# time: %s\n\n", static_cast<unsigned long long>(kCurrentFileVersion),
               ::zr::sys::Time::strftime("%FT%T%z", true).buf());
@@ -462,9 +504,25 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     bool ok = true;
     NodeBlocks blocks(out, writeDefaults);
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
-    for (INode* each = nodes ? nodes->first() : nullptr; each; each = nodes->next()) {
-        const Node* node = Node::fromInterface(each);
-        if (!node || blocks.skips(*node)) continue;
+    std::vector<const Node*> list;
+    if (nodes) list.reserve(nodes->count());
+    for (INode* each = nodes ? nodes->first() : nullptr; each; each = nodes->next())
+        if (const Node* node = Node::fromInterface(each)) list.push_back(node);
+    // The order is known ahead: what a block reads of the nodes a few places on is asked for
+    // early, a level deeper each stage (node, input list, inputs, what the inputs lead to), so
+    // that in a scene larger than the cache the misses of several nodes overlap.
+    constexpr size_t kStep = 2;
+    constexpr int kNodeStages = 2;
+    constexpr int kStages = kNodeStages + 3;
+    for (size_t i = 0; i < list.size(); ++i) {
+        for (int stage = 0; stage < kStages; ++stage) {
+            const size_t ahead = i + size_t(kStages - stage) * kStep;
+            if (ahead >= list.size()) continue;
+            if (stage < kNodeStages) list[ahead]->prefetchForHash(stage);
+            else prefetchInputs(*list[ahead], stage - kNodeStages);
+        }
+        const Node* node = list[i];
+        if (blocks.skips(*node)) continue;
         blocks.write(node);
         if (out.len() >= kFileChunk) ok = flush(out) && ok;
     }

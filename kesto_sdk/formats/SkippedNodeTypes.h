@@ -30,7 +30,13 @@ public:
 private:
     bool skips(const interfaces::INode& node, const String& type);
 
+    struct Known {
+        const void* type;
+        bool skips;
+    };
     std::unordered_map<const void*, bool> m_byType;
+    // The two types met last, asked before the map: a scene's nodes come in runs of a few types.
+    Known m_recent[2] = {};
 };
 
 }  // namespace zr::kesto_sdk::impl

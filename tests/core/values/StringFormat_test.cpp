@@ -191,6 +191,30 @@ TEST(StringFormat, ExactRealTextReadsBackOrIsTheShortest) {
     }
 }
 
+// Values whose binary fraction ends within 12 places are written from their exact digits; the
+// rows stand at the edges of that: the last binary place, past it, and the largest magnitude.
+TEST(StringFormat, ExactRealTextOfShortBinaryFractions) {
+    struct Row {
+        double x;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {0.25, "0.25"},
+        {-3.5, "-3.5"},
+        {12.125, "12.125"},
+        {0x1p-12, "0.000244140625"},
+        {-0x1p-12, "-0.000244140625"},
+        {0x1p-13, "0.0001220703125"},  // 13 places: the shortest text
+        {0x1p40 - 0x1p-12, "1099511627775.999755859375"},
+        {0x1p40 + 0.5, "1099511627776.5"},
+        {0x1p52 + 1.0, "4503599627370497"},
+    };
+    for (const Row& row : rows) {
+        char text[zr::impl::kFixedTextMax];
+        EXPECT_EQ(std::string(text, zr::impl::exactRealText(row.x, 12, text)), row.expected) << "x " << row.x;
+    }
+}
+
 TEST(StringFormat, PrintfStyle) {
     const char* nullFormat = nullptr;
     expectTexts({
