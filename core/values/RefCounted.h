@@ -42,7 +42,13 @@ public:
     int32_t refCount() const { return m_refs.load(std::memory_order_relaxed); }
 
 protected:
+    /// Marks a constructor whose object starts with one reference, the creator's.
+    struct HeldByCreator {};
+
     Counted() = default;
+    /// Starts with the creator's reference already counted: a plain store rather than an
+    /// atomic add, since nobody else can see the object yet.
+    explicit Counted(HeldByCreator) : m_refs(1) {}
     Counted(const Counted&) = delete;
     Counted& operator=(const Counted&) = delete;
     ~Counted() override = default;

@@ -249,7 +249,9 @@ void AttrValue::zeroPayload() { std::memset(&m_p, 0, sizeof(m_p)); }
 
 void AttrValue::setOwnedByInput(bool owned) {
     if (owned == m_ownedByInput) return;
-    if (linksNodes(m_type)) graphChanged();
+    // An empty value links nothing, whoever owns it: a new input's does not move the graph.
+    const bool links = m_type == AttrType::Node ? m_p.node != nullptr : isList() && m_p.list.count != 0;
+    if (links) graphChanged();
     INode* held = node();
     if (held && m_ownedByInput) Node::noteReferrer(held, owner(this), false);
     m_ownedByInput = owned;
@@ -498,6 +500,23 @@ bool AttrValue::adoptList(IInput** items, uint64_t count, uint64_t capacity, Att
             if (old.items[i]) old.items[i]->decRef();
         std::free(old.items);
     }
+    return true;
+}
+
+bool AttrValue::appendToList(IInput* item) {
+    if (!isList()) return false;
+    List& list = m_p.list;
+    uint64_t capacity = list.bytes / sizeof(IInput*);
+    if (list.count >= capacity) {
+        const uint64_t wanted = capacity < 4 ? 4 : capacity * 2;
+        void* grown = wanted < (uint64_t(1) << 60) ? std::realloc(list.items, wanted * sizeof(IInput*)) : nullptr;
+        if (!grown) return false;
+        list.items = static_cast<IInput**>(grown);
+        list.bytes = wanted * sizeof(IInput*);
+    }
+    list.items[list.count++] = item;
+    // Once, after the change: a graph read before it is then seen as stale.
+    if (m_ownedByInput) graphChanged();
     return true;
 }
 

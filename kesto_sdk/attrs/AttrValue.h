@@ -200,6 +200,10 @@ public:
     /// Array and Object values: hands the list and its references to the caller and leaves an
     /// empty list with the same element type; all zero for other types.
     List releaseList();
+    /// Array and Object values: appends `item`, taking over the caller's reference, and grows the
+    /// storage (to 4 items, then twice as many) when it is full. False, with nothing changed,
+    /// for other types or when the storage cannot grow.
+    bool appendToList(interfaces::IInput* item);
     /// Array values only: sets the element type; false for other types.
     bool setArrayType(AttrType elemType);
 

@@ -55,21 +55,21 @@ bool sameValue(const AttrValue& a, const AttrValue& b) {
 // ---- Construction, copying, destruction ----
 
 Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType elementType)
-    : m_name(std::move(name)), m_node(node), m_parent(parent), m_value(type) {
+    : Counted(HeldByCreator{}), m_name(std::move(name)), m_node(node), m_parent(parent), m_value(type) {
     m_value.setOwnedByInput(true);
     if (type == AttrType::Array) m_value.setArrayType(elementType);
     static const String kTexform("texform");
     m_texform = node && node->isTypeOf(kTexform);
     m_uvCoord = m_name == "uvCoord";
     m_nameInput = isNameInputName(m_name);
-    incRef();
     updateOwnPath();
     applyValueAsDefault();
     g_liveInputs.fetch_add(1);
 }
 
 Input::Input(CloneTag tag, const Input* source, Node* node, Input* parent, const String& name)
-    : m_texform(source->m_texform),
+    : Counted(HeldByCreator{}),
+      m_texform(source->m_texform),
       m_uvCoord(source->m_uvCoord),
       // The flag follows the name wherever it changes: a clone under the source's own name
       // takes it over.
@@ -83,20 +83,28 @@ Input::Input(CloneTag tag, const Input* source, Node* node, Input* parent, const
     m_isMeta = tag.sourceFlags ? source->m_isMeta : computeIsMeta();
     m_value.setOwnedByInput(true);
     if (m_info) m_info->incRef();
-    incRef();
-    g_liveInputs.fetch_add(1);
+    if (tag.made)
+        ++*tag.made;
+    else
+        g_liveInputs.fetch_add(1);
+}
+
+Input::CloneCount::~CloneCount() {
+    if (m_made) g_liveInputs.fetch_add(static_cast<int32_t>(m_made));
 }
 
 static_assert(alignof(Input) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "shared storage aligns as operator new does");
 // The flags sit in the room the reference count leaves: a clone is 144 bytes on x86-64.
 static_assert(sizeof(void*) != 8 || sizeof(Input) <= 144, "an input's flags fill the padding after its reference count");
 
-Input* Input::clone(const Input* source, Node* node, Input* parent) {
-    return source ? cloneAs(source, node, parent, source->m_name) : nullptr;
+Input* Input::clone(const Input* source, Node* node, Input* parent, CloneCount* count) {
+    return source ? cloneAs(source, node, parent, source->m_name, CloneTag{false, count ? &count->m_made : nullptr})
+                  : nullptr;
 }
 
-Input* Input::cloneForCopiedNode(const Input* source, Node* node) {
-    return source ? cloneAs(source, node, nullptr, source->m_name, CloneTag{true}) : nullptr;
+Input* Input::cloneForCopiedNode(const Input* source, Node* node, CloneCount* count) {
+    return source ? cloneAs(source, node, nullptr, source->m_name, CloneTag{true, count ? &count->m_made : nullptr})
+                  : nullptr;
 }
 
 Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const String& name, CloneTag tag) {
@@ -243,12 +251,18 @@ void Input::releaseList() {
 }
 
 void Input::detach() {
-    keepLivePaths();
+    keepLivePaths();  // the whole tree's, while the links that make them are still there
+    cutLinks();
+}
+
+void Input::cutLinks() {
     m_parent = nullptr;
-    // Held for the walk: a disconnection releases the output's reference.
-    incRef();
     m_node = nullptr;
-    if (m_output) {
+    // Only a connected input needs holding for the walk: its disconnection releases the
+    // output's reference.
+    const bool held = m_output != nullptr;
+    if (held) {
+        incRef();
         Output* output = m_output;
         m_output = nullptr;
         graphChanged();
@@ -258,10 +272,10 @@ void Input::detach() {
     for (uint64_t i = 0; i < list.count; ++i) {
         Input* child = asInput(list.items[i]);
         if (!child) continue;
-        child->detach();
+        child->cutLinks();
         child->m_parent = this;
     }
-    decRef();
+    if (held) decRef();
 }
 
 // ---- IAttr ----

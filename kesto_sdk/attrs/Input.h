@@ -42,16 +42,31 @@ public:
     /// that value as its default.
     Input(Node* node, Input* parent, String name, AttrType type, AttrType elementType = AttrType::Null);
 
+    /// Counts the inputs cloned with it in the live inputs once, when it ends, rather than once
+    /// per input: for a node that clones all its inputs together.
+    class CloneCount {
+    public:
+        CloneCount() = default;
+        ~CloneCount();
+        CloneCount(const CloneCount&) = delete;
+        CloneCount& operator=(const CloneCount&) = delete;
+
+    private:
+        friend class Input;
+        int64_t m_made = 0;
+    };
+
     /// A copy of `source` for `node` under `parent`, holding one reference: the description is
     /// shared, texts, data and node references are copied, elements and members are cloned, and
     /// a connection is re-made to the same output, or to the same-named output of the same-named
-    /// node when `node` lies in another scene. Complete it with relinkClone().
-    static Input* clone(const Input* source, Node* node, Input* parent);
+    /// node when `node` lies in another scene. Complete it with relinkClone(). The copies are
+    /// counted live through `count` when given.
+    static Input* clone(const Input* source, Node* node, Input* parent, CloneCount* count = nullptr);
     /// The same for an input of a copy of the source's node: at the source's place under the
     /// source's name, in a node whose name holds no dot, as the source's node's name does not.
     /// Every path of the copy then holds the meta mark exactly where the source's path holds
     /// it, so the meta flags are taken over rather than made again.
-    static Input* cloneForCopiedNode(const Input* source, Node* node);
+    static Input* cloneForCopiedNode(const Input* source, Node* node, CloneCount* count = nullptr);
     /// `input` as this implementation, or null when it is another one (or null). The class is
     /// final, so its type tag decides: no cast search on the hot paths that read values.
     static Input* fromInterface(interfaces::IInput* input) {
@@ -267,9 +282,11 @@ private:
     struct CloneTag {
         // The clone's path holds the meta mark where the source's does (see cloneForCopiedNode).
         bool sourceFlags;
+        // Where the clones are counted live; null: each counts itself.
+        int64_t* made;
     };
     Input(CloneTag tag, const Input* source, Node* node, Input* parent, const String& name);
-    static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name, CloneTag tag = {false});
+    static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name, CloneTag tag = {false, nullptr});
     ~Input() override;
     // A clone gives its room back to the shared storage it was placed in.
     void lastReferenceGone() override;
@@ -326,6 +343,8 @@ private:
     String keepPath() const;
     void dropPath();
     void keepLivePaths() const;
+    // detach() below the kept paths: clears the links of this input and those below it.
+    void cutLinks();
     bool computeIsMeta() const;
     // Name lookups over many members; made at the first lookup that needs it.
     mutable std::unique_ptr<NameIndex> m_names;

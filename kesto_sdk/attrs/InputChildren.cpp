@@ -207,22 +207,8 @@ Input* Input::findExistingChild(const String& name, AttrType type, AttrType arra
 
 // The list grows geometrically: a long run of appends costs amortised constant time each.
 bool Input::appendChild(Input* child) {
-    AttrValue::List list = m_value.releaseList();
-    uint64_t capacity = list.bytes / sizeof(interfaces::IInput*);
-    if (list.count >= capacity) {
-        const uint64_t wanted = capacity < 4 ? 4 : capacity * 2;
-        void* grown = wanted < (uint64_t(1) << 60) ? std::realloc(list.items, wanted * sizeof(interfaces::IInput*))
-                                                   : nullptr;
-        if (!grown) {
-            m_value.adoptList(list.items, list.count, capacity, list.elemType);
-            return false;
-        }
-        list.items = static_cast<interfaces::IInput**>(grown);
-        capacity = wanted;
-    }
-    list.items[list.count++] = child;
-    m_value.adoptList(list.items, list.count, capacity, list.elemType);
-    if (m_names) m_names->appended(child->m_name, list.count);
+    if (!m_value.appendToList(child)) return false;
+    if (m_names) m_names->appended(child->m_name, m_value.list().count);
     return true;
 }
 

@@ -28,8 +28,10 @@ constexpr size_t roundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; 
 
 }  // namespace
 
-/// A chunk's header; its room follows it. Held once by the thread that fills it and once per
-/// object placed in it.
+/// A chunk's header; its room follows it. Held by the thread that fills it and once per object
+/// placed in it. The filling thread counts what it places without an atomic step: the count of
+/// holds starts at more than a chunk can ever place, and the thread gives back the part it did
+/// not place in one step when it lets the chunk go.
 class InputChunk {
 public:
     static InputChunk* make() {
@@ -45,52 +47,69 @@ public:
         if (m_used + size > kChunkBytes) return nullptr;
         void* room = reinterpret_cast<unsigned char*>(this) + m_used;
         slot = static_cast<uint16_t>(m_used / kAlign);
-        m_used += size;
-        m_holds.fetch_add(1, std::memory_order_relaxed);
+        m_used += uint32_t(size);
+        ++m_placed;
         return room;
     }
 
-    void release() {
-        if (m_holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    /// Gives back the hold of one object placed in the chunk.
+    void release() { dropHolds(1); }
+
+    /// The filling thread lets the chunk go: its own hold and those of the objects never placed.
+    void retire() { dropHolds(kFillerHolds - m_placed); }
+
+private:
+    // More than the objects one chunk can place, plus the filling thread's own hold.
+    static constexpr int64_t kFillerHolds = int64_t(kChunkBytes / kAlign) + 1;
+
+    InputChunk() = default;
+    ~InputChunk() = default;
+
+    void dropHolds(int64_t holds) {
+        if (m_holds.fetch_sub(holds, std::memory_order_acq_rel) != holds) return;
         ZR_UNPOISON(this, kChunkBytes);
         this->~InputChunk();
         ::operator delete(static_cast<void*>(this));
     }
 
-private:
-    InputChunk() = default;
-    ~InputChunk() = default;
-
-    std::atomic<int64_t> m_holds{1};
-    size_t m_used = roundUp(sizeof(InputChunk));
+    std::atomic<int64_t> m_holds{kFillerHolds};
+    // Bytes in use, and objects placed so far: read and written by the filling thread only.
+    uint32_t m_used = uint32_t(roundUp(sizeof(InputChunk)));
+    uint32_t m_placed = 0;
 };
 
 namespace {
 
-// The chunk this thread fills, held by the thread until it is full or the thread ends.
-struct FillingChunk {
-    InputChunk* chunk = nullptr;
-    ~FillingChunk() {
-        if (chunk) chunk->release();
+// The chunk this thread fills, held by the thread until it is full or the thread ends. A plain
+// pointer, so that reaching it takes no construction check: its release at the end of the
+// thread is registered with the thread's first chunk.
+thread_local InputChunk* t_filling = nullptr;
+
+struct FillingChunkRelease {
+    ~FillingChunkRelease() {
+        if (t_filling) t_filling->retire();
+        t_filling = nullptr;
     }
 };
 
-thread_local FillingChunk t_filling;
+// Makes a new chunk the one this thread fills.
+InputChunk* startChunk() {
+    thread_local FillingChunkRelease releaseAtThreadEnd;
+    (void)releaseAtThreadEnd;
+    InputChunk* fresh = InputChunk::make();
+    if (t_filling) t_filling->retire();
+    t_filling = fresh;
+    return fresh;
+}
 
 }  // namespace
 
 void* InputStorage::take(size_t size, uint16_t& slot) {
     size = roundUp(size);
     if (size > kChunkBytes / 16) return nullptr;
-    FillingChunk& filling = t_filling;
-    void* room = filling.chunk ? filling.chunk->take(size, slot) : nullptr;
-    if (!room) {
-        InputChunk* fresh = InputChunk::make();
-        if (filling.chunk) filling.chunk->release();
-        filling.chunk = fresh;
-        room = fresh->take(size, slot);
-    }
-    return room;
+    InputChunk* filling = t_filling;
+    void* room = filling ? filling->take(size, slot) : nullptr;
+    return room ? room : startChunk()->take(size, slot);
 }
 
 void InputStorage::release(void* room, uint16_t slot, size_t size) {

@@ -17,8 +17,7 @@ std::atomic<int32_t> g_liveOutputs{0};
 }  // namespace
 
 Output::Output(Node* node, String name, AttrType type, DataType bufferType)
-    : m_name(std::move(name)), m_type(type), m_bufferType(bufferType), m_node(node) {
-    incRef();
+    : Counted(HeldByCreator{}), m_name(std::move(name)), m_type(type), m_bufferType(bufferType), m_node(node) {
     g_liveOutputs.fetch_add(1);
 }
 

@@ -41,17 +41,19 @@ void shareNameIndex(const ds::Vector<T*>& list, NameIndex& names, NameIndex& to)
 
 // ---- Construction, copying, destruction ----
 
-Node::Node(const String& type, const String& name) : m_type(type), m_name(name) {
+Node::Node(const String& type, const String& name) : Counted(HeldByCreator{}), m_type(type), m_name(name) {
     graphChanged();  // a new node: its address may be a destroyed node's
-    incRef();
     g_liveNodes.fetch_add(1);
 }
 
 Node::Node(SceneLink* scene, String type, String name)
-    : m_scene(scene), m_type(std::move(type)), m_name(std::move(name)), m_typeData(new NodeTypeData()) {
+    : Counted(HeldByCreator{}),
+      m_scene(scene),
+      m_type(std::move(type)),
+      m_name(std::move(name)),
+      m_typeData(new NodeTypeData()) {
     m_typeData->incRef();
     graphChanged();
-    incRef();
     g_liveNodes.fetch_add(1);
 }
 
@@ -70,9 +72,12 @@ Node* Node::create(SceneLink* scene, String name) const {
         node->m_inputs.reserve(m_inputs.size);
         // The meta mark of an input's path lies after the node's name unless a name holds a dot.
         const bool sameMarks = m_name.find('.') < 0 && name.find('.') < 0;
-        for (uint64_t i = 0; i < m_inputs.size; ++i)
-            node->m_inputs.push_back(sameMarks ? Input::cloneForCopiedNode(m_inputs[i], node)
-                                               : Input::clone(m_inputs[i], node, nullptr));
+        {
+            Input::CloneCount count;
+            for (uint64_t i = 0; i < m_inputs.size; ++i)
+                node->m_inputs.push_back(sameMarks ? Input::cloneForCopiedNode(m_inputs[i], node, &count)
+                                                   : Input::clone(m_inputs[i], node, nullptr, &count));
+        }
         for (uint64_t i = 0; i < node->m_inputs.size; ++i) node->m_inputs[i]->relinkClone();
         node->m_outputs.reserve(m_outputs.size);
         for (uint64_t i = 0; i < m_outputs.size; ++i) node->m_outputs.push_back(Output::clone(m_outputs[i], node));

@@ -181,12 +181,14 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
     }
     enlist(node);  // the list takes the node's one reference
     listName(final, node);
+    const uint64_t unlistingsAtListing = unlistings();
     if (nameChanged && !name.isEmpty() && displayName.isEmpty()) displayName = name;
     if (!displayName.isEmpty()) node->setDisplayName(displayName);
     HeldNode hold(node);  // an observer told of the node may take it out again
     notifyNodeAdded(node);
     endGroups(noUndoText(), noUndoText());
-    return stillListed(node);
+    // While no name left the table, the node still holds the name it was listed under.
+    return unlistings() == unlistingsAtListing ? node : stillListed(node);
 }
 
 interfaces::INode* Scene::stillListed(INode* node) const {

@@ -568,6 +568,34 @@ TEST_F(AttrValueTest, ListValuesHoldOneReferencePerElement) {
     EXPECT_EQ(array.list().count, 0u);
 }
 
+TEST_F(AttrValueTest, AppendingToAListTakesTheReferenceAndGrowsByDoubling) {
+    // Capacity after each append, from an empty list: 4 at first, then twice as many.
+    const uint64_t capacities[] = {4, 4, 4, 4, 8, 8, 8, 8, 16};
+    for (AttrType type : {AttrType::Array, AttrType::Object}) {
+        SCOPED_TRACE(attrTypeName(type));
+        AttrValue list(type);
+        std::vector<HashedInput*> inputs;
+        for (uint64_t i = 0; i < std::size(capacities); ++i) {
+            auto* input = new HashedInput(i + 1);
+            input->incRef();  // handed to the list
+            inputs.push_back(input);
+            ASSERT_TRUE(list.appendToList(input));
+            EXPECT_EQ(list.list().count, i + 1);
+            EXPECT_EQ(list.list().bytes, capacities[i] * sizeof(void*));
+        }
+        for (uint64_t i = 0; i < inputs.size(); ++i) {
+            EXPECT_EQ(list.list().items[i], inputs[i]);
+            EXPECT_EQ(inputs[i]->refs(), 1);
+        }
+        list.clear();  // releases every element: the fakes go
+    }
+    auto* stray = new HashedInput(1);
+    stray->incRef();
+    EXPECT_FALSE(real(0).appendToList(stray));  // not a list: the reference stays the caller's
+    EXPECT_EQ(stray->refs(), 1);
+    stray->decRef();
+}
+
 TEST_F(AttrValueTest, BuffersOwnAPackedCopy) {
     // Every other float of a strided view.
     float strided[6] = {1, 0, 2, 0, 3, 0};
