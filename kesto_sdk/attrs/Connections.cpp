@@ -103,10 +103,9 @@ bool Input::connect(interfaces::IOutput* output) {
     }
     if (!out || !m_node || !out->nodeImpl() || m_node == out->nodeImpl()) return false;
     if (out->connectedTo(this)) return true;
-    const String outPath = out->path();
     if (m_node->sceneLink() != out->nodeImpl()->sceneLink() || out->nodeImpl()->removed()) {
         logError("Cannot connect %s '%s' to %s '%s', they are in different scenes.", attrTypeName(type()),
-                 path().buf(), attrTypeName(out->type()), outPath.buf());
+                 path().buf(), attrTypeName(out->type()), out->path().buf());
         return false;
     }
     if (type() == AttrType::Null) {
@@ -116,11 +115,11 @@ bool Input::connect(interfaces::IOutput* output) {
     }
     if (!Output::feeds(out->type(), type())) {
         logError("Cannot connect %s '%s' to %s '%s', they have incompatible types.", attrTypeName(type()),
-                 path().buf(), attrTypeName(out->type()), outPath.buf());
+                 path().buf(), attrTypeName(out->type()), out->path().buf());
         return false;
     }
     if (!canConnect(out)) {
-        logError("Cannot connect '%s' to '%s', it would create a cycle.", path().buf(), outPath.buf());
+        logError("Cannot connect '%s' to '%s', it would create a cycle.", path().buf(), out->path().buf());
         return false;
     }
     return attachTo(out);
