@@ -101,7 +101,7 @@ public:
     /// out of date. No event, no undo record.
     void markDirty() override;
     /// True while the dirty state is up to date.
-    bool dirtyStateValid() const;
+    bool dirtyStateValid() const override;
     /// True when notifications reach observers and the undo log: the events-off counter is 0
     /// and the scene is not loading, parsing or defining.
     bool eventsPass() const;
