@@ -28,7 +28,7 @@ void forEachPiece(const char* first, const char* last, Visit&& visit) {
 inline bool parsePlainDecimal(const char* p, const char* end, double& value) {
     constexpr int kMaxDigits = 15;
     static constexpr double kPowersOfTen[kMaxDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
     uint64_t digits = 0;

@@ -230,7 +230,7 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
     // The schemas define their primvars without fallback values: only a mesh whose layers author
     // a primvar has one with a value, and most author none.
     const bool authorsPrimvars =
-        authorsPropertyNamed(prim, [](std::string_view name) { return name.starts_with("primvars:"); });
+        usd::authorsPropertyNamed(prim, [](std::string_view name) { return name.starts_with("primvars:"); });
     std::vector<UvChannel> channels;
     for (const usd::Primvar& primvar : authorsPrimvars ? usd::primvarsWithValues(prim) : std::vector<usd::Primvar>()) {
         const String typeName = primvar.typeName();

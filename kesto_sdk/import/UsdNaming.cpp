@@ -118,8 +118,8 @@ usd::Attr findAttributeByName(const usd::Prim& prim, const String& name) {
 
 usd::Attr findCustomAttributeByName(const usd::Prim& prim, const String& name) {
     const std::string_view wanted = usd::view(name);
-    if (!authorsPropertyNamed(prim, [wanted](std::string_view candidate) { return endsWithNameNoCase(candidate, wanted); }))
-        return usd::Attr();
+    const auto named = [wanted](std::string_view candidate) { return endsWithNameNoCase(candidate, wanted); };
+    if (!usd::authorsPropertyNamed(prim, named)) return usd::Attr();
     return findAttributeByName(prim, name);
 }
 

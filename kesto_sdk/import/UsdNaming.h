@@ -48,7 +48,6 @@ ZR_API usd::Attr findCustomAttributeByName(const usd::Prim& prim, const String& 
 ZR_API bool standsAtNoCase(std::string_view text, size_t at, std::string_view needle);
 /// True when `needle` stands anywhere in `text`, ignoring ASCII case.
 ZR_API bool containsNoCase(std::string_view text, std::string_view needle);
-using usd::authorsPropertyNamed;
 
 /// The source connected to the shader input `name` (its "inputs:" attribute): the source prim,
 /// with `sourceName` its output or input name without namespace and `sourceType` 1 (an input)

@@ -136,7 +136,7 @@ String readKsaAttribute(const usd::Prim& prim) {
     auto mayHold = [](std::string_view name) { return containsNoCase(name, kKsaAttributeWord); };
     // The word is this library's own: no schema defines an attribute that holds it, so a prim
     // whose layers author none has no snippet (most prims).
-    if (!authorsPropertyNamed(prim, mayHold)) return String();
+    if (!usd::authorsPropertyNamed(prim, mayHold)) return String();
     for (const usd::Attr& attr : prim.attributes(mayHold)) {
         if (!attr.valid() || !usdObjectName(attr).contains(kKsaAttributeWord, true)) continue;
         String text;
