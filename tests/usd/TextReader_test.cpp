@@ -465,5 +465,28 @@ TEST(UsdTextReader, ArraysHoldWhatTheTextHolds) {
     EXPECT_EQ(valueOf<Array<int32_t>>(property(*layer, "/A", "big")).size(), 100000u);
 }
 
+TEST(UsdTextReader, ManyNamesEachKeptAsWritten) {
+    // Far more distinct names than the reader shares at once, with type names, property names
+    // and tokens recurring among them: every prim keeps exactly what its text says.
+    std::string body;
+    const int kPrims = 20000;
+    for (int i = 0; i < kPrims; ++i) {
+        body += "def " + std::string(i % 2 ? "Xform" : "Scope") + " \"p" + std::to_string(i) + "\" {\n";
+        body += "  token t" + std::to_string(i % 7) + " = \"v" + std::to_string(i % 5000) + "\"\n}\n";
+    }
+    auto layer = readLayer(body);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->prims().size(), size_t(kPrims + 1));
+    for (int i = 0; i < kPrims; ++i) {
+        const std::string path = "/p" + std::to_string(i);
+        const PrimSpec* prim = layer->primAt(Path::parse(String(path.c_str())));
+        ASSERT_NE(prim, nullptr) << path;
+        EXPECT_EQ(str(prim->name), "p" + std::to_string(i));
+        EXPECT_EQ(str(prim->typeName), i % 2 ? "Xform" : "Scope");
+        const std::string attr = "t" + std::to_string(i % 7);
+        EXPECT_EQ(str(valueOf<Token>(property(*layer, path.c_str(), attr.c_str())).text), "v" + std::to_string(i % 5000));
+    }
+}
+
 }  // namespace
 }  // namespace zr::usd::test

@@ -212,11 +212,14 @@ Value ValueReader::scalar(Role role) {
 }
 
 const String& ValueReader::intern(std::string_view text) {
-    auto found = interned_.find(text);
-    if (found != interned_.end()) return found->second;
-    String body = toString(text);
-    const std::string_view key = view(body);
-    return interned_.emplace(key, std::move(body)).first->second;
+    if (interned_.empty()) interned_.resize(kInternSlots);
+    const size_t hash = std::hash<std::string_view>{}(text) | 1;
+    InternSlot& slot = interned_[(hash >> 1) & (kInternSlots - 1)];
+    if (slot.hash != hash || view(slot.text) != text) {
+        slot.hash = hash;
+        slot.text = toString(text);
+    }
+    return slot.text;
 }
 
 template <class T>

@@ -55,8 +55,8 @@ public:
     /// True, consuming it, when the identifier `None` is next.
     bool acceptNone();
 
-    /// `text` as a String shared by every use of that text in the layer (names and tokens
-    /// recur from prim to prim).
+    /// `text` as a String shared by the uses of that text nearby in the layer (names and
+    /// tokens recur from prim to prim). The answer stays valid until the next call.
     const String& intern(std::string_view text);
 
 private:
@@ -93,7 +93,15 @@ private:
     int& depth_;
     std::vector<unsigned char> scratch_;
     std::unordered_map<ArrayKey, Value, ArrayKeyHash> arrays_;  ///< keys view the values' own elements
-    std::unordered_map<std::string_view, String> interned_;     ///< keys view the Strings' own text
+    // Recent names by their hash, one per slot. Prim names mostly occur once: a table of every
+    // name would grow with the layer and, past the caches, wait on memory at every lookup,
+    // while this one stays small and still shares the names that repeat.
+    struct InternSlot {
+        size_t hash = 0;  // 0: empty
+        String text;
+    };
+    static constexpr size_t kInternSlots = 4096;
+    std::vector<InternSlot> interned_;
 };
 
 }  // namespace zr::usd::text
