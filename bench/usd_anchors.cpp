@@ -60,11 +60,14 @@ void openStage(benchmark::State& state, const char* extension) {
     quiet.setQuiet(true);
     size_t heap = SIZE_MAX;
     for (auto _ : state) {
-        const size_t before = heapInUse();
-        auto stage = zr::usd::Stage::open(zr::String(path.c_str()), quiet);
-        const size_t after = heapInUse();
-        heap = std::min(heap, after - before);
+        // The heap is measured outside the timing: mallinfo walks every free chunk, which after
+        // a large stage is freed costs more than a small open.
         state.PauseTiming();
+        const size_t before = heapInUse();
+        state.ResumeTiming();
+        auto stage = zr::usd::Stage::open(zr::String(path.c_str()), quiet);
+        state.PauseTiming();
+        heap = std::min(heap, heapInUse() - before);
         if (!stage || !wholeStage(*stage, prims)) state.SkipWithError("the stage did not open whole");
         state.ResumeTiming();
         stage.reset();
