@@ -83,9 +83,11 @@ const std::string& scratchDir() {
         char* real = ::realpath(pattern.c_str(), nullptr);
         std::string path = real ? real : pattern;
         std::free(real);
-        std::atexit([] { removeTree(scratchDir()); });
         return path;
     }();
+    // Registered once the path is made, so that it runs before the path is destroyed at exit.
+    static const bool removedAtExit = std::atexit([] { removeTree(scratchDir()); }) == 0;
+    (void)removedAtExit;
     return dir;
 }
 
