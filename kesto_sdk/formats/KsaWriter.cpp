@@ -504,32 +504,51 @@ private:
     const TypeFacts* m_recent[4] = {};
 };
 
+/// Asks the processor for all of `input`: it lies across as many as three or four lines (its
+/// chunk packs inputs without aligning them), and the walk reads its name, link and value.
+void prefetchWhole(const Input* input) {
+    const char* bytes = reinterpret_cast<const char*>(input);
+    for (uint64_t at = 0; at < sizeof(Input); at += 64) __builtin_prefetch(bytes + at);
+    __builtin_prefetch(bytes + sizeof(Input) - 1);
+}
+
+/// The inputs and lists a level down from `value`'s first elements (at most two: the rest of a
+/// long array come in order).
+constexpr uint64_t kFirstElements = 2;
+
 /// Asks the processor for what writing the inputs of `node` reads, a level deeper per `stage`
 /// (0 the inputs, 1 the element lists of containers, the nodes values refer to and the outputs
-/// connected, 2 the first elements), after Node::prefetchForHash has asked for the node and its
-/// input list (its stages 0 and 1).
+/// connected, 2 the first elements, 3 their own member lists, 4 those members), after
+/// Node::prefetchForHash has asked for the node and its input list (its stages 0 and 1).
 void prefetchInputs(const Node& node, int stage) {
     for (uint64_t i = 0; i < node.inputCount(); ++i) {
         const Input* input = node.inputAt(i);
         if (!input) continue;
         if (stage == 0) {
-            // Its name, connection and value: the whole input, which lies across as many as
-            // three or four lines (its chunk packs inputs without aligning them).
-            const char* bytes = reinterpret_cast<const char*>(input);
-            for (uint64_t at = 0; at < sizeof(Input); at += 64) __builtin_prefetch(bytes + at);
-            __builtin_prefetch(bytes + sizeof(Input) - 1);
+            prefetchWhole(input);
             continue;
         }
         const AttrValue& value = input->valueRef();
         const AttrValue::List list = value.list();
-        if (stage > 1) {
-            // Of a long array the first few: the rest come in order.
-            for (uint64_t e = 0; e < list.count && e < 2; ++e) __builtin_prefetch(list.items[e]);
+        if (stage == 1) {
+            if (list.count) __builtin_prefetch(list.items);
+            if (value.type() == AttrType::Node) __builtin_prefetch(value.node());
+            if (const Output* output = input->outputImpl()) __builtin_prefetch(output);
             continue;
         }
-        if (list.count) __builtin_prefetch(list.items);
-        if (value.type() == AttrType::Node) __builtin_prefetch(value.node());
-        if (const Output* output = input->outputImpl()) __builtin_prefetch(output);
+        for (uint64_t e = 0; e < list.count && e < kFirstElements; ++e) {
+            const Input* element = static_cast<const Input*>(list.items[e]);
+            if (!element) continue;
+            if (stage == 2) {
+                prefetchWhole(element);
+                continue;
+            }
+            // An object element's members, which the walk reads next.
+            const AttrValue::List members = element->valueRef().list();
+            if (stage == 3 && members.count) __builtin_prefetch(members.items);
+            if (stage == 4)
+                for (uint64_t m = 0; m < members.count; ++m) prefetchWhole(static_cast<const Input*>(members.items[m]));
+        }
     }
 }
 
@@ -545,17 +564,18 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     writeHeader(out);
     bool ok = true;
     NodeBlocks blocks(out, writeDefaults);
-    interfaces::INodeIterator* nodes = scene->nodes(String(), false);
+    // The nodes stay in the scene while it is written: no reference is taken on each.
+    const Scene::NodePtrs listed = scene->listedNodes();
     std::vector<const Node*> list;
-    if (nodes) list.reserve(nodes->count());
-    for (INode* each = nodes ? nodes->first() : nullptr; each; each = nodes->next())
-        if (const Node* node = Node::fromInterface(each)) list.push_back(node);
+    list.reserve(listed.size);
+    for (INode* each : listed)
+        if (const Node* node = each ? Node::fromInterface(each) : nullptr) list.push_back(node);
     // The order is known ahead: what a block reads of the nodes a few places on is asked for
     // early, a level deeper each stage (node, input list, inputs, what the inputs lead to), so
     // that in a scene larger than the cache the misses of several nodes overlap.
     constexpr size_t kStep = 2;
     constexpr int kNodeStages = 2;
-    constexpr int kStages = kNodeStages + 3;
+    constexpr int kStages = kNodeStages + 5;
     for (size_t i = 0; i < list.size(); ++i) {
         for (int stage = 0; stage < kStages; ++stage) {
             const size_t ahead = i + size_t(kStages - stage) * kStep;
@@ -566,7 +586,6 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
         blocks.writeUnlessSkipped(*list[i]);
         if (out.len() >= kFileChunk) ok = flush(out) && ok;
     }
-    if (nodes) nodes->decRef();
     return flush(out) && ok;
 }
 
