@@ -568,8 +568,12 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     const Scene::NodePtrs listed = scene->listedNodes();
     std::vector<const Node*> list;
     list.reserve(listed.size);
-    for (INode* each : listed)
-        if (const Node* node = each ? Node::fromInterface(each) : nullptr) list.push_back(node);
+    // Telling a node of this library reads its object: asked for a few places ahead.
+    constexpr uint64_t kListAhead = 16;
+    for (uint64_t k = 0; k < listed.size; ++k) {
+        if (k + kListAhead < listed.size) __builtin_prefetch(listed[k + kListAhead]);
+        if (const Node* node = listed[k] ? Node::fromInterface(listed[k]) : nullptr) list.push_back(node);
+    }
     // The order is known ahead: what a block reads of the nodes a few places on is asked for
     // early, a level deeper each stage (node, input list, inputs, what the inputs lead to), so
     // that in a scene larger than the cache the misses of several nodes overlap.
