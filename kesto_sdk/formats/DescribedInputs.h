@@ -32,6 +32,7 @@ enum class ComponentMatch {
 /// them), a buffer of elements, any array or object. A missing default counts as the type's
 /// neutral value.
 inline bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& skipped);
+
 /// differsFromDefault for the values compared with a description (scalars, vectors, matrices,
 /// texts); false for any other.
 bool differsFromDescribedDefault(const Input* input, ComponentMatch match);
