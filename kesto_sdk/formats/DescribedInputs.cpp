@@ -71,7 +71,7 @@ bool namesAreDistinct(const Node* prototype) {
 
 }  // namespace
 
-bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& skipped) {
+bool differsFromDescribedDefault(const Input* input, ComponentMatch match) {
     const AttrValue& value = input->valueRef();
     const AttrValue* stored = nullptr;
     if (value.type() >= AttrType::Bool && value.type() <= AttrType::Mat4) stored = defaultOfSameType(input, value);
@@ -100,10 +100,6 @@ bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& 
             const String reference = defaultOf<String>(input);
             return std::strcmp(text, reference.buf()) != 0;
         }
-        case AttrType::Node: return skipped.stored(value.node()) != nullptr;
-        case AttrType::Buffer: return value.buffer().count > 0;
-        case AttrType::Array:
-        case AttrType::Object: return true;
         default: return false;
     }
 }

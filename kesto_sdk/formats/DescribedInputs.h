@@ -11,11 +11,10 @@
 
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
+#include "kesto_sdk/formats/SkippedNodeTypes.h"
 #include "kesto_sdk/nodes/Node.h"
 
 namespace zr::kesto_sdk::impl {
-
-class SkippedTypes;
 
 /// How the components of vectors, colours and matrices are compared with their default's: both
 /// forms count a difference of 1e-12 or more between finite components.
@@ -32,7 +31,25 @@ enum class ComponentMatch {
 /// components differ as `match` says, another text, a node the file holds (`skipped` tells
 /// them), a buffer of elements, any array or object. A missing default counts as the type's
 /// neutral value.
-bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& skipped);
+inline bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& skipped);
+
+/// differsFromDefault for the values compared with a description (scalars, vectors, matrices,
+/// texts); false for any other.
+bool differsFromDescribedDefault(const Input* input, ComponentMatch match);
+
+inline bool differsFromDefault(const Input* input, ComponentMatch match, SkippedTypes& skipped) {
+    // Most inputs of a scene hold no value, or no node, or a container: told in place, as the
+    // writers ask of every input.
+    const AttrValue& value = input->valueRef();
+    switch (value.type()) {
+        case AttrType::Null: return false;
+        case AttrType::Node: return skipped.stored(value.node()) != nullptr;
+        case AttrType::Buffer: return value.buffer().count > 0;
+        case AttrType::Array:
+        case AttrType::Object: return true;
+        default: return differsFromDescribedDefault(input, match);
+    }
+}
 
 /// Whether `input` has the name `name` in any ASCII case; an input made from a prototype's
 /// shares its name text, which answers at once.

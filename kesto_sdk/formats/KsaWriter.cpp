@@ -1,6 +1,8 @@
 #include "kesto_sdk/formats/KsaWriter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -74,9 +76,13 @@ bool isWord(const char* name, uint64_t len, const char* word) {
 /// name at all) goes in quotes, which the reader takes as a name where nodes are held.
 void appendNodeName(StringIO& out, const String& name) {
     const char* text = name.buf();
-    const uint64_t len = std::strlen(text);
-    if (name.isSimpleCID() && !isWord(text, len, "true") && !isWord(text, len, "false") &&
-        !isWord(text, len, "null")) {
+    // One pass tells both the length and whether the name is an identifier (String::isSimpleCID).
+    const char* end = text;
+    if (String::isLetter(*end) || *end == '_')
+        while (String::isLetter(*end) || String::isDigit(*end) || *end == '_') ++end;
+    const bool identifier = end != text && !*end;
+    const uint64_t len = identifier ? uint64_t(end - text) : std::strlen(text);
+    if (identifier && !isWord(text, len, "true") && !isWord(text, len, "false") && !isWord(text, len, "null")) {
         out.append(text, len);
         return;
     }
@@ -95,6 +101,19 @@ void appendReference(StringIO& out, const INode* node, SkippedTypes& skipped) {
     // A node of this library lends its name in place.
     if (const Node* own = Node::fromInterface(const_cast<INode*>(node))) return appendNodeName(out, own->nameRef());
     appendNodeName(out, node->name());
+}
+
+/// Appends the path of `output` of `source` as Output::path() makes it ("node.output", up to its
+/// first NUL) from the two names in place: the kept path lies apart from the node in memory, and
+/// reading it would cost a cache miss on every connection of a large scene.
+void appendOutputPath(StringIO& out, const Node& source, const Output& output) {
+    const String& nodeName = source.nameRef();
+    const char* text = nodeName.buf();
+    const uint64_t len = std::strlen(text);
+    out.append(text, len);
+    if (len != nodeName.len()) return;
+    const char* name = output.nameRef().buf();
+    out.append(".", 1).append(name, std::strlen(name));
 }
 
 /// The element type of the buffer an input's description gives as its default; Null when none.
@@ -369,7 +388,9 @@ private:
         const Output* output = input->outputImpl();
         const Node* source = output ? output->nodeImpl() : nullptr;
         if (source && !m_skipped.skips(*source)) {
-            putConnection(output->path().buf());
+            startConnection();
+            appendOutputPath(m_out, *source, *output);
+            endLine();
             return true;
         }
         if (!rules.nullConnections) return false;
@@ -400,15 +421,47 @@ public:
     NodeBlocks(StringIO& out, bool writeDefaults)
         : m_out(out), m_lines(out, m_skipped, m_described), m_writeDefaults(writeDefaults) {}
 
-    /// True when `node` is of a type no file holds.
-    bool skips(const Node& node) { return m_skipped.skips(node); }
+    void write(const Node* node) { write(*node, factsOf(*node)); }
+    /// Writes `node` unless it is of a type no file holds.
+    void writeUnlessSkipped(const Node& node) {
+        const TypeFacts& facts = factsOf(node);
+        if (!facts.skipped) write(node, facts);
+    }
 
-    void write(const Node* node) {
+private:
+    /// What a write needs of a node type, found once per type text and scene: the nodes of a
+    /// type share the text, so its body tells the types apart without reading them.
+    struct TypeFacts {
+        const void* type = nullptr;
+        interfaces::IScene* scene = nullptr;
+        /// The library prototype of the type, or null.
+        const Node* prototype = nullptr;
+        /// The type text's length up to its first NUL, as `<<` would append it.
+        uint64_t typeLen = 0;
+        bool skipped = false;
+    };
+
+    const TypeFacts& factsOf(const Node& node) {
+        const String& type = node.typeRef();
+        interfaces::IScene* scene = node.scene(false);
+        for (const TypeFacts* recent : m_recent)
+            if (recent && recent->type == type.impl() && recent->scene == scene) return *recent;
+        auto [at, added] = m_types.try_emplace(type.impl());
+        TypeFacts& facts = at->second;
+        if (added || facts.scene != scene)
+            facts = TypeFacts{type.impl(), scene, libraryPrototype(scene, type), std::strlen(type.buf()),
+                              m_skipped.skips(node)};
+        std::copy_backward(std::begin(m_recent), std::end(m_recent) - 1, std::end(m_recent));
+        m_recent[0] = &facts;
+        return facts;
+    }
+
+    void write(const Node& node, const TypeFacts& facts) {
         // Read in place: a copy of each would count on texts that lie apart in memory.
-        const String& type = node->typeRef();
-        const String& name = node->nameRef();
+        const String& type = node.typeRef();
+        const String& name = node.nameRef();
         // "type name:" and its line break, in one piece when short.
-        const uint64_t typeLen = std::strlen(type.buf());
+        const uint64_t typeLen = facts.typeLen;
         const uint64_t nameLen = std::strlen(name.buf());
         char head[128];
         if (typeLen + nameLen + 3 <= sizeof head) {
@@ -422,10 +475,11 @@ public:
             m_out.append(name.buf(), nameLen).append(":\n", 2);
         }
         const uint64_t start = m_out.len();
-        m_described.startNode(prototypeOf(node, type));
+        // The prototype itself is written against no prototype.
+        m_described.startNode(facts.prototype == &node ? nullptr : facts.prototype);
         m_lines.startNode(name);
-        for (uint64_t i = 0; i < node->inputCount(); ++i) {
-            const Input* input = node->inputAt(i);
+        for (uint64_t i = 0; i < node.inputCount(); ++i) {
+            const Input* input = node.inputAt(i);
             if (!input) continue;
             const Input* described = m_described.find(i, input);
             LineRules rules{m_writeDefaults, m_writeDefaults, described == nullptr};
@@ -440,54 +494,61 @@ public:
         m_out << '\n';
     }
 
-private:
-    /// The library prototype of `node`, whose type is `type`; null for the prototype itself.
-    /// Asked once per type text and scene: the nodes of a type share the text, so its body
-    /// tells the types apart without reading them.
-    const Node* prototypeOf(const Node* node, const String& type) {
-        interfaces::IScene* scene = node->scene(false);
-        auto [at, added] = m_prototypes.try_emplace(type.impl(), Known{scene, nullptr});
-        if (added || at->second.scene != scene) at->second = Known{scene, libraryPrototype(scene, type)};
-        return at->second.prototype == node ? nullptr : at->second.prototype;
-    }
-
-    struct Known {
-        interfaces::IScene* scene;
-        const Node* prototype;
-    };
-
     StringIO& m_out;
     SkippedTypes m_skipped;
     DescribedInputs m_described;
     InputLines m_lines;
     bool m_writeDefaults;
-    std::unordered_map<const void*, Known> m_prototypes;
+    std::unordered_map<const void*, TypeFacts> m_types;
+    // The types met last, asked before the map: a scene's nodes come in runs of a few types.
+    const TypeFacts* m_recent[4] = {};
 };
+
+/// Asks the processor for all of `input`: it lies across as many as three or four lines (its
+/// chunk packs inputs without aligning them), and the walk reads its name, link and value.
+void prefetchWhole(const Input* input) {
+    const char* bytes = reinterpret_cast<const char*>(input);
+    for (uint64_t at = 0; at < sizeof(Input); at += 64) __builtin_prefetch(bytes + at);
+    __builtin_prefetch(bytes + sizeof(Input) - 1);
+}
+
+/// The inputs and lists a level down from `value`'s first elements (at most two: the rest of a
+/// long array come in order).
+constexpr uint64_t kFirstElements = 2;
 
 /// Asks the processor for what writing the inputs of `node` reads, a level deeper per `stage`
 /// (0 the inputs, 1 the element lists of containers, the nodes values refer to and the outputs
-/// connected, 2 the first elements), after Node::prefetchForHash has asked for the node and its
-/// input list (its stages 0 and 1).
+/// connected, 2 the first elements, 3 their own member lists, 4 those members), after
+/// Node::prefetchForHash has asked for the node and its input list (its stages 0 and 1).
 void prefetchInputs(const Node& node, int stage) {
     for (uint64_t i = 0; i < node.inputCount(); ++i) {
         const Input* input = node.inputAt(i);
         if (!input) continue;
         if (stage == 0) {
-            // Its name, connection and value.
-            __builtin_prefetch(input);
-            __builtin_prefetch(reinterpret_cast<const char*>(input) + 64);
+            prefetchWhole(input);
             continue;
         }
         const AttrValue& value = input->valueRef();
         const AttrValue::List list = value.list();
-        if (stage > 1) {
-            // Of a long array the first few: the rest come in order.
-            for (uint64_t e = 0; e < list.count && e < 2; ++e) __builtin_prefetch(list.items[e]);
+        if (stage == 1) {
+            if (list.count) __builtin_prefetch(list.items);
+            if (value.type() == AttrType::Node) __builtin_prefetch(value.node());
+            if (const Output* output = input->outputImpl()) __builtin_prefetch(output);
             continue;
         }
-        if (list.count) __builtin_prefetch(list.items);
-        if (value.type() == AttrType::Node) __builtin_prefetch(value.node());
-        if (const Output* output = input->outputImpl()) __builtin_prefetch(output);
+        for (uint64_t e = 0; e < list.count && e < kFirstElements; ++e) {
+            const Input* element = static_cast<const Input*>(list.items[e]);
+            if (!element) continue;
+            if (stage == 2) {
+                prefetchWhole(element);
+                continue;
+            }
+            // An object element's members, which the walk reads next.
+            const AttrValue::List members = element->valueRef().list();
+            if (stage == 3 && members.count) __builtin_prefetch(members.items);
+            if (stage == 4)
+                for (uint64_t m = 0; m < members.count; ++m) prefetchWhole(static_cast<const Input*>(members.items[m]));
+        }
     }
 }
 
@@ -503,17 +564,22 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     writeHeader(out);
     bool ok = true;
     NodeBlocks blocks(out, writeDefaults);
-    interfaces::INodeIterator* nodes = scene->nodes(String(), false);
+    // The nodes stay in the scene while it is written: no reference is taken on each.
+    const Scene::NodePtrs listed = scene->listedNodes();
     std::vector<const Node*> list;
-    if (nodes) list.reserve(nodes->count());
-    for (INode* each = nodes ? nodes->first() : nullptr; each; each = nodes->next())
-        if (const Node* node = Node::fromInterface(each)) list.push_back(node);
+    list.reserve(listed.size);
+    // Telling a node of this library reads its object: asked for a few places ahead.
+    constexpr uint64_t kListAhead = 16;
+    for (uint64_t k = 0; k < listed.size; ++k) {
+        if (k + kListAhead < listed.size) __builtin_prefetch(listed[k + kListAhead]);
+        if (const Node* node = listed[k] ? Node::fromInterface(listed[k]) : nullptr) list.push_back(node);
+    }
     // The order is known ahead: what a block reads of the nodes a few places on is asked for
     // early, a level deeper each stage (node, input list, inputs, what the inputs lead to), so
     // that in a scene larger than the cache the misses of several nodes overlap.
     constexpr size_t kStep = 2;
     constexpr int kNodeStages = 2;
-    constexpr int kStages = kNodeStages + 3;
+    constexpr int kStages = kNodeStages + 5;
     for (size_t i = 0; i < list.size(); ++i) {
         for (int stage = 0; stage < kStages; ++stage) {
             const size_t ahead = i + size_t(kStages - stage) * kStep;
@@ -521,12 +587,9 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
             if (stage < kNodeStages) list[ahead]->prefetchForHash(stage);
             else prefetchInputs(*list[ahead], stage - kNodeStages);
         }
-        const Node* node = list[i];
-        if (blocks.skips(*node)) continue;
-        blocks.write(node);
+        blocks.writeUnlessSkipped(*list[i]);
         if (out.len() >= kFileChunk) ok = flush(out) && ok;
     }
-    if (nodes) nodes->decRef();
     return flush(out) && ok;
 }
 
@@ -578,8 +641,7 @@ bool nodeToKsa(const INode* node, StringIO& io, bool writeDefaults, bool withDep
     if (!withDependencies) return true;
     interfaces::INodeIterator* dependencies = own->dependencies(true, false);
     for (INode* each = dependencies ? dependencies->first() : nullptr; each; each = dependencies->next()) {
-        const Node* dependency = Node::fromInterface(each);
-        if (dependency && !blocks.skips(*dependency)) blocks.write(dependency);
+        if (const Node* dependency = Node::fromInterface(each)) blocks.writeUnlessSkipped(*dependency);
     }
     if (dependencies) dependencies->decRef();
     return true;

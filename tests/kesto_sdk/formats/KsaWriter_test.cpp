@@ -109,6 +109,27 @@ TEST_F(KsaWriter, ColumnsAndConnections) {
     EXPECT_EQ(text.find("|= src") - text.find("  .value"), 26u);
 }
 
+// A reference names its node as a value reads it back: a name that would read as a keyword (in
+// any case) goes in quotes, any other identifier as it stands. A connection names the output by
+// its node's name and its own, whatever they read as.
+TEST_F(KsaWriter, ReferencesQuoteNamesThatReadAsKeywordsAndConnectionsNameTheirOutputs) {
+    struct Case {
+        const char* name;
+        const char* reference;
+    };
+    const Case cases[] = {{"true", "\"true\""}, {"Null", "\"Null\""}, {"FALSE", "\"FALSE\""},
+                          {"falsey", "falsey"}, {"nul", "nul"},         {"_b2", "_b2"}};
+    for (const Case& c : cases) {
+        Scene fresh = scene.clone();
+        ASSERT_TRUE(parse(fresh, std::string("number ") + c.name + ";\nnumber n;\nxform x;\nx.children[*] = " +
+                                     c.reference + ";\nn.value |= " + c.name + ".outValue;\n"))
+            << c.name;
+        const std::string text = withoutTime(serialize(fresh));
+        EXPECT_THAT(text, HasSubstr(std::string("  .children[*]             = ") + c.reference + ";\n")) << c.name;
+        EXPECT_THAT(text, HasSubstr(std::string("  .value                  |= ") + c.name + ".outValue;\n")) << c.name;
+    }
+}
+
 // Node arrays are appended element by element on reload, so every element is written, an empty
 // one as null: the elements keep their places.
 TEST_F(KsaWriter, NodeArraysKeepTheirOrderAndEmptyElements) {
