@@ -402,10 +402,13 @@ bool String::isSimpleCID() const { return isSimpleCID(buf()); }
 String String::toSimpleCID(const String& fallback) const {
     if (isEmpty()) return fallback.isEmpty() ? String("unnamed") : fallback.toSimpleCID("unnamed");
     if (isSimpleCID()) return *this;
-    std::string out;
-    out.reserve(len() + 1);
-    if (!(isLetter(buf()[0]) || buf()[0] == '_')) out += '_';
-    for (uint64_t i = 0; i < len(); ++i) out += isIdentifierByte(buf()[i]) ? buf()[i] : '_';
+    // Importers name every node this way: one pass over the bytes, into a text of its final size.
+    const char* text = buf();
+    const uint64_t n = len();
+    const uint64_t lead = isLetter(text[0]) || text[0] == '_' ? 0 : 1;
+    std::string out(n + lead, '_');
+    for (uint64_t i = 0; i < n; ++i)
+        if (isIdentifierByte(text[i])) out[lead + i] = text[i];
     return textOf(out);
 }
 

@@ -221,9 +221,10 @@ void UsdImporter::analyzePrim(const usd::Prim& prim) {
         }
         if (p.prototype().valid()) continue;
         if (schema.isA(PrimSchema::Xform)) {
+            static const String preName("kesto_preprocess_data"), postName("kesto_postprocess_data");
             const String name = primNodeName(p);
-            if (name.compareNoCase("kesto_preprocess_data") == 0) preProcessTexts.push_back(readKsaAttribute(p));
-            else if (name.compareNoCase("kesto_postprocess_data") == 0) postProcessTexts.push_back(readKsaAttribute(p));
+            if (name.compareNoCase(preName) == 0) preProcessTexts.push_back(readKsaAttribute(p));
+            else if (name.compareNoCase(postName) == 0) postProcessTexts.push_back(readKsaAttribute(p));
         }
         primTotal += 1.0;
         const std::vector<usd::Prim> children = p.children();

@@ -111,6 +111,9 @@ public:
     Node readKsaNode(const usd::Prim& prim, const String& type);
     /// The snippet's text and the nodes of `types` it defined, filed by type.
     KsaSnippetResult readKsaNodes(const usd::Prim& prim, const StringVector& types);
+    /// readKsaNodes of the prim's snippet `text` (readKsaAttribute), read by the caller: most
+    /// prims have none, and the walk then skips the record.
+    KsaSnippetResult readKsaNodes(const usd::Prim& prim, const StringVector& types, const String& text);
     /// Runs the scene-wide snippets `texts` on `scene` (`pre`: before the translation), each
     /// after its placeholder words are replaced; a snippet that would change the global or
     /// state node or an output path is refused whole.

@@ -14,6 +14,7 @@
 #include "kesto_sdk/import/UsdMeshMaterials.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdImporter.h"
+#include "kesto_sdk/import/UsdSnippets.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/schema/Primvars.h"
@@ -142,11 +143,13 @@ void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time
     Input s = slots.subdivision.of(mesh);
     if (!s) return;
     const UsdImporter::SubdivisionTexts defaults = subdivisionMemberDefaults(reader, s, existed);
+    // The node's words, made once: every mesh maps its attributes to them.
+    static const String catmark("catmark"), edgesOnly("edgesOnly"), edgesAndCorners("edgesAndCorners");
     usd::Token token;
     const usd::Attr schemeAttr = prim.attr("subdivisionScheme");
     if (attrValue(schemeAttr, token, time)) {
         const String& t = token.text;
-        const String scheme = t == "catmullClark" || t == "loop" ? String("catmark")
+        const String scheme = t == "catmullClark" || t == "loop" ? catmark
                               : t == "bilinear" || t == "none"   ? t
                                                                  : defaults.scheme;
         if (scheme == "none") {
@@ -160,15 +163,15 @@ void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time
         const String& t = token.text;
         setUnlessDefault(s, slots.boundaryInterpolation,
                          t == "none"            ? t
-                         : t == "edgeOnly"      ? String("edgesOnly")
-                         : t == "edgeAndCorner" ? String("edgesAndCorners")
+                         : t == "edgeOnly"      ? edgesOnly
+                         : t == "edgeAndCorner" ? edgesAndCorners
                                                 : defaults.boundaryInterpolation,
                          defaults.boundaryInterpolation);
     }
     if (attrValue(prim.attr("triangleSubdivisionRule"), token, time)) {
         const String& t = token.text;
         setUnlessDefault(s, slots.triangleSubdivision,
-                         t == "catmullClark" ? String("catmark") : t == "smooth" ? t : defaults.triangleSubdivision,
+                         t == "catmullClark" ? catmark : t == "smooth" ? t : defaults.triangleSubdivision,
                          defaults.triangleSubdivision);
     }
     if (attrValue(prim.attr("faceVaryingLinearInterpolation"), token, time)) {
@@ -350,9 +353,11 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
     if (optimizeMesh && !optimizeMesh(mesh.impl())) logError("USD: Failed to optimize mesh %s", pathKey.buf());
 
     applySubdivision(*this, prim, timeCode, mesh, found);
+    const String snippet = readKsaAttribute(prim);
+    if (snippet.isEmpty()) return made = mesh;
     static const StringVector overrideTypes{String("subdivision"), String("displacementMap"), String("grass"),
                                             String("renderFlags")};
-    const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes);
+    const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes, snippet);
     if (overrides.subdivision) slots.subdivisionOverride.of(slots.subdivision.of(mesh)) = overrides.subdivision;
     if (overrides.displacementMap)
         slots.displacement.of(mesh) |= outputNamed(overrides.displacementMap, "outDisplacement");

@@ -209,8 +209,11 @@ Node UsdImporter::readKsaNode(const usd::Prim& prim, const String& type) {
 }
 
 KsaSnippetResult UsdImporter::readKsaNodes(const usd::Prim& prim, const StringVector& types) {
+    return readKsaNodes(prim, types, readKsaAttribute(prim));
+}
+
+KsaSnippetResult UsdImporter::readKsaNodes(const usd::Prim& prim, const StringVector& types, const String& text) {
     KsaSnippetResult result;
-    const String text = readKsaAttribute(prim);
     if (text.isEmpty()) return result;
     Scene parsed = snippetScene();
     if (!parsed) return result;

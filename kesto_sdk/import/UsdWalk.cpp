@@ -7,6 +7,7 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdImporter.h"
+#include "kesto_sdk/import/UsdSnippets.h"
 #include "usd/schema/SchemaRegistry.h"
 #include "usd/schema/XformCache.h"
 #include "kesto_sdk/scene/HandleInputs.h"
@@ -106,9 +107,10 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
     if (pseudoRoot) {
         if (usd::isUsdDebug()) logCustomTs("pseudo root: %s", displayName.buf());
     } else if (schema.isA(PrimSchema::Xform)) {
-        if (result.holder) {
+        const String snippet = result.holder ? readKsaAttribute(prim) : String();
+        if (!snippet.isEmpty()) {
             static const StringVector overrideTypes{String("renderFlags"), String("subdivision")};
-            const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes);
+            const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes, snippet);
             if (overrides.renderFlags) slots.renderFlags.of(result.holder) = overrides.renderFlags;
             if (overrides.subdivision) slots.subdivision.of(result.holder) = overrides.subdivision;
         }
