@@ -358,6 +358,8 @@ public:
         std::optional<SubdivisionTexts> texts;
         uint64_t parsedWhenRead = 0;
     } subdivisionDefaults;
+    /// The token attributes of the mesh reader: orientation and the subdivision rules.
+    TokenAttrReader meshTokens;
     /// Parses a snippet into `scene` (see parseStageSnippet), counting it in `snippetsParsed`.
     bool parseSnippet(Scene scene, const String& text, const String& what, bool* refused = nullptr);
 

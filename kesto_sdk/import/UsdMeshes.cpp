@@ -145,9 +145,9 @@ void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time
     const UsdImporter::SubdivisionTexts defaults = subdivisionMemberDefaults(reader, s, existed);
     // The node's words, made once: every mesh maps its attributes to them.
     static const String catmark("catmark"), edgesOnly("edgesOnly"), edgesAndCorners("edgesAndCorners");
+    TokenAttrReader& tokens = reader.meshTokens;
     usd::Token token;
-    const usd::Attr schemeAttr = prim.attr("subdivisionScheme");
-    if (attrValue(schemeAttr, token, time)) {
+    if (tokens.read(prim, "subdivisionScheme", token, time)) {
         const String& t = token.text;
         const String scheme = t == "catmullClark" || t == "loop" ? catmark
                               : t == "bilinear" || t == "none"   ? t
@@ -159,7 +159,7 @@ void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time
             setUnlessDefault(s, slots.scheme, scheme, defaults.scheme);
         }
     }
-    if (attrValue(prim.attr("interpolateBoundary"), token, time)) {
+    if (tokens.read(prim, "interpolateBoundary", token, time)) {
         const String& t = token.text;
         setUnlessDefault(s, slots.boundaryInterpolation,
                          t == "none"            ? t
@@ -168,13 +168,13 @@ void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time
                                                 : defaults.boundaryInterpolation,
                          defaults.boundaryInterpolation);
     }
-    if (attrValue(prim.attr("triangleSubdivisionRule"), token, time)) {
+    if (tokens.read(prim, "triangleSubdivisionRule", token, time)) {
         const String& t = token.text;
         setUnlessDefault(s, slots.triangleSubdivision,
                          t == "catmullClark" ? catmark : t == "smooth" ? t : defaults.triangleSubdivision,
                          defaults.triangleSubdivision);
     }
-    if (attrValue(prim.attr("faceVaryingLinearInterpolation"), token, time)) {
+    if (tokens.read(prim, "faceVaryingLinearInterpolation", token, time)) {
         const String& t = token.text;
         const bool known = t == "none" || t == "cornersOnly" || t == "cornersPlus1" || t == "cornersPlus2" ||
                            t == "boundaries" || t == "all";
@@ -207,7 +207,7 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
         return made;
     }
     usd::Token orientation;
-    const bool leftHanded = attrValue(prim.attr("orientation"), orientation, timeCode) && orientation.text == "leftHanded";
+    const bool leftHanded = meshTokens.read(prim, "orientation", orientation, timeCode) && orientation.text == "leftHanded";
 
     // Count pass.
     uint64_t polygonCount = 0, cornerCount = 0, faceVarying = 0, usedVertices = 0;
