@@ -180,6 +180,8 @@ bool parseStageSnippet(Scene scene, const String& text, const String& what, bool
 }
 
 bool UsdImporter::parseSnippet(Scene scene, const String& text, const String& what, bool* refused) {
+    // A snippet's nodes may refer to any node by name: every holder joins its parent first.
+    joinPendingHolders();
     ++snippetsParsed;
     return parseStageSnippet(std::move(scene), text, what, refused);
 }
