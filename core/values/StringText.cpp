@@ -402,11 +402,21 @@ bool String::isSimpleCID() const { return isSimpleCID(buf()); }
 String String::toSimpleCID(const String& fallback) const {
     if (isEmpty()) return fallback.isEmpty() ? String("unnamed") : fallback.toSimpleCID("unnamed");
     if (isSimpleCID()) return *this;
-    std::string out;
-    out.reserve(len() + 1);
-    if (!(isLetter(buf()[0]) || buf()[0] == '_')) out += '_';
-    for (uint64_t i = 0; i < len(); ++i) out += isIdentifierByte(buf()[i]) ? buf()[i] : '_';
-    return textOf(out);
+    // Importers name every node this way: one pass over the bytes, on the stack for most names.
+    const char* text = buf();
+    const uint64_t n = len();
+    const uint64_t lead = isLetter(text[0]) || text[0] == '_' ? 0 : 1;
+    char small[128];
+    std::string large;
+    char* out = small;
+    if (n + lead > sizeof small) {
+        large.resize(n + lead);
+        out = large.data();
+    }
+    std::memset(out, '_', n + lead);
+    for (uint64_t i = 0; i < n; ++i)
+        if (isIdentifierByte(text[i])) out[lead + i] = text[i];
+    return textOf(out, n + lead);
 }
 
 String String::pluralize(const char* word, int64_t count) {

@@ -85,22 +85,74 @@ BoundingSphere meshBounds(const PathVector& paths) {
     return bounds.sphere();
 }
 
+// The input `name` of a node or an object input, as hasInput(name) and input(name) find it,
+// found by its position after the first lookup (as InputSlot does for handles): the walk of the
+// world reads the same few inputs of every xform. The position answers only when the input there
+// has exactly the name, which no other input has (names are unique ignoring case); anything else
+// is looked up through the interface.
+class MemberSlot {
+public:
+    explicit MemberSlot(const char* name) : name_(name) {}
+
+    interfaces::IInput* of(interfaces::IInputContainer* owner) {
+        if (!owner) return nullptr;
+        if (known_ && position_ < owner->inputCount())
+            if (interfaces::IInput* at = owner->input(position_); at && at->name() == name_) return at;
+        interfaces::IInput* found = owner->hasInput(name_, AttrType::Null) ? owner->input(name_) : nullptr;
+        known_ = false;
+        if (!found || found->name() != name_) return found;
+        const uint64_t count = owner->inputCount();
+        for (uint64_t i = 0; i < count && !known_; ++i)
+            if (owner->input(i) == found) position_ = i, known_ = true;
+        return found;
+    }
+
+private:
+    String name_;
+    uint64_t position_ = 0;
+    bool known_ = false;
+};
+
 // `above` with `node`'s own placement at time 0 multiplied in, as a path's transform takes it:
-// an xform's one motion step; `above` itself for a node that places nothing. Nothing for an
-// xform with several steps, which a path picks between.
-std::optional<Mat4> placedBelow(const Mat4& above, interfaces::INode* node) {
-    static const String stepsName("steps"), xformName("xform");
-    if (!isXform(node) || !node->hasInput(stepsName, AttrType::Null)) return above;
-    interfaces::IInput* steps = node->input(stepsName);
-    const uint64_t count = steps ? steps->inputCount() : 0;
-    if (count == 0) return above;
-    if (count > 1) return std::nullopt;
-    Mat4 m = Mat4::identity();
-    interfaces::IInput* step = steps->input(uint64_t(0));
-    if (!step || !step->hasInput(xformName, AttrType::Null) || !step->input(xformName)->asMat4(m, true, nullptr))
-        m = Mat4::identity();
-    return math::multiply(above, m);
-}
+// an xform's (`xform`) one motion step; `above` itself for a node that places nothing. Nothing
+// for an xform with several steps, which a path picks between.
+class Placement {
+public:
+    std::optional<Mat4> below(const Mat4& above, interfaces::INode* node, bool xform) {
+        if (!xform) return above;
+        interfaces::IInput* steps = steps_.of(node);
+        const uint64_t count = steps ? steps->inputCount() : 0;
+        if (count == 0) return above;
+        if (count > 1) return std::nullopt;
+        Mat4 m = Mat4::identity();
+        interfaces::IInput* step = steps->input(uint64_t(0));
+        interfaces::IInput* member = step ? matrix_.of(step) : nullptr;
+        if (!member || !member->asMat4(m, true, nullptr)) m = Mat4::identity();
+        return math::multiply(above, m);
+    }
+
+private:
+    MemberSlot steps_{"steps"}, matrix_{"xform"};
+};
+
+// The nodes that the xform's "children" array refers to, in order, as xformChildren finds them.
+class ChildrenReader {
+public:
+    template <class Visit>
+    void each(interfaces::INode* xform, Visit visit) {
+        interfaces::IInput* list = children_.of(xform);
+        if (!list || list->type() != AttrType::Array || !list->isArray(AttrType::Node)) return;
+        const uint64_t count = list->inputCount();
+        for (uint64_t i = 0; i < count; ++i) {
+            interfaces::IInput* element = list->input(i);
+            interfaces::INode* child = nullptr;
+            if (element && element->asNode(child, false, nullptr) && child) visit(child);
+        }
+    }
+
+private:
+    MemberSlot children_{"children"};
+};
 
 // The bounds that meshBounds gives for the world's paths to cameras and meshes, in one walk in
 // the same order that carries each xform's placement down instead of building a path per
@@ -110,7 +162,9 @@ std::optional<BoundingSphere> meshBoundsWithoutCameras(const Node& world) {
     MeshBoundsGrower bounds;
     interfaces::INode* root = world.impl();
     if (!root || !isXform(root)) return bounds.sphere();
-    const std::optional<Mat4> rootPlacement = placedBelow(Mat4::identity(), root);
+    Placement placement;
+    ChildrenReader children;
+    const std::optional<Mat4> rootPlacement = placement.below(Mat4::identity(), root, true);
     if (!rootPlacement) return std::nullopt;
     static const StringVector matched{String("camera"), String("mesh")};
     static const String camera("camera");
@@ -125,8 +179,10 @@ std::optional<BoundingSphere> meshBoundsWithoutCameras(const Node& world) {
     std::vector<Mat4> placements{*rootPlacement};
     std::vector<Pending> pending;
     const auto pushChildrenOf = [&](interfaces::INode* xform) {
-        const std::vector<interfaces::INode*> children = xformChildren(xform);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({*it, chain.size()});
+        // Pushed in order, then turned around: the first child is visited first.
+        const size_t first = pending.size();
+        children.each(xform, [&](interfaces::INode* child) { pending.push_back({child, chain.size()}); });
+        std::reverse(pending.begin() + ptrdiff_t(first), pending.end());
     };
     pushChildrenOf(root);
     while (!pending.empty()) {
@@ -140,16 +196,16 @@ std::optional<BoundingSphere> meshBoundsWithoutCameras(const Node& world) {
         interfaces::INode* node = next.node;
         const bool xform = isXform(node);
         if (xform && onChain.contains(node)) return std::nullopt;
-        const std::optional<Mat4> placement = placedBelow(placements.back(), node);
-        if (!placement) return std::nullopt;
+        const std::optional<Mat4> placed = placement.below(placements.back(), node, xform);
+        if (!placed) return std::nullopt;
         if (node->isTypeOf(matched)) {
             if (node->isTypeOf(camera)) return std::nullopt;
-            bounds.add(*placement, Node(node));
+            bounds.add(*placed, Node(node));
         }
         if (xform) {
             chain.push_back(node);
             onChain.insert(node);
-            placements.push_back(*placement);
+            placements.push_back(*placed);
             pushChildrenOf(node);
         }
     }

@@ -174,7 +174,9 @@ int UsdImporter::read() {
     placeRoot(root);
 
     walkPrototypes();
+    lateJoins = !instancingSeen_ && stage->prototypes().empty();
     walkPrim(Node(nullptr), root, stage->pseudoRoot());
+    joinPendingHolders();
     stage->unloadAll();
     xformCache.reset();
 
@@ -210,6 +212,7 @@ void UsdImporter::analyzePrim(const usd::Prim& prim) {
             continue;
         }
         if (schema.isA(PrimSchema::PointInstancer)) {
+            instancingSeen_ = true;
             // An instancer's prototypes are counted once, however often they are targeted.
             if (!instancersSeen.insert(p.path().text().buf()).second) continue;
             std::vector<usd::Path> targets;
@@ -219,11 +222,15 @@ void UsdImporter::analyzePrim(const usd::Prim& prim) {
             }
             continue;
         }
-        if (p.prototype().valid()) continue;
+        if (p.prototype().valid()) {
+            instancingSeen_ = true;
+            continue;
+        }
         if (schema.isA(PrimSchema::Xform)) {
+            static const String preName("kesto_preprocess_data"), postName("kesto_postprocess_data");
             const String name = primNodeName(p);
-            if (name.compareNoCase("kesto_preprocess_data") == 0) preProcessTexts.push_back(readKsaAttribute(p));
-            else if (name.compareNoCase("kesto_postprocess_data") == 0) postProcessTexts.push_back(readKsaAttribute(p));
+            if (name.compareNoCase(preName) == 0) preProcessTexts.push_back(readKsaAttribute(p));
+            else if (name.compareNoCase(postName) == 0) postProcessTexts.push_back(readKsaAttribute(p));
         }
         primTotal += 1.0;
         const std::vector<usd::Prim> children = p.children();

@@ -111,6 +111,9 @@ public:
     Node readKsaNode(const usd::Prim& prim, const String& type);
     /// The snippet's text and the nodes of `types` it defined, filed by type.
     KsaSnippetResult readKsaNodes(const usd::Prim& prim, const StringVector& types);
+    /// readKsaNodes of the prim's snippet `text` (readKsaAttribute), read by the caller: most
+    /// prims have none, and the walk then skips the record.
+    KsaSnippetResult readKsaNodes(const usd::Prim& prim, const StringVector& types, const String& text);
     /// Runs the scene-wide snippets `texts` on `scene` (`pre`: before the translation), each
     /// after its placeholder words are replaced; a snippet that would change the global or
     /// state node or an output path is refused whole.
@@ -355,8 +358,29 @@ public:
         std::optional<SubdivisionTexts> texts;
         uint64_t parsedWhenRead = 0;
     } subdivisionDefaults;
+    /// The token attributes of the mesh reader: orientation and the subdivision rules.
+    TokenAttrReader meshTokens;
     /// Parses a snippet into `scene` (see parseStageSnippet), counting it in `snippetsParsed`.
     bool parseSnippet(Scene scene, const String& text, const String& what, bool* refused = nullptr);
+
+    /// A new holder whose subtree is being walked, with the parent it joins when the walk of the
+    /// subtree ends; null `parent` once it has joined.
+    struct PendingJoin {
+        Node parent{nullptr};
+        Node holder{nullptr};
+    };
+    /// The holders waiting to join, outermost first.
+    std::vector<PendingJoin> pendingJoins;
+    /// Holders join their parents when their subtrees are read, in stages without instancing and
+    /// until a snippet is parsed: until then nothing the read makes can refer to a holder, so
+    /// joining late gives every check for a cycle the answer it gives joining at once, and each
+    /// of those checks ends at once on a holder that nothing refers to yet.
+    bool lateJoins = false;
+    /// Joins every waiting holder, outermost first, and holders join at once from then on.
+    void joinPendingHolders();
+    /// Joins the holder the walk left waiting at `at` (the last one), unless it has joined; none
+    /// for SIZE_MAX.
+    void joinPendingHolder(size_t at);
 
     /// The xforms holding the cameras of `cameras`, in the same order.
     NodeVector cameraHolders;
@@ -371,6 +395,8 @@ public:
 
 private:
     std::vector<std::pair<String, PrimSchema>> primSchemas_;
+    /// The analysis met a point instancer or an instance.
+    bool instancingSeen_ = false;
     /// Unpacks the ".usdz" input and sets the file to open; 0, or 1 on failure (logged).
     int unpackUsdz(String& fileToOpen);
     /// The folder the archive goes to, from the global node's usdzTempDir; empty (logged) when

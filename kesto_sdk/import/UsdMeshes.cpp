@@ -14,6 +14,7 @@
 #include "kesto_sdk/import/UsdMeshMaterials.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdImporter.h"
+#include "kesto_sdk/import/UsdSnippets.h"
 #include "kesto_sdk/import/UsdValues.h"
 #include "kesto_sdk/scene/HandleInputs.h"
 #include "usd/schema/Primvars.h"
@@ -142,11 +143,13 @@ void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time
     Input s = slots.subdivision.of(mesh);
     if (!s) return;
     const UsdImporter::SubdivisionTexts defaults = subdivisionMemberDefaults(reader, s, existed);
+    // The node's words, made once: every mesh maps its attributes to them.
+    static const String catmark("catmark"), edgesOnly("edgesOnly"), edgesAndCorners("edgesAndCorners");
+    TokenAttrReader& tokens = reader.meshTokens;
     usd::Token token;
-    const usd::Attr schemeAttr = prim.attr("subdivisionScheme");
-    if (attrValue(schemeAttr, token, time)) {
+    if (tokens.read(prim, "subdivisionScheme", token, time)) {
         const String& t = token.text;
-        const String scheme = t == "catmullClark" || t == "loop" ? String("catmark")
+        const String scheme = t == "catmullClark" || t == "loop" ? catmark
                               : t == "bilinear" || t == "none"   ? t
                                                                  : defaults.scheme;
         if (scheme == "none") {
@@ -156,22 +159,22 @@ void applySubdivision(UsdImporter& reader, const usd::Prim& prim, usd::Time time
             setUnlessDefault(s, slots.scheme, scheme, defaults.scheme);
         }
     }
-    if (attrValue(prim.attr("interpolateBoundary"), token, time)) {
+    if (tokens.read(prim, "interpolateBoundary", token, time)) {
         const String& t = token.text;
         setUnlessDefault(s, slots.boundaryInterpolation,
                          t == "none"            ? t
-                         : t == "edgeOnly"      ? String("edgesOnly")
-                         : t == "edgeAndCorner" ? String("edgesAndCorners")
+                         : t == "edgeOnly"      ? edgesOnly
+                         : t == "edgeAndCorner" ? edgesAndCorners
                                                 : defaults.boundaryInterpolation,
                          defaults.boundaryInterpolation);
     }
-    if (attrValue(prim.attr("triangleSubdivisionRule"), token, time)) {
+    if (tokens.read(prim, "triangleSubdivisionRule", token, time)) {
         const String& t = token.text;
         setUnlessDefault(s, slots.triangleSubdivision,
-                         t == "catmullClark" ? String("catmark") : t == "smooth" ? t : defaults.triangleSubdivision,
+                         t == "catmullClark" ? catmark : t == "smooth" ? t : defaults.triangleSubdivision,
                          defaults.triangleSubdivision);
     }
-    if (attrValue(prim.attr("faceVaryingLinearInterpolation"), token, time)) {
+    if (tokens.read(prim, "faceVaryingLinearInterpolation", token, time)) {
         const String& t = token.text;
         const bool known = t == "none" || t == "cornersOnly" || t == "cornersPlus1" || t == "cornersPlus2" ||
                            t == "boundaries" || t == "all";
@@ -204,7 +207,7 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
         return made;
     }
     usd::Token orientation;
-    const bool leftHanded = attrValue(prim.attr("orientation"), orientation, timeCode) && orientation.text == "leftHanded";
+    const bool leftHanded = meshTokens.read(prim, "orientation", orientation, timeCode) && orientation.text == "leftHanded";
 
     // Count pass.
     uint64_t polygonCount = 0, cornerCount = 0, faceVarying = 0, usedVertices = 0;
@@ -350,9 +353,11 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
     if (optimizeMesh && !optimizeMesh(mesh.impl())) logError("USD: Failed to optimize mesh %s", pathKey.buf());
 
     applySubdivision(*this, prim, timeCode, mesh, found);
+    const String snippet = readKsaAttribute(prim);
+    if (snippet.isEmpty()) return made = mesh;
     static const StringVector overrideTypes{String("subdivision"), String("displacementMap"), String("grass"),
                                             String("renderFlags")};
-    const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes);
+    const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes, snippet);
     if (overrides.subdivision) slots.subdivisionOverride.of(slots.subdivision.of(mesh)) = overrides.subdivision;
     if (overrides.displacementMap)
         slots.displacement.of(mesh) |= outputNamed(overrides.displacementMap, "outDisplacement");

@@ -180,6 +180,8 @@ bool parseStageSnippet(Scene scene, const String& text, const String& what, bool
 }
 
 bool UsdImporter::parseSnippet(Scene scene, const String& text, const String& what, bool* refused) {
+    // A snippet's nodes may refer to any node by name: every holder joins its parent first.
+    joinPendingHolders();
     ++snippetsParsed;
     return parseStageSnippet(std::move(scene), text, what, refused);
 }
@@ -209,8 +211,11 @@ Node UsdImporter::readKsaNode(const usd::Prim& prim, const String& type) {
 }
 
 KsaSnippetResult UsdImporter::readKsaNodes(const usd::Prim& prim, const StringVector& types) {
+    return readKsaNodes(prim, types, readKsaAttribute(prim));
+}
+
+KsaSnippetResult UsdImporter::readKsaNodes(const usd::Prim& prim, const StringVector& types, const String& text) {
     KsaSnippetResult result;
-    const String text = readKsaAttribute(prim);
     if (text.isEmpty()) return result;
     Scene parsed = snippetScene();
     if (!parsed) return result;

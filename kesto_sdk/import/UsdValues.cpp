@@ -91,6 +91,26 @@ usd::AssetPath attrValueOr(const usd::Attr& attr, usd::Time time) {
     return attrValueOr(attr, time, usd::AssetPath{});
 }
 
+bool TokenAttrReader::read(const usd::Prim& prim, std::string_view name, usd::Token& out, usd::Time time) {
+    const auto named = [name](std::string_view candidate) { return candidate == name; };
+    if (!prim.valid() || usd::authorsPropertyNamed(prim, named)) return attrValue(prim.attr(name), out, time);
+    // Without an opinion the attribute holds its schema's fallback, whatever the time.
+    const String typeName = prim.typeName();
+    for (const Fallback& kept : fallbacks_)
+        if (kept.name == name && kept.typeName == typeName) {
+            if (kept.has) out = kept.token;
+            return kept.has;
+        }
+    usd::Token token;
+    const bool has = attrValue(prim.attr(name), token, time);
+    // Only the type's own schema gives every prim of the type the same fallback: one that an
+    // applied schema gives depends on the prim.
+    if (usd::schemaAttribute(usd::view(typeName), {}, name))
+        fallbacks_.push_back({typeName, std::string(name), has, token});
+    if (has) out = token;
+    return has;
+}
+
 usd::Attr customShaderAttr(const usd::Prim& shader, std::string_view name) {
     usd::Attr attr = shader.attr(name);
     if (!attr.valid()) attr = shader.attr(std::string("inputs:").append(name));

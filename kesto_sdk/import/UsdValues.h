@@ -5,6 +5,7 @@
 // opacity, spectral sample lists, and a few value tests. Reads never log: what cannot be read
 // is the caller's fallback.
 
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -44,6 +45,25 @@ bool attrValue(const usd::Attr& attr, T& out, usd::Time time) {
 }
 /// The attribute as a colour: four float components, else three with alpha 1, else `fallback`.
 ZR_API math::Rgba colorAttrOr(const usd::Attr& attr, usd::Time time, const math::Rgba& fallback);
+
+/// Token attributes that a reader asks of every prim of a kind, read as
+/// attrValue(prim.attr(name), out, time) reads them. Most prims author none of them and hold
+/// their type's fallback, which is kept per type name and attribute after its first read.
+class ZR_API TokenAttrReader {
+public:
+    /// True, filling `out`, when the prim's attribute `name` holds a token at `time`; `out`
+    /// untouched otherwise.
+    bool read(const usd::Prim& prim, std::string_view name, usd::Token& out, usd::Time time);
+
+private:
+    struct Fallback {
+        String typeName;
+        std::string name;
+        bool has = false;
+        usd::Token token;
+    };
+    std::vector<Fallback> fallbacks_;
+};
 
 // ---- Shader inputs ----
 

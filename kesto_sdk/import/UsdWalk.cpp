@@ -7,6 +7,7 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/import/UsdNaming.h"
 #include "kesto_sdk/import/UsdImporter.h"
+#include "kesto_sdk/import/UsdSnippets.h"
 #include "usd/schema/SchemaRegistry.h"
 #include "usd/schema/XformCache.h"
 #include "kesto_sdk/scene/HandleInputs.h"
@@ -39,6 +40,22 @@ void appendNewChild(InputSlot& childrenSlot, const Node& parent, const Node& chi
 }
 
 }  // namespace
+
+void UsdImporter::joinPendingHolders() {
+    for (PendingJoin& join : pendingJoins) {
+        if (join.parent) appendNewChild(slots.children, join.parent, join.holder);
+        join.parent = Node(nullptr);
+    }
+    lateJoins = false;
+}
+
+void UsdImporter::joinPendingHolder(size_t at) {
+    if (at >= pendingJoins.size()) return;
+    // The walks nest: the holder that ends is the innermost one waiting.
+    const PendingJoin join = pendingJoins.back();
+    pendingJoins.pop_back();
+    if (join.parent) appendNewChild(slots.children, join.parent, join.holder);
+}
 
 UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node parent, const usd::Prim& prim, int depth) {
     WalkResult result{parent, Node(nullptr)};
@@ -74,6 +91,8 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
     }
     if (displayName == "kesto_preprocess_data" || displayName == "kesto_postprocess_data") return result;
 
+    // A new holder joins its parent at once, or when its subtree is read (see lateJoins).
+    size_t pendingJoin = SIZE_MAX;
     if (xformable && !pseudoRoot) {
         bool existed = false;
         static const String xformType("xform");
@@ -81,7 +100,12 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
         if (holder) {
             result.holder = holder;
             slots.xform.of(holder) = xformCache ? xformCache->local(prim) : math::Mat4::identity();
-            if (!existed && parent) appendNewChild(slots.children, parent, holder);
+            if (!existed && parent && lateJoins) {
+                pendingJoin = pendingJoins.size();
+                pendingJoins.push_back({parent, holder});
+            } else if (!existed && parent) {
+                appendNewChild(slots.children, parent, holder);
+            }
             Node bound(nullptr);
             if (cachedMaterialNode(boundMaterialOf(prim), bound) && bound && bound != inheritedMaterial) {
                 slots.material.of(holder) = bound;
@@ -96,6 +120,7 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
             protoNode.parentTo(result.holder);
         else
             logWarning("USD: Failed to find proto node %s", protoName.buf());
+        joinPendingHolder(pendingJoin);
         return result;
     }
 
@@ -106,9 +131,10 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
     if (pseudoRoot) {
         if (usd::isUsdDebug()) logCustomTs("pseudo root: %s", displayName.buf());
     } else if (schema.isA(PrimSchema::Xform)) {
-        if (result.holder) {
+        const String snippet = result.holder ? readKsaAttribute(prim) : String();
+        if (!snippet.isEmpty()) {
             static const StringVector overrideTypes{String("renderFlags"), String("subdivision")};
-            const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes);
+            const KsaSnippetResult overrides = readKsaNodes(prim, overrideTypes, snippet);
             if (overrides.renderFlags) slots.renderFlags.of(result.holder) = overrides.renderFlags;
             if (overrides.subdivision) slots.subdivision.of(result.holder) = overrides.subdivision;
         }
@@ -130,6 +156,7 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
     }
 
     for (const usd::Prim& child : prim.children()) walkPrim(inheritedMaterial, result.holder, child, depth + 1);
+    joinPendingHolder(pendingJoin);
     return result;
 }
 

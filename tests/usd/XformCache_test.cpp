@@ -72,6 +72,10 @@ TEST(UsdXformCache, OpStacksMovePointsAsWorkedOutByHand) {
         // Ops not in the order play no part; no order, no transform.
         {"double3 xformOp:translate = (5, 0, 0)", {0, 0, 0}, {0, 0, 0}, false},
         {"double3 xformOp:translate = (5, 0, 0)\n uniform token[] xformOpOrder = []", {0, 0, 0}, {0, 0, 0}, false},
+        {"double3 xformOp:translate = (5, 0, 0)\n uniform token[] xformOpOrder = None", {0, 0, 0}, {0, 0, 0}, false},
+        {"double3 xformOp:translate = (5, 0, 0)\n rel xformOpOrder", {0, 0, 0}, {0, 0, 0}, false},
+        {"double3 xformOp:translate = (5, 0, 0)\n uniform token[] xformOpOrder.timeSamples = { 0: [\"xformOp:translate\"] }",
+         {0, 0, 0}, {5, 0, 0}, false},
     };
     for (const Row& row : rows) {
         auto stage = snippetStage(std::string("def Xform \"X\" {\n ") + row.body + "\n}\n");

@@ -168,6 +168,9 @@ Mat4 localTransformation(const Prim& prim, Time time, bool* resets) {
     if (resets) *resets = false;
     Mat4 local = Mat4::identity();
     if (!prim.valid() || !prim.isA(SchemaType::Xformable)) return local;
+    // The schema gives the order no fallback: a prim whose layers author none has no ops (most
+    // shapes below a transform), and needs no look-up of its attribute.
+    if (!authorsPropertyNamed(prim, [](std::string_view name) { return name == "xformOpOrder"; })) return local;
     Attr orderAttr = prim.attr("xformOpOrder");
     Array<Token> order;
     if (!orderAttr.get(order, time)) return local;

@@ -253,6 +253,7 @@ TEST_F(ImportHelpers, DefaultRigFramingDoesNotDependOnCamerasBeingFound) {
         const char* label;
         std::vector<Mat4> chain;  // nested xforms, outermost first, the last holding both meshes
         bool sharedMesh;          // the second mesh hangs below the world directly as well
+        int stepless = -1;        // the xform of the chain that lost its steps (its inputs moved)
     };
     Mat4 scaled = Mat4::identity();
     scaled[0][0] = 2.0, scaled[1][1] = 0.5, scaled[2][2] = 3.0, scaled[3][0] = 1e-3, scaled[3][2] = -7.25;
@@ -262,12 +263,17 @@ TEST_F(ImportHelpers, DefaultRigFramingDoesNotDependOnCamerasBeingFound) {
          {impl::eulerRotationMat4(0.3, quarter, -1.1, "xyz"), scaled, impl::eulerRotationMat4(1.7, 0.0, 0.2, "zyx")},
          false},
         {"one mesh reached twice", {scaled, impl::eulerRotationMat4(0.0, 0.0, quarter / 3.0, "xyz")}, true},
+        {"the middle xform without steps, its children moved to the front",
+         {scaled, impl::eulerRotationMat4(0.3, quarter, -1.1, "xyz"), scaled},
+         false,
+         1},
     };
     const auto build = [&](Scene& target, const Case& c, bool withHiddenCamera) {
         Node holder = target.world(true);
-        for (const Mat4& m : c.chain) {
+        for (size_t i = 0; i < c.chain.size(); ++i) {
             Node xf = target.createNode("xform", "", "");
-            impl::firstStepXform(xf) = m;
+            impl::firstStepXform(xf) = c.chain[i];
+            if (int(i) == c.stepless) EXPECT_TRUE(xf.removeInput(String("steps")));
             xf.parentTo(holder);
             holder = xf;
         }

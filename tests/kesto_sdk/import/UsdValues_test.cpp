@@ -377,6 +377,45 @@ TEST_F(UsdValues, OnlyAuthoredNamesGiveSnippetsLevelsAndPrimvars) {
     }
 }
 
+TEST_F(UsdValues, TokenAttributesReadWhatTheirAttributeHolds) {
+    // One reader asks prims in turn, as the mesh reader does: what it keeps of a type's fallback
+    // must never answer for a prim that authors the attribute, blocks it, or has it only from an
+    // applied schema.
+    const auto stage = stageOf(R"(def Mesh "Plain" {}
+def Mesh "Loop" { uniform token subdivisionScheme = "loop" }
+def Mesh "Plain2" {}
+def Mesh "Blocked" { uniform token subdivisionScheme = None }
+def Mesh "Sampled" { token interpolateBoundary.timeSamples = { 0: "none", 10: "edgeOnly" } }
+def Mesh "Left" { uniform token orientation = "leftHanded" }
+def Mesh "Lit" ( prepend apiSchemas = ["LightAPI"] ) {}
+def Mesh "Related" { rel subdivisionScheme }
+def Xform "Xf" {}
+def "Typeless" { uniform token orientation = "leftHanded" }
+)");
+    ASSERT_TRUE(stage);
+    const struct {
+        const char* path;
+        const char* name;
+    } rows[] = {
+        {"/Plain", "subdivisionScheme"},  {"/Loop", "subdivisionScheme"},    {"/Plain2", "subdivisionScheme"},
+        {"/Blocked", "subdivisionScheme"}, {"/Plain", "subdivisionScheme"},  {"/Related", "subdivisionScheme"},
+        {"/Sampled", "interpolateBoundary"}, {"/Plain", "interpolateBoundary"}, {"/Plain", "orientation"},
+        {"/Left", "orientation"},          {"/Plain2", "orientation"},       {"/Lit", "light:shaderId"},
+        {"/Plain", "light:shaderId"},      {"/Xf", "subdivisionScheme"},     {"/Xf", "orientation"},
+        {"/Typeless", "orientation"},      {"/Typeless", "subdivisionScheme"}, {"/Missing", "orientation"},
+    };
+    impl::TokenAttrReader reader;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.path) + " " + row.name);
+            const usd::Prim p = primOf(stage, row.path);
+            usd::Token want{String("untouched")}, got{String("untouched")};
+            const bool has = impl::attrValue(p.attr(row.name), want, usd::Time::earliest());
+            EXPECT_EQ(reader.read(p, row.name, got, usd::Time::earliest()), has);
+            EXPECT_EQ(got.text, want.text);
+        }
+}
+
 TEST_F(UsdValues, PrimSchemaAnswersAreThoseOfThePrim) {
     const auto stage = stageOf(R"(def Xform "X" {
     def Mesh "M" {}
