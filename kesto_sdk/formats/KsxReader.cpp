@@ -38,32 +38,36 @@ constexpr uint64_t kKsxMaxInflateRatio = 1032;
 /// Spare bytes after a buffer's elements, as the inputs' typed writes leave them.
 constexpr uint64_t kBufferSlack = 32;
 
-/// An input whose node reference is set at the end of the stream. The reference it holds keeps
-/// the input alive even when a later record removes its node (the input is then detached). The
+/// An input whose node reference is set at the end of the stream, and the name it refers to
+/// (kept in one block of texts: its offset and length there). The reference it holds keeps the
+/// input alive even when a later record removes its node (the input is then detached). The
 /// node its name named when it was read, where the reader knew it without a lookup, stands for
 /// the name while no name has left the scene since (`unlistings`); so does the input's node
 /// for its own name when it was still listed then (`ownerListed`).
 struct PendingReference {
     Input* input = nullptr;
-    String name;
+    uint64_t nameAt = 0;
+    uint64_t nameLength = 0;
     Node* node = nullptr;
     uint64_t unlistings = 0;
     bool ownerListed = false;
 
     PendingReference() = default;
-    PendingReference(Input* in, String n, Node* known, uint64_t u, bool listed)
-        : input(in), name(std::move(n)), node(known), unlistings(u), ownerListed(listed) {
+    PendingReference(Input* in, uint64_t at, uint64_t length, Node* known, uint64_t u, bool listed)
+        : input(in), nameAt(at), nameLength(length), node(known), unlistings(u), ownerListed(listed) {
         if (input) input->incRef();
     }
     PendingReference(const PendingReference& other)
-        : PendingReference(other.input, other.name, other.node, other.unlistings, other.ownerListed) {}
-    // Growth of the list moves entries: no reference count or text changes hands.
+        : PendingReference(other.input, other.nameAt, other.nameLength, other.node, other.unlistings,
+                           other.ownerListed) {}
+    // Growth of the list moves entries: no reference count changes hands.
     PendingReference(PendingReference&& other) noexcept
-        : input(std::exchange(other.input, nullptr)), name(std::move(other.name)), node(other.node),
-          unlistings(other.unlistings), ownerListed(other.ownerListed) {}
+        : input(std::exchange(other.input, nullptr)), nameAt(other.nameAt), nameLength(other.nameLength),
+          node(other.node), unlistings(other.unlistings), ownerListed(other.ownerListed) {}
     PendingReference& operator=(PendingReference other) noexcept {
         std::swap(input, other.input);
-        std::swap(name, other.name);
+        std::swap(nameAt, other.nameAt);
+        std::swap(nameLength, other.nameLength);
         std::swap(node, other.node);
         std::swap(unlistings, other.unlistings);
         std::swap(ownerListed, other.ownerListed);
@@ -256,6 +260,8 @@ private:
     bool m_wholeArrays;
     // A std::vector: its spare capacity holds no entries (no text made for each).
     std::vector<PendingReference> m_references;
+    // The names of the pending references, one after the other.
+    std::string m_referenceNames;
     ds::Vector<PendingConnection> m_connections;
     // The paths of the pending connections, one after the other.
     std::string m_connectionTexts;
@@ -560,15 +566,19 @@ bool KsxReader::applyAssign() {
     const uint64_t listedAt = m_scene->unlistings();
     const bool textInPlace = type == AttrType::String || type == AttrType::Node;
     AttrValue value = valueInPlace && !textInPlace ? fixedValue(type, m_run.bytesAt(valueAt)) : AttrValue(type);
-    String nodeName = m_noText;
+    // The name a node reference refers to: in the run (which stays where it is until the next
+    // record), or read through the File.
+    String nodeNameRead = m_noText;
+    std::string_view nodeName;
     if (valueInPlace) {
         if (type == AttrType::String)
             value.setString(textOf(m_run.text(textValue)));
         else if (type == AttrType::Node)
-            nodeName = textOf(m_run.text(textValue));
+            nodeName = m_run.text(textValue);
         m_run.consumeTo(m_run.size());
-    } else if (hasValue && !readValue(*keptPath, type, value, nodeName)) {
-        return false;
+    } else if (hasValue) {
+        if (!readValue(*keptPath, type, value, nodeNameRead)) return false;
+        nodeName = viewOf(nodeNameRead);
     }
 
     InputPathHint* hinted = hints ? hints->forType(node->typeRef(), elements.size) : nullptr;
@@ -603,8 +613,9 @@ bool KsxReader::applyAssign() {
     }
     if (input->isNode()) {
         const uint64_t unlistings = m_scene->unlistings();
-        m_references.push_back(
-            PendingReference(input, nodeName, recentNode(viewOf(nodeName)), unlistings, unlistings == listedAt));
+        m_references.push_back(PendingReference(input, m_referenceNames.size(), nodeName.size(), recentNode(nodeName),
+                                                unlistings, unlistings == listedAt));
+        m_referenceNames.append(nodeName);
     }
     return true;
 }
@@ -811,15 +822,16 @@ void KsxReader::resolveReferences() {
         // read: while no name has left the scene since, it still is.
         const bool listed = pending.ownerListed && stillNamed(pending.unlistings);
         if (!owner || (!listed && m_scene->findNode(owner->name()) != owner)) continue;
-        if (pending.name.isEmpty()) {
+        const std::string_view name(m_referenceNames.data() + pending.nameAt, pending.nameLength);
+        if (name.empty()) {
             input->set(static_cast<interfaces::INode*>(nullptr));
             continue;
         }
-        Node* node = pending.node && stillNamed(pending.unlistings) ? pending.node : nodeNamed(pending.name);
+        Node* node = pending.node && stillNamed(pending.unlistings) ? pending.node : nodeNamed(name);
         if (!node) {
-            logWarning("Failed to find node '%s', referenced by '%s'.", pending.name.buf(), input->path().buf());
+            logWarning("Failed to find node '%s', referenced by '%s'.", textOf(name).buf(), input->path().buf());
         } else if (!input->set(static_cast<interfaces::INode*>(node))) {
-            logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), pending.name.buf());
+            logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), textOf(name).buf());
         }
     }
 }
