@@ -262,7 +262,8 @@ private:
     std::vector<PendingReference> m_references;
     // The names of the pending references, one after the other.
     std::string m_referenceNames;
-    ds::Vector<PendingConnection> m_connections;
+    // std::vectors: growth moves the entries without zeroing the room it adds.
+    std::vector<PendingConnection> m_connections;
     // The paths of the pending connections, one after the other.
     std::string m_connectionTexts;
     // The types of the latest create records, latest first: a scene's nodes are of a few types.
@@ -271,7 +272,7 @@ private:
     const String m_noText;
     // File names of the nodes this read created under another name (the scene's name rules).
     ds::HashMap<String, Node*> m_renamed;
-    ds::Vector<WholeArray> m_arrays;
+    std::vector<WholeArray> m_arrays;
     // The place of each array read whole in m_arrays, by its input.
     NodeTable<uint64_t> m_arrayIndex;
     // The array of the latest hit in m_arrayIndex and its place: the records of one array come
@@ -604,9 +605,9 @@ bool KsxReader::applyAssign() {
             // Node-reference elements are appended by "[*]": they start from an empty array.
             if (input->arrayType() == AttrType::Node) input->clearInputs();
             input->incRef();
-            m_arrayIndex.insert(input, m_arrays.size);
+            m_arrayIndex.insert(input, m_arrays.size());
             m_latestArray = input;
-            m_latestArrayAt = m_arrays.size;
+            m_latestArrayAt = m_arrays.size();
             m_arrays.push_back(WholeArray{input, 0});
         }
         noteReached(input, &elements);
@@ -653,7 +654,7 @@ void KsxReader::noteReached(Input* input, const InputPathElements* elements) {
 void KsxReader::finishWholeArrays() {
     // Deepest arrays were registered after their parents; trimming in reverse order never
     // touches an input that an earlier trim released.
-    for (uint64_t i = m_arrays.size; i-- > 0;) {
+    for (uint64_t i = m_arrays.size(); i-- > 0;) {
         WholeArray& array = m_arrays[i];
         if (!array.input->nodeImpl()) continue;  // removed meanwhile
         while (array.input->inputCount() > array.reached)

@@ -104,6 +104,135 @@ TEST_F(ReaderTest, RenamedNodesKeepTheirRecords) {
     EXPECT_EQ(scene.findNode("b")["r"].output().node(), renamed);
 }
 
+// Records of one path on node after node of a type reach the input the path names on each node,
+// wherever that input stands there: ad hoc inputs and members made in another order, and a name
+// written in another case than the input's (a lookup ignores case; the exact name is preferred
+// among an object's members). Connections to such inputs too.
+TEST_F(ReaderTest, RecordsFindTheirInputsWhereverTheyStand) {
+    struct Case {
+        const char* what;
+        void (*records)(KsxBytes&);
+        const char* node;
+        const char* input;
+        double value;
+    };
+    const Case cases[] = {
+        {"inputs made in one order, then in the other",
+         [](KsxBytes& b) {
+             b.create("ksxAll", "a");
+             b.assign(4, "a.px").f64(1);
+             b.assign(4, "a.qx").f64(2);
+             b.create("ksxAll", "b");
+             b.assign(4, "b.qx").f64(3);
+             b.assign(4, "b.px").f64(4);
+             b.create("ksxAll", "c");
+             b.assign(4, "c.px").f64(5);
+             b.assign(4, "a.qx").f64(6);
+         },
+         "b", "px", 4},
+        {"the same, read back on the first node",
+         [](KsxBytes& b) {
+             b.create("ksxAll", "a");
+             b.assign(4, "a.px").f64(1);
+             b.assign(4, "a.qx").f64(2);
+             b.create("ksxAll", "b");
+             b.assign(4, "b.qx").f64(3);
+             b.assign(4, "b.px").f64(4);
+             b.assign(4, "a.qx").f64(6);
+         },
+         "a", "qx", 6},
+        {"members made in one order, then in the other",
+         [](KsxBytes& b) {
+             b.create("ksxAll", "a");
+             b.assign(4, "a.obj.ox").f64(1);
+             b.assign(4, "a.obj.oy").f64(2);
+             b.create("ksxAll", "b");
+             b.assign(4, "b.obj.oy").f64(3);
+             b.assign(4, "b.obj.ox").f64(4);
+         },
+         "b", "obj.ox", 4},
+        {"an input named in another case",
+         [](KsxBytes& b) {
+             b.create("ksxAll", "a");
+             b.assign(4, "a.R").f64(7);
+             b.create("ksxAll", "b");
+             b.assign(4, "b.R").f64(8);
+         },
+         "b", "r", 8},
+        {"a member named in another case",
+         [](KsxBytes& b) {
+             b.create("ksxAll", "a");
+             b.assign(4, "a.obj.W").f64(7);
+             b.create("ksxAll", "b");
+             b.assign(4, "b.obj.W").f64(8);
+         },
+         "b", "obj.w", 8},
+        {"a connection to inputs made in another order",
+         [](KsxBytes& b) {
+             b.create("ksxAll", "a");
+             b.assign(4, "a.px").f64(1);
+             b.assign(4, "a.qx").f64(2);
+             b.create("ksxAll", "b");
+             b.assign(4, "b.qx").f64(3);
+             b.assign(4, "b.px").f64(9);
+             b.create("ksxAll", "c");
+             b.connect("a.px", "c.outReal");
+             b.connect("b.px", "c.outReal");
+         },
+         "b", "px", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(readIntoEmptyScene(c.records));
+        EXPECT_TRUE(errors().empty()) << errors().front();
+        const Node node = scene.findNode(c.node);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node.findInput(c.input).asReal(), c.value);
+    }
+    // The connections of the last case reach the inputs their paths name.
+    EXPECT_EQ(std::string(scene.findNode("a")["px"].output().path().buf()), "c.outReal");
+    EXPECT_EQ(std::string(scene.findNode("b")["px"].output().path().buf()), "c.outReal");
+    EXPECT_FALSE(scene.findNode("a")["qx"].connected());
+    EXPECT_FALSE(scene.findNode("b")["qx"].connected());
+}
+
+// In a file of whole arrays, each array keeps exactly the elements its records reached: indices
+// in any order, appended elements, and elements reached through their members.
+TEST_F(ReaderTest, WholeArraysKeepTheElementsTheirRecordsReached) {
+    KsxBytes b = fileWith(impl::kKsxWholeArrays);
+    b.create("ksxAll", "c");
+    for (const char* name : {"a", "b"}) {
+        const std::string n = name;
+        b.create("ksxAll", n);
+        b.assignArray(n + ".reals", 4);
+        b.assignArray(n + ".items", 18);
+        b.assignArray(n + ".refs", 15);
+    }
+    b.assign(4, "a.reals[2]").f64(3);
+    b.assign(4, "a.reals[0]").f64(1);
+    b.assign(2, "a.items[1].k").i64(5);
+    b.assign(15, "a.refs[*]").str("b");
+    b.assign(15, "a.refs[*]").str("c");
+    b.assign(4, "b.reals[0]").f64(7);
+    b.assign(15, "b.refs[*]").str("c");
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    const Node a = scene.findNode("a"), bNode = scene.findNode("b"), c = scene.findNode("c");
+    ASSERT_EQ(a["reals"].inputCount(), 3u);
+    EXPECT_EQ(a["reals"][uint64_t(0)].asReal(), 1);
+    EXPECT_EQ(a["reals"][uint64_t(2)].asReal(), 3);
+    ASSERT_EQ(a["items"].inputCount(), 2u);
+    EXPECT_EQ(a["items"][uint64_t(1)]["k"].asInt(), 5);
+    ASSERT_EQ(a["refs"].inputCount(), 2u);
+    EXPECT_EQ(a["refs"][uint64_t(0)].asNode(), bNode);
+    EXPECT_EQ(a["refs"][uint64_t(1)].asNode(), c);
+    ASSERT_EQ(bNode["reals"].inputCount(), 1u);
+    EXPECT_EQ(bNode["reals"][uint64_t(0)].asReal(), 7);
+    EXPECT_EQ(bNode["items"].inputCount(), 0u);
+    ASSERT_EQ(bNode["refs"].inputCount(), 1u);
+    EXPECT_EQ(bNode["refs"][uint64_t(0)].asNode(), c);
+}
+
 // A remove record after a pending reference: the input of the removed node is skipped, and a
 // reference to a removed node is reported (no access to freed inputs).
 TEST_F(ReaderTest, RemovedNodesDropTheirPendingEntries) {
