@@ -109,91 +109,45 @@ TEST_F(ReaderTest, RenamedNodesKeepTheirRecords) {
 // written in another case than the input's (a lookup ignores case; the exact name is preferred
 // among an object's members). Connections to such inputs too.
 TEST_F(ReaderTest, RecordsFindTheirInputsWhereverTheyStand) {
-    struct Case {
-        const char* what;
-        void (*records)(KsxBytes&);
+    KsxBytes b = fileWith();
+    // a makes its ad hoc inputs and members in one order, b in the other; c has only one.
+    b.create("ksxAll", "a");
+    for (const char* path : {"a.px", "a.qx", "a.obj.ox", "a.obj.oy"}) b.assign(4, path).f64(1);
+    b.assign(4, "a.R").f64(7);
+    b.assign(4, "a.obj.W").f64(7);
+    b.create("ksxAll", "b");
+    for (const char* path : {"b.qx", "b.px", "b.obj.oy", "b.obj.ox"}) b.assign(4, path).f64(2);
+    b.assign(4, "b.R").f64(8);
+    b.assign(4, "b.obj.W").f64(8);
+    b.create("ksxAll", "c");
+    b.assign(4, "c.px").f64(3);
+    b.assign(4, "a.qx").f64(6);  // back on the first node
+    b.connect("a.px", "c.outReal");
+    b.connect("b.px", "c.outReal");
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    struct Expected {
         const char* node;
         const char* input;
         double value;
     };
-    const Case cases[] = {
-        {"inputs made in one order, then in the other",
-         [](KsxBytes& b) {
-             b.create("ksxAll", "a");
-             b.assign(4, "a.px").f64(1);
-             b.assign(4, "a.qx").f64(2);
-             b.create("ksxAll", "b");
-             b.assign(4, "b.qx").f64(3);
-             b.assign(4, "b.px").f64(4);
-             b.create("ksxAll", "c");
-             b.assign(4, "c.px").f64(5);
-             b.assign(4, "a.qx").f64(6);
-         },
-         "b", "px", 4},
-        {"the same, read back on the first node",
-         [](KsxBytes& b) {
-             b.create("ksxAll", "a");
-             b.assign(4, "a.px").f64(1);
-             b.assign(4, "a.qx").f64(2);
-             b.create("ksxAll", "b");
-             b.assign(4, "b.qx").f64(3);
-             b.assign(4, "b.px").f64(4);
-             b.assign(4, "a.qx").f64(6);
-         },
-         "a", "qx", 6},
-        {"members made in one order, then in the other",
-         [](KsxBytes& b) {
-             b.create("ksxAll", "a");
-             b.assign(4, "a.obj.ox").f64(1);
-             b.assign(4, "a.obj.oy").f64(2);
-             b.create("ksxAll", "b");
-             b.assign(4, "b.obj.oy").f64(3);
-             b.assign(4, "b.obj.ox").f64(4);
-         },
-         "b", "obj.ox", 4},
-        {"an input named in another case",
-         [](KsxBytes& b) {
-             b.create("ksxAll", "a");
-             b.assign(4, "a.R").f64(7);
-             b.create("ksxAll", "b");
-             b.assign(4, "b.R").f64(8);
-         },
-         "b", "r", 8},
-        {"a member named in another case",
-         [](KsxBytes& b) {
-             b.create("ksxAll", "a");
-             b.assign(4, "a.obj.W").f64(7);
-             b.create("ksxAll", "b");
-             b.assign(4, "b.obj.W").f64(8);
-         },
-         "b", "obj.w", 8},
-        {"a connection to inputs made in another order",
-         [](KsxBytes& b) {
-             b.create("ksxAll", "a");
-             b.assign(4, "a.px").f64(1);
-             b.assign(4, "a.qx").f64(2);
-             b.create("ksxAll", "b");
-             b.assign(4, "b.qx").f64(3);
-             b.assign(4, "b.px").f64(9);
-             b.create("ksxAll", "c");
-             b.connect("a.px", "c.outReal");
-             b.connect("b.px", "c.outReal");
-         },
-         "b", "px", 9},
+    const Expected expected[] = {
+        {"a", "px", 1},  {"a", "qx", 6},     {"a", "obj.ox", 1}, {"a", "obj.oy", 1}, {"a", "r", 7},
+        {"a", "obj.w", 7}, {"b", "px", 2},   {"b", "qx", 2},     {"b", "obj.ox", 2}, {"b", "obj.oy", 2},
+        {"b", "r", 8},   {"b", "obj.w", 8},  {"c", "px", 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(readIntoEmptyScene(c.records));
-        EXPECT_TRUE(errors().empty()) << errors().front();
-        const Node node = scene.findNode(c.node);
-        ASSERT_TRUE(node);
-        EXPECT_EQ(node.findInput(c.input).asReal(), c.value);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.node) + "." + e.input);
+        EXPECT_EQ(scene.findNode(e.node).findInput(e.input).asReal(), e.value);
     }
-    // The connections of the last case reach the inputs their paths name.
-    EXPECT_EQ(std::string(scene.findNode("a")["px"].output().path().buf()), "c.outReal");
-    EXPECT_EQ(std::string(scene.findNode("b")["px"].output().path().buf()), "c.outReal");
-    EXPECT_FALSE(scene.findNode("a")["qx"].connected());
-    EXPECT_FALSE(scene.findNode("b")["qx"].connected());
+    // Each name made one input: "R" and "W" reached the inputs of the name in another case.
+    EXPECT_EQ(scene.findNode("a").inputCount(), scene.findNode("b").inputCount());
+    EXPECT_EQ(scene.findNode("a")["obj"].inputCount(), 4u);
+    for (const char* node : {"a", "b"}) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(std::string(scene.findNode(node)["px"].output().path().buf()), "c.outReal");
+        EXPECT_FALSE(scene.findNode(node)["qx"].connected());
+    }
 }
 
 // In a file of whole arrays, each array keeps exactly the elements its records reached: indices
