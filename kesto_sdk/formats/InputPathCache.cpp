@@ -30,6 +30,16 @@ bool reusable(const InputPathElements& elements) {
 
 }  // namespace
 
+InputPathHint* InputPathHints::forType(const String& type, uint64_t steps) {
+    for (ForType& known : m_types)
+        if (known.hints.size() == steps && known.type == type) return known.hints.data();
+    ForType& slot = m_types[m_oldest];
+    m_oldest = (m_oldest + 1) % kTypes;
+    slot.type = type;
+    slot.hints.assign(steps, InputPathHint());
+    return slot.hints.data();
+}
+
 const InputPathElements& InputPathCache::split(const String& path, String& nodeName) {
     std::string_view name;
     const InputPathElements& elements = split(path, name);
@@ -45,6 +55,13 @@ const InputPathElements& InputPathCache::split(const String& path, std::string_v
 }
 
 const InputPathElements& InputPathCache::split(std::string_view path, std::string_view& nodeName) {
+    InputPathHints* hints = nullptr;
+    return split(path, nodeName, hints);
+}
+
+const InputPathElements& InputPathCache::split(std::string_view path, std::string_view& nodeName,
+                                               InputPathHints*& hints) {
+    hints = nullptr;
     const char* text = path.data();
     const uint64_t length = path.size();
     uint64_t dot = 0;
@@ -60,6 +77,7 @@ const InputPathElements& InputPathCache::split(std::string_view path, std::strin
         if (hit) {
             m_previous = hit;
             nodeName = std::string_view(text, dot);
+            hints = &hit->hints;
             return hit->elements;
         }
     }
@@ -67,11 +85,12 @@ const InputPathElements& InputPathCache::split(std::string_view path, std::strin
     m_uncachedName = m_uncached.size ? m_uncached.extract(0).text : String();
     nodeName = std::string_view(m_uncachedName.buf(), m_uncachedName.len());
     if (!byTail || m_tails.size() >= kMostTails || !reusable(m_uncached)) return m_uncached;
-    const auto made = m_tails.emplace(std::string(tail), Tail{std::move(m_uncached), {}, nullptr}).first;
+    const auto made = m_tails.emplace(std::string(tail), Tail{std::move(m_uncached), {}, nullptr, {}}).first;
     Tail* added = &made->second;
     added->text = made->first;  // the key's bytes stay where they are while the entry lives
     if (m_previous) m_previous->next = added;
     m_previous = added;
+    hints = &added->hints;
     return added->elements;
 }
 

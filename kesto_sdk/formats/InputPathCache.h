@@ -11,12 +11,42 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Api.h"
 #include "core/values/String.h"
 #include "kesto_sdk/nodes/InputPath.h"
 
 namespace zr::kesto_sdk::impl {
+
+/// Where an input that one element of a split path names stood below the latest node of a
+/// type, and its name there (sharing that name's text, so that the next node of the type, whose
+/// inputs share it too, compares it at a glance). Empty while not known.
+struct InputPathHint {
+    static constexpr uint32_t kUnknown = UINT32_MAX;
+
+    uint32_t position = kUnknown;
+    String name;
+};
+
+/// The hints of one split path for the latest few node types: nodes of one type hold their
+/// inputs in the same order, so a walk looks where the latest node of the type had them; it
+/// takes an input found there only when a lookup by name would answer the same one.
+class ZR_API InputPathHints {
+public:
+    /// The hints for nodes of `type`, one per element of a path of `steps` elements; a type
+    /// not among the latest few takes the place of the oldest, with every hint empty.
+    InputPathHint* forType(const String& type, uint64_t steps);
+
+private:
+    static constexpr size_t kTypes = 2;
+    struct ForType {
+        String type;
+        std::vector<InputPathHint> hints;
+    };
+    ForType m_types[kTypes];
+    size_t m_oldest = 0;
+};
 
 class ZR_API InputPathCache {
 public:
@@ -29,6 +59,9 @@ public:
     const InputPathElements& split(const String& path, std::string_view& nodeName);
     /// The same for a path given as text (its bytes up to the end of the view).
     const InputPathElements& split(std::string_view path, std::string_view& nodeName);
+    /// The same, with the hints kept for the path's split form in `hints` (null for a path whose
+    /// split is not kept), valid while this cache lives.
+    const InputPathElements& split(std::string_view path, std::string_view& nodeName, InputPathHints*& hints);
 
 private:
     // Tails held at most: a file of ever new paths costs no more than this many entries.
@@ -45,6 +78,7 @@ private:
         InputPathElements elements;
         std::string_view text;
         Tail* next = nullptr;
+        InputPathHints hints;
     };
 
     std::unordered_map<std::string, Tail, TailHash, std::equal_to<>> m_tails;

@@ -4,7 +4,9 @@
 
 #include "core/platform/Log.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
+#include "kesto_sdk/formats/InputPathCache.h"
 #include "kesto_sdk/formats/InputPathLimit.h"
 #include "kesto_sdk/formats/UntypedArrays.h"
 #include "kesto_sdk/nodes/Node.h"
@@ -62,9 +64,67 @@ struct Walk {
     /// How many more elements the walk may append.
     uint64_t appendBudget = kMaxAppendPerWalk;
     const UntypedArrays* untyped = nullptr;
+    /// Where the named inputs stood last time, one per element; null when not kept.
+    InputPathHint* hints = nullptr;
 
     bool keepsUntyped(const Input* array) const { return untyped && untyped->contains(array); }
 };
+
+/// The entry at `hint`'s position of a list of `count` entries (`entryAt(i)`, which may answer
+/// null), when it is named exactly as `hint` says and `earlierMatches` accepts none of the
+/// entries before it (an earlier one that a lookup by name would answer first).
+template <class EntryAt, class EarlierMatches>
+Input* hintedEntry(const InputPathHint& hint, uint64_t count, EntryAt&& entryAt, EarlierMatches&& earlierMatches) {
+    if (hint.position >= count) return nullptr;
+    Input* entry = entryAt(hint.position);
+    if (!entry || entry->nameRef() != hint.name) return nullptr;
+    for (uint32_t i = 0; i < hint.position; ++i)
+        if (const Input* other = entryAt(i); other && earlierMatches(other->nameRef())) return nullptr;
+    return entry;
+}
+
+/// Keeps where `entry` stands among the `count` entries (`entryAt(i)`) in `hint`, with its name
+/// when that is exactly `name` (a hint that another case of the name found is never taken).
+template <class EntryAt>
+void keepHint(InputPathHint& hint, const Input* entry, const String& name, uint64_t count, EntryAt&& entryAt) {
+    hint = InputPathHint();
+    if (!entry || entry->nameRef() != name) return;
+    for (uint64_t i = 0; i < count && i < InputPathHint::kUnknown; ++i)
+        if (entryAt(i) == entry) {
+            hint.position = static_cast<uint32_t>(i);
+            hint.name = entry->nameRef();
+            return;
+        }
+}
+
+/// The member of `object` that Input::findChild(name) answers, looked for first where `hint`
+/// says (the lookup prefers the first exact match); `hint` then tells where it was found.
+Input* findMemberAt(const Input* object, const String& name, InputPathHint& hint) {
+    auto memberAt = [object](uint64_t i) { return object->child(i); };
+    const uint64_t count = object->inputCount();
+    if (Input* member = hintedEntry(hint, count, memberAt, [&name](const String& other) { return other == name; }))
+        return member;
+    Input* member = object->findChild(name);
+    keepHint(hint, member, name, count, memberAt);
+    return member;
+}
+
+}  // namespace
+
+Input* findInputNamedAt(const Node* node, const String& name, InputPathHint& hint) {
+    // The lookup ignores case: the first input of the name in any case is the one.
+    auto inputAt = [node](uint64_t i) { return node->inputAt(i); };
+    const uint64_t count = node->inputCount();
+    auto sameIgnoringCase = [&name](const String& other) {
+        return other.len() == name.len() && equalIgnoringCase(other, name);
+    };
+    if (Input* input = hintedEntry(hint, count, inputAt, sameIgnoringCase)) return input;
+    Input* input = node->findInputNamed(name);
+    keepHint(hint, input, name, count, inputAt);
+    return input;
+}
+
+namespace {
 
 Input* walkBelow(const File& file, Input* parent, AttrValue& value, const InputPathElements& elements, uint64_t k,
                  Walk& walk);
@@ -112,7 +172,8 @@ Input* walkBelow(const File& file, Input* parent, AttrValue& value, const InputP
         }
         child = parent->child(at);
     } else {
-        child = parent->findChild(element.text);
+        child = walk.hints && parent->isObject() ? findMemberAt(parent, element.text, walk.hints[k])
+                                                 : parent->findChild(element.text);
         if (!child) {
             interfaces::IInput* made = type == AttrType::Array ? parent->createArray(element.text, elementType)
                                                                : parent->createInput(element.text, type);
@@ -139,7 +200,7 @@ bool withinDepth(const Node* node, const InputPathElements& elements) {
 }  // namespace
 
 Input* findOrCreateInput(const File& file, Node* node, AttrValue& value, const InputPathElements& elements,
-                         const UntypedArrays* untyped) {
+                         const UntypedArrays* untyped, InputPathHint* hints) {
     // A node's inputs have names: a path whose first element is an index names nothing.
     if (!node || elements.size == 0 || elements[0].isIndex()) return nullptr;
     if (!withinDepth(node, elements)) return nullptr;
@@ -147,14 +208,14 @@ Input* findOrCreateInput(const File& file, Node* node, AttrValue& value, const I
     AttrType elementType;
     const AttrType type = typeAt(elements, 0, value.type(), elementType);
     // An existing input is taken whatever its type: the store decides whether the value fits.
-    Input* input = node->findInputNamed(first.text);
+    Input* input = hints ? findInputNamedAt(node, first.text, hints[0]) : node->findInputNamed(first.text);
     if (!input) {
         interfaces::IInput* made = type == AttrType::Array ? node->createArray(first.text, elementType)
                                                            : node->createInput(first.text, type);
         input = static_cast<Input*>(made);
     }
     if (!input) return nullptr;
-    Walk walk{kMaxAppendPerWalk, untyped};
+    Walk walk{kMaxAppendPerWalk, untyped, hints};
     return finishAt(file, input, value, elements, 0, walk);
 }
 

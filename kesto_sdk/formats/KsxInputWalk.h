@@ -4,6 +4,8 @@
 // such as cam.resolution, list.items[4] or pass.layers[2].name, and the inputs, members and
 // elements on the way are found or created; the value is then stored with the file's type rules.
 
+#include <cstdint>
+
 #include "core/Api.h"
 #include "core/platform/File.h"
 #include "kesto_sdk/attrs/AttrValue.h"
@@ -14,14 +16,21 @@ namespace zr::kesto_sdk::impl {
 class Node;
 class Input;
 class UntypedArrays;
+struct InputPathHint;
 
 /// The input that `elements` (the path without its node name) names below `node`, created where
 /// missing, with `value` stored on it; null after the walk's or the store's message when a step
 /// or the store fails (what was created before stays). An element index past the array's end
 /// appends elements up to it, at most 65,536 in one walk. Arrays in `untyped` (null: none) keep
-/// element type Null and take elements of any type.
+/// element type Null and take elements of any type. `hints` (null: none), one per element, say
+/// where the named inputs stood below the latest node of this type: an input there is taken
+/// when a lookup by name would give it, and the walk writes back where it found each one.
 ZR_API Input* findOrCreateInput(const File& file, Node* node, AttrValue& value, const InputPathElements& elements,
-                                const UntypedArrays* untyped = nullptr);
+                                const UntypedArrays* untyped = nullptr, InputPathHint* hints = nullptr);
+
+/// The node's input named `name`, as Node::findInputNamed answers it, looked for first where
+/// `hint` says; `hint` then tells where it was found. Null when there is none.
+ZR_API Input* findInputNamedAt(const Node* node, const String& name, InputPathHint& hint);
 
 /// One step of the walk below `parent` at element `k`, continuing to the path's end; null on
 /// failure (and for a null parent).

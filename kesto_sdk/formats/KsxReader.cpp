@@ -38,32 +38,39 @@ constexpr uint64_t kKsxMaxInflateRatio = 1032;
 /// Spare bytes after a buffer's elements, as the inputs' typed writes leave them.
 constexpr uint64_t kBufferSlack = 32;
 
-/// An input whose node reference is set at the end of the stream. The reference it holds keeps
-/// the input alive even when a later record removes its node (the input is then detached). The
+/// An input whose node reference is set at the end of the stream, and the name it refers to
+/// (kept in one block of texts: its offset and length there). The reference it holds keeps the
+/// input alive even when a later record removes its node (the input is then detached). The
 /// node its name named when it was read, where the reader knew it without a lookup, stands for
-/// the name while no name has left the scene since (`unlistings`).
+/// the name while no name has left the scene since (`unlistings`); so does the input's node
+/// for its own name when it was still listed then (`ownerListed`).
 struct PendingReference {
     Input* input = nullptr;
-    String name;
+    uint64_t nameAt = 0;
+    uint64_t nameLength = 0;
     Node* node = nullptr;
     uint64_t unlistings = 0;
+    bool ownerListed = false;
 
     PendingReference() = default;
-    PendingReference(Input* in, String n, Node* known, uint64_t u)
-        : input(in), name(std::move(n)), node(known), unlistings(u) {
+    PendingReference(Input* in, uint64_t at, uint64_t length, Node* known, uint64_t u, bool listed)
+        : input(in), nameAt(at), nameLength(length), node(known), unlistings(u), ownerListed(listed) {
         if (input) input->incRef();
     }
     PendingReference(const PendingReference& other)
-        : PendingReference(other.input, other.name, other.node, other.unlistings) {}
-    // Growth of the list moves entries: no reference count or text changes hands.
+        : PendingReference(other.input, other.nameAt, other.nameLength, other.node, other.unlistings,
+                           other.ownerListed) {}
+    // Growth of the list moves entries: no reference count changes hands.
     PendingReference(PendingReference&& other) noexcept
-        : input(std::exchange(other.input, nullptr)), name(std::move(other.name)), node(other.node),
-          unlistings(other.unlistings) {}
+        : input(std::exchange(other.input, nullptr)), nameAt(other.nameAt), nameLength(other.nameLength),
+          node(other.node), unlistings(other.unlistings), ownerListed(other.ownerListed) {}
     PendingReference& operator=(PendingReference other) noexcept {
         std::swap(input, other.input);
-        std::swap(name, other.name);
+        std::swap(nameAt, other.nameAt);
+        std::swap(nameLength, other.nameLength);
         std::swap(node, other.node);
         std::swap(unlistings, other.unlistings);
+        std::swap(ownerListed, other.ownerListed);
         return *this;
     }
     ~PendingReference() {
@@ -235,9 +242,10 @@ private:
     /// node's name in the scene; null when there is none.
     static Output* outputAt(const Node* node, std::string_view path);
     /// The same for an input, as Node::findInput answers.
-    static Input* inputAt(const Node* node, std::string_view path);
-    /// Counts the elements that the records reached in the arrays read whole.
-    void noteReached(Input* input);
+    Input* inputAt(const Node* node, std::string_view path);
+    /// Counts the elements that the records reached in the arrays read whole; `elements`, when
+    /// given, is the path that reached `input`, whose indices tell most positions without a search.
+    void noteReached(Input* input, const InputPathElements* elements = nullptr);
     void report(const char* message, double fraction) {
         if (m_progress) m_progress->onProgress(String(message), fraction);
     }
@@ -252,7 +260,10 @@ private:
     bool m_wholeArrays;
     // A std::vector: its spare capacity holds no entries (no text made for each).
     std::vector<PendingReference> m_references;
-    ds::Vector<PendingConnection> m_connections;
+    // The names of the pending references, one after the other.
+    std::string m_referenceNames;
+    // std::vectors: growth moves the entries without zeroing the room it adds.
+    std::vector<PendingConnection> m_connections;
     // The paths of the pending connections, one after the other.
     std::string m_connectionTexts;
     // The types of the latest create records, latest first: a scene's nodes are of a few types.
@@ -261,9 +272,13 @@ private:
     const String m_noText;
     // File names of the nodes this read created under another name (the scene's name rules).
     ds::HashMap<String, Node*> m_renamed;
-    ds::Vector<WholeArray> m_arrays;
+    std::vector<WholeArray> m_arrays;
     // The place of each array read whole in m_arrays, by its input.
     NodeTable<uint64_t> m_arrayIndex;
+    // The array of the latest hit in m_arrayIndex and its place: the records of one array come
+    // one after the other. Arrays stay held and listed for the read, so the pair stays true.
+    const Input* m_latestArray = nullptr;
+    uint64_t m_latestArrayAt = 0;
     // Arrays whose records state element type Null: they keep it, whatever their elements hold.
     UntypedArrays m_untypedArrays;
     InputPathCache m_paths;
@@ -347,9 +362,16 @@ Output* KsxReader::outputAt(const Node* node, std::string_view path) {
 
 Input* KsxReader::inputAt(const Node* node, std::string_view path) {
     std::string_view name;
-    // A plain name behind the node's names one of the node's own inputs.
-    if (tailOf(path, name) && !name.empty() && name.find_first_of(".[") == std::string_view::npos)
-        return node->findInputNamed(textOf(name));
+    // A plain name behind the node's names one of the node's own inputs. Connections name the
+    // same inputs on node after node: the split form and its hints are kept with the records'.
+    if (tailOf(path, name) && !name.empty() && name.find_first_of(".[") == std::string_view::npos) {
+        if (path.find_first_of("[]") != std::string_view::npos) return node->findInputNamed(textOf(name));
+        std::string_view nodeName;
+        InputPathHints* hints = nullptr;
+        const InputPathElements& elements = m_paths.split(path, nodeName, hints);
+        if (!hints || elements.size != 1) return node->findInputNamed(textOf(name));
+        return findInputNamedAt(node, elements[0].text, hints->forType(node->typeRef(), 1)[0]);
+    }
     return static_cast<Input*>(node->findInput(inScene(textOf(path), node)));
 }
 
@@ -533,28 +555,35 @@ bool KsxReader::applyAssign() {
     if (container && !m_wholeArrays) return true;
 
     std::string_view name;
-    const InputPathElements& elements = m_paths.split(path, name);
+    InputPathHints* hints = nullptr;
+    const InputPathElements& elements = m_paths.split(path, name, hints);
     Node* node = nodeNamed(name);
     if (!node) {
         m_run.consumeTo(recordEnd);
         logError("Failed to find node '%s'.", textOf(name).buf());
         return false;
     }
-    AttrValue value(type);
-    String nodeName = m_noText;
+    // The node is listed now: a reference it gets knows that while no name leaves the scene.
+    const uint64_t listedAt = m_scene->unlistings();
+    const bool textInPlace = type == AttrType::String || type == AttrType::Node;
+    AttrValue value = valueInPlace && !textInPlace ? fixedValue(type, m_run.bytesAt(valueAt)) : AttrValue(type);
+    // The name a node reference refers to: in the run (which stays where it is until the next
+    // record), or read through the File.
+    String nodeNameRead = m_noText;
+    std::string_view nodeName;
     if (valueInPlace) {
         if (type == AttrType::String)
             value.setString(textOf(m_run.text(textValue)));
         else if (type == AttrType::Node)
-            nodeName = textOf(m_run.text(textValue));
-        else
-            value = fixedValue(type, m_run.bytesAt(valueAt));
+            nodeName = m_run.text(textValue);
         m_run.consumeTo(m_run.size());
-    } else if (hasValue && !readValue(*keptPath, type, value, nodeName)) {
-        return false;
+    } else if (hasValue) {
+        if (!readValue(*keptPath, type, value, nodeNameRead)) return false;
+        nodeName = viewOf(nodeNameRead);
     }
 
-    Input* input = findOrCreateInput(m_file, node, value, elements, &m_untypedArrays);
+    InputPathHint* hinted = hints ? hints->forType(node->typeRef(), elements.size) : nullptr;
+    Input* input = findOrCreateInput(m_file, node, value, elements, &m_untypedArrays, hinted);
     if (!input) {
         logError("Failed to find or create '%s' as %s (this likely means the type has been changed in the node "
                  "definition).",
@@ -576,25 +605,48 @@ bool KsxReader::applyAssign() {
             // Node-reference elements are appended by "[*]": they start from an empty array.
             if (input->arrayType() == AttrType::Node) input->clearInputs();
             input->incRef();
-            m_arrayIndex.insert(input, m_arrays.size);
+            m_arrayIndex.insert(input, m_arrays.size());
+            m_latestArray = input;
+            m_latestArrayAt = m_arrays.size();
             m_arrays.push_back(WholeArray{input, 0});
         }
-        noteReached(input);
+        noteReached(input, &elements);
     }
-    if (input->isNode())
-        m_references.push_back(PendingReference(input, nodeName, recentNode(viewOf(nodeName)), m_scene->unlistings()));
+    if (input->isNode()) {
+        const uint64_t unlistings = m_scene->unlistings();
+        m_references.push_back(PendingReference(input, m_referenceNames.size(), nodeName.size(), recentNode(nodeName),
+                                                unlistings, unlistings == listedAt));
+        m_referenceNames.append(nodeName);
+    }
     return true;
 }
 
-void KsxReader::noteReached(Input* input) {
+/// The position of `element` in `array`: the index its path named or the last place (where an
+/// append puts it) when the element stands there, else a search.
+uint64_t positionIn(const Input* array, const Input* element, const InputPathElement* named) {
+    if (named && named->index >= 0 && array->child(static_cast<uint64_t>(named->index)) == element)
+        return static_cast<uint64_t>(named->index);
+    const uint64_t count = array->inputCount();
+    if (count && array->child(count - 1) == element) return count - 1;
+    return element->index();
+}
+
+void KsxReader::noteReached(Input* input, const InputPathElements* elements) {
     if (m_arrays.empty()) return;
+    // The walk up follows the path back: `k` is the element that named `at`.
+    uint64_t k = elements ? elements->size : 0;
     for (Input* at = input; at && at->parentImpl(); at = at->parentImpl()) {
+        const InputPathElement* named = k > 0 ? &(*elements)[--k] : nullptr;
         Input* parent = at->parentImpl();
         if (!parent->isArray(AttrType::Null)) continue;
-        const uint64_t* found = m_arrayIndex.find(parent);
-        if (!found) continue;
-        uint64_t& reached = m_arrays[*found].reached;
-        const uint64_t index = at->index();
+        if (parent != m_latestArray) {
+            const uint64_t* found = m_arrayIndex.find(parent);
+            if (!found) continue;
+            m_latestArray = parent;
+            m_latestArrayAt = *found;
+        }
+        uint64_t& reached = m_arrays[m_latestArrayAt].reached;
+        const uint64_t index = positionIn(parent, at, named);
         if (index + 1 > reached) reached = index + 1;
     }
 }
@@ -602,7 +654,7 @@ void KsxReader::noteReached(Input* input) {
 void KsxReader::finishWholeArrays() {
     // Deepest arrays were registered after their parents; trimming in reverse order never
     // touches an input that an earlier trim released.
-    for (uint64_t i = m_arrays.size; i-- > 0;) {
+    for (uint64_t i = m_arrays.size(); i-- > 0;) {
         WholeArray& array = m_arrays[i];
         if (!array.input->nodeImpl()) continue;  // removed meanwhile
         while (array.input->inputCount() > array.reached)
@@ -767,17 +819,20 @@ void KsxReader::resolveReferences() {
     for (const PendingReference& pending : m_references) {
         Input* input = pending.input;
         Node* owner = input->nodeImpl();
-        // A later record removed the input or its node.
-        if (!owner || m_scene->findNode(owner->name()) != owner) continue;
-        if (pending.name.isEmpty()) {
+        // A later record removed the input or its node. Its node was listed when the record was
+        // read: while no name has left the scene since, it still is.
+        const bool listed = pending.ownerListed && stillNamed(pending.unlistings);
+        if (!owner || (!listed && m_scene->findNode(owner->name()) != owner)) continue;
+        const std::string_view name(m_referenceNames.data() + pending.nameAt, pending.nameLength);
+        if (name.empty()) {
             input->set(static_cast<interfaces::INode*>(nullptr));
             continue;
         }
-        Node* node = pending.node && stillNamed(pending.unlistings) ? pending.node : nodeNamed(pending.name);
+        Node* node = pending.node && stillNamed(pending.unlistings) ? pending.node : nodeNamed(name);
         if (!node) {
-            logWarning("Failed to find node '%s', referenced by '%s'.", pending.name.buf(), input->path().buf());
+            logWarning("Failed to find node '%s', referenced by '%s'.", textOf(name).buf(), input->path().buf());
         } else if (!input->set(static_cast<interfaces::INode*>(node))) {
-            logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), pending.name.buf());
+            logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), textOf(name).buf());
         }
     }
 }

@@ -104,6 +104,89 @@ TEST_F(ReaderTest, RenamedNodesKeepTheirRecords) {
     EXPECT_EQ(scene.findNode("b")["r"].output().node(), renamed);
 }
 
+// Records of one path on node after node of a type reach the input the path names on each node,
+// wherever that input stands there: ad hoc inputs and members made in another order, and a name
+// written in another case than the input's (a lookup ignores case; the exact name is preferred
+// among an object's members). Connections to such inputs too.
+TEST_F(ReaderTest, RecordsFindTheirInputsWhereverTheyStand) {
+    KsxBytes b = fileWith();
+    // a makes its ad hoc inputs and members in one order, b in the other; c has only one.
+    b.create("ksxAll", "a");
+    for (const char* path : {"a.px", "a.qx", "a.obj.ox", "a.obj.oy"}) b.assign(4, path).f64(1);
+    b.assign(4, "a.R").f64(7);
+    b.assign(4, "a.obj.W").f64(7);
+    b.create("ksxAll", "b");
+    for (const char* path : {"b.qx", "b.px", "b.obj.oy", "b.obj.ox"}) b.assign(4, path).f64(2);
+    b.assign(4, "b.R").f64(8);
+    b.assign(4, "b.obj.W").f64(8);
+    b.create("ksxAll", "c");
+    b.assign(4, "c.px").f64(3);
+    b.assign(4, "a.qx").f64(6);  // back on the first node
+    b.connect("a.px", "c.outReal");
+    b.connect("b.px", "c.outReal");
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    struct Expected {
+        const char* node;
+        const char* input;
+        double value;
+    };
+    const Expected expected[] = {
+        {"a", "px", 1},  {"a", "qx", 6},     {"a", "obj.ox", 1}, {"a", "obj.oy", 1}, {"a", "r", 7},
+        {"a", "obj.w", 7}, {"b", "px", 2},   {"b", "qx", 2},     {"b", "obj.ox", 2}, {"b", "obj.oy", 2},
+        {"b", "r", 8},   {"b", "obj.w", 8},  {"c", "px", 3},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.node) + "." + e.input);
+        EXPECT_EQ(scene.findNode(e.node).findInput(e.input).asReal(), e.value);
+    }
+    // Each name made one input: "R" and "W" reached the inputs of the name in another case.
+    EXPECT_EQ(scene.findNode("a").inputCount(), scene.findNode("b").inputCount());
+    EXPECT_EQ(scene.findNode("a")["obj"].inputCount(), 4u);
+    for (const char* node : {"a", "b"}) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(std::string(scene.findNode(node)["px"].output().path().buf()), "c.outReal");
+        EXPECT_FALSE(scene.findNode(node)["qx"].connected());
+    }
+}
+
+// In a file of whole arrays, each array keeps exactly the elements its records reached: indices
+// in any order, appended elements, and elements reached through their members.
+TEST_F(ReaderTest, WholeArraysKeepTheElementsTheirRecordsReached) {
+    KsxBytes b = fileWith(impl::kKsxWholeArrays);
+    b.create("ksxAll", "c");
+    for (const char* name : {"a", "b"}) {
+        const std::string n = name;
+        b.create("ksxAll", n);
+        b.assignArray(n + ".reals", 4);
+        b.assignArray(n + ".items", 18);
+        b.assignArray(n + ".refs", 15);
+    }
+    b.assign(4, "a.reals[2]").f64(3);
+    b.assign(4, "a.reals[0]").f64(1);
+    b.assign(2, "a.items[1].k").i64(5);
+    b.assign(15, "a.refs[*]").str("b");
+    b.assign(15, "a.refs[*]").str("c");
+    b.assign(4, "b.reals[0]").f64(7);
+    b.assign(15, "b.refs[*]").str("c");
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    const Node a = scene.findNode("a"), bNode = scene.findNode("b"), c = scene.findNode("c");
+    ASSERT_EQ(a["reals"].inputCount(), 3u);
+    EXPECT_EQ(a["reals"][uint64_t(0)].asReal(), 1);
+    EXPECT_EQ(a["reals"][uint64_t(2)].asReal(), 3);
+    ASSERT_EQ(a["items"].inputCount(), 2u);
+    EXPECT_EQ(a["items"][uint64_t(1)]["k"].asInt(), 5);
+    ASSERT_EQ(a["refs"].inputCount(), 2u);
+    EXPECT_EQ(a["refs"][uint64_t(0)].asNode(), bNode);
+    EXPECT_EQ(a["refs"][uint64_t(1)].asNode(), c);
+    ASSERT_EQ(bNode["reals"].inputCount(), 1u);
+    EXPECT_EQ(bNode["reals"][uint64_t(0)].asReal(), 7);
+    EXPECT_EQ(bNode["items"].inputCount(), 0u);
+    ASSERT_EQ(bNode["refs"].inputCount(), 1u);
+    EXPECT_EQ(bNode["refs"][uint64_t(0)].asNode(), c);
+}
+
 // A remove record after a pending reference: the input of the removed node is skipped, and a
 // reference to a removed node is reported (no access to freed inputs).
 TEST_F(ReaderTest, RemovedNodesDropTheirPendingEntries) {
