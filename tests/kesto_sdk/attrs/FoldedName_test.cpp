@@ -52,12 +52,14 @@ struct Exact {
 void expectFoldsAlike(const std::string& a, const std::string& b) {
     const bool expected = plainEqualIgnoringCase(a, b);
     const Exact x(a), y(b);
-    if (a.size() == b.size())
+    if (a.size() == b.size()) {
         EXPECT_EQ(equalBytesIgnoringCase(x.bytes.get(), y.bytes.get(), a.size()), expected) << shown(a) << " " << shown(b);
+    }
     EXPECT_EQ(equalIgnoringCase(String(a.c_str(), a.size()), String(b.c_str(), b.size())), expected)
         << shown(a) << " " << shown(b);
-    if (expected)
+    if (expected) {
         EXPECT_EQ(foldedHash(x.bytes.get(), x.size), foldedHash(y.bytes.get(), y.size)) << shown(a) << " " << shown(b);
+    }
 }
 
 TEST(FoldedName, EdgeCases) {
