@@ -184,6 +184,7 @@ public:
     /// Makes room for `count` entries in all, so that adding up to that many allocates nothing.
     /// The entries, their order and each bucket's room (see BucketView) stay as they are.
     void reserve(uint64_t count) {
+        if (count <= m_size) return;
         if (count > kMostEntries) count = kMostEntries;
         if (!isTable()) {
             if (count <= m_slotCount) return;
