@@ -181,6 +181,23 @@ public:
         return true;
     }
 
+    /// Makes room for `count` entries in all, so that adding up to that many allocates nothing.
+    /// The entries, their order and each bucket's room (see BucketView) stay as they are.
+    void reserve(uint64_t count) {
+        if (count <= m_size) return;
+        if (count > kMostEntries) count = kMostEntries;
+        if (!isTable()) {
+            if (count <= m_slotCount) return;
+            if (count <= kSmallMost) {
+                resizeList(roomFor(count, 2));
+                return;
+            }
+            makeTable(roomFor(count, 2 * kSmallMost));
+        }
+        if (count > m_slotCount) resizeTable(roomFor(count, m_slotCount));
+        if (m_index.wantsRoom(uint32_t(count - 1))) buildIndex(count);
+    }
+
     /// The number of entries.
     uint64_t size() const { return m_size; }
     /// True when there are no entries.
@@ -331,6 +348,7 @@ private:
     // The short list holds at most this many entries; one more makes the table.
     static constexpr uint32_t kSmallMost = 16;
     static constexpr uint32_t kNone = ~uint32_t(0);      // no place: the end of a link or of iteration
+    static constexpr uint64_t kMostEntries = uint64_t(1) << 31;  // places are 32-bit, two values reserved
     static constexpr uint32_t kDead = ~uint32_t(0) - 1;  // `prev` of an erased place of the dense array
 
     // An entry and its links. In the table, `prev`/`next` link the entries of one bucket in
@@ -563,45 +581,59 @@ private:
             return;
         }
         if (!isTable()) {
-            if (m_size < kSmallMost) {
-                Slot* slots = allocateSlots(m_slotCount * 2);
-                for (uint32_t i = 0; i < m_size; ++i) moveSlot(m_slots[i], slots[i]);
-                freeSlots(m_slots, m_slotCount);
-                m_slots = slots;
-                m_slotCount *= 2;
-                return;
-            }
-            makeTable();
+            if (m_size < kSmallMost)
+                resizeList(m_slotCount * 2);
+            else
+                makeTable(m_slotCount * 2);
             return;
         }
-        if (entriesFull()) {
-            // Places stay the same, so the links and the index stay valid.
-            Slot* slots = allocateSlots(m_slotCount * 2);
-            if constexpr (std::is_trivially_copyable_v<Entry>) {
-                std::memcpy(static_cast<void*>(slots), static_cast<const void*>(m_slots), sizeof(Slot) * m_used);
-            } else {
-                for (uint32_t s = 0; s < m_used; ++s) {
-                    if (m_slots[s].prev != kDead) {
-                        new (slots[s].raw) Entry(std::move(*m_slots[s].entry()));
-                        m_slots[s].entry()->~Entry();
-                    }
-                    slots[s].prev = m_slots[s].prev;
-                    slots[s].next = m_slots[s].next;
-                }
-            }
-            freeSlots(m_slots, m_slotCount);
-            m_slots = slots;
-            m_slotCount *= 2;
-        }
+        if (entriesFull()) resizeTable(m_slotCount * 2);
         if (indexFull()) buildIndex(uint64_t(m_size) + 1);
     }
 
-    // Turns the full short list into the table: the list is in insertion order, so appending
-    // keeps each bucket's order; each bucket keeps its room.
-    void makeTable() {
+    // The smallest power of two from `from` up that holds `count`.
+    static uint32_t roomFor(uint64_t count, uint32_t from) {
+        uint64_t room = from;
+        while (room < count) room *= 2;
+        return uint32_t(room);
+    }
+
+    // Moves the short list into an array of `count` places.
+    void resizeList(uint32_t count) {
+        Slot* slots = allocateSlots(count);
+        for (uint32_t i = 0; i < m_size; ++i) moveSlot(m_slots[i], slots[i]);
+        if (m_slots) freeSlots(m_slots, m_slotCount);
+        m_slots = slots;
+        m_slotCount = count;
+    }
+
+    // Moves the table's dense array into one of `count` places. Places stay the same, so the
+    // links and the index stay valid.
+    void resizeTable(uint32_t count) {
+        Slot* slots = allocateSlots(count);
+        if constexpr (std::is_trivially_copyable_v<Entry>) {
+            std::memcpy(static_cast<void*>(slots), static_cast<const void*>(m_slots), sizeof(Slot) * m_used);
+        } else {
+            for (uint32_t s = 0; s < m_used; ++s) {
+                if (m_slots[s].prev != kDead) {
+                    new (slots[s].raw) Entry(std::move(*m_slots[s].entry()));
+                    m_slots[s].entry()->~Entry();
+                }
+                slots[s].prev = m_slots[s].prev;
+                slots[s].next = m_slots[s].next;
+            }
+        }
+        freeSlots(m_slots, m_slotCount);
+        m_slots = slots;
+        m_slotCount = count;
+    }
+
+    // Turns the short list into the table, with `count` places for entries: the list is in
+    // insertion order, so appending keeps each bucket's order; each bucket keeps its room.
+    void makeTable(uint32_t count) {
         HashMap table;
-        table.m_slots = allocateSlots(m_slotCount * 2);
-        table.m_slotCount = m_slotCount * 2;
+        table.m_slots = allocateSlots(count);
+        table.m_slotCount = count;
         table.m_heads = new Head[kBucketCount];
         for (int b = 0; b < kBucketCount; ++b) table.m_heads[b] = Head{kNone, kNone, 0, 0};
         table.m_index.reset(uint64_t(m_size) + 1);

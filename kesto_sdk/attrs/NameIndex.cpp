@@ -4,17 +4,6 @@
 
 namespace zr::kesto_sdk::impl {
 
-uint64_t foldedHash(const char* text, uint64_t len) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint64_t i = 0; i < len; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
 void NameIndex::appended(const String& name, uint64_t count) {
     const uint64_t word = m_word.load(std::memory_order_relaxed);
     if (word == 0) return;  // nothing made yet: the first lookup that needs it makes it
@@ -22,7 +11,7 @@ void NameIndex::appended(const String& name, uint64_t count) {
         // The list had count - 1 entries tagged: tag the new one while it still fits.
         if (count < kDirectLimit && isTagged(word, count - 1)) {
             const uint64_t tags = word & ~(uint64_t(0xFF) << 56);
-            const uint64_t tag = uint64_t(tagOf(foldedHash(name.buf(), name.len()))) << (8 * (count - 1));
+            const uint64_t tag = uint64_t(tagOf(foldedHash(name))) << (8 * (count - 1));
             m_word.store(kTagsBit | (count << 56) | tags | tag, std::memory_order_relaxed);
         } else {
             m_word.store(0, std::memory_order_relaxed);
@@ -42,7 +31,7 @@ void NameIndex::appended(const String& name, uint64_t count) {
         t.valid = false;  // the next lookup rebuilds at twice the size: amortised like the list
         return;
     }
-    insert(word, foldedHash(name.buf(), name.len()), count - 1);
+    insert(word, foldedHash(name), count - 1);
     t.count = count;
 }
 

@@ -21,6 +21,11 @@ public:
         *m_where.insert(node, 0).first = m_slots.size;
         m_slots.push_back(node);
     }
+    /// Makes room for `count` more nodes.
+    void reserveMore(uint64_t count) {
+        m_where.reserve(m_where.size() + count);
+        m_slots.reserve(m_slots.size + count);
+    }
     /// Takes `node` out, the others keeping their order; false when it is not listed.
     bool erase(INode* node) {
         const uint64_t* at = m_where.find(node);

@@ -19,7 +19,7 @@
 #include "kesto_sdk/scene/DisplayNameIndex.h"
 #include "kesto_sdk/scene/NodeList.h"
 #include "kesto_sdk/scene/NumberSet.h"
-#include "kesto_sdk/scene/ShortNameIndex.h"
+#include "kesto_sdk/scene/NodeNameMap.h"
 #include "kesto_sdk/scene/UndoLog.h"
 
 namespace zr::kesto_sdk::impl {
@@ -52,6 +52,9 @@ public:
     /// The name a new node gets: `name` (the type when empty) made a simple identifier and
     /// unique; `*nameChanged` is set when the name had to be replaced (not when it was numbered).
     String uniqueName(String name, const String& type, bool* nameChanged);
+    /// Makes room in the node table for `count` more nodes, for a reader or a copy that knows
+    /// how many it is about to add: the table then grows once, not step by step.
+    void reserveNodes(uint64_t count);
     /// Enters every node of the node list in the name index (nothing is taken out).
     void rebuildNameIndex();
     /// Frees the name's numeric place in the name index.
@@ -239,13 +242,15 @@ private:
     // definitions' lock held).
     INode* fileDefinition(const String& type, INode* def);
     String takeName(const String& name);
+    // uniqueName() with the node lock held.
+    String uniqueNameLocked(String name, const String& type, bool* nameChanged);
     void cutLinks(INode* node);
     NodePtrs referringListedNodes(INode* node) const;
     NodePtrs nodesOfTypes(const StringVector& types) const;
     INode* worldNode() const;
     // A node joins the table's list (its map entry is the caller's).
     void enlist(INode* node);
-    // The table's map names `node` `name` (in the map and the short-name index).
+    // The table's map names `node` `name`.
     void listName(const String& name, INode* node);
     // One node of the table left it: dropped from the map and list, its name freed.
     void unlist(INode* node);
@@ -273,8 +278,7 @@ private:
     mutable std::recursive_mutex m_defsMutex;
     mutable std::recursive_mutex m_nodeMutex;
     ds::HashMap<String, INode*> m_defMap;
-    ds::HashMap<String, INode*> m_nodeMap;
-    ShortNameIndex m_shortNames;  // m_nodeMap's short names again, for lookups in one fetch
+    NodeNameMap m_nodeMap;
     // Moves whenever a name the map held stops naming its node (removal, clearing, another node
     // under the name): a walk that saw it unchanged knows its node is still listed without
     // looking again. Written under the node lock; read without it.

@@ -336,8 +336,7 @@ INode* Scene::import(String source, SceneProgress* progress, bool uniqueDisplayN
     }
     // Observers hear of the copies as the scope closes; one may have taken the result out.
     if (!result) return nullptr;
-    const auto* listed = m_nodeMap.findEntry(result.name());
-    return listed && listed->value == result.impl() ? result.impl() : nullptr;
+    return m_nodeMap.find(result.name()) == result.impl() ? result.impl() : nullptr;
 }
 
 interfaces::IScene* Scene::clone() const {
@@ -372,6 +371,7 @@ interfaces::IScene* Scene::clone() const {
         // Dependencies first, so each copy finds what it refers to; a cycle is closed by the
         // relinking once every copy exists.
         const NodePtrs order = orderByDependencies(m_nodeList.vector(), false);
+        copy->reserveNodes(order.size);
         std::vector<std::pair<INode*, INode*>> made;  // source, copy
         made.reserve(order.size);
         for (INode* node : order) {

@@ -76,6 +76,10 @@ void markRemoved(INode* node, bool removed) {
 
 String Scene::uniqueName(String name, const String& type, bool* nameChanged) {
     Lock lock(m_nodeMutex);
+    return uniqueNameLocked(std::move(name), type, nameChanged);
+}
+
+String Scene::uniqueNameLocked(String name, const String& type, bool* nameChanged) {
     if (name.isEmpty()) name = type;
     if (loading) {
         // Names read from a file stay as written, but a second node of one name would hide the
@@ -127,6 +131,12 @@ String Scene::takeName(const String& name) {
     return result;
 }
 
+void Scene::reserveNodes(uint64_t count) {
+    Lock lock(m_nodeMutex);
+    m_nodeMap.reserve(m_nodeList.size() + count);
+    m_nodeList.reserveMore(count);
+}
+
 void Scene::rebuildNameIndex() {
     Lock lock(m_nodeMutex);
     for (INode* node : m_nodeList) {
@@ -172,7 +182,7 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
 
     beginGroups();
     bool nameChanged = false;
-    const String final = uniqueName(name, type, &nameChanged);
+    const String final = uniqueNameLocked(name, type, &nameChanged);
     INode* node = hooks->createFromDefinition(def, this, final);
     if (!node) {
         releaseName(final);
@@ -197,11 +207,7 @@ interfaces::INode* Scene::stillListed(INode* node) const {
     return listedNode(node->name()) == node ? node : nullptr;
 }
 
-interfaces::INode* Scene::listedNode(const String& name) const {
-    if (ShortNameIndex::keeps(name)) return m_shortNames.find(name);
-    const auto* entry = m_nodeMap.findEntry(name);
-    return entry ? entry->value : nullptr;
-}
+interfaces::INode* Scene::listedNode(const String& name) const { return m_nodeMap.find(name); }
 
 uint64_t Scene::nodeCount() const {
     Lock lock(m_nodeMutex);
@@ -228,7 +234,7 @@ interfaces::INodeIterator* Scene::findNodes(StringVector names, bool ordered, bo
                 __builtin_prefetch(body);
                 __builtin_prefetch(body + sizeof(zr::impl::String));  // a short text follows its header
             }
-            if (i + kAhead < count) m_shortNames.prefetch(names[i + kAhead]);
+            if (i + kAhead < count) m_nodeMap.prefetch(names[i + kAhead]);
             // findNode's lookup, without the two copies of the name it makes on the way.
             const String& name = names[i];
             if (name.isEmpty()) continue;
@@ -390,19 +396,13 @@ void Scene::enlist(INode* node) {
 void Scene::displayNameMayChange(INode* node) { m_displayNames.touched(node); }
 
 void Scene::listName(const String& name, INode* node) {
-    INode*& named = m_nodeMap[name];
-    if (named && named != node) m_unlistings.fetch_add(1, std::memory_order_release);
-    named = node;
-    m_shortNames.set(name, node);
+    INode* before = m_nodeMap.set(name, node);
+    if (before && before != node) m_unlistings.fetch_add(1, std::memory_order_release);
 }
 
 void Scene::unlist(INode* node) {
     const String name = node->name();
-    const auto* entry = m_nodeMap.findEntry(name);
-    if (entry && entry->value == node) {
-        m_nodeMap.erase(name);
-        m_shortNames.erase(name);
-    }
+    m_nodeMap.eraseIfHeldBy(name, node);
     m_unlistings.fetch_add(1, std::memory_order_release);
     m_nodeList.erase(node);
     m_globalNodes.erase(node);
@@ -416,8 +416,7 @@ bool Scene::removeNode(interfaces::INode* node) {
     // that one is not the node asked for.
     {
         Lock lock(m_nodeMutex);
-        const auto* entry = m_nodeMap.findEntry(node->name());
-        if (!entry || entry->value != node) return false;
+        if (m_nodeMap.find(node->name()) != node) return false;
     }
     return removeNode(node->name());
 }
@@ -476,10 +475,10 @@ StringVector Scene::removeNodes(StringVector names) {
     NodePtrs picked;
     ds::HashMap<INode*, bool> seen;
     for (uint64_t i = 0; i < names.size(); ++i) {
-        const auto* entry = m_nodeMap.findEntry(names[i]);
-        if (!entry || seen.contains(entry->value)) continue;
-        seen.set(entry->value, true);
-        picked.push_back(entry->value);
+        INode* named = m_nodeMap.find(names[i]);
+        if (!named || seen.contains(named)) continue;
+        seen.set(named, true);
+        picked.push_back(named);
     }
     HeldNodes targets(orderByDependencies(picked, false));
     const NodeHooks* hooks = nodeHooks();
@@ -560,8 +559,7 @@ uint64_t Scene::clearNodes(bool unreferencedOnly, StringVector keepTypes) {
         NodePtrs released = m_nodeList.takeAll();
         m_globalNodes.takeAll();
         m_displayNames.reset();
-        m_nodeMap = ds::HashMap<String, INode*>();
-        m_shortNames.clear();
+        m_nodeMap.clear();
         m_unlistings.fetch_add(1, std::memory_order_release);
         m_nameIndex = ds::HashMap<String, NameSuffixes>();
         for (INode* node : released) {

@@ -43,21 +43,37 @@ public:
         __builtin_prefetch(&m_slots[(at + 1) & mask()]);  // where a collision moves it
     }
 
-    /// Names `node` `name`, replacing what held that name; nothing for a name not kept.
-    void set(const String& name, INode* node) {
-        if (!keeps(name) || !node) return;
-        if (Slot* held = const_cast<Slot*>(findSlot(name))) {
-            held->node = node;
-            return;
-        }
+    /// Names `node` `name`, replacing what held that name; answers the node that held it, or
+    /// null. Nothing for a name not kept. One walk along the name's run both finds the name and,
+    /// when it is not there, its place.
+    INode* set(const String& name, INode* node) {
+        if (!keeps(name) || !node) return nullptr;
         if (8 * (m_count + 1) > 7 * m_slots.size()) rehash(m_slots.empty() ? 64 : 2 * m_slots.size());
-        Slot slot;
-        slot.hash = name.hash();
-        slot.node = node;
-        slot.length = uint8_t(name.len());
-        std::memcpy(slot.text, name.buf(), name.len());
-        place(slot);
-        ++m_count;
+        const uint64_t h = name.hash();
+        for (size_t at = home(h), far = 0;; at = (at + 1) & mask(), ++far) {
+            Slot& here = m_slots[at];
+            // A free slot, or one nearer its home than the name would be here: the name is not
+            // held, and this is its place.
+            if (!here.node || distance(here, at) < far) {
+                Slot slot;
+                slot.hash = h;
+                slot.node = node;
+                slot.length = uint8_t(name.len());
+                std::memcpy(slot.text, bytesOf(name), name.len());
+                placeFrom(slot, at, far);
+                ++m_count;
+                return nullptr;
+            }
+            if (here.hash == h && here.matches(name)) return std::exchange(here.node, node);
+        }
+    }
+
+    /// Makes room for `count` names in all, so that adding them grows the table at most once.
+    void reserve(size_t count) {
+        if (count == 0) return;
+        size_t slots = m_slots.empty() ? 64 : m_slots.size();
+        while (8 * count > 7 * slots) slots *= 2;
+        if (slots != m_slots.size()) rehash(slots);
     }
 
     /// Forgets `name`.
@@ -92,7 +108,7 @@ private:
         uint8_t length = 0;
         char text[kMaxLength] = {};
         bool matches(const String& name) const {
-            return length == name.len() && std::memcmp(text, name.buf(), length) == 0;
+            return length == name.len() && std::memcmp(text, bytesOf(name), length) == 0;
         }
     };
     static_assert(sizeof(Slot) == 32, "two slots per cache line");
@@ -117,10 +133,16 @@ private:
         }
     }
 
+    // The bytes of a kept (not empty) name.
+    static const char* bytesOf(const String& name) { return static_cast<const ::zr::impl::String*>(name.impl())->data; }
+
     // Puts `slot` (a name not held) in its place: it takes over from the first slot nearer its
     // own home, which moves on in its turn.
-    void place(Slot slot) {
-        for (size_t at = home(slot.hash), far = 0;; at = (at + 1) & mask(), ++far) {
+    void place(Slot slot) { placeFrom(slot, home(slot.hash), 0); }
+    // The same from `at`, `far` slots past the home of `slot`, every slot before it along the
+    // run staying.
+    void placeFrom(Slot slot, size_t at, size_t far) {
+        for (;; at = (at + 1) & mask(), ++far) {
             Slot& here = m_slots[at];
             if (!here.node) {
                 here = slot;

@@ -15,29 +15,9 @@
 
 #include "core/Api.h"
 #include "core/values/String.h"
+#include "kesto_sdk/attrs/internal/FoldedName.h"
 
 namespace zr::kesto_sdk::impl {
-
-/// The 64-bit FNV-1a hash of `len` bytes of `text` with the ASCII letters lower-cased: equal for
-/// two names that differ only in ASCII case.
-ZR_API uint64_t foldedHash(const char* text, uint64_t len);
-
-/// Whether two names are equal ignoring ASCII case.
-inline bool equalIgnoringCase(const String& a, const String& b) {
-    const uint64_t len = a.len();
-    if (len != b.len()) return false;
-    const char* x = a.buf();
-    const char* y = b.buf();
-    for (uint64_t i = 0; i < len; ++i) {
-        char c = x[i];
-        char d = y[i];
-        if (c == d) continue;
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (d >= 'A' && d <= 'Z') d = static_cast<char>(d - 'A' + 'a');
-        if (c != d) return false;
-    }
-    return true;
-}
 
 /// Which entry a lookup answers when several names match.
 enum class NameMatch {
@@ -64,28 +44,14 @@ public:
     /// at position i as a `const String&`), or -1 when none matches.
     template <class NameAt>
     int64_t find(const String& name, uint64_t count, NameAt&& nameAt, NameMatch match) {
-        if (count < kDirectLimit) return findTagged(name, count, nameAt, match);
-        if (count >= kMaxIndexed) return scan(name, count, nameAt, match);
         uint64_t word = m_word.load(std::memory_order_relaxed);
-        const uint64_t h = foldedHash(name.buf(), name.len());
-        if (!isTable(word) || !tableOf(word)->current(count)) word = rebuild(count, nameAt);
-        const Table* table = tableOf(word);
-        const Slot* slots = table->slots();
-        uint64_t exact = kNone;
-        uint64_t folded = kNone;
-        const uint32_t tag = static_cast<uint32_t>(h >> 32);
-        const uint64_t mask = slotCount(word) - 1;
-        for (uint64_t i = h & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots[i];
-            if (s.pos == 0) break;
-            if (s.tag != tag || s.pos - 1 >= count) continue;
-            const uint64_t pos = s.pos - 1;
-            const String& candidate = nameAt(pos);
-            if (pos < exact && candidate == name) exact = pos;
-            if (pos < folded && equalIgnoringCase(candidate, name)) folded = pos;
+        if (count < kDirectLimit) {
+            if (!isTagged(word, count)) word = retag(count, nameAt);
+            return findTagged(word, name, count, nameAt, match);
         }
-        const uint64_t found = (match == NameMatch::ExactFirst && exact != kNone) ? exact : folded;
-        return found == kNone ? -1 : static_cast<int64_t>(found);
+        if (count >= kMaxIndexed) return scan(name, count, nameAt, match);
+        if (!isTable(word) || !tableOf(word)->current(count)) word = rebuild(count, nameAt);
+        return findInTable(word, name, count, nameAt, match);
     }
 
     /// Tags the `count` names of a list up front when it is short enough to be tagged and not
@@ -131,27 +97,23 @@ public:
     /// The same answer as find() by a walk over the names, without an index.
     template <class NameAt>
     static int64_t scan(const String& name, uint64_t count, NameAt& nameAt, NameMatch match) {
-        return scanWhere(name, count, nameAt, match, [](uint64_t) { return true; });
-    }
-
-private:
-    // scan() over the positions `consider` accepts only.
-    template <class NameAt, class Consider>
-    static int64_t scanWhere(const String& name, uint64_t count, NameAt& nameAt, NameMatch match, Consider&& consider) {
         int64_t folded = -1;
-        for (uint64_t i = 0; i < count; ++i) {
-            if (!consider(i)) continue;
-            const String& candidate = nameAt(i);
-            if (match == NameMatch::ExactFirst && candidate == name) return static_cast<int64_t>(i);
-            if (folded < 0 && equalIgnoringCase(candidate, name)) {
-                folded = static_cast<int64_t>(i);
-                if (match == NameMatch::IgnoreCase) return folded;
-            }
-        }
+        for (uint64_t i = 0; i < count; ++i)
+            if (settles(nameAt(i), name, match, i, folded)) return static_cast<int64_t>(i);
         return folded;
     }
 
-    static constexpr uint64_t kNone = ~uint64_t(0);
+private:
+    // Judges the name at position `pos` (candidates come in the order of their positions): true
+    // when it is the answer; a match ignoring case only is kept in `folded` if it is the first,
+    // the answer of an ExactFirst lookup unless an exact match comes after it.
+    static bool settles(const String& candidate, const String& name, NameMatch match, uint64_t pos, int64_t& folded) {
+        if (!equalIgnoringCase(candidate, name)) return false;
+        if (match == NameMatch::IgnoreCase || equalExactly(candidate, name)) return true;
+        if (folded < 0) folded = static_cast<int64_t>(pos);
+        return false;
+    }
+
     static constexpr uint64_t kMaxIndexed = 0xFFFFFFFFull;
 
     // The word: 0 holds nothing. With the top bit set it holds tags: bits 56-62 the number of
@@ -184,35 +146,64 @@ private:
     static Table* tableOf(uint64_t word) { return reinterpret_cast<Table*>(word & ~(kTableAlign - 1)); }
     static uint64_t slotCount(uint64_t word) { return uint64_t(1) << (word & (kTableAlign - 1)); }
 
-    template <class NameAt>
-    int64_t findTagged(const String& name, uint64_t count, NameAt& nameAt, NameMatch match) {
-        uint64_t word = m_word.load(std::memory_order_relaxed);
-        if (!isTagged(word, count)) word = retag(count, nameAt);
-        const uint8_t tag = tagOf(foldedHash(name.buf(), name.len()));
-        // Names equal ignoring case have equal tags: an entry with another tag never matches.
-        return scanWhere(name, count, nameAt, match,
-                         [word, tag](uint64_t i) { return static_cast<uint8_t>(word >> (8 * i)) == tag; });
+    // Bit 8i+7 set when tag byte i (i < count) of `word` is `tag`.
+    static uint64_t tagHits(uint64_t word, uint8_t tag, uint64_t count) {
+        const uint64_t low = ~folded::kHighBits;
+        const uint64_t x = word ^ (folded::kOnes * tag);  // a zero byte where the tag is
+        // The high bit of a byte is left clear by the sum only when its low bits are all 0.
+        const uint64_t zero = ~(((x & low) + low) | x | low);
+        return zero & ((uint64_t(1) << (8 * count)) - 1);
     }
 
-    // Tags the first `count` (< kDirectLimit) names afresh; answers the new word.
     template <class NameAt>
-    uint64_t retag(uint64_t count, NameAt& nameAt) {
+    static int64_t findTagged(uint64_t word, const String& name, uint64_t count, NameAt& nameAt, NameMatch match) {
+        // Names equal ignoring case have equal tags: only the entries of the name's tag are read.
+        int64_t folded = -1;
+        for (uint64_t hits = tagHits(word, tagOf(foldedHash(name)), count); hits; hits &= hits - 1) {
+            const uint64_t i = uint64_t(__builtin_ctzll(hits)) / 8;
+            if (settles(nameAt(i), name, match, i, folded)) return static_cast<int64_t>(i);
+        }
+        return folded;
+    }
+
+    template <class NameAt>
+    int64_t findInTable(uint64_t word, const String& name, uint64_t count, NameAt& nameAt, NameMatch match) {
+        // Names equal ignoring case share their hash, so they sit along one probe; as the table
+        // only ever gains the list's entries in order, they sit there in the order of their
+        // positions, and the first match along the probe is the list's first.
+        const uint64_t h = foldedHash(name);
+        const Slot* slots = tableOf(word)->slots();
+        const uint32_t tag = static_cast<uint32_t>(h >> 32);
+        const uint64_t mask = slotCount(word) - 1;
+        int64_t folded = -1;
+        for (uint64_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots[i];
+            if (s.pos == 0) return folded;
+            if (s.tag != tag || s.pos - 1 >= count) continue;
+            if (settles(nameAt(s.pos - 1), name, match, s.pos - 1, folded)) return static_cast<int64_t>(s.pos - 1);
+        }
+    }
+
+    // Tags the first `count` (< kDirectLimit) names afresh; answers the new word. Out of line, as
+    // rebuild(): a lookup's own path stays short.
+    template <class NameAt>
+    [[gnu::noinline]] uint64_t retag(uint64_t count, NameAt& nameAt) {
         uint64_t word = kTagsBit | (count << 56);
         for (uint64_t i = 0; i < count; ++i) {
             const String& n = nameAt(i);
-            word |= uint64_t(tagOf(foldedHash(n.buf(), n.len()))) << (8 * i);
+            word |= uint64_t(tagOf(foldedHash(n))) << (8 * i);
         }
         replace(word);
         return word;
     }
 
     template <class NameAt>
-    uint64_t rebuild(uint64_t count, NameAt& nameAt) {
+    [[gnu::noinline]] uint64_t rebuild(uint64_t count, NameAt& nameAt) {
         const uint64_t word = reset(count);
         Table* table = tableOf(word);
         for (uint64_t i = 0; i < count; ++i) {
             const String& n = nameAt(i);
-            insert(word, foldedHash(n.buf(), n.len()), i);
+            insert(word, foldedHash(n), i);
         }
         table->count = count;
         table->valid = true;

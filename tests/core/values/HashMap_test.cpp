@@ -522,4 +522,46 @@ TEST(HashMap, ChurnOnOneCrowdedRunKeepsTheIndexSize) {
     }
 }
 
+// Room made ahead changes nothing a reader of the map can see: the same entries in the same
+// order, each bucket with the same room, as a map that grew step by step; and adding up to the
+// reserved count never rebuilds the index.
+TEST(HashMap, ReserveChangesNeitherOrderNorRoom) {
+    using Map = HashMap<uint64_t, uint64_t>;
+    const auto key = [](uint64_t k) { return k * 0x9E3779B97F4A7C15ull; };
+    const auto sameAsGrown = [](const Map& reserved, const Map& grown, const std::string& where) {
+        EXPECT_EQ(keyList(reserved), keyList(grown)) << where;
+        for (int b = 0; b < Map::kBucketCount; ++b) {
+            EXPECT_EQ(reserved.bucket(b).size, grown.bucket(b).size) << where << " bucket " << b;
+            EXPECT_EQ(reserved.bucket(b).capacity, grown.bucket(b).capacity) << where << " bucket " << b;
+        }
+    };
+    for (uint64_t before : {0, 3, 16, 40}) {
+        for (uint64_t room : {0, 1, 2, 5, 16, 17, 33, 1000, 5000}) {
+            const std::string where = std::to_string(before) + " then room for " + std::to_string(room);
+            Map grown, reserved;
+            for (uint64_t k = 0; k < before; ++k) {
+                grown.set(key(k), k);
+                reserved.set(key(k), k);
+            }
+            reserved.reserve(room);
+            sameAsGrown(reserved, grown, where + ", reserved");
+            const uint64_t slots = reserved.indexSlots();
+            for (uint64_t k = before; k < room; ++k) {
+                grown.set(key(k), k);
+                reserved.set(key(k), k);
+            }
+            if (room > 16 && room > before) {
+                EXPECT_EQ(reserved.indexSlots(), slots) << where;
+            }
+            sameAsGrown(reserved, grown, where + ", filled");
+            for (uint64_t k = 0; k < std::max(before, room); ++k) {
+                const auto* e = reserved.findEntry(key(k));
+                ASSERT_NE(e, nullptr) << where << " key " << k;
+                EXPECT_EQ(e->value, k);
+            }
+            EXPECT_EQ(reserved.findEntry(key(std::max(before, room))), nullptr) << where;
+        }
+    }
+}
+
 }  // namespace

@@ -79,5 +79,22 @@ TEST(ShortNameIndex, FullTablesFindEveryNameAndNoOther) {
     }
 }
 
+// Setting answers the node that held the name; room made ahead keeps every name reachable.
+TEST(ShortNameIndex, SetAnswersThePreviousNodeAndReserveKeepsNames) {
+    const auto n = nodes(1200);
+    const auto name = [](size_t i) { return String(("r" + std::to_string(i)).c_str()); };
+    for (size_t room : {size_t(0), size_t(10), size_t(500), size_t(1000)}) {
+        ShortNameIndex index;
+        for (size_t i = 0; i < 100; ++i) EXPECT_EQ(index.set(name(i), n[i]), nullptr) << room << " " << i;
+        index.reserve(room);
+        for (size_t i = 100; i < 1000; ++i) EXPECT_EQ(index.set(name(i), n[i]), nullptr) << room << " " << i;
+        for (size_t i = 0; i < 1000; i += 3) EXPECT_EQ(index.set(name(i), n[i + 1]), n[i]) << room << " " << i;
+        for (size_t i = 0; i < 1100; ++i)
+            ASSERT_EQ(index.find(name(i)), i >= 1000 ? nullptr : i % 3 == 0 ? n[i + 1] : n[i]) << room << " " << i;
+    }
+    ShortNameIndex index;
+    EXPECT_EQ(index.set("a_name_of_sixteen", n[0]), nullptr);  // not kept: nothing held it
+}
+
 }  // namespace
 }  // namespace zr::kesto_sdk
