@@ -294,6 +294,8 @@ private:
     // Children by name and position.
     Input* findOrCreateChild(const String& name, bool create);
     Input* createChild(const String& name, AttrType type, AttrType arrayType);
+    // createChild() past its checks: a new child named `name`, which none of the children has.
+    Input* addChild(const String& name, AttrType type, AttrType arrayType);
     Input* findExistingChild(const String& name, AttrType type, AttrType arrayType);
     bool appendChild(Input* child);
     // Takes the child at `index` out of the list (no release, no event).
