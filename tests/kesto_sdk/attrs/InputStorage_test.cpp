@@ -64,7 +64,9 @@ TEST(InputStorage, ARunHandsOutItsRoomsInARowAndGivesBackTheRest) {
             if (i && (rooms[i].at != rooms[i - 1].at + step || rooms[i].slot != rooms[i - 1].slot + step / 16))
                 inARow = false;
         }
-        if (row.inARow) EXPECT_TRUE(inARow) << row.name;
+        if (row.inARow) {
+            EXPECT_TRUE(inARow) << row.name;
+        }
     }
 }
 
