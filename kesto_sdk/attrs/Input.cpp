@@ -116,20 +116,9 @@ Input* Input::cloneForCopiedNode(const Input* source, Node* node, CloneBatch* ba
 
 Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const String& name, CloneTag tag) {
     // Clones come in numbers (every input of every new node): they share storage chunks.
-    Input* in = nullptr;
     uint16_t slot = 0;
     void* room = tag.batch ? tag.batch->m_storage.next(slot) : InputStorage::take(sizeof(Input), slot);
-    if (room) {
-        try {
-            in = new (room) Input(tag, source, node, parent, name);
-        } catch (...) {
-            InputStorage::release(room, slot, sizeof(Input));
-            throw;
-        }
-        in->m_chunkSlot = slot & ((1u << InputStorage::kSlotBits) - 1);
-    } else {
-        in = new Input(tag, source, node, parent, name);
-    }
+    Input* in = makeIn(room, slot, tag, source, node, parent, name);
     try {
         const AttrValue& from = source->m_value;
         if (from.type() == AttrType::Array || from.type() == AttrType::Object) {

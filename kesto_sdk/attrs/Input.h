@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <typeinfo>
+#include <utility>
 
 #include "core/Api.h"
 #include "core/values/RefCounted.h"
@@ -301,6 +303,21 @@ private:
     Input(CloneTag tag, const Input* source, Node* node, Input* parent, const String& name);
     static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name, CloneTag tag = {false, nullptr});
     static uint64_t containerTreeSize(const Input* source);
+    // A new input made of `args` in `room` of the shared storage, taken with `slot`; on its own
+    // when there is no room.
+    template <class... Args>
+    static Input* makeIn(void* room, uint16_t slot, Args&&... args) {
+        if (!room) return new Input(std::forward<Args>(args)...);
+        Input* in = nullptr;
+        try {
+            in = new (room) Input(std::forward<Args>(args)...);
+        } catch (...) {
+            InputStorage::release(room, slot, sizeof(Input));
+            throw;
+        }
+        in->m_chunkSlot = slot & ((1u << InputStorage::kSlotBits) - 1);
+        return in;
+    }
     ~Input() override;
     // A clone gives its room back to the shared storage it was placed in.
     void lastReferenceGone() override;

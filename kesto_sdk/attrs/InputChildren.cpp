@@ -191,7 +191,10 @@ Input* Input::createChild(const String& name, AttrType type, AttrType arrayType)
 }
 
 Input* Input::addChild(const String& name, AttrType type, AttrType arrayType) {
-    Input* child = new Input(m_node, this, name, type, arrayType);
+    // Elements come in numbers too (every array a reader fills): they share storage chunks.
+    uint16_t slot = 0;
+    void* room = InputStorage::take(sizeof(Input), slot);
+    Input* child = makeIn(room, slot, m_node, this, name, type, arrayType);
     if (!appendChild(child)) {
         logError("failed to allocate space to store input '%s' on '%s'.", child->m_name.buf(), path().buf());
         child->decRef();
