@@ -46,7 +46,7 @@ TEST(InputStorage, ARunHandsOutItsRoomsInARowAndGivesBackTheRest) {
     };
     const Row rows[] = {
         {"whole run", 144, 12, 12, true},
-        {"part of a run", 144, 12, 5, true},
+        {"a run not taken whole", 144, 12, 5, true},
         {"past the run", 144, 3, 7, false},
         {"more than a chunk holds", 144, 1000, 1000, false},
         {"no run", 144, 0, 4, false},
