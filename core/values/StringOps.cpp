@@ -92,6 +92,11 @@ int String::compare(const String& other, bool ignoreCase) const {
 int String::find(char c, bool ignoreCase, uint64_t start) const {
     uint64_t n = searchableLen(len());
     if (c == '\0' || start >= n) return -1;
+    if (!ignoreCase) {  // the common search, for a separator: the library's byte search
+        const char* text = buf();
+        const void* at = std::memchr(text + start, c, n - start);
+        return at ? int(static_cast<const char*>(at) - text) : -1;
+    }
     char want = foldIf(c, ignoreCase);
     for (uint64_t i = start; i < n; ++i)
         if (foldIf(buf()[i], ignoreCase) == want) return int(i);

@@ -128,7 +128,7 @@ bool AttrInfo::setRealtime(bool realtime) {
     return true;
 }
 
-String AttrInfo::units() const { return m_units; }
+String AttrInfo::units() const { return m_units ? *m_units : String(); }
 bool AttrInfo::setUnits(String units) {
     m_units = std::move(units);
     return true;

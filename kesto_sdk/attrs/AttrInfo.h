@@ -5,6 +5,7 @@
 // one description by reference; a write through any of them is seen by all.
 
 #include <cstdint>
+#include <optional>
 
 #include "core/Api.h"
 #include "core/values/HashMap.h"
@@ -78,7 +79,8 @@ private:
     uint64_t m_prec = 3;
     double m_step = 0.0;
     bool m_realtime = true;
-    String m_units;
+    // Made when set: most descriptions have no units, and an empty text costs a body.
+    std::optional<String> m_units;
     ds::HashMap<String, String> m_labels;
     ds::HashMap<String, String> m_help;
 };

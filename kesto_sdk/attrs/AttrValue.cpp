@@ -221,7 +221,7 @@ AttrValue& AttrValue::operator=(AttrValue&& other) noexcept {
     return *this;
 }
 
-void AttrValue::copyIntoEmpty(const AttrValue& other) {
+void AttrValue::copyOwnedIntoEmpty(const AttrValue& other) {
     // The payload is empty (nothing to release) and of the same type: only the copy's own
     // storage and references are made, and the owner hears of them once.
     m_type = other.m_type;
@@ -232,16 +232,7 @@ void AttrValue::copyIntoEmpty(const AttrValue& other) {
 
 AttrValue::~AttrValue() {
     // A plain number or vector owns nothing, and nobody reads it any more: no clearing.
-    switch (m_type) {
-        case AttrType::String:
-        case AttrType::Node:
-        case AttrType::Buffer:
-        case AttrType::Mat3:
-        case AttrType::Mat4:
-        case AttrType::Array:
-        case AttrType::Object: clear(); break;
-        default: break;
-    }
+    if (ownsPayload(m_type)) clear();
     countLive(-1);
 }
 

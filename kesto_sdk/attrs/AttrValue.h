@@ -98,6 +98,10 @@ public:
     AttrValue() { countLive(1); }
     /// A value of `type` with an empty payload (zero, the empty text, no node, no data).
     explicit AttrValue(AttrType type) : m_type(type) { countLive(1); }
+    /// The same, as the own value of the input around it (see setOwnedByInput): an empty value
+    /// refers to no node, so there is no one to tell.
+    struct OwnedByInput {};
+    AttrValue(AttrType type, OwnedByInput) : m_type(type), m_ownedByInput(true) { countLive(1); }
     explicit AttrValue(bool value);
     explicit AttrValue(int64_t value);
     explicit AttrValue(uint64_t value);
@@ -263,7 +267,13 @@ public:
     bool ownedByInput() const { return m_ownedByInput; }
     /// Makes this empty value of `other`'s type a copy of it, as copy assignment does, without
     /// the temporaries: for a new input cloned from another.
-    void copyIntoEmpty(const AttrValue& other);
+    void copyIntoEmpty(const AttrValue& other) {
+        if (ownsPayload(other.m_type)) return copyOwnedIntoEmpty(other);
+        // Numbers and vectors: the payload words are the whole value.
+        m_type = other.m_type;
+        m_p = other.m_p;
+        tellOwner();
+    }
 
 private:
     // Components in place: a Real and the kinds of up to four components.
@@ -283,6 +293,21 @@ private:
     };
 
     bool isList() const { return m_type == AttrType::Array || m_type == AttrType::Object; }
+    // Whether a value of `type` owns storage or references through its payload.
+    static bool ownsPayload(AttrType type) {
+        switch (type) {
+            case AttrType::String:
+            case AttrType::Node:
+            case AttrType::Buffer:
+            case AttrType::Mat3:
+            case AttrType::Mat4:
+            case AttrType::Array:
+            case AttrType::Object: return true;
+            default: return false;
+        }
+    }
+    // copyIntoEmpty() for the types that own their payload.
+    void copyOwnedIntoEmpty(const AttrValue& other);
     bool isMatrix() const { return m_type == AttrType::Mat3 || m_type == AttrType::Mat4; }
     // The sixteen components of a matrix value (static zeros while it has no storage).
     const double* matrixComponents() const;

@@ -55,8 +55,11 @@ bool sameValue(const AttrValue& a, const AttrValue& b) {
 // ---- Construction, copying, destruction ----
 
 Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType elementType)
-    : Counted(HeldByCreator{}), m_name(std::move(name)), m_node(node), m_parent(parent), m_value(type) {
-    m_value.setOwnedByInput(true);
+    : Counted(HeldByCreator{}),
+      m_name(std::move(name)),
+      m_node(node),
+      m_parent(parent),
+      m_value(type, AttrValue::OwnedByInput{}) {
     if (type == AttrType::Array) m_value.setArrayType(elementType);
     static const String kTexform("texform");
     m_texform = node && node->isTypeOf(kTexform);
@@ -78,18 +81,17 @@ Input::Input(CloneTag tag, const Input* source, Node* node, Input* parent, const
       m_name(name),
       m_node(node),
       m_parent(parent),
-      m_value(source->m_value.type()) {
+      m_value(source->m_value.type(), AttrValue::OwnedByInput{}) {
     // A new input has no kept path to drop: only its meta flag is made for its place.
     m_isMeta = tag.sourceFlags ? source->m_isMeta : computeIsMeta();
-    m_value.setOwnedByInput(true);
     if (m_info) m_info->incRef();
-    if (tag.made)
-        ++*tag.made;
+    if (tag.batch)
+        ++tag.batch->m_made;
     else
         g_liveInputs.fetch_add(1);
 }
 
-Input::CloneCount::~CloneCount() {
+Input::CloneBatch::~CloneBatch() {
     if (m_made) g_liveInputs.fetch_add(static_cast<int32_t>(m_made));
 }
 
@@ -97,31 +99,26 @@ static_assert(alignof(Input) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "shared storag
 // The flags sit in the room the reference count leaves: a clone is 144 bytes on x86-64.
 static_assert(sizeof(void*) != 8 || sizeof(Input) <= 144, "an input's flags fill the padding after its reference count");
 
-Input* Input::clone(const Input* source, Node* node, Input* parent, CloneCount* count) {
-    return source ? cloneAs(source, node, parent, source->m_name, CloneTag{false, count ? &count->m_made : nullptr})
-                  : nullptr;
+uint64_t Input::containerTreeSize(const Input* source) {
+    uint64_t size = 1;
+    const AttrValue::List list = source->m_value.list();
+    for (uint64_t i = 0; i < list.count; ++i) size += treeSize(asInput(list.items[i]));
+    return size;
 }
 
-Input* Input::cloneForCopiedNode(const Input* source, Node* node, CloneCount* count) {
-    return source ? cloneAs(source, node, nullptr, source->m_name, CloneTag{true, count ? &count->m_made : nullptr})
-                  : nullptr;
+Input* Input::clone(const Input* source, Node* node, Input* parent, CloneBatch* batch) {
+    return source ? cloneAs(source, node, parent, source->m_name, CloneTag{false, batch}) : nullptr;
+}
+
+Input* Input::cloneForCopiedNode(const Input* source, Node* node, CloneBatch* batch) {
+    return source ? cloneAs(source, node, nullptr, source->m_name, CloneTag{true, batch}) : nullptr;
 }
 
 Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const String& name, CloneTag tag) {
     // Clones come in numbers (every input of every new node): they share storage chunks.
-    Input* in = nullptr;
     uint16_t slot = 0;
-    if (void* room = InputStorage::take(sizeof(Input), slot)) {
-        try {
-            in = new (room) Input(tag, source, node, parent, name);
-        } catch (...) {
-            InputStorage::release(room, slot, sizeof(Input));
-            throw;
-        }
-        in->m_chunkSlot = slot & ((1u << InputStorage::kSlotBits) - 1);
-    } else {
-        in = new Input(tag, source, node, parent, name);
-    }
+    void* room = tag.batch ? tag.batch->m_storage.next(slot) : InputStorage::take(sizeof(Input), slot);
+    Input* in = makeIn(room, slot, tag, source, node, parent, name);
     try {
         const AttrValue& from = source->m_value;
         if (from.type() == AttrType::Array || from.type() == AttrType::Object) {
@@ -130,18 +127,28 @@ Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const Stri
             if (list.count) {
                 auto* items = static_cast<interfaces::IInput**>(std::malloc(list.count * sizeof(interfaces::IInput*)));
                 if (!items) throw std::bad_alloc();
-                in->m_value.adoptList(items, 0, list.count, list.elemType);
-                for (uint64_t i = 0; i < list.count; ++i) {
-                    if (!list.items[i]) continue;
-                    const Input* child = asInput(list.items[i]);
-                    in->appendChild(cloneAs(child, node, in, child->m_name, tag));  // within the capacity just made
+                // The clones fill the list before the value takes it: a new list has no name
+                // index to tell, and the value takes the whole list in one step.
+                uint64_t made = 0;
+                try {
+                    for (uint64_t i = 0; i < list.count; ++i) {
+                        if (!list.items[i]) continue;
+                        const Input* child = asInput(list.items[i]);
+                        items[made] = cloneAs(child, node, in, child->m_name, tag);
+                        ++made;
+                    }
+                } catch (...) {
+                    in->m_value.adoptList(items, made, list.count, list.elemType);  // released with `in`
+                    throw;
                 }
+                in->m_value.adoptList(items, made, list.count, list.elemType);
             }
         } else {
             // Texts and data are copied, and a node reference is taken now, so a clone released
             // before relinkClone() gives back exactly what it holds. Scene content never turns
             // this copy into a move.
             in->m_value.copyIntoEmpty(from);
+            if (tag.batch && from.node()) tag.batch->m_holdsNodes = true;
             // A buffer without storage copies as an empty buffer of its element type.
             if (from.type() == AttrType::Buffer && !from.buffer().data) in->m_value.adoptBuffer(nullptr, 0, from.bufferType());
         }

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <typeinfo>
+#include <utility>
 
 #include "core/Api.h"
 #include "core/values/RefCounted.h"
@@ -42,31 +44,44 @@ public:
     /// that value as its default.
     Input(Node* node, Input* parent, String name, AttrType type, AttrType elementType = AttrType::Null);
 
-    /// Counts the inputs cloned with it in the live inputs once, when it ends, rather than once
-    /// per input: for a node that clones all its inputs together.
-    class CloneCount {
+    /// What the inputs cloned together share, for a node that clones all its inputs at once:
+    /// they are counted in the live inputs once, when the batch ends, rather than once per
+    /// input; they are placed from one storage run; and the batch knows whether any of them
+    /// holds a node, the only case in which relinkClone() has work.
+    class CloneBatch {
     public:
-        CloneCount() = default;
-        ~CloneCount();
-        CloneCount(const CloneCount&) = delete;
-        CloneCount& operator=(const CloneCount&) = delete;
+        /// A batch of `inputs` clones (see treeSize()); more are placed one by one.
+        explicit CloneBatch(uint64_t inputs) : m_storage(sizeof(Input), inputs) {}
+        ~CloneBatch();
+        CloneBatch(const CloneBatch&) = delete;
+        CloneBatch& operator=(const CloneBatch&) = delete;
+        /// Whether a clone of the batch holds a node reference.
+        bool holdsNodes() const { return m_holdsNodes; }
 
     private:
         friend class Input;
         int64_t m_made = 0;
+        bool m_holdsNodes = false;
+        InputStorage::Run m_storage;
     };
 
     /// A copy of `source` for `node` under `parent`, holding one reference: the description is
     /// shared, texts, data and node references are copied, elements and members are cloned, and
     /// a connection is re-made to the same output, or to the same-named output of the same-named
     /// node when `node` lies in another scene. Complete it with relinkClone(). The copies are
-    /// counted live through `count` when given.
-    static Input* clone(const Input* source, Node* node, Input* parent, CloneCount* count = nullptr);
+    /// counted live through `batch` when given.
+    static Input* clone(const Input* source, Node* node, Input* parent, CloneBatch* batch = nullptr);
     /// The same for an input of a copy of the source's node: at the source's place under the
     /// source's name, in a node whose name holds no dot, as the source's node's name does not.
     /// Every path of the copy then holds the meta mark exactly where the source's path holds
     /// it, so the meta flags are taken over rather than made again.
-    static Input* cloneForCopiedNode(const Input* source, Node* node, CloneCount* count = nullptr);
+    static Input* cloneForCopiedNode(const Input* source, Node* node, CloneBatch* batch = nullptr);
+    /// The inputs a clone of `source` is made of: it and everything below it (0 for null).
+    static uint64_t treeSize(const Input* source) {
+        if (!source) return 0;
+        const AttrType type = source->m_value.type();
+        return type == AttrType::Array || type == AttrType::Object ? containerTreeSize(source) : 1;
+    }
     /// `input` as this implementation, or null when it is another one (or null). The class is
     /// final, so its type tag decides: no cast search on the hot paths that read values.
     static Input* fromInterface(interfaces::IInput* input) {
@@ -282,11 +297,27 @@ private:
     struct CloneTag {
         // The clone's path holds the meta mark where the source's does (see cloneForCopiedNode).
         bool sourceFlags;
-        // Where the clones are counted live; null: each counts itself.
-        int64_t* made;
+        // The batch the clones belong to; null: each counts itself and takes its own room.
+        CloneBatch* batch;
     };
     Input(CloneTag tag, const Input* source, Node* node, Input* parent, const String& name);
     static Input* cloneAs(const Input* source, Node* node, Input* parent, const String& name, CloneTag tag = {false, nullptr});
+    static uint64_t containerTreeSize(const Input* source);
+    // A new input made of `args` in `room` of the shared storage, taken with `slot`; on its own
+    // when there is no room.
+    template <class... Args>
+    static Input* makeIn(void* room, uint16_t slot, Args&&... args) {
+        if (!room) return new Input(std::forward<Args>(args)...);
+        Input* in = nullptr;
+        try {
+            in = new (room) Input(std::forward<Args>(args)...);
+        } catch (...) {
+            InputStorage::release(room, slot, sizeof(Input));
+            throw;
+        }
+        in->m_chunkSlot = slot & ((1u << InputStorage::kSlotBits) - 1);
+        return in;
+    }
     ~Input() override;
     // A clone gives its room back to the shared storage it was placed in.
     void lastReferenceGone() override;
@@ -294,6 +325,8 @@ private:
     // Children by name and position.
     Input* findOrCreateChild(const String& name, bool create);
     Input* createChild(const String& name, AttrType type, AttrType arrayType);
+    // createChild() past its checks: a new child named `name`, which none of the children has.
+    Input* addChild(const String& name, AttrType type, AttrType arrayType);
     Input* findExistingChild(const String& name, AttrType type, AttrType arrayType);
     bool appendChild(Input* child);
     // Takes the child at `index` out of the list (no release, no event).

@@ -29,7 +29,7 @@ bool parseElementName(const String& name, uint64_t& index) {
     return true;
 }
 
-String elementName(uint64_t index) {
+String elementText(uint64_t index) {
     char text[24];
     char* end = text + sizeof(text);
     char* p = end;
@@ -40,6 +40,16 @@ String elementName(uint64_t index) {
     } while (index);
     *--p = '[';
     return String(p, static_cast<uint64_t>(end - p));
+}
+
+// The name of the element at `index`. Every array names its elements from "[0]" up, so the
+// names of the first positions are made once and shared (never freed: static destruction order
+// would otherwise decide who may still ask).
+String elementName(uint64_t index) {
+    constexpr uint64_t kShared = 1024;
+    if (index >= kShared) return elementText(index);
+    static KeptPath* const shared = new KeptPath[kShared];
+    return shared[index].get([index] { return elementText(index); });
 }
 
 }  // namespace
@@ -172,12 +182,19 @@ interfaces::IInput* Input::createArray(String name, AttrType elementType) {
 }
 
 Input* Input::createChild(const String& name, AttrType type, AttrType arrayType) {
-    if (!name.isSimpleCID() && name[0] != '[') {
+    if (name[0] != '[' && !name.isSimpleCID()) {
         logError("Cannot create illegally-named Input '%s' at %s.", name.buf(), path().buf());
         return nullptr;
     }
     if (Input* existing = findExistingChild(name, type, arrayType)) return existing;
-    Input* child = new Input(m_node, this, name, type, arrayType);
+    return addChild(name, type, arrayType);
+}
+
+Input* Input::addChild(const String& name, AttrType type, AttrType arrayType) {
+    // Elements come in numbers too (every array a reader fills): they share storage chunks.
+    uint16_t slot = 0;
+    void* room = InputStorage::take(sizeof(Input), slot);
+    Input* child = makeIn(room, slot, m_node, this, name, type, arrayType);
     if (!appendChild(child)) {
         logError("failed to allocate space to store input '%s' on '%s'.", child->m_name.buf(), path().buf());
         child->decRef();
@@ -352,7 +369,7 @@ interfaces::IInput* Input::appendElement() {
     // An emptied array of objects that the node type describes starts again from the element
     // the type gives it, members and all; any other empty array from a new element.
     const Input* first = count ? child(0) : describedElement(this);
-    if (count == 0 && !first) return createChild(elementName(0), m_value.arrayType(), AttrType::Null);
+    if (count == 0 && !first) return addChild(elementName(0), m_value.arrayType(), AttrType::Null);
 
     // The copy is made, placed and reset with the node's events off, so that adding it raises
     // exactly one event.

@@ -43,17 +43,19 @@ public:
         return reinterpret_cast<InputChunk*>(static_cast<unsigned char*>(room) - size_t(slot) * kAlign);
     }
 
-    void* take(size_t size, uint16_t& slot) {
-        if (m_used + size > kChunkBytes) return nullptr;
+    /// Room for `count` objects of `size` bytes (a multiple of the alignment) in a row, each
+    /// holding the chunk once; null when they do not fit.
+    void* take(size_t size, uint16_t& slot, uint32_t count = 1) {
+        if (m_used + size * count > kChunkBytes) return nullptr;
         void* room = reinterpret_cast<unsigned char*>(this) + m_used;
         slot = static_cast<uint16_t>(m_used / kAlign);
-        m_used += uint32_t(size);
-        ++m_placed;
+        m_used += uint32_t(size * count);
+        m_placed += count;
         return room;
     }
 
-    /// Gives back the hold of one object placed in the chunk.
-    void release() { dropHolds(1); }
+    /// Gives back the holds of `count` objects placed in the chunk.
+    void release(int64_t count = 1) { dropHolds(count); }
 
     /// The filling thread lets the chunk go: its own hold and those of the objects never placed.
     void retire() { dropHolds(kFillerHolds - m_placed); }
@@ -110,6 +112,24 @@ void* InputStorage::take(size_t size, uint16_t& slot) {
     InputChunk* filling = t_filling;
     void* room = filling ? filling->take(size, slot) : nullptr;
     return room ? room : startChunk()->take(size, slot);
+}
+
+InputStorage::Run::Run(size_t size, uint64_t count) : m_size(roundUp(size)) {
+    // A run that would not fit an empty chunk takes its rooms one by one.
+    constexpr size_t kRoom = kChunkBytes - roundUp(sizeof(InputChunk));
+    if (count == 0 || m_size > kChunkBytes / 16 || count > kRoom / m_size) return;
+    InputChunk* filling = t_filling;
+    uint16_t slot = 0;
+    void* room = filling ? filling->take(m_size, slot, uint32_t(count)) : nullptr;
+    if (!room) room = startChunk()->take(m_size, slot, uint32_t(count));
+    m_next = static_cast<unsigned char*>(room);
+    m_left = count;
+    m_slot = slot;
+    m_slotStep = static_cast<uint16_t>(m_size / kAlign);
+}
+
+InputStorage::Run::~Run() {
+    if (m_left) InputChunk::holding(m_next, m_slot)->release(int64_t(m_left));
 }
 
 void InputStorage::release(void* room, uint16_t slot, size_t size) {

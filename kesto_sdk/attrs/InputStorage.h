@@ -27,6 +27,37 @@ ZR_API void* take(size_t size, uint16_t& slot);
 /// destructor has run), and the hold it had on its chunk; the last hold frees the chunk.
 ZR_API void release(void* room, uint16_t slot, size_t size);
 
+/// Room for a run of objects of one size (the inputs of one new node), taken from the calling
+/// thread's chunk in one step when they fit one chunk, and handed out in turn; past the run,
+/// or when it does not fit, each object takes its own. Used on the thread that made it only.
+class ZR_API Run {
+public:
+    /// Room for `count` objects of `size` bytes.
+    Run(size_t size, uint64_t count);
+    /// Gives back the holds of the rooms never handed out.
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    /// The next room, as take() gives it.
+    void* next(uint16_t& slot) {
+        if (m_left == 0) return take(m_size, slot);
+        void* room = m_next;
+        slot = m_slot;
+        m_next += m_size;
+        m_slot = static_cast<uint16_t>(m_slot + m_slotStep);
+        --m_left;
+        return room;
+    }
+
+private:
+    unsigned char* m_next = nullptr;
+    size_t m_size;
+    uint64_t m_left = 0;
+    uint16_t m_slot = 0;
+    uint16_t m_slotStep = 0;
+};
+
 }  // namespace InputStorage
 
 }  // namespace zr::kesto_sdk::impl

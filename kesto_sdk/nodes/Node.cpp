@@ -72,13 +72,18 @@ Node* Node::create(SceneLink* scene, String name) const {
         node->m_inputs.reserve(m_inputs.size);
         // The meta mark of an input's path lies after the node's name unless a name holds a dot.
         const bool sameMarks = m_name.find('.') < 0 && name.find('.') < 0;
+        bool holdsNodes = false;
         {
-            Input::CloneCount count;
+            uint64_t clones = 0;
+            for (uint64_t i = 0; i < m_inputs.size; ++i) clones += Input::treeSize(m_inputs[i]);
+            Input::CloneBatch batch(clones);
             for (uint64_t i = 0; i < m_inputs.size; ++i)
-                node->m_inputs.push_back(sameMarks ? Input::cloneForCopiedNode(m_inputs[i], node, &count)
-                                                   : Input::clone(m_inputs[i], node, nullptr, &count));
+                node->m_inputs.push_back(sameMarks ? Input::cloneForCopiedNode(m_inputs[i], node, &batch)
+                                                   : Input::clone(m_inputs[i], node, nullptr, &batch));
+            holdsNodes = batch.holdsNodes();
         }
-        for (uint64_t i = 0; i < node->m_inputs.size; ++i) node->m_inputs[i]->relinkClone();
+        if (holdsNodes)
+            for (uint64_t i = 0; i < node->m_inputs.size; ++i) node->m_inputs[i]->relinkClone();
         node->m_outputs.reserve(m_outputs.size);
         for (uint64_t i = 0; i < m_outputs.size; ++i) node->m_outputs.push_back(Output::clone(m_outputs[i], node));
         shareNameIndex(m_inputs, m_inputNames, node->m_inputNames);

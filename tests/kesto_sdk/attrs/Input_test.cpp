@@ -229,6 +229,30 @@ TEST_F(InputTest, AppendingCopiesElementZeroWithItsMembersAtTheirDefaults) {
     EXPECT_EQ(log.texts(), Lines{"Cannot append to (non-array) Object 'coat'."});
 }
 
+TEST_F(InputTest, ElementsAreNamedByTheirPositionsBelowAndPastTheSharedNames) {
+    Input* reals = in(mat->createArray(String("reals"), AttrType::Real));
+    Input* other = in(mat->createArray(String("others"), AttrType::Real));
+    for (int i = 0; i < 1030; ++i) reals->appendElement();
+    for (int i = 0; i < 3; ++i) other->appendElement();
+    struct Row {
+        uint64_t at;
+        const char* name;
+    };
+    const Row rows[] = {{0, "[0]"}, {9, "[9]"}, {10, "[10]"}, {1023, "[1023]"}, {1024, "[1024]"}, {1029, "[1029]"}};
+    for (const Row& row : rows) {
+        Input* element = reals->child(row.at);
+        ASSERT_NE(element, nullptr) << row.name;
+        EXPECT_EQ(bytesOf(element->name()), row.name);
+        EXPECT_EQ(bytesOf(element->path()), std::string("mat.reals") + row.name);
+        EXPECT_EQ(reals->findChild(String(row.name)), element) << row.name;
+    }
+    // Removing an element renames those after it, from the names of their new places.
+    ASSERT_TRUE(reals->removeInput(uint64_t(1)));
+    EXPECT_EQ(bytesOf(reals->child(1)->name()), "[1]");
+    EXPECT_EQ(bytesOf(reals->child(1028)->name()), "[1028]");
+    EXPECT_EQ(bytesOf(other->child(2)->path()), "mat.others[2]");
+}
+
 TEST_F(InputTest, AnElementOfAnArrayOfArraysStartsEmpty) {
     Input* nested = in(mat->createArray(String("nested"), AttrType::Array));
     Input* first = in(nested->appendElement());

@@ -149,6 +149,26 @@ TEST_F(NodeTest, CreateIntoAnotherSceneRepointsReferencesAndConnections) {
     EXPECT_EQ(log.texts(), Lines{"Failed to find node 'tex' in cloned scene."});
 }
 
+TEST_F(NodeTest, ReferencesBelowTheTopInputsAreRepointedInAnotherScene) {
+    Node* mat = defineMat(scene);
+    Node* tex = scene.define("tex");
+    Node* source = scene.create(mat, "m1");
+    Input* coat = source->findInputNamed(String("coat"));
+    in(coat->createInput(String("map"), AttrType::Node))->storeValue(AttrValue(static_cast<INode*>(tex)));
+    Input* layer = source->findInputNamed(String("layers"))->child(0);
+    in(layer->createInput(String("map"), AttrType::Node))->storeValue(AttrValue(static_cast<INode*>(tex)));
+
+    FakeScene other;
+    Node* otherTex = other.keep(tex->create(&other, String("tex")));
+    Node* moved = other.create(source, "m1");
+    EXPECT_EQ(moved->findInputNamed(String("coat"))->findChild(String("map"))->valueRef().node(), otherTex);
+    EXPECT_EQ(moved->findInputNamed(String("layers"))->child(0)->findChild(String("map"))->valueRef().node(), otherTex);
+    EXPECT_EQ(moved->findInputNamed(String("ref"))->valueRef().node(), nullptr);  // none held
+    // In the same scene the references stay.
+    Node* sibling = scene.create(source, "m2");
+    EXPECT_EQ(sibling->findInputNamed(String("coat"))->findChild(String("map"))->valueRef().node(), tex);
+}
+
 TEST_F(NodeTest, AClonedNodeReferenceHoldsItsOwnReferenceFromTheStart) {
     Node* mat = defineMat(scene);
     Node* tex = scene.define("tex");
