@@ -215,11 +215,11 @@ const String& ValueReader::intern(std::string_view text) {
     if (interned_.empty()) interned_.resize(kInternSlots);
     const size_t hash = std::hash<std::string_view>{}(text) | 1;
     InternSlot& slot = interned_[(hash >> 1) & (kInternSlots - 1)];
-    if (slot.hash != hash || view(slot.text) != text) {
+    if (slot.hash != hash || view(*slot.text) != text) {
         slot.hash = hash;
         slot.text = toString(text);
     }
-    return slot.text;
+    return *slot.text;
 }
 
 template <class T>

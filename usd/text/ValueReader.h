@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -98,7 +99,7 @@ private:
     // while this one stays small and still shares the names that repeat.
     struct InternSlot {
         size_t hash = 0;  // 0: empty
-        String text;
+        std::optional<String> text;  // empty slots make no String
     };
     static constexpr size_t kInternSlots = 4096;
     std::vector<InternSlot> interned_;
