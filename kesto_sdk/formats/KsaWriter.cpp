@@ -557,6 +557,27 @@ void writeHeader(StringIO& out) {
               ::zr::sys::Time::strftime("%FT%T%z", true).buf());
 }
 
+/// The scene's listed nodes, each held while the scene is written: a node that another thread
+/// removes meanwhile stays whole until the write ends.
+class HeldNodes {
+public:
+    explicit HeldNodes(const Scene& scene) : m_nodes(scene.listedNodes()) {
+        for (INode* node : m_nodes)
+            if (node) node->incRef();
+    }
+    ~HeldNodes() {
+        for (INode* node : m_nodes)
+            if (node) node->decRef();
+    }
+    HeldNodes(const HeldNodes&) = delete;
+    HeldNodes& operator=(const HeldNodes&) = delete;
+
+    const Scene::NodePtrs& nodes() const { return m_nodes; }
+
+private:
+    Scene::NodePtrs m_nodes;
+};
+
 /// Writes the scene's blocks through `flush`, which receives the text in pieces and answers
 /// false when a piece could not be stored.
 template <class Flush>
@@ -564,8 +585,8 @@ bool writeScene(Scene* scene, StringIO& out, bool writeDefaults, Flush&& flush) 
     writeHeader(out);
     bool ok = true;
     NodeBlocks blocks(out, writeDefaults);
-    // The nodes stay in the scene while it is written: no reference is taken on each.
-    const Scene::NodePtrs listed = scene->listedNodes();
+    const HeldNodes held(*scene);
+    const Scene::NodePtrs& listed = held.nodes();
     std::vector<const Node*> list;
     list.reserve(listed.size);
     // Telling a node of this library reads its object: asked for a few places ahead.

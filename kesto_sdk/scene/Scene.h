@@ -122,8 +122,8 @@ public:
 
     // ---- Reading and writing files ----
 
-    /// The scene's nodes in the table's order, without a reference to any: for a walk during
-    /// which the scene keeps its nodes (a file write), which then pays nothing per node.
+    /// The scene's nodes in the table's order, without a reference to any: a walk that another
+    /// thread's removals may overlap holds them itself, with no iterator between.
     NodePtrs listedNodes() const { return nodesOfTypes(StringVector()); }
     /// True when the latest read or parse read its whole input; false after a read that
     /// failed, whose content up to the failure stays in the scene.
