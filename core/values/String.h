@@ -567,6 +567,14 @@ public:
     bool isSimpleCID() const;
     /// The same test on a NUL-terminated text; false for null.
     static bool isSimpleCID(const char* text);
+    /// The length of a NUL-terminated text that is a simple identifier, found in the same pass
+    /// as the test; 0 for any other text and for null.
+    static uint64_t simpleCIDLength(const char* text) {
+        if (isNullOrEmpty(text) || !(isLetter(*text) || *text == '_')) return 0;
+        const char* end = text + 1;
+        while (isLetter(*end) || isDigit(*end) || *end == '_') ++end;
+        return *end ? 0 : uint64_t(end - text);
+    }
     /// This text made into a simple identifier; `fallback` (or "unnamed") for the empty text.
     String toSimpleCID(const String& fallback = String()) const;
     ///@{

@@ -390,12 +390,7 @@ uint64_t String::seqValue() const {
 
 // ---- Identifiers and plurals ----
 
-bool String::isSimpleCID(const char* text) {
-    if (isNullOrEmpty(text) || !(isLetter(*text) || *text == '_')) return false;
-    for (const char* p = text; *p; ++p)
-        if (!isIdentifierByte(*p)) return false;
-    return true;
-}
+bool String::isSimpleCID(const char* text) { return simpleCIDLength(text) != 0; }
 
 bool String::isSimpleCID() const { return isSimpleCID(buf()); }
 

@@ -76,12 +76,10 @@ bool isWord(const char* name, uint64_t len, const char* word) {
 /// name at all) goes in quotes, which the reader takes as a name where nodes are held.
 void appendNodeName(StringIO& out, const String& name) {
     const char* text = name.buf();
-    // One pass tells both the length and whether the name is an identifier (String::isSimpleCID).
-    const char* end = text;
-    if (String::isLetter(*end) || *end == '_')
-        while (String::isLetter(*end) || String::isDigit(*end) || *end == '_') ++end;
-    const bool identifier = end != text && !*end;
-    const uint64_t len = identifier ? uint64_t(end - text) : std::strlen(text);
+    // One pass tells both the length and whether the name is an identifier.
+    const uint64_t identifierLen = String::simpleCIDLength(text);
+    const bool identifier = identifierLen != 0;
+    const uint64_t len = identifier ? identifierLen : std::strlen(text);
     if (identifier && !isWord(text, len, "true") && !isWord(text, len, "false") && !isWord(text, len, "null")) {
         out.append(text, len);
         return;

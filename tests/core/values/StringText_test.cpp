@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -328,8 +329,10 @@ TEST(StringText, SimpleIdentifiers) {
     for (const auto& row : checks) {
         EXPECT_EQ(String::isSimpleCID(row.text), row.simple) << row.text;
         EXPECT_EQ(String(row.text).isSimpleCID(), row.simple) << row.text;
+        EXPECT_EQ(String::simpleCIDLength(row.text), row.simple ? std::strlen(row.text) : 0u) << row.text;
     }
     EXPECT_FALSE(String::isSimpleCID(nullptr));
+    EXPECT_EQ(String::simpleCIDLength(nullptr), 0u);
 
     expectRows({
         {"leading digit", String("3d model").toSimpleCID("x"), "_3d_model"},
