@@ -33,7 +33,7 @@ void* takeBlock(void*& spare) {
 // Keeps the block of a `T` deleted by the log as its spare, when it has none. (Not under the
 // address sanitizer, which must see every block freed.)
 template <class T>
-void keepBlock(void*& spare, void* block) {
+void keepBlock([[maybe_unused]] void*& spare, void* block) {
 #ifndef __SANITIZE_ADDRESS__
     if (!spare) {
         spare = block;
