@@ -114,7 +114,9 @@ TEST(String, JoiningACTextTable) {
         const String joined = left + row.right;
         EXPECT_EQ(bytesOf(joined), row.joined);
         EXPECT_EQ(joined.hash(), String(row.joined).hash());
-        if (String::isNullOrEmpty(row.right)) EXPECT_EQ(joined.impl(), left.impl());
+        if (String::isNullOrEmpty(row.right)) {
+            EXPECT_EQ(joined.impl(), left.impl());
+        }
     }
 }
 
