@@ -219,7 +219,13 @@ String String::operator+(const String& other) const {
     return String(impl::String::concat(body()->data, len(), other.body()->data, other.len()));
 }
 
-String String::operator+(const char* text) const { return *this + String(text); }
+String String::operator+(const char* text) const {
+    // Joined into one body: a String of `text` made first would cost a body more.
+    const uint64_t n = text ? std::strlen(text) : 0;
+    if (n == 0) return *this;
+    if (isEmpty()) return String(text);
+    return String(impl::String::concat(body()->data, len(), text, n));
+}
 String String::operator+(char c) const { return *this + String(c); }
 String& String::operator+=(const String& other) { return *this = *this + other; }
 String& String::operator+=(const char* text) { return *this = *this + text; }

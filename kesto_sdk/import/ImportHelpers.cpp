@@ -166,8 +166,7 @@ std::optional<BoundingSphere> meshBoundsWithoutCameras(const Node& world) {
     ChildrenReader children;
     const std::optional<Mat4> rootPlacement = placement.below(Mat4::identity(), root, true);
     if (!rootPlacement) return std::nullopt;
-    static const StringVector matched{String("camera"), String("mesh")};
-    static const String camera("camera");
+    static const String camera("camera"), mesh("mesh");
     // Depth first from a stack of nodes still to visit, each with the length of the chain of
     // xforms above it; `chain` and `placements` hold that chain and each link's placement.
     struct Pending {
@@ -198,10 +197,9 @@ std::optional<BoundingSphere> meshBoundsWithoutCameras(const Node& world) {
         if (xform && onChain.contains(node)) return std::nullopt;
         const std::optional<Mat4> placed = placement.below(placements.back(), node, xform);
         if (!placed) return std::nullopt;
-        if (node->isTypeOf(matched)) {
-            if (node->isTypeOf(camera)) return std::nullopt;
-            bounds.add(*placed, Node(node));
-        }
+        // Asked one type at a time: the list form takes its list by value, a copy per node.
+        if (node->isTypeOf(camera)) return std::nullopt;
+        if (node->isTypeOf(mesh)) bounds.add(*placed, Node(node));
         if (xform) {
             chain.push_back(node);
             onChain.insert(node);

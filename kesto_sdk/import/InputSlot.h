@@ -23,10 +23,12 @@ public:
     /// null handle when there is none.
     template <class Owner>
     kesto_sdk::Input of(const Owner& owner) {
-        if (m_known && owner.hasInput(m_position)) {
-            kesto_sdk::Input at = owner[m_position];
-            if (at.name() == m_name) return at;
-        }
+        // The position is checked on the interface: a handle made and dropped per lookup costs
+        // more than the check itself.
+        if (interfaces::IInputContainer* container = owner.impl(); m_known && container &&
+                                                                    container->hasInput(m_position, AttrType::Null))
+            if (interfaces::IInput* at = container->input(m_position); at && at->name() == m_name)
+                return kesto_sdk::Input(at);
         kesto_sdk::Input found = inputNamed(owner, m_name.buf());
         // Names are unique ignoring case, so the exact name at a position is the only match.
         m_known = found && found.name() == m_name;

@@ -25,6 +25,8 @@ usd::Prim UsdImporter::boundMaterialOf(const usd::Prim& prim) const {
 }
 
 bool UsdImporter::cachedMaterialNode(const usd::Prim& materialPrim, Node& node) {
+    // Most prims are bound to no material: no key is made for them.
+    if (!materialPrim.valid()) return false;
     const String key = primPathKey(rootName, materialPrim);
     if (key.isEmpty()) return false;
     if (!materialCache.contains(key)) readMaterial(materialPrim);

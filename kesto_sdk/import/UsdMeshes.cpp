@@ -252,20 +252,24 @@ Node UsdImporter::readMesh(Node& made, bool* existed, Node inheritedMaterial, No
         channels.push_back(std::move(channel));
     }
 
+    // The normals primvar when one has a value, else the plain attribute. A mesh that authors no
+    // primvar is not given an empty one to ask: its texts alone would cost two allocations.
     std::vector<usd::Float3> normals;
-    String normalsInterpolation;
     bool normalsRead = false;
-    const usd::Primvar normalsPrimvar = authorsPrimvars ? usd::primvar(prim, "normals") : usd::Primvar();
-    if (normalsPrimvar.valid() && normalsPrimvar.values.hasValue()) {
-        normalsRead = normalsPrimvar.flattened(normals, timeCode);
-        normalsInterpolation = normalsPrimvar.interpolation;
-    } else {
+    const String normalsInterpolation = [&] {
+        if (authorsPrimvars) {
+            const usd::Primvar normalsPrimvar = usd::primvar(prim, "normals");
+            if (normalsPrimvar.valid() && normalsPrimvar.values.hasValue()) {
+                normalsRead = normalsPrimvar.flattened(normals, timeCode);
+                return normalsPrimvar.interpolation;
+            }
+        }
         const usd::Attr attr = prim.attr("normals");
         usd::Array<usd::Float3> values;
         normalsRead = attrValue(attr, values, timeCode);
         normals = values.toVector();
-        normalsInterpolation = attr.interpolation().isEmpty() ? String("vertex") : attr.interpolation();
-    }
+        return attr.interpolation().isEmpty() ? String("vertex") : attr.interpolation();
+    }();
     int32_t normalsUsage = kUsageNone;
     if (normalsRead && !normals.empty() &&
         (normalsInterpolation.isEmpty() || normalsInterpolation == "vertex" || normalsInterpolation == "faceVarying"))

@@ -132,11 +132,13 @@ String unescapeSnippetLineBreaks(const String& text) {
 }
 
 String readKsaAttribute(const usd::Prim& prim) {
-    if (!isImportablePrim(prim)) return String();
+    // Most prims hold no snippet: they share one empty text instead of a new one each.
+    static const String* const kNoSnippet = new String();
+    if (!isImportablePrim(prim)) return *kNoSnippet;
     auto mayHold = [](std::string_view name) { return containsNoCase(name, kKsaAttributeWord); };
     // The word is this library's own: no schema defines an attribute that holds it, so a prim
     // whose layers author none has no snippet (most prims).
-    if (!usd::authorsPropertyNamed(prim, mayHold)) return String();
+    if (!usd::authorsPropertyNamed(prim, mayHold)) return *kNoSnippet;
     for (const usd::Attr& attr : prim.attributes(mayHold)) {
         if (!attr.valid() || !usdObjectName(attr).contains(kKsaAttributeWord, true)) continue;
         String text;

@@ -75,7 +75,8 @@ UsdImporter::WalkResult UsdImporter::walkPrim(Node inheritedMaterial, Node paren
     const usd::Prim prototype = prim.prototype();
     const String displayName = primDisplayName(prim);
     const String pathKey = primPathKey(rootName, prim);
-    const String nodeName = pathKey.toSimpleCID("unnamed");
+    static const String unnamed("unnamed");  // made once: every prim passes it
+    const String nodeName = pathKey.toSimpleCID(unnamed);
     const bool xformable = schema.isA(PrimSchema::Xformable);
     const bool pseudoRoot = prim.isPseudoRoot();
 

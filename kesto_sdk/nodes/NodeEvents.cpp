@@ -93,8 +93,9 @@ bool nodeHolds(const Node* node, const Input* input) {
     for (const Input* at = input; at; at = at->parentImpl()) {
         if (at->nodeImpl() != node) return false;
         const Input* parent = at->parentImpl();
-        if (!parent) return node->findInputNamed(at->name()) == at;
-        if (parent->findChild(at->name()) != at) return false;
+        // The names are read in place: this runs for every input added, an array's elements too.
+        if (!parent) return node->findInputNamed(at->nameRef()) == at;
+        if (parent->findChild(at->nameRef()) != at) return false;
     }
     return false;
 }

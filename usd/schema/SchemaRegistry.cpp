@@ -1,5 +1,6 @@
 #include "usd/schema/SchemaRegistry.h"
 
+#include <bitset>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@ constexpr std::string_view kApiNames[] = {
 };
 
 constexpr size_t kApiCount = std::size(kApiNames);
+constexpr size_t kTypeCount = std::size(kTypeNames);
 
 struct Schema {
     std::string name;
@@ -41,6 +43,8 @@ struct Schema {
     // and in definition order (the schema's own last, as bases come first).
     std::unordered_map<std::string_view, const SchemaAttribute*> all;
     std::vector<const SchemaAttribute*> ordered;
+    // Typed schemas: the types this one is, itself and its bases, by SchemaType.
+    std::bitset<kTypeCount> isA;
 };
 
 class Registry {
@@ -149,6 +153,11 @@ private:
             add(schema, schema.own);
         }
         for (size_t a = 0; a < kApiCount; ++a) apis_[a] = find(kApiNames[a]);
+        // Asked for every prim a reader meets: answered from a set made once.
+        for (Schema& schema : schemas_)
+            for (const Schema* s = &schema; s && !s->isApi; s = s->base)
+                for (size_t t = 0; t < kTypeCount; ++t)
+                    if (kTypeNames[t] == s->name) schema.isA.set(t);
     }
 
     static void add(Schema& schema, const std::vector<SchemaAttribute>& attrs) {
@@ -192,10 +201,8 @@ std::string_view apiSchemaName(ApiSchema api) { return kApiNames[size_t(api)]; }
 
 bool schemaIsA(std::string_view typeName, SchemaType type) {
     if (typeName.empty()) return false;
-    std::string_view wanted = schemaTypeName(type);
-    for (const Schema* schema = Registry::get().find(typeName); schema && !schema->isApi; schema = schema->base)
-        if (schema->name == wanted) return true;
-    return false;
+    const Schema* schema = Registry::get().find(typeName);
+    return schema && schema->isA.test(size_t(type));
 }
 
 bool schemaHasBuiltinApi(std::string_view typeName, ApiSchema api) {

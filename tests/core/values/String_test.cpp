@@ -92,6 +92,34 @@ TEST(String, ConcatenationSharesTheNonEmptySide) {
     EXPECT_EQ(bytesOf(s), "n=77truec");
 }
 
+// A C text joins in one body: the result has the bytes and the stored hash of the joined text,
+// and an empty or null text gives the left side itself.
+TEST(String, JoiningACTextTable) {
+    struct Row {
+        const char* left;
+        const char* right;
+        const char* joined;
+    };
+    const Row rows[] = {
+        {"World_xf5_cube", "_xf", "World_xf5_cube_xf"},
+        {"", "points_stash", "points_stash"},
+        {"normals", "", "normals"},
+        {"normals", nullptr, "normals"},
+        {"", "", ""},
+        {"", nullptr, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.left) + " + " + (row.right ? row.right : "(null)"));
+        const String left(row.left);
+        const String joined = left + row.right;
+        EXPECT_EQ(bytesOf(joined), row.joined);
+        EXPECT_EQ(joined.hash(), String(row.joined).hash());
+        if (String::isNullOrEmpty(row.right)) {
+            EXPECT_EQ(joined.impl(), left.impl());
+        }
+    }
+}
+
 TEST(String, EqualityChecksBytesAfterHash) {
     EXPECT_EQ(String("abc"), "abc");
     EXPECT_NE(String("abc"), "abd");
