@@ -297,7 +297,7 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             while (last > first && isParen(last[-1])) --last;
             // Read in place, in order, until one does not convert.
             double components[16] = {};
-            const int read = readRealPieces(first, last, components, word->components);
+            const int read = readReals(first, last, components, word->components);
             bool ok = read == word->components;
             // A colour of three numbers is opaque.
             if (!ok && word->type == AttrType::Rgba && read >= 3) {

@@ -33,19 +33,19 @@ constexpr uint64_t kProgressBytes = 20000000;
 
 bool parseDecimal(const String& text, uint64_t& value) { return String::parse(text, value, String::Dec); }
 
-/// Splits a connection's source "node.output" at its dots, empty pieces skipped; false unless
-/// exactly two pieces remain.
+/// Splits a connection's source "node.output" at its dots, empty names skipped; false unless
+/// exactly two names remain.
 bool splitOutputPath(std::string_view source, std::string_view& node, std::string_view& output) {
-    int pieces = 0;
+    int names = 0;
     for (size_t i = 0; i < source.size();) {
         const size_t dot = std::min(source.find('.', i), source.size());
         if (dot > i) {
-            if (++pieces > 2) return false;
-            (pieces == 1 ? node : output) = source.substr(i, dot - i);
+            if (++names > 2) return false;
+            (names == 1 ? node : output) = source.substr(i, dot - i);
         }
         i = dot + 1;
     }
-    return pieces == 2;
+    return names == 2;
 }
 
 }  // namespace

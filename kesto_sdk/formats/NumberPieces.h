@@ -68,15 +68,16 @@ inline bool parseRealPiece(const char* text, uint64_t n, double& value) {
     return parsePlainDecimal(text, text + n, value) || zr::impl::parseRealText(text, text + n, value);
 }
 
-/// Reads the pieces of [first, last) as forEachPiece() and parseRealPiece() would into
-/// `values`, in order, until `most` are read or one does not convert; how many were read.
-inline int readRealPieces(const char* first, const char* last, double* values, int most) {
+/// Reads the numbers between single spaces of [first, last) into `values` as forEachPiece()
+/// and parseRealPiece() would, in order, until `most` are read or one does not convert; how
+/// many were read.
+inline int readReals(const char* first, const char* last, double* values, int most) {
     int read = 0;
     const char* p = first;
     while (read < most) {
         while (p < last && *p == ' ') ++p;
         if (p == last) break;
-        // Most pieces are plain decimals, read as the piece is found; a lone digit (the zeros and
+        // Most numbers are plain decimals, read as they are found; a lone digit (the zeros and
         // ones of a transform) at once.
         const unsigned digit = static_cast<unsigned char>(*p - '0');
         if (digit < 10 && (p + 1 == last || p[1] == ' ')) {
