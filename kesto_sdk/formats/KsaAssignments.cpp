@@ -36,6 +36,8 @@ constexpr ConstructorWord kConstructors[] = {
 };
 
 const ConstructorWord* constructorWord(std::string_view text) {
+    // Every word is four letters long.
+    if (text.size() != 4) return nullptr;
     for (const ConstructorWord& c : kConstructors)
         if (isWordNoCase(text, c.word)) return &c;
     return nullptr;
@@ -121,12 +123,23 @@ void* takeStorage(ds::Vector<unsigned char>& bytes) {
 
 // ---- Parsing the statement ----
 
+namespace {
+// A token back to its default, without making one to copy.
+void resetToken(KsaTokenView& token) {
+    token.kind = KsaTokenKind::End;
+    token.text = token.word = std::string_view();
+    token.line = token.column = 0;
+    if (token.storage) token.storage.reset();
+}
+}  // namespace
+
 void KsaStatement::clear() {
     pathTokens.clear();
     sourceTokens.clear();
-    valueToken = countToken = elementsToken = listToken = KsaTokenView();
+    for (KsaTokenView* token : {&valueToken, &countToken, &elementsToken, &listToken}) resetToken(*token);
     isScalar = isBuffer = isConnection = isReference = isEmptyArray = isUntypedArray = false;
-    value = AttrValue();
+    // Most statements store their value, which leaves it empty of the type it had.
+    if (value.type() != AttrType::Null) value.reset(AttrType::Null);
 }
 
 bool KsaParser::parseStatement() {
@@ -284,10 +297,7 @@ bool KsaParser::parseLiteral(KsaStatement& statement) {
             while (last > first && isParen(last[-1])) --last;
             // Read in place, in order, until one does not convert.
             double components[16] = {};
-            int read = 0;
-            forEachPiece(first, last, [&](const char* text, uint64_t n) {
-                return parseRealPiece(text, n, components[read]) && ++read < word->components;
-            });
+            const int read = readReals(first, last, components, word->components);
             bool ok = read == word->components;
             // A colour of three numbers is opaque.
             if (!ok && word->type == AttrType::Rgba && read >= 3) {
@@ -435,8 +445,9 @@ void KsaParser::store(KsaStatement& statement) {
             container->setValue(kind);
         }
         if (!container) {
-            const String& name = nameString(element->text);
-            found = node->findInputNamed(name);
+            KsaName& inputNamed = repeatedName(element->text);
+            const String& name = inputNamed.text;
+            found = findInputNamed(node, inputNamed);
             if (!found) {
                 isNew = true;
                 found = static_cast<Input*>(expected == AttrType::Array ? node->createArray(name, elementType)
@@ -468,7 +479,7 @@ void KsaParser::store(KsaStatement& statement) {
                 if (!container->appendElement()) break;
             found = container->child(index);
         } else if (!isIndexToken(element)) {
-            const String& name = nameString(element->text);
+            const String& name = repeatedName(element->text).text;
             found = container->findChild(name);
             if (!found) {
                 isNew = true;
@@ -501,16 +512,16 @@ void KsaParser::store(KsaStatement& statement) {
     if (statement.isConnection) {
         // A source path holds a dot: only the null word reads as "null".
         const bool null = statement.sourceTokens.size() == 1 && statement.sourceTokens[0].kind == KsaTokenKind::Null;
-        std::string source;
-        for (const KsaTokenView& token : statement.sourceTokens) source.append(token.text);
-        return addPending(true, target, ::zr::impl::textOf(source), null);
+        m_sourcePath.clear();
+        for (const KsaTokenView& token : statement.sourceTokens) m_sourcePath.append(token.text);
+        return addPending(true, target, m_sourcePath, null);
     }
     // A node named in quotes (a literal, never a connection) is a reference by that name.
     if (quotedName && target->type() == AttrType::Node)
-        return addPending(false, target, String(statement.value.text()), false);
+        return addPending(false, target, statement.value.text(), false);
     if (statement.isReference) {
         const KsaTokenView& token = statement.valueToken;
-        return addPending(false, target, ::zr::impl::textOf(token.text), token.kind == KsaTokenKind::Null);
+        return addPending(false, target, token.text, token.kind == KsaTokenKind::Null);
     }
 
     AttrValue& value = statement.value;

@@ -10,6 +10,9 @@ namespace {
 // The classes of a byte, from one table: the lexer asks them of every byte it reads.
 enum ByteClass : uint8_t { kBlank = 1, kLetter = 2, kDigit = 4, kNameChar = 8, kNumberChar = 16 };
 
+// What the first byte of a token starts: the lexer branches once on it.
+enum class TokenStart : uint8_t { Invalid, Name, Number, Single, String, Comment, Paren, Brace, Bracket };
+
 constexpr uint8_t classOf(unsigned c) {
     uint8_t bits = 0;
     // Only ASCII 0x21-0x7E is visible; everything else (tab, line breaks, bytes from 0x7F up) is
@@ -27,28 +30,7 @@ constexpr uint8_t classOf(unsigned c) {
     return bits;
 }
 
-struct ByteClasses {
-    uint8_t bits[256];
-    constexpr ByteClasses() : bits() {
-        for (unsigned c = 0; c < 256; ++c) bits[c] = classOf(c);
-    }
-};
-constexpr ByteClasses kByteClasses;
-
-bool isBlank(uint8_t c) { return kByteClasses.bits[c] & kBlank; }
-bool isLetter(uint8_t c) { return kByteClasses.bits[c] & kLetter; }
-bool isDigit(uint8_t c) { return kByteClasses.bits[c] & kDigit; }
-bool isNameChar(uint8_t c) { return kByteClasses.bits[c] & kNameChar; }
-bool isNumberChar(uint8_t c) { return kByteClasses.bits[c] & kNumberChar; }
-
-bool isListPunctuation(uint8_t c) {
-    switch (c) {
-        case '(': case ')': case ',': case '[': case ']': case '{': case '}': return true;
-        default: return false;
-    }
-}
-
-KsaTokenKind singleCharKind(uint8_t c) {
+constexpr KsaTokenKind singleCharKind(unsigned c) {
     switch (c) {
         case '\'': return KsaTokenKind::Quote;
         case '*': return KsaTokenKind::Star;
@@ -62,6 +44,47 @@ KsaTokenKind singleCharKind(uint8_t c) {
         case '\\': return KsaTokenKind::Backslash;
         case '|': return KsaTokenKind::Pipe;
         default: return KsaTokenKind::Error;
+    }
+}
+
+constexpr TokenStart startOf(unsigned c) {
+    switch (c) {
+        case '"': return TokenStart::String;
+        case '#': return TokenStart::Comment;
+        case '(': return TokenStart::Paren;
+        case '{': return TokenStart::Brace;
+        case '[': return TokenStart::Bracket;
+        default: break;
+    }
+    if (singleCharKind(c) != KsaTokenKind::Error) return TokenStart::Single;
+    if ((classOf(c) & kLetter) || c == '_') return TokenStart::Name;
+    if (c == '-' || (classOf(c) & kDigit)) return TokenStart::Number;
+    return TokenStart::Invalid;
+}
+
+struct ByteClasses {
+    uint8_t bits[256];
+    TokenStart starts[256];
+    KsaTokenKind singles[256];
+    constexpr ByteClasses() : bits(), starts(), singles() {
+        for (unsigned c = 0; c < 256; ++c) {
+            bits[c] = classOf(c);
+            starts[c] = startOf(c);
+            singles[c] = singleCharKind(c);
+        }
+    }
+};
+constexpr ByteClasses kByteClasses;
+
+bool isBlank(uint8_t c) { return kByteClasses.bits[c] & kBlank; }
+bool isDigit(uint8_t c) { return kByteClasses.bits[c] & kDigit; }
+bool isNameChar(uint8_t c) { return kByteClasses.bits[c] & kNameChar; }
+bool isNumberChar(uint8_t c) { return kByteClasses.bits[c] & kNumberChar; }
+
+bool isListPunctuation(uint8_t c) {
+    switch (c) {
+        case '(': case ')': case ',': case '[': case ']': case '{': case '}': return true;
+        default: return false;
     }
 }
 
@@ -121,11 +144,6 @@ void Lexer::countBreaks(int64_t to) {
 }
 
 void Lexer::skipBlanks() {
-    // Most tokens of a path follow the one before without a blank.
-    if (m_at < m_end && !isBlank(*m_at)) {
-        m_linesTo = std::max<int64_t>(m_linesTo, m_at - m_begin);
-        return;
-    }
     // Scene text aligns its values with runs of spaces: those go eight at a time.
     constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
     for (uint64_t word = 0; m_end - m_at >= 8; m_at += 8) {
@@ -141,7 +159,8 @@ void Lexer::skipBlanks() {
 
 void Lexer::countBreaksSoFar() { countBreaks(int64_t(m_at - m_begin) - 1); }
 
-void Lexer::position(int32_t& line, int32_t& column) {
+// Every token asks for its position: kept inline with the scanning.
+[[gnu::always_inline]] inline void Lexer::position(int32_t& line, int32_t& column) {
     // The byte consumed last is at `last`: breaks before it count, itself not.
     const int64_t last = int64_t(m_at - m_begin) - 1;
     // A break at `last` itself was counted when the blanks were skipped.
@@ -151,7 +170,7 @@ void Lexer::position(int32_t& line, int32_t& column) {
     column = int32_t(std::min<int64_t>(last - (onBreak ? m_previousBreak : m_lastBreak), INT32_MAX));
 }
 
-void Lexer::set(KsaTokenView& out, KsaTokenKind kind, std::string_view text) {
+[[gnu::always_inline]] inline void Lexer::set(KsaTokenView& out, KsaTokenKind kind, std::string_view text) {
     out.kind = kind;
     out.text = text;
     position(out.line, out.column);
@@ -193,26 +212,26 @@ KsaTokenView Lexer::nextView() {
 }
 
 void Lexer::next(KsaTokenView& out) {
-    skipBlanks();
+    // Most tokens of a path follow the one before without a blank. The bytes since the last
+    // counted break then belong to tokens that hold none, so nothing waits to be counted.
+    if (m_at == m_end || isBlank(*m_at)) skipBlanks();
     if (m_at == m_end) return set(out, KsaTokenKind::End, "EOF");
     const uint8_t c = *m_at;
-    switch (c) {
-        case '"': out = readString(); return;
-        case '#': out = readComment(); return;
-        case '(': out = readList('(', ')', "PAREN", "PARENS"); return;
-        case '{': out = readList('{', '}', "BRACE", "BRACES"); return;
-        case '[': out = readBrackets(); return;
-        default: break;
+    switch (kByteClasses.starts[c]) {
+        case TokenStart::Single:
+            // The token keeps the position recorded before its character is consumed.
+            set(out, kByteClasses.singles[c], std::string_view(reinterpret_cast<const char*>(m_at), 1));
+            ++m_at;
+            return;
+        case TokenStart::Name: return readIdentifier(out);
+        case TokenStart::Number: return readNumber(out);
+        case TokenStart::String: out = readString(); return;
+        case TokenStart::Comment: out = readComment(); return;
+        case TokenStart::Paren: out = readList('(', ')', "PAREN", "PARENS"); return;
+        case TokenStart::Brace: out = readList('{', '}', "BRACE", "BRACES"); return;
+        case TokenStart::Bracket: out = readBrackets(); return;
+        case TokenStart::Invalid: break;
     }
-    const KsaTokenKind single = singleCharKind(c);
-    if (single != KsaTokenKind::Error) {
-        // The token keeps the position recorded before its character is consumed.
-        set(out, single, std::string_view(reinterpret_cast<const char*>(m_at), 1));
-        ++m_at;
-        return;
-    }
-    if (isLetter(c) || c == '_') return readIdentifier(out);
-    if (c == '-' || isDigit(c)) return readNumber(out);
     int32_t line = 0, column = 0;
     position(line, column);
     out = makeStored(KsaTokenKind::Error, String::format("INVALID TOKEN (%d,%d): '%c'", line, column, c).buf());

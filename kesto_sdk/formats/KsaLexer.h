@@ -68,7 +68,7 @@ private:
     void countBreaks(int64_t to);
     /// Counts the line breaks before the byte consumed last.
     void countBreaksSoFar();
-    /// Consumes blanks, counting their line breaks.
+    /// Consumes blanks, counting their line breaks; next() calls it only when one comes.
     void skipBlanks();
 
     const uint8_t* m_begin = nullptr;

@@ -1,10 +1,12 @@
 #include "kesto_sdk/formats/KsaReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/platform/Log.h"
 #include "core/values/Time.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/formats/KsxInputWalk.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/SceneUpgrade.h"
@@ -31,22 +33,19 @@ constexpr uint64_t kProgressBytes = 20000000;
 
 bool parseDecimal(const String& text, uint64_t& value) { return String::parse(text, value, String::Dec); }
 
-/// Splits a connection's source "node.output" at its dots, empty pieces skipped; false unless
-/// exactly two pieces remain.
-bool splitOutputPath(const String& source, std::string_view& node, std::string_view& output) {
-    const char* text = source.buf();
-    const uint64_t len = source.len();
-    int pieces = 0;
-    for (uint64_t i = 0; i < len;) {
-        uint64_t end = i;
-        while (end < len && text[end] != '.') ++end;
-        if (end > i) {
-            if (++pieces > 2) return false;
-            (pieces == 1 ? node : output) = std::string_view(text + i, end - i);
+/// Splits a connection's source "node.output" at its dots, empty names skipped; false unless
+/// exactly two names remain.
+bool splitOutputPath(std::string_view source, std::string_view& node, std::string_view& output) {
+    int names = 0;
+    for (size_t i = 0; i < source.size();) {
+        const size_t dot = std::min(source.find('.', i), source.size());
+        if (dot > i) {
+            if (++names > 2) return false;
+            (names == 1 ? node : output) = source.substr(i, dot - i);
         }
-        i = end + 1;
+        i = dot + 1;
     }
-    return pieces == 2;
+    return names == 2;
 }
 
 }  // namespace
@@ -131,15 +130,35 @@ String KsaParser::takeName() {
     return ::zr::impl::textOf(name.text);
 }
 
-const String& KsaParser::nameString(std::string_view text) {
+KsaName& KsaParser::name(std::string_view text) {
     if (const auto found = m_names.find(text); found != m_names.end()) return found->second;
     // Node names are many and used once: past a few hundred distinct names the rest are made
     // each time, so the table stays small.
     constexpr size_t kMaxNames = 512;
-    m_unlistedName = ::zr::impl::textOf(text);
-    if (m_names.size() >= kMaxNames) return m_unlistedName;
-    const String& name = m_unlistedName;
-    return m_names.emplace(std::string_view(name.buf(), name.len()), name).first->second;
+    if (m_names.size() >= kMaxNames) {
+        m_unlistedName = KsaName();
+        m_unlistedName.text = ::zr::impl::textOf(text);
+        return m_unlistedName;
+    }
+    KsaName made;
+    made.text = ::zr::impl::textOf(text);
+    const std::string_view key(made.text.buf(), made.text.len());
+    return m_names.emplace(key, std::move(made)).first->second;
+}
+
+KsaName& KsaParser::repeatedName(std::string_view text) {
+    KsaName* predicted = m_previousName ? m_previousName->next : nullptr;
+    const bool same = predicted && predicted->text.len() == text.size() &&
+                      std::memcmp(predicted->text.buf(), text.data(), text.size()) == 0;
+    KsaName& found = same ? *predicted : name(text);
+    if (m_previousName) m_previousName->next = &found;
+    m_previousName = &found;
+    return found;
+}
+
+Input* KsaParser::findInputNamed(Node* node, KsaName& name) {
+    // A hint is taken only where a lookup by the name would answer the same input.
+    return findInputNamedAt(node, name.text, name.hints.forType(node->typeRef(), 1)[0]);
 }
 
 void KsaParser::expect(KsaTokenKind kind, const char* expected) {
@@ -175,8 +194,13 @@ bool KsaParser::parse(Scene* scene, Lexer& lexer, SceneProgress* progress) {
                 ++statements;
             }
             // Keyword statements come before declarations: "with a;" is never a node of type "with".
-            const bool recognised = parseHeaderComment() || parseRemove() || parseDefine() || parseWith() ||
-                                    parseDeclaration() || parseStatement();
+            // Only a comment or a name starts any but an assignment or connection.
+            const KsaTokenKind first = peekKind(1);
+            const bool recognised =
+                first == KsaTokenKind::Comment      ? parseHeaderComment()
+                : first == KsaTokenKind::Identifier ? parseRemove() || parseDefine() || parseWith() ||
+                                                          parseDeclaration() || parseStatement()
+                                                    : parseStatement();
             if (!recognised)
                 raise("PARSE ERROR", String::format("unrecognized token '%s'.", ::zr::impl::textOf(peek(1).text).buf()));
             m_firstLineSeen = true;
@@ -250,8 +274,9 @@ void KsaParser::parseLegacyDate(const String& text) {
 // ---- Node statements ----
 
 bool KsaParser::isKeywordStatement(const char* keyword) const {
-    return peekKind(1) == KsaTokenKind::Identifier && isWordNoCase(peek(1).text, keyword) &&
-           isName(2) && peekKind(3) == KsaTokenKind::Semicolon;
+    // Declarations end in a colon: the cheap tests go first.
+    return peekKind(3) == KsaTokenKind::Semicolon && peekKind(1) == KsaTokenKind::Identifier && isName(2) &&
+           isWordNoCase(peek(1).text, keyword);
 }
 
 bool KsaParser::parseRemove() {
@@ -283,11 +308,11 @@ bool KsaParser::parseDeclaration() {
     if (peekKind(1) != KsaTokenKind::Identifier || !isName(2)) return false;
     const KsaTokenKind end = peekKind(3);
     if (end != KsaTokenKind::Semicolon && end != KsaTokenKind::Colon) return false;
-    const String type = nameString(advance().text);
+    const String& type = nameString(advance().text);
     const String name = takeName();
     advance();
     INode* node = m_scene->findNode(name);
-    if (!node) node = m_scene->createNode(type, name, String());
+    if (!node) node = m_scene->createNode(type, name, m_noText);
     if (end == KsaTokenKind::Colon) m_withNode = node;
     return true;
 }
@@ -311,17 +336,20 @@ bool KsaParser::parseWith() {
 
 // ---- Deferred connections and references ----
 
-void KsaParser::addPending(bool connection, Input* input, String source, bool null) {
+void KsaParser::addPending(bool connection, Input* input, std::string_view source, bool null) {
     PendingList& list = connection ? m_connections : m_references;
+    const uint64_t at = list.sources.size();
+    list.sources.append(source);
     const auto [found, added] = list.index.insert(input, list.entries.size());
     if (!added) {
         Pending& entry = list.entries[*found];
-        entry.source = std::move(source);
+        entry.sourceAt = at;
+        entry.sourceLength = source.size();
         entry.null = null;
         return;
     }
     input->incRef();
-    list.entries.push_back(Pending{input, std::move(source), null});
+    list.entries.push_back(Pending{input, at, source.size(), null});
 }
 
 void KsaParser::dropPendingOf(Node* node) {
@@ -342,6 +370,7 @@ void KsaParser::releasePending() {
             if (entry.input) entry.input->decRef();
         list->entries.clear();
         list->index.clear();
+        list->sources.clear();
     }
 }
 
@@ -349,18 +378,19 @@ void KsaParser::resolveConnections() {
     for (Pending& entry : m_connections.entries) {
         Input* input = entry.input;
         if (!input) continue;
-        const String& source = entry.source;
+        const std::string_view source = m_connections.sourceOf(entry);
         if (entry.null) {
             input->disconnect();
         } else {
             std::string_view nodeText, outputText;
             String nodeName;
             if (!splitOutputPath(source, nodeText, outputText)) {
-                logWarning("Invalid output: %s.", source.buf());
+                logWarning("Invalid output: %s.", ::zr::impl::textOf(source).buf());
             } else if (INode* node = m_scene->findNode(nodeName = ::zr::impl::textOf(nodeText)); !node) {
                 logWarning("Cannot connect nonexistent node %s to %s.", nodeName.buf(), input->path().buf());
-            } else if (interfaces::IOutput* output = node->output(nameString(outputText)); !output) {
-                logWarning("Cannot connect nonexistent output %s to %s.", source.buf(), input->path().buf());
+            } else if (interfaces::IOutput* output = node->output(repeatedName(outputText).text); !output) {
+                logWarning("Cannot connect nonexistent output %s to %s.", ::zr::impl::textOf(source).buf(),
+                           input->path().buf());
             } else {
                 input->connect(output);
             }
@@ -370,24 +400,27 @@ void KsaParser::resolveConnections() {
     }
     m_connections.entries.clear();
     m_connections.index.clear();
+    m_connections.sources.clear();
 }
 
 void KsaParser::resolveReferences() {
     for (Pending& entry : m_references.entries) {
         Input* input = entry.input;
         if (!input) continue;
+        const String source = ::zr::impl::textOf(m_references.sourceOf(entry));
         if (entry.null) {
             input->set(static_cast<INode*>(nullptr));
-        } else if (INode* node = m_scene->findNode(entry.source)) {
+        } else if (INode* node = m_scene->findNode(source)) {
             input->set(node);
         } else {
-            logWarning("Cannot assign nonexistent node %s to %s.", entry.source.buf(), input->path().buf());
+            logWarning("Cannot assign nonexistent node %s to %s.", source.buf(), input->path().buf());
         }
         entry.input = nullptr;
         input->decRef();
     }
     m_references.entries.clear();
     m_references.index.clear();
+    m_references.sources.clear();
 }
 
 // ---- After the read ----

@@ -6,6 +6,7 @@
 // may name a node that a later one declares.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/values/String.h"
 #include "kesto_sdk/api/Observers.h"
 #include "kesto_sdk/attrs/AttrValue.h"
+#include "kesto_sdk/formats/InputPathCache.h"
 #include "kesto_sdk/formats/InputPathLimit.h"
 #include "kesto_sdk/formats/KsaLexer.h"
 #include "kesto_sdk/formats/UntypedArrays.h"
@@ -33,6 +35,15 @@ class Scene;
 ZR_API bool readKsa(Scene* scene, File file, SceneProgress* progress);
 /// The same over a text; no progress.
 ZR_API bool parseKsa(Scene* scene, String text);
+
+/// A name the reader met, made once per read.
+struct KsaName {
+    String text;
+    /// Where an input of this name stood on the latest nodes of a type.
+    InputPathHints hints;
+    /// The name the reader looked up after this one last time.
+    KsaName* next = nullptr;
+};
 
 /// One assignment or connection statement as parsed; its texts point into the lexer's source.
 struct KsaStatement {
@@ -100,9 +111,18 @@ private:
     String takeName();
     /// Consumes a token of `kind`, or raises BAD TOKEN naming `expected`.
     void expect(KsaTokenKind kind, const char* expected);
-    /// The String of an input name or node type: the few names a scene repeats on every node
-    /// are made once per read. The answer stays valid until the next call.
-    const String& nameString(std::string_view text);
+    /// An input name, output name or node type: the few names a scene repeats on every node
+    /// are made once per read, with where the inputs of that name stood on the latest nodes of
+    /// a type. The answer stays valid until the next call.
+    KsaName& name(std::string_view text);
+    /// The String of name(text).
+    const String& nameString(std::string_view text) { return name(text).text; }
+    /// name(text) for a name of a run that repeats in order (the inputs on the paths of a node's
+    /// statements, the outputs that connections name): the name that followed the one asked
+    /// for before it last time is tried first.
+    KsaName& repeatedName(std::string_view text);
+    /// The node's input of `name`, as Node::findInputNamed answers it.
+    Input* findInputNamed(Node* node, KsaName& name);
 
     // ---- Raising errors (the first one ends the read) ----
     [[noreturn]] void raise(const char* prefix, const String& message) const;
@@ -134,7 +154,7 @@ private:
     // ---- Deferred work ----
     /// Keeps `source` (a connection's source path, or a reference's node name; `null` when the
     /// statement named null) for `input`, replacing what an earlier statement kept for it.
-    void addPending(bool connection, Input* input, String source, bool null);
+    void addPending(bool connection, Input* input, std::string_view source, bool null);
     /// Drops the pending entries of the inputs of `node`, which is about to be removed.
     void dropPendingOf(Node* node);
     void resolveConnections();
@@ -144,22 +164,37 @@ private:
     // Only what resolving needs: a whole statement per entry would be copied at every growth.
     struct Pending {
         Input* input = nullptr;  // holds one reference; null once dropped
-        String source;
+        // The source's text in the list's `sources`.
+        uint64_t sourceAt = 0;
+        uint64_t sourceLength = 0;
         bool null = false;
     };
     struct PendingList {
         std::vector<Pending> entries;
         // The place of each input's entry, by the input.
         NodeTable<size_t> index;
+        // The texts of the entries' sources, one after the other: one String each would stay
+        // on the heap until the read ends.
+        std::string sources;
+
+        std::string_view sourceOf(const Pending& entry) const {
+            return std::string_view(sources).substr(entry.sourceAt, entry.sourceLength);
+        }
     };
 
     // The statement being read and the steps of its path; their storage serves every statement.
     KsaStatement m_statement;
     std::vector<const KsaTokenView*> m_pathSteps;
-    // Names made by nameString(), by their text (which the String holds).
-    std::unordered_map<std::string_view, String> m_names;
+    // A connection's source path as written; its storage serves every statement.
+    std::string m_sourcePath;
+    // Names made by name(), by their text (which the String holds); the table's nodes stay
+    // where they are as it grows.
+    std::unordered_map<std::string_view, KsaName> m_names;
     // The last name made past the table's bound.
-    String m_unlistedName;
+    KsaName m_unlistedName;
+    // The name repeatedName() answered last: statements name the same inputs in the same order
+    // on node after node, so the next name is mostly the one that followed it last time.
+    KsaName* m_previousName = nullptr;
     Lexer* m_lexer = nullptr;
     KsaTokenView m_ring[4];
     int m_current = 0;
@@ -171,6 +206,8 @@ private:
     PendingList m_references;
     // Arrays made by "null[]": they keep element type Null, whatever their elements hold.
     UntypedArrays m_untypedArrays;
+    // The empty text, made once: a node's creation asks for one.
+    const String m_noText;
     String m_timeText;
     int64_t m_version = -1;
     uint64_t m_legacyDate = ~uint64_t(0);

@@ -153,6 +153,11 @@ TEST(KsaLexer, PositionsAroundLineBreaks) {
         {"{1\n2}\n;", {{2, 2}, {2, 3}, {3, 1}}},
         {"[\n1]\n\n.", {{2, 2}, {3, 1}, {4, 1}}},
         {"# c\r\nx", {{1, 3}, {2, 1}, {2, 1}}},
+        // Tokens that hold breaks right after tokens without a blank between.
+        {"a\nb.c\"x\ny\".d", {{1, 1}, {2, 1}, {2, 1}, {2, 3}, {3, 2}, {3, 2}, {3, 4}, {3, 4}}},
+        {"x\n\"a\nb\"\"c\nd\"e", {{1, 1}, {3, 2}, {4, 2}, {4, 3}, {4, 3}}},
+        {"ab[\n1]cd\n[2\n]\"\n\"", {{1, 2}, {2, 2}, {2, 4}, {4, 1}, {5, 1}, {5, 1}}},
+        {"k\n(1\n2)m{3\n}n", {{1, 1}, {3, 2}, {3, 3}, {4, 1}, {4, 2}, {4, 2}}},
     };
     for (const Row& row : rows) {
         const auto tokens = lex(row.input);

@@ -90,6 +90,27 @@ TEST_F(KsaReader, DefineThenWithAddsInputsToTheDefinition) {
     EXPECT_DOUBLE_EQ(def["size"].asReal(), 1.5);
 }
 
+// Nodes of one type name their inputs in any order and any case: each statement reaches the
+// input that a lookup by its name finds on its own node, wherever the node before had it.
+TEST_F(KsaReader, InputNamesReachTheirOwnNodesInputs) {
+    EXPECT_TRUE(parse("number a:\n.p = 1.5;\n.q = 2.5;\n"
+                      "number b:\n.q = 3.5;\n.p = 4.5;\n"
+                      "number c:\n.P = 5.5;\n.p = 6.5;\n"
+                      "number d:\n.p = 7.5;\n"
+                      "number e:\n.value = 8.5;\n.VALUE = 9.5;\n"));
+    const struct {
+        const char* node;
+        const char* input;
+        double value;
+    } rows[] = {{"a", "p", 1.5}, {"a", "q", 2.5}, {"b", "q", 3.5}, {"b", "p", 4.5}, {"c", "P", 6.5},
+                {"c", "p", 6.5}, {"d", "p", 7.5}, {"e", "value", 9.5}};
+    for (const auto& row : rows)
+        EXPECT_DOUBLE_EQ(scene.findNode(row.node)[row.input].asReal(), row.value) << row.node << "." << row.input;
+    // "P" and "p" are one input of c, made once.
+    EXPECT_EQ(scene.findNode("c").inputCount(), scene.findNode("d").inputCount());
+    EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(KsaReader, ConnectionsWaitForTheEnd) {
     EXPECT_TRUE(parse("number a;\na.value |= n.outValue;\na.min |= m.outValue;\na.max |= n.outValue;\n"
                       "a.max |= null;\nnumber n;\n"));

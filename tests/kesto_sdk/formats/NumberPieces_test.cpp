@@ -33,5 +33,26 @@ TEST(NumberPieces, PlainDecimalsReadAsTheGeneralReader) {
             }
 }
 
+// Reading a list's reals as they are found gives what splitting the list at its blanks and
+// reading each gives: the same count and the same bits, for plain, general and broken numbers.
+TEST(NumberPieces, RealsOfAListReadAsEachAlone) {
+    const char* lists[] = {"",        "1 0 -2.5",   "  1  2 ",   "1.5f 2F 3", "1f2 4",     "1.5x 2",  "1e5 -inf nan 2",
+                           "1. 2",    "1 2 3 4 5",  "-0 0.25f",  "1.2.3 4",   "x",         "7 +2 8",  "1234567890123456 1",
+                           "1 f 2",   "0.1 0.3f 9", "1ff 2",     "--1 2",     "3 4u",      "1.f 1"};
+    for (const char* list : lists) {
+        for (int most = 0; most <= 5; ++most) {
+            double expected[8] = {}, actual[8] = {};
+            int expectedCount = 0;
+            forEachPiece(list, list + std::strlen(list), [&](const char* text, uint64_t n) {
+                return parseRealPiece(text, n, expected[expectedCount]) && ++expectedCount < most;
+            });
+            if (most == 0) expectedCount = 0;
+            const int count = readReals(list, list + std::strlen(list), actual, most);
+            EXPECT_EQ(count, expectedCount) << list << " most " << most;
+            EXPECT_EQ(std::memcmp(actual, expected, sizeof(double) * size_t(count)), 0) << list << " most " << most;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zr::kesto_sdk::impl
