@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <typeinfo>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/platform/Path.h"
 #include "kesto_sdk/attrs/EnumItem.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
@@ -58,7 +60,22 @@ Node::Node(SceneLink* scene, String type, String name)
 }
 
 Node* Node::create(SceneLink* scene, String name) const {
-    Node* node = new Node(m_type, name);
+    // The node takes its room where its inputs take theirs: one allocation fewer per node, and
+    // the node lies beside the inputs that every read of it reaches.
+    uint16_t slot = 0;
+    void* room = InputStorage::take(sizeof(Node), slot);
+    Node* node = nullptr;
+    if (!room) {
+        node = new Node(m_type, name);
+    } else {
+        try {
+            node = new (room) Node(m_type, name);
+        } catch (...) {
+            InputStorage::release(room, slot, sizeof(Node));
+            throw;
+        }
+        node->m_chunkSlot = slot;
+    }
     try {
         node->m_scene = scene;
         node->m_typeData = m_typeData;
@@ -114,6 +131,8 @@ Node* Node::create(SceneLink* scene, String name) const {
 }
 
 // The class is final, so its type tag decides: no cast search on the walks over the graph.
+static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "shared storage aligns as operator new does");
+
 Node* Node::fromInterface(interfaces::INode* node) {
     return node && typeid(*node) == typeid(Node) ? static_cast<Node*>(node) : nullptr;
 }
@@ -190,13 +209,23 @@ void Node::lastReferenceGone() {
         return;
     }
     destroying = true;
-    delete this;
+    destroy();
     while (!waiting.empty()) {
         Node* next = waiting.back();
         waiting.pop_back();
-        delete next;
+        next->destroy();
     }
     destroying = false;
+}
+
+void Node::destroy() {
+    const uint16_t slot = m_chunkSlot;
+    if (!slot) {
+        delete this;
+        return;
+    }
+    this->~Node();
+    InputStorage::release(this, slot, sizeof(Node));
 }
 
 Node::~Node() {
@@ -256,7 +285,9 @@ String Node::typeDesc() const {
     return out + "]";
 }
 
-bool Node::isTypeOf(String type) const { return type == m_type || m_typeData->bases.find(type, true) >= 0; }
+bool Node::isTypeOf(String type) const { return isTypeNamed(type); }
+
+bool Node::isTypeNamed(const String& type) const { return type == m_type || m_typeData->bases.find(type, true) >= 0; }
 
 bool Node::isTypeOf(StringVector types) const {
     for (uint64_t i = 0; i < types.size(); ++i)
@@ -319,7 +350,7 @@ String Node::displayName() const {
             if (len) return String(text, len);
         }
     }
-    if (*kPath == m_type || m_typeData->bases.find(*kPath, true) >= 0) {  // isTypeOf, without a copy of the name
+    if (isTypeNamed(*kPath)) {
         const zr::Path path(asPath(), false);
         if (!path.file(false).isEmpty()) return path.file(true);
     }

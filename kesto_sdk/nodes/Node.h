@@ -108,6 +108,8 @@ public:
     bool isInternal() const override { return m_typeData->internal; }
     bool isTypeOf(String type) const override;
     bool isTypeOf(StringVector types) const override;
+    /// isTypeOf() without a copy of the name.
+    bool isTypeNamed(const String& type) const;
     String id() const override { return m_name; }
     String name() const override { return m_name; }
     /// The name (the id), without a copy of the handle.
@@ -404,6 +406,8 @@ private:
     Node(const String& type, const String& name);
     ~Node() override;
     void lastReferenceGone() override;
+    // Ends the node and gives back its room.
+    void destroy();
 
     Input* pathStep(Input* current, const String& text, int64_t index, uint64_t& appendBudget);
     Input* addInput(const String& name, AttrType type, AttrType elementType);
@@ -436,6 +440,9 @@ private:
     // the many other nodes of a scene do not carry it.
     bool m_texture3d = false;
     std::atomic<bool> m_labelsKept{false};  // see keepLabels
+    // The place of a node made by create() in the shared input storage, beside its inputs; 0 for
+    // a node allocated on its own.
+    uint16_t m_chunkSlot = 0;
     ds::Vector<Output*> m_outputs;
     mutable NameIndex m_outputNames;
     interfaces::ILayout* m_layout = nullptr;
