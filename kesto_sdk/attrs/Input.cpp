@@ -230,15 +230,7 @@ void Input::textOrLinkChanged() const {
     if (!m_parent && m_node) m_node->displayNameMayChange();
 }
 
-void Input::lastReferenceGone() {
-    const uint16_t slot = m_chunkSlot;
-    if (!slot) {
-        delete this;
-        return;
-    }
-    this->~Input();
-    InputStorage::release(this, slot, sizeof(Input));
-}
+void Input::lastReferenceGone() { InputStorage::destroy(this, m_chunkSlot); }
 
 int64_t Input::liveCount() { return g_liveInputs.load() - pinnedCount(PinnedKind::Input); }
 

@@ -64,18 +64,8 @@ Node* Node::create(SceneLink* scene, String name) const {
     // the node lies beside the inputs that every read of it reaches.
     uint16_t slot = 0;
     void* room = InputStorage::take(sizeof(Node), slot);
-    Node* node = nullptr;
-    if (!room) {
-        node = new Node(m_type, name);
-    } else {
-        try {
-            node = new (room) Node(m_type, name);
-        } catch (...) {
-            InputStorage::release(room, slot, sizeof(Node));
-            throw;
-        }
-        node->m_chunkSlot = slot;
-    }
+    Node* node = InputStorage::make<Node>(room, slot, m_type, name);
+    if (room) node->m_chunkSlot = slot;
     try {
         node->m_scene = scene;
         node->m_typeData = m_typeData;
@@ -131,8 +121,6 @@ Node* Node::create(SceneLink* scene, String name) const {
 }
 
 // The class is final, so its type tag decides: no cast search on the walks over the graph.
-static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "shared storage aligns as operator new does");
-
 Node* Node::fromInterface(interfaces::INode* node) {
     return node && typeid(*node) == typeid(Node) ? static_cast<Node*>(node) : nullptr;
 }
@@ -218,15 +206,7 @@ void Node::lastReferenceGone() {
     destroying = false;
 }
 
-void Node::destroy() {
-    const uint16_t slot = m_chunkSlot;
-    if (!slot) {
-        delete this;
-        return;
-    }
-    this->~Node();
-    InputStorage::release(this, slot, sizeof(Node));
-}
+void Node::destroy() { InputStorage::destroy(this, m_chunkSlot); }
 
 Node::~Node() {
     m_eventsOff = true;

@@ -20,6 +20,7 @@
 #include "kesto_sdk/api/LibInfo.h"
 #include "kesto_sdk/api/NodeCallbacks.h"
 #include "kesto_sdk/api/Observers.h"
+#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
 #include "kesto_sdk/nodes/NodeCallbacks.h"
@@ -408,6 +409,10 @@ private:
     void lastReferenceGone() override;
     // Ends the node and gives back its room.
     void destroy();
+    template <class T, class... Args>
+    friend T* InputStorage::make(void*, uint16_t, Args&&...);
+    template <class T>
+    friend void InputStorage::destroy(T*, uint16_t);
 
     Input* pathStep(Input* current, const String& text, int64_t index, uint64_t& appendBudget);
     Input* addInput(const String& name, AttrType type, AttrType elementType);
