@@ -398,6 +398,9 @@ private:
     mutable NameIndex m_inputNames;
     // Set while the Changed callback runs, so that changes made from it do not call it again.
     std::atomic<uint8_t> m_changedBusy{0};
+    // The place of a node made by create() in the shared input storage, beside its inputs; 0 for
+    // a node allocated on its own. Fixed when the node is made.
+    uint16_t m_chunkSlot = 0;
     std::atomic<int32_t> m_valueHolders{0};  // see countValueHolder
     std::unique_ptr<Referrers> m_referrers;   // see noteReferrer; made for the first one
 
@@ -445,9 +448,6 @@ private:
     // the many other nodes of a scene do not carry it.
     bool m_texture3d = false;
     std::atomic<bool> m_labelsKept{false};  // see keepLabels
-    // The place of a node made by create() in the shared input storage, beside its inputs; 0 for
-    // a node allocated on its own.
-    uint16_t m_chunkSlot = 0;
     ds::Vector<Output*> m_outputs;
     mutable NameIndex m_outputNames;
     interfaces::ILayout* m_layout = nullptr;
