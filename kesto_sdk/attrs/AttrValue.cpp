@@ -1,5 +1,6 @@
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/PinnedCounts.h"
 #include "kesto_sdk/nodes/GraphVersion.h"
 
@@ -295,7 +296,7 @@ void AttrValue::clear() {
             zeroPayload();
             for (uint64_t i = 0; i < list.count; ++i)
                 if (list.items[i]) list.items[i]->decRef();
-            std::free(list.items);
+            freeListStorage(list);
             break;
         }
         default: break;
@@ -332,7 +333,7 @@ void AttrValue::copyPayload(const AttrValue& other) {
         case AttrType::Array:
         case AttrType::Object: {
             const List& from = other.m_p.list;
-            m_p.list = List{nullptr, 0, 0, from.elemType};
+            m_p.list = List{nullptr, 0, 0, from.elemType, 0};
             if (from.count == 0) break;
             const uint64_t bytes = from.count * sizeof(IInput*);
             m_p.list.items = static_cast<IInput**>(allocate(bytes));
@@ -479,19 +480,36 @@ AttrValue::Buffer AttrValue::releaseBuffer() {
     return taken;
 }
 
-bool AttrValue::adoptList(IInput** items, uint64_t count, uint64_t capacity, AttrType elemType) {
+bool AttrValue::adoptList(IInput** items, uint64_t count, uint64_t capacity, AttrType elemType, uint16_t roomSlot) {
     if (!isList()) return false;
     if (m_ownedByInput) graphChanged();
     if (capacity < count) capacity = count;
     List old = m_p.list;
     m_p.list = List{items, items ? count : 0, items ? capacity * sizeof(IInput*) : 0,
-                    m_type == AttrType::Array ? elemType : AttrType::Null};
+                    m_type == AttrType::Array ? elemType : AttrType::Null, items ? roomSlot : uint16_t(0)};
     if (old.items != items) {
         for (uint64_t i = 0; i < old.count; ++i)
             if (old.items[i]) old.items[i]->decRef();
-        std::free(old.items);
+        freeListStorage(old);
     }
     return true;
+}
+
+// A node's lists are short and made with its inputs: beside them they cost no allocation of
+// their own, and a read of a container finds its list on the lines it already reads.
+IInput** AttrValue::listStorage(uint64_t count, uint16_t& roomSlot) {
+    roomSlot = 0;
+    const uint64_t bytes = count * sizeof(IInput*);
+    if (count < (uint64_t(1) << 20))
+        if (void* room = InputStorage::take(bytes, roomSlot)) return static_cast<IInput**>(room);
+    return static_cast<IInput**>(allocate(bytes));
+}
+
+void AttrValue::freeListStorage(const List& list) {
+    if (list.roomSlot)
+        InputStorage::release(list.items, list.roomSlot, list.bytes);
+    else
+        std::free(list.items);
 }
 
 bool AttrValue::appendToList(IInput* item) {
@@ -500,7 +518,16 @@ bool AttrValue::appendToList(IInput* item) {
     uint64_t capacity = list.bytes / sizeof(IInput*);
     if (list.count >= capacity) {
         const uint64_t wanted = capacity < 4 ? 4 : capacity * 2;
-        void* grown = wanted < (uint64_t(1) << 60) ? std::realloc(list.items, wanted * sizeof(IInput*)) : nullptr;
+        if (wanted >= (uint64_t(1) << 60)) return false;
+        void* grown = nullptr;
+        if (!list.roomSlot) {
+            grown = std::realloc(list.items, wanted * sizeof(IInput*));
+        } else if ((grown = std::malloc(wanted * sizeof(IInput*)))) {
+            // A list outgrowing its room moves to storage of its own.
+            std::memcpy(grown, list.items, list.count * sizeof(IInput*));
+            freeListStorage(list);
+            list.roomSlot = 0;
+        }
         if (!grown) return false;
         list.items = static_cast<IInput**>(grown);
         list.bytes = wanted * sizeof(IInput*);
@@ -515,7 +542,7 @@ AttrValue::List AttrValue::releaseList() {
     if (!isList()) return List{};
     if (m_ownedByInput) graphChanged();
     List taken = m_p.list;
-    m_p.list = List{nullptr, 0, 0, taken.elemType};
+    m_p.list = List{nullptr, 0, 0, taken.elemType, 0};
     return taken;
 }
 

@@ -92,6 +92,9 @@ public:
         uint64_t bytes;
         /// The element type of an Array; Null for an Object.
         AttrType elemType;
+        /// The place of the storage in the shared input storage (see InputStorage), or 0 for
+        /// malloc storage.
+        uint16_t roomSlot;
     };
 
     /// A Null value.
@@ -197,13 +200,22 @@ public:
     /// buffer of the same element type; all zero for other types.
     Buffer releaseBuffer();
 
-    /// Array and Object values: takes over a malloc list of `count` inputs that holds one
-    /// reference of each, `capacity` entries long (at least `count`); the old list is released.
-    /// `elemType` is kept for Arrays. False for other types (the list stays the caller's).
-    bool adoptList(interfaces::IInput** items, uint64_t count, uint64_t capacity, AttrType elemType);
+    /// Array and Object values: takes over a list of `count` inputs that holds one reference of
+    /// each, `capacity` entries long (at least `count`), in malloc storage or, with `roomSlot`,
+    /// in storage from listStorage(); the old list is released. `elemType` is kept for Arrays.
+    /// False for other types (the list stays the caller's).
+    bool adoptList(interfaces::IInput** items, uint64_t count, uint64_t capacity, AttrType elemType,
+                   uint16_t roomSlot = 0);
     /// Array and Object values: hands the list and its references to the caller and leaves an
-    /// empty list with the same element type; all zero for other types.
+    /// empty list with the same element type; all zero for other types. The caller gives its
+    /// storage back with freeListStorage().
     List releaseList();
+    /// Storage for a list of `count` (> 0) inputs: beside the inputs in the shared input storage
+    /// when it fits a room there (its place in `roomSlot`), else malloc storage (`roomSlot` 0).
+    /// Throws std::bad_alloc when there is none.
+    static interfaces::IInput** listStorage(uint64_t count, uint16_t& roomSlot);
+    /// Gives back the storage of `list`, not its inputs.
+    static void freeListStorage(const List& list);
     /// Array and Object values: appends `item`, taking over the caller's reference, and grows the
     /// storage (to 4 items, then twice as many) when it is full. False, with nothing changed,
     /// for other types or when the storage cannot grow.

@@ -125,8 +125,8 @@ Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const Stri
             const AttrValue::List list = from.list();
             in->m_value.setArrayType(list.elemType);
             if (list.count) {
-                auto* items = static_cast<interfaces::IInput**>(std::malloc(list.count * sizeof(interfaces::IInput*)));
-                if (!items) throw std::bad_alloc();
+                uint16_t roomSlot = 0;
+                interfaces::IInput** items = AttrValue::listStorage(list.count, roomSlot);
                 // The clones fill the list before the value takes it: a new list has no name
                 // index to tell, and the value takes the whole list in one step.
                 uint64_t made = 0;
@@ -138,10 +138,10 @@ Input* Input::cloneAs(const Input* source, Node* node, Input* parent, const Stri
                         ++made;
                     }
                 } catch (...) {
-                    in->m_value.adoptList(items, made, list.count, list.elemType);  // released with `in`
+                    in->m_value.adoptList(items, made, list.count, list.elemType, roomSlot);  // released with `in`
                     throw;
                 }
-                in->m_value.adoptList(items, made, list.count, list.elemType);
+                in->m_value.adoptList(items, made, list.count, list.elemType, roomSlot);
             }
         } else {
             // Texts and data are copied, and a node reference is taken now, so a clone released
@@ -230,15 +230,7 @@ void Input::textOrLinkChanged() const {
     if (!m_parent && m_node) m_node->displayNameMayChange();
 }
 
-void Input::lastReferenceGone() {
-    const uint16_t slot = m_chunkSlot;
-    if (!slot) {
-        delete this;
-        return;
-    }
-    this->~Input();
-    InputStorage::release(this, slot, sizeof(Input));
-}
+void Input::lastReferenceGone() { InputStorage::destroy(this, m_chunkSlot); }
 
 int64_t Input::liveCount() { return g_liveInputs.load() - pinnedCount(PinnedKind::Input); }
 
@@ -254,7 +246,7 @@ void Input::releaseList() {
         if (child->refCount() > 1 && child->m_parent == this) child->detach();
         child->decRef();
     }
-    std::free(list.items);
+    AttrValue::freeListStorage(list);
 }
 
 void Input::detach() {

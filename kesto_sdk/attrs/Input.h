@@ -307,17 +307,14 @@ private:
     // when there is no room.
     template <class... Args>
     static Input* makeIn(void* room, uint16_t slot, Args&&... args) {
-        if (!room) return new Input(std::forward<Args>(args)...);
-        Input* in = nullptr;
-        try {
-            in = new (room) Input(std::forward<Args>(args)...);
-        } catch (...) {
-            InputStorage::release(room, slot, sizeof(Input));
-            throw;
-        }
-        in->m_chunkSlot = slot & ((1u << InputStorage::kSlotBits) - 1);
+        Input* in = InputStorage::make<Input>(room, slot, std::forward<Args>(args)...);
+        if (room) in->m_chunkSlot = slot & ((1u << InputStorage::kSlotBits) - 1);
         return in;
     }
+    template <class T, class... Args>
+    friend T* InputStorage::make(void*, uint16_t, Args&&...);
+    template <class T>
+    friend void InputStorage::destroy(T*, uint16_t);
     ~Input() override;
     // A clone gives its room back to the shared storage it was placed in.
     void lastReferenceGone() override;

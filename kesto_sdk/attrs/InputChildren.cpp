@@ -236,16 +236,16 @@ Input* Input::takeChild(uint64_t index) {
     std::memmove(list.items + index, list.items + index + 1, (list.count - index - 1) * sizeof(interfaces::IInput*));
     --list.count;
     if (list.count == 0) {
-        std::free(list.items);
+        AttrValue::freeListStorage(list);
         list.items = nullptr;
         capacity = 0;
-    } else if (capacity > 16 && list.count * 4 <= capacity) {
+    } else if (capacity > 16 && list.count * 4 <= capacity && !list.roomSlot) {
         if (void* smaller = std::realloc(list.items, list.count * 2 * sizeof(interfaces::IInput*))) {
             list.items = static_cast<interfaces::IInput**>(smaller);
             capacity = list.count * 2;
         }
     }
-    m_value.adoptList(list.items, list.count, capacity, list.elemType);
+    m_value.adoptList(list.items, list.count, capacity, list.elemType, list.roomSlot);
     namesChanged();
     return child;
 }

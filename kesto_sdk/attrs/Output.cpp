@@ -35,10 +35,16 @@ Output::Output(Node* node, String name, DataType bufferType)
     : Output(node, std::move(name), AttrType::Buffer, bufferType) {}
 
 Output* Output::clone(const Output* source, Node* node) {
-    auto* out = new Output(node, source->m_name, source->m_type, source->m_bufferType);
+    // Made with the node's inputs: it takes its room beside them.
+    uint16_t slot = 0;
+    void* room = InputStorage::take(sizeof(Output), slot);
+    auto* out = InputStorage::make<Output>(room, slot, node, source->m_name, source->m_type, source->m_bufferType);
+    if (room) out->m_chunkSlot = slot;
     out->setAttrInfo(source->m_info);
     return out;
 }
+
+void Output::lastReferenceGone() { InputStorage::destroy(this, m_chunkSlot); }
 
 Output::~Output() {
     // Taken out first: releasing an input may end objects that reach back here.

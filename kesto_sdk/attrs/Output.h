@@ -10,6 +10,7 @@
 #include "core/values/RefCounted.h"
 #include "core/values/String.h"
 #include "core/values/Vector.h"
+#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
 #include "kesto_sdk/attrs/internal/KeptPath.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
@@ -128,12 +129,21 @@ public:
 private:
     Output(Node* node, String name, AttrType type, DataType bufferType);
     ~Output() override;
+    // A clone gives its room back to the shared storage it was placed in.
+    void lastReferenceGone() override;
+    template <class T, class... Args>
+    friend T* InputStorage::make(void*, uint16_t, Args&&...);
+    template <class T>
+    friend void InputStorage::destroy(T*, uint16_t);
 
     // Evaluates into `out`, which holds the output's own type; a context is made when `context`
     // is null. False without a node or an Eval callback.
     bool evaluateOwn(void* out, EvalCtx* context) const;
     bool evaluateInDefaultContext(void* out) const;
 
+    // First, in the room the reference count leaves: the place of a clone in the shared input
+    // storage, beside its node's inputs; 0 for an output allocated on its own.
+    uint16_t m_chunkSlot = 0;
     interfaces::IAttrInfo* m_info = nullptr;
     String m_name;
     AttrType m_type;

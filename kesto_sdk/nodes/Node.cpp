@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <typeinfo>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/platform/Path.h"
 #include "kesto_sdk/attrs/EnumItem.h"
 #include "kesto_sdk/attrs/Input.h"
+#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
@@ -58,7 +60,12 @@ Node::Node(SceneLink* scene, String type, String name)
 }
 
 Node* Node::create(SceneLink* scene, String name) const {
-    Node* node = new Node(m_type, name);
+    // The node takes its room where its inputs take theirs: one allocation fewer per node, and
+    // the node lies beside the inputs that every read of it reaches.
+    uint16_t slot = 0;
+    void* room = InputStorage::take(sizeof(Node), slot);
+    Node* node = InputStorage::make<Node>(room, slot, m_type, name);
+    if (room) node->m_chunkSlot = slot;
     try {
         node->m_scene = scene;
         node->m_typeData = m_typeData;
@@ -190,14 +197,16 @@ void Node::lastReferenceGone() {
         return;
     }
     destroying = true;
-    delete this;
+    destroy();
     while (!waiting.empty()) {
         Node* next = waiting.back();
         waiting.pop_back();
-        delete next;
+        next->destroy();
     }
     destroying = false;
 }
+
+void Node::destroy() { InputStorage::destroy(this, m_chunkSlot); }
 
 Node::~Node() {
     m_eventsOff = true;
@@ -256,7 +265,9 @@ String Node::typeDesc() const {
     return out + "]";
 }
 
-bool Node::isTypeOf(String type) const { return type == m_type || m_typeData->bases.find(type, true) >= 0; }
+bool Node::isTypeOf(String type) const { return isTypeNamed(type); }
+
+bool Node::isTypeNamed(const String& type) const { return type == m_type || m_typeData->bases.find(type, true) >= 0; }
 
 bool Node::isTypeOf(StringVector types) const {
     for (uint64_t i = 0; i < types.size(); ++i)
@@ -319,7 +330,7 @@ String Node::displayName() const {
             if (len) return String(text, len);
         }
     }
-    if (*kPath == m_type || m_typeData->bases.find(*kPath, true) >= 0) {  // isTypeOf, without a copy of the name
+    if (isTypeNamed(*kPath)) {
         const zr::Path path(asPath(), false);
         if (!path.file(false).isEmpty()) return path.file(true);
     }

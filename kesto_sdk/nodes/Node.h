@@ -20,6 +20,7 @@
 #include "kesto_sdk/api/LibInfo.h"
 #include "kesto_sdk/api/NodeCallbacks.h"
 #include "kesto_sdk/api/Observers.h"
+#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
 #include "kesto_sdk/nodes/NodeCallbacks.h"
@@ -108,6 +109,8 @@ public:
     bool isInternal() const override { return m_typeData->internal; }
     bool isTypeOf(String type) const override;
     bool isTypeOf(StringVector types) const override;
+    /// isTypeOf() without a copy of the name.
+    bool isTypeNamed(const String& type) const;
     String id() const override { return m_name; }
     String name() const override { return m_name; }
     /// The name (the id), without a copy of the handle.
@@ -395,6 +398,9 @@ private:
     mutable NameIndex m_inputNames;
     // Set while the Changed callback runs, so that changes made from it do not call it again.
     std::atomic<uint8_t> m_changedBusy{0};
+    // The place of a node made by create() in the shared input storage, beside its inputs; 0 for
+    // a node allocated on its own. Fixed when the node is made.
+    uint16_t m_chunkSlot = 0;
     std::atomic<int32_t> m_valueHolders{0};  // see countValueHolder
     std::unique_ptr<Referrers> m_referrers;   // see noteReferrer; made for the first one
 
@@ -404,6 +410,12 @@ private:
     Node(const String& type, const String& name);
     ~Node() override;
     void lastReferenceGone() override;
+    // Ends the node and gives back its room.
+    void destroy();
+    template <class T, class... Args>
+    friend T* InputStorage::make(void*, uint16_t, Args&&...);
+    template <class T>
+    friend void InputStorage::destroy(T*, uint16_t);
 
     Input* pathStep(Input* current, const String& text, int64_t index, uint64_t& appendBudget);
     Input* addInput(const String& name, AttrType type, AttrType elementType);

@@ -99,7 +99,7 @@ bool Node::bindProcs(interfaces::ILibInfo* library) {
 
 bool Node::nodeInit() {
     static const String kTexture3d("texture3d");
-    m_texture3d = isTypeOf(kTexture3d);
+    m_texture3d = isTypeNamed(kTexture3d);
     if (m_texture3d) {
         std::unique_ptr<ProjectionInputs>& made = cold().projection;
         if (!made) made = std::make_unique<ProjectionInputs>();

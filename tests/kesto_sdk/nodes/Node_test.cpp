@@ -117,6 +117,59 @@ TEST_F(NodeTest, CreateCopiesInputsOutputsAndDescriptionsUnderTheNewName) {
     EXPECT_FALSE(copy->eventsOff());
 }
 
+TEST_F(NodeTest, ListsOfACopyGrowAndShrinkAndWhatIsHeldOutlivesTheNode) {
+    // A copy's inputs, lists, outputs and the node itself share storage made with the node:
+    // appends past the first list storage, removals from the front and back, and handles kept
+    // after the node's release all behave as for storage of their own.
+    struct Row {
+        const char* name;
+        int appends;
+        std::vector<int> removals;  // element indices, in turn
+    };
+    const Row rows[] = {
+        {"as made", 0, {}},
+        {"emptied", 0, {1, 0}},
+        {"one more", 1, {}},
+        {"past the first storage", 40, {}},
+        {"grown, then cut from the front", 40, {0, 0, 5}},
+        {"grown, then emptied", 3, {4, 3, 2, 1, 0}},
+    };
+    Node* mat = defineMat(scene);
+    in(mat->findInputNamed(String("layers")))->appendElement();
+    for (const Row& row : rows) {
+        NodePtr copy(mat->create(&scene, String("m1")));
+        Input* layers = copy->findInputNamed(String("layers"));
+        for (int i = 0; i < row.appends; ++i) ASSERT_NE(layers->appendElement(), nullptr) << row.name;
+        for (int at : row.removals) ASSERT_TRUE(layers->removeInput(uint64_t(at))) << row.name << " " << at;
+        const uint64_t count = 2 + uint64_t(row.appends) - row.removals.size();
+        ASSERT_EQ(layers->inputCount(), count) << row.name;
+        for (uint64_t i = 0; i < count; ++i) {
+            Input* weight = layers->child(i)->findChild(String("weight"));
+            ASSERT_NE(weight, nullptr) << row.name << " " << i;
+            EXPECT_EQ(bytesOf(weight->path()), "m1.layers[" + std::to_string(i) + "].weight") << row.name;
+            EXPECT_EQ(weight->nodeImpl(), copy.get()) << row.name;
+        }
+        // Held past the node: an output, an input and an element keep answering.
+        Output* held = copy->outputAt(0);
+        Input* x = copy->findInputNamed(String("x"));
+        Input* element = count ? layers->child(count - 1) : nullptr;
+        held->incRef();
+        x->incRef();
+        if (element) element->incRef();
+        copy.reset();
+        EXPECT_EQ(bytesOf(held->path()), "m1.out") << row.name;
+        EXPECT_EQ(x->nodeImpl(), nullptr) << row.name;
+        EXPECT_EQ(bytesOf(x->path()), "m1.x") << row.name;
+        if (element) {
+            EXPECT_EQ(bytesOf(element->path()), "m1.layers[" + std::to_string(count - 1) + "]") << row.name;
+            EXPECT_EQ(element->inputCount(), 2u) << row.name;
+            element->decRef();
+        }
+        x->decRef();
+        held->decRef();
+    }
+}
+
 TEST_F(NodeTest, CreateIntoAnotherSceneRepointsReferencesAndConnections) {
     Node* mat = defineMat(scene);
     Node* tex = scene.define("tex");
