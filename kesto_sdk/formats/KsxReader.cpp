@@ -129,8 +129,9 @@ uint64_t fixedValueSize(AttrType type) {
     }
 }
 
-/// The value of fixed size at `bytes`, as the field codec reads it.
-AttrValue fixedValue(AttrType type, const unsigned char* bytes) {
+/// The Bool, Int or UInt value at `bytes`, as the field codec reads it (the numbers of the
+/// other fixed-size types go straight to the store).
+AttrValue scalarValue(AttrType type, const unsigned char* bytes) {
     switch (type) {
         case AttrType::Bool: return AttrValue(bytes[0] != 0);
         case AttrType::Int: {
@@ -143,27 +144,6 @@ AttrValue fixedValue(AttrType type, const unsigned char* bytes) {
             std::memcpy(&u, bytes, sizeof u);
             return AttrValue(u);
         }
-        case AttrType::Real: {
-            double d;
-            std::memcpy(&d, bytes, sizeof d);
-            return AttrValue(d);
-        }
-#define ZR_KSX_MATH_VALUE(Name)                                    \
-    case AttrType::Name: {                                         \
-        math::Name v;                                              \
-        std::memcpy(math::components(v), bytes, sizeof v);         \
-        return AttrValue(v);                                       \
-    }
-            ZR_KSX_MATH_VALUE(Vec2)
-            ZR_KSX_MATH_VALUE(Vec3)
-            ZR_KSX_MATH_VALUE(Vec4)
-            ZR_KSX_MATH_VALUE(Pos2)
-            ZR_KSX_MATH_VALUE(Pos3)
-            ZR_KSX_MATH_VALUE(Quat)
-            ZR_KSX_MATH_VALUE(Rgba)
-            ZR_KSX_MATH_VALUE(Mat3)
-            ZR_KSX_MATH_VALUE(Mat4)
-#undef ZR_KSX_MATH_VALUE
         default: return AttrValue(type);
     }
 }
@@ -566,7 +546,10 @@ bool KsxReader::applyAssign() {
     // The node is listed now: a reference it gets knows that while no name leaves the scene.
     const uint64_t listedAt = m_scene->unlistings();
     const bool textInPlace = type == AttrType::String || type == AttrType::Node;
-    AttrValue value = valueInPlace && !textInPlace ? fixedValue(type, m_run.bytesAt(valueAt)) : AttrValue(type);
+    // Numbers are stored from the run: the value holds only their type.
+    const unsigned char* components = valueInPlace && componentCount(type) > 0 ? m_run.bytesAt(valueAt) : nullptr;
+    AttrValue value =
+        valueInPlace && !textInPlace && !components ? scalarValue(type, m_run.bytesAt(valueAt)) : AttrValue(type);
     // The name a node reference refers to: in the run (which stays where it is until the next
     // record), or read through the File.
     String nodeNameRead = m_noText;
@@ -583,7 +566,7 @@ bool KsxReader::applyAssign() {
     }
 
     InputPathHint* hinted = hints ? hints->forType(node->typeRef(), elements.size) : nullptr;
-    Input* input = findOrCreateInput(m_file, node, value, elements, &m_untypedArrays, hinted);
+    Input* input = findOrCreateInput(m_file, node, value, elements, &m_untypedArrays, hinted, components);
     if (!input) {
         logError("Failed to find or create '%s' as %s (this likely means the type has been changed in the node "
                  "definition).",
@@ -601,7 +584,7 @@ bool KsxReader::applyAssign() {
             input->value()->setArrayType(stated);
     }
     if (m_wholeArrays) {
-        if (type == AttrType::Array && input->isArray(AttrType::Null) && !m_arrayIndex.contains(input)) {
+        if (type == AttrType::Array && input->valueRef().type() == AttrType::Array && !m_arrayIndex.contains(input)) {
             // Node-reference elements are appended by "[*]": they start from an empty array.
             if (input->arrayType() == AttrType::Node) input->clearInputs();
             input->incRef();
@@ -624,10 +607,12 @@ bool KsxReader::applyAssign() {
 /// The position of `element` in `array`: the index its path named or the last place (where an
 /// append puts it) when the element stands there, else a search.
 uint64_t positionIn(const Input* array, const Input* element, const InputPathElement* named) {
-    if (named && named->index >= 0 && array->child(static_cast<uint64_t>(named->index)) == element)
+    const AttrValue::List list = array->valueRef().list();
+    const interfaces::IInput* wanted = element;
+    if (named && named->index >= 0 && static_cast<uint64_t>(named->index) < list.count &&
+        list.items[named->index] == wanted)
         return static_cast<uint64_t>(named->index);
-    const uint64_t count = array->inputCount();
-    if (count && array->child(count - 1) == element) return count - 1;
+    if (list.count && list.items[list.count - 1] == wanted) return list.count - 1;
     return element->index();
 }
 
@@ -638,7 +623,7 @@ void KsxReader::noteReached(Input* input, const InputPathElements* elements) {
     for (Input* at = input; at && at->parentImpl(); at = at->parentImpl()) {
         const InputPathElement* named = k > 0 ? &(*elements)[--k] : nullptr;
         Input* parent = at->parentImpl();
-        if (!parent->isArray(AttrType::Null)) continue;
+        if (parent->valueRef().type() != AttrType::Array) continue;
         if (parent != m_latestArray) {
             const uint64_t* found = m_arrayIndex.find(parent);
             if (!found) continue;
