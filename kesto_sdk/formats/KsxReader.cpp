@@ -552,7 +552,7 @@ bool KsxReader::applyAssign() {
         valueInPlace && !textInPlace && !components ? scalarValue(type, m_run.bytesAt(valueAt)) : AttrValue(type);
     // The name a node reference refers to: in the run (which stays where it is until the next
     // record), or read through the File.
-    String nodeNameRead = m_noText;
+    std::optional<String> nodeNameRead;
     std::string_view nodeName;
     if (valueInPlace) {
         if (type == AttrType::String)
@@ -561,8 +561,9 @@ bool KsxReader::applyAssign() {
             nodeName = m_run.text(textValue);
         m_run.consumeTo(m_run.size());
     } else if (hasValue) {
-        if (!readValue(*keptPath, type, value, nodeNameRead)) return false;
-        nodeName = viewOf(nodeNameRead);
+        nodeNameRead.emplace(m_noText);
+        if (!readValue(*keptPath, type, value, *nodeNameRead)) return false;
+        nodeName = viewOf(*nodeNameRead);
     }
 
     InputPathHint* hinted = hints ? hints->forType(node->typeRef(), elements.size) : nullptr;
