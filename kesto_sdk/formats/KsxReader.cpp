@@ -266,7 +266,12 @@ private:
         String name;
         Node* node = nullptr;
         uint64_t unlistings = 0;
+        // The name holds no '.', '[' or ']': a path that begins with it and '.' splits after it.
+        bool plain = false;
     };
+    /// The node of the latest lookup when `path` begins with its plain name and '.', while the
+    /// name still stands for it; else null.
+    const RecentNode* latestBeginning(std::string_view path) const;
     // Connections name the nodes of the records just before them: a few are kept.
     static constexpr size_t kRecentNodes = 4;
     RecentNode m_recent[kRecentNodes];
@@ -318,6 +323,17 @@ void KsxReader::rememberNode(const String& name, Node* node) {
     recent.name = name;
     recent.node = node;
     recent.unlistings = m_scene->unlistings();
+    const std::string_view text = viewOf(name);
+    recent.plain = !text.empty() && text.find_first_of(".[]") == std::string_view::npos;
+}
+
+const KsxReader::RecentNode* KsxReader::latestBeginning(std::string_view path) const {
+    const RecentNode& latest = m_recent[m_recentLatest];
+    const uint64_t length = latest.name.len();
+    if (!latest.node || !latest.plain || path.size() <= length || path[length] != '.' ||
+        std::memcmp(path.data(), latest.name.buf(), length) != 0)
+        return nullptr;
+    return stillNamed(latest.unlistings) ? &latest : nullptr;
 }
 
 
@@ -536,8 +552,11 @@ bool KsxReader::applyAssign() {
 
     std::string_view name;
     InputPathHints* hints = nullptr;
-    const InputPathElements& elements = m_paths.split(path, name, hints);
-    Node* node = nodeNamed(name);
+    // Records come node by node: most paths begin with the name of the latest node.
+    const RecentNode* latest = latestBeginning(path);
+    const InputPathElements& elements = latest ? m_paths.splitAfterPlainName(path, latest->name.len(), name, hints)
+                                               : m_paths.split(path, name, hints);
+    Node* node = latest ? latest->node : nodeNamed(name);
     if (!node) {
         m_run.consumeTo(recordEnd);
         logError("Failed to find node '%s'.", textOf(name).buf());
