@@ -111,6 +111,13 @@ bool sameText(const String& text, std::string_view view) {
     return text.len() == view.size() && std::memcmp(text.buf(), view.data(), view.size()) == 0;
 }
 
+/// True for a name that is not empty and holds no '.', '[' or ']' (a plain loop: names are short).
+bool isPlainName(std::string_view name) {
+    for (const char c : name)
+        if (c == '.' || c == '[' || c == ']') return false;
+    return !name.empty();
+}
+
 /// The text after the node name that begins `path` (after its first '.'); false without one.
 bool tailOf(std::string_view path, std::string_view& tail) {
     const size_t dot = path.find('.');
@@ -323,8 +330,7 @@ void KsxReader::rememberNode(const String& name, Node* node) {
     recent.name = name;
     recent.node = node;
     recent.unlistings = m_scene->unlistings();
-    const std::string_view text = viewOf(name);
-    recent.plain = !text.empty() && text.find_first_of(".[]") == std::string_view::npos;
+    recent.plain = isPlainName(viewOf(name));
 }
 
 const KsxReader::RecentNode* KsxReader::latestBeginning(std::string_view path) const {
