@@ -263,6 +263,15 @@ void AttrValue::handOverNode() const {
     if (m_type == AttrType::Node && m_p.node && m_ownedByInput) Node::noteReferrer(m_p.node, owner(this), false);
 }
 
+bool AttrValue::overwriteComponents(const void* bytes) {
+    const int count = componentCount(m_type);
+    if (count == 0) return false;
+    std::memcpy(isMatrix() ? writableMatrix() : m_p.d, bytes, sizeof(double) * static_cast<size_t>(count));
+    // A move-assigned number tells the owner of the change the same way.
+    tellOwner();
+    return true;
+}
+
 void AttrValue::reset(AttrType type) {
     if (m_ownedByInput && linksNodes(type)) graphChanged();
     clear();

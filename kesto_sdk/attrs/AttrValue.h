@@ -139,6 +139,11 @@ public:
     void reset(AttrType type);
     /// Releases what the payload owns and zeroes it; the type stays.
     void clear();
+    /// Overwrites the components of a Real, vector, colour, quaternion or matrix value in place
+    /// with the doubles at `bytes` (any alignment; as many as the type has), as assigning a value
+    /// of the same type made from them would, owner told alike; false, nothing written, for the
+    /// other types. A reader that decodes straight into an input's value builds no value.
+    bool overwriteComponents(const void* bytes);
 
     // ---- Payload access (the answers are neutral when the type does not match). ----
 

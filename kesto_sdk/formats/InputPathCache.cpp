@@ -61,11 +61,21 @@ const InputPathElements& InputPathCache::split(std::string_view path, std::strin
 
 const InputPathElements& InputPathCache::split(std::string_view path, std::string_view& nodeName,
                                                InputPathHints*& hints) {
+    uint64_t dot = 0;
+    const bool byTail = splitsAfterName(path.data(), path.size(), dot);
+    return splitAt(path, byTail, dot, nodeName, hints);
+}
+
+const InputPathElements& InputPathCache::splitAfterPlainName(std::string_view path, uint64_t nameLength,
+                                                             std::string_view& nodeName, InputPathHints*& hints) {
+    return splitAt(path, true, nameLength, nodeName, hints);
+}
+
+const InputPathElements& InputPathCache::splitAt(std::string_view path, bool byTail, uint64_t dot,
+                                                 std::string_view& nodeName, InputPathHints*& hints) {
     hints = nullptr;
     const char* text = path.data();
     const uint64_t length = path.size();
-    uint64_t dot = 0;
-    const bool byTail = splitsAfterName(text, length, dot);
     const std::string_view tail = byTail ? std::string_view(text + dot + 1, length - dot - 1) : std::string_view();
     if (byTail) {
         Tail* hit = m_previous ? m_previous->next : nullptr;

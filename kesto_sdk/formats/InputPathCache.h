@@ -62,8 +62,15 @@ public:
     /// The same, with the hints kept for the path's split form in `hints` (null for a path whose
     /// split is not kept), valid while this cache lives.
     const InputPathElements& split(std::string_view path, std::string_view& nodeName, InputPathHints*& hints);
+    /// The same for a path whose first `nameLength` bytes (at least one) are known to hold no
+    /// '.', '[' or ']' and to be followed by '.': the node's name is not looked at again.
+    const InputPathElements& splitAfterPlainName(std::string_view path, uint64_t nameLength, std::string_view& nodeName,
+                                                 InputPathHints*& hints);
 
 private:
+    const InputPathElements& splitAt(std::string_view path, bool byTail, uint64_t dot, std::string_view& nodeName,
+                                     InputPathHints*& hints);
+
     // Tails held at most: a file of ever new paths costs no more than this many entries.
     static constexpr size_t kMostTails = 4096;
 

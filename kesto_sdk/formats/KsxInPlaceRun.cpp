@@ -6,12 +6,18 @@ namespace zr::kesto_sdk::impl {
 
 bool KsxInPlaceRun::grow(uint64_t n, uint64_t& at) {
     assert(m_consumed == 0);
-    if (n > File::kInPlaceLimit - m_size) return false;
+    if (n > File::kInPlaceLimit - m_size) {
+        m_short = true;
+        return false;
+    }
     if (n > m_held - m_size) {
         // A run the File cannot give is read again by the field codec, which fails the same
         // way and leaves its own error text.
         const unsigned char* bytes = m_file.peekInPlace(m_size + n, &m_held);
-        if (!bytes) return false;
+        if (!bytes) {
+            m_short = true;
+            return false;
+        }
         m_bytes = bytes;
     }
     at = m_size;

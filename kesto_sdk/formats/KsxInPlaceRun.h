@@ -26,13 +26,22 @@ class KsxInPlaceRun {
 public:
     explicit KsxInPlaceRun(File& file) : m_file(file) {}
 
-    /// Starts a new run at the File's position.
+    /// Starts a new run at the File's position. After a run consumed whole, with the File
+    /// still where that run left it, the bytes the File held past it are held still: the next
+    /// run asks the File for none of them.
     void restart() {
-        m_bytes = nullptr;
-        m_held = 0;
+        const uint64_t at = m_file.pos();
+        if (m_bytes && !m_short && m_consumed == m_size && at == m_start + m_consumed) {
+            m_bytes += m_consumed;
+            m_held -= m_consumed;
+        } else {
+            m_bytes = nullptr;
+            m_held = 0;
+        }
+        m_short = false;
         m_size = 0;
         m_consumed = 0;
-        m_start = m_file.pos();
+        m_start = at;
     }
     /// The file offset of the run's byte at `offset`.
     uint64_t fileOffset(uint64_t offset) const { return m_start + offset; }
@@ -67,6 +76,8 @@ private:
     uint64_t m_size = 0;
     uint64_t m_consumed = 0;
     uint64_t m_start = 0;
+    // A growth the File could not give: what it holds is asked for again.
+    bool m_short = false;
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -66,6 +66,8 @@ struct Walk {
     const UntypedArrays* untyped = nullptr;
     /// Where the named inputs stood last time, one per element; null when not kept.
     InputPathHint* hints = nullptr;
+    /// The numbers of the value when it holds only its type; null when it holds them.
+    const void* components = nullptr;
 
     bool keepsUntyped(const Input* array) const { return untyped && untyped->contains(array); }
 };
@@ -132,7 +134,7 @@ Input* walkBelow(const File& file, Input* parent, AttrValue& value, const InputP
 /// The walk from element `k` on under `input`, or the store when `k` was the last element.
 Input* finishAt(const File& file, Input* input, AttrValue& value, const InputPathElements& elements, uint64_t k,
                 Walk& walk) {
-    if (elements.isLast(k)) return storeKsxValue(file, input, value) ? input : nullptr;
+    if (elements.isLast(k)) return storeKsxValue(file, input, value, walk.components) ? input : nullptr;
     return walkBelow(file, input, value, elements, k + 1, walk);
 }
 
@@ -143,21 +145,25 @@ Input* walkBelow(const File& file, Input* parent, AttrValue& value, const InputP
     AttrType elementType;
     const AttrType type = typeAt(elements, k, value.type(), elementType);
 
-    if (parent->type() == AttrType::Null) {
+    // The parent's own value, read in place (it follows the changes below).
+    const AttrValue& held = parent->valueRef();
+    if (held.type() == AttrType::Null) {
         parent->setValue(element.isIndex() ? emptyContainer(AttrType::Array, type) : AttrValue(AttrType::Object));
+    } else if (held.type() != AttrType::Array) {
+        // Members are looked up below.
     } else if (walk.keepsUntyped(parent)) {
         // Stated untyped by its record: its elements keep their own types.
-    } else if (parent->isArray(AttrType::Null) && parent->arrayType() == AttrType::Null && parent->inputCount() == 0) {
+    } else if (held.arrayType() == AttrType::Null && held.list().count == 0) {
         parent->value()->setArrayType(type);  // an array made by its own record learns its type here
-    } else if (parent->isArray(AttrType::Null) && parent->arrayType() != type) {
+    } else if (held.arrayType() != type) {
         logError("Expected %s for %s, found %s.", attrTypeName(type), parent->path().buf(),
                  attrTypeName(parent->arrayType()));
         return nullptr;
     }
 
     Input* child = nullptr;
-    if (parent->isArray(AttrType::Null)) {
-        const uint64_t count = parent->inputCount();
+    if (held.type() == AttrType::Array) {
+        const uint64_t count = held.list().count;
         // "[*]" and an index that did not parse stand for the next element.
         const uint64_t at = element.index < 0 ? count : static_cast<uint64_t>(element.index);
         if (at >= count) {
@@ -172,7 +178,7 @@ Input* walkBelow(const File& file, Input* parent, AttrValue& value, const InputP
         }
         child = parent->child(at);
     } else {
-        child = walk.hints && parent->isObject() ? findMemberAt(parent, element.text, walk.hints[k])
+        child = walk.hints && held.type() == AttrType::Object ? findMemberAt(parent, element.text, walk.hints[k])
                                                  : parent->findChild(element.text);
         if (!child) {
             interfaces::IInput* made = type == AttrType::Array ? parent->createArray(element.text, elementType)
@@ -200,7 +206,7 @@ bool withinDepth(const Node* node, const InputPathElements& elements) {
 }  // namespace
 
 Input* findOrCreateInput(const File& file, Node* node, AttrValue& value, const InputPathElements& elements,
-                         const UntypedArrays* untyped, InputPathHint* hints) {
+                         const UntypedArrays* untyped, InputPathHint* hints, const void* components) {
     // A node's inputs have names: a path whose first element is an index names nothing.
     if (!node || elements.size == 0 || elements[0].isIndex()) return nullptr;
     if (!withinDepth(node, elements)) return nullptr;
@@ -215,7 +221,7 @@ Input* findOrCreateInput(const File& file, Node* node, AttrValue& value, const I
         input = static_cast<Input*>(made);
     }
     if (!input) return nullptr;
-    Walk walk{kMaxAppendPerWalk, untyped, hints};
+    Walk walk{kMaxAppendPerWalk, untyped, hints, components};
     return finishAt(file, input, value, elements, 0, walk);
 }
 
@@ -227,7 +233,19 @@ Input* findOrCreateChildInput(const File& file, Input* parent, AttrValue& value,
     return walkBelow(file, parent, value, elements, k, walk);
 }
 
-bool storeKsxValue(const File& file, Input* input, AttrValue& value) {
+bool storeKsxValue(const File& file, Input* input, AttrValue& value, const void* components) {
+    if (components) {
+        // Numbers of the input's own type go straight into its value, as the store below would
+        // leave them (see there); the other cases store the value made from them.
+        if (input && input->type() == value.type() && componentCount(value.type()) > 0) {
+            const size_t bytes = sizeof(double) * static_cast<size_t>(componentCount(value.type()));
+            if (std::memcmp(input->valueRef().components(), components, bytes) != 0)
+                input->value()->overwriteComponents(components);
+            if (Node* node = input->nodeImpl()) node->setDirty(true);
+            return true;
+        }
+        value.overwriteComponents(components);
+    }
     if (!input) {
         logError("Cannot set %s on null input (near file offset %llu).", value.toLiteral().buf(),
                  (unsigned long long)file.pos());

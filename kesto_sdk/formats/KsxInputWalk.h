@@ -25,8 +25,11 @@ struct InputPathHint;
 /// element type Null and take elements of any type. `hints` (null: none), one per element, say
 /// where the named inputs stood below the latest node of this type: an input there is taken
 /// when a lookup by name would give it, and the walk writes back where it found each one.
+/// `components` (null: none) are the numbers of a Real, vector or matrix `value` that holds only
+/// its type: stored straight into an input of that type, else put in `value` for the store.
 ZR_API Input* findOrCreateInput(const File& file, Node* node, AttrValue& value, const InputPathElements& elements,
-                                const UntypedArrays* untyped = nullptr, InputPathHint* hints = nullptr);
+                                const UntypedArrays* untyped = nullptr, InputPathHint* hints = nullptr,
+                                const void* components = nullptr);
 
 /// The node's input named `name`, as Node::findInputNamed answers it, looked for first where
 /// `hint` says; `hint` then tells where it was found. Null when there is none.
@@ -40,7 +43,8 @@ ZR_API Input* findOrCreateChildInput(const File& file, Input* parent, AttrValue&
 /// Stores `value` on `input` when the file's type rules allow the pair; false after "Cannot set
 /// %s on null input (near file offset %llu).", "Attempting to change %s from %s to %s." or
 /// "Failed to set data of type %s on %s (near file offset %llu).". A buffer or text value may be
-/// taken over (left empty) instead of copied.
-ZR_API bool storeKsxValue(const File& file, Input* input, AttrValue& value);
+/// taken over (left empty) instead of copied. `components`, when given, are the numbers of a
+/// Real, vector or matrix `value` that holds only its type (see findOrCreateInput).
+ZR_API bool storeKsxValue(const File& file, Input* input, AttrValue& value, const void* components = nullptr);
 
 }  // namespace zr::kesto_sdk::impl

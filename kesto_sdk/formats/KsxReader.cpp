@@ -111,6 +111,13 @@ bool sameText(const String& text, std::string_view view) {
     return text.len() == view.size() && std::memcmp(text.buf(), view.data(), view.size()) == 0;
 }
 
+/// True for a name that is not empty and holds no '.', '[' or ']' (a plain loop: names are short).
+bool isPlainName(std::string_view name) {
+    for (const char c : name)
+        if (c == '.' || c == '[' || c == ']') return false;
+    return !name.empty();
+}
+
 /// The text after the node name that begins `path` (after its first '.'); false without one.
 bool tailOf(std::string_view path, std::string_view& tail) {
     const size_t dot = path.find('.');
@@ -129,8 +136,9 @@ uint64_t fixedValueSize(AttrType type) {
     }
 }
 
-/// The value of fixed size at `bytes`, as the field codec reads it.
-AttrValue fixedValue(AttrType type, const unsigned char* bytes) {
+/// The Bool, Int or UInt value at `bytes`, as the field codec reads it (the numbers of the
+/// other fixed-size types go straight to the store).
+AttrValue scalarValue(AttrType type, const unsigned char* bytes) {
     switch (type) {
         case AttrType::Bool: return AttrValue(bytes[0] != 0);
         case AttrType::Int: {
@@ -143,27 +151,6 @@ AttrValue fixedValue(AttrType type, const unsigned char* bytes) {
             std::memcpy(&u, bytes, sizeof u);
             return AttrValue(u);
         }
-        case AttrType::Real: {
-            double d;
-            std::memcpy(&d, bytes, sizeof d);
-            return AttrValue(d);
-        }
-#define ZR_KSX_MATH_VALUE(Name)                                    \
-    case AttrType::Name: {                                         \
-        math::Name v;                                              \
-        std::memcpy(math::components(v), bytes, sizeof v);         \
-        return AttrValue(v);                                       \
-    }
-            ZR_KSX_MATH_VALUE(Vec2)
-            ZR_KSX_MATH_VALUE(Vec3)
-            ZR_KSX_MATH_VALUE(Vec4)
-            ZR_KSX_MATH_VALUE(Pos2)
-            ZR_KSX_MATH_VALUE(Pos3)
-            ZR_KSX_MATH_VALUE(Quat)
-            ZR_KSX_MATH_VALUE(Rgba)
-            ZR_KSX_MATH_VALUE(Mat3)
-            ZR_KSX_MATH_VALUE(Mat4)
-#undef ZR_KSX_MATH_VALUE
         default: return AttrValue(type);
     }
 }
@@ -286,7 +273,12 @@ private:
         String name;
         Node* node = nullptr;
         uint64_t unlistings = 0;
+        // The name holds no '.', '[' or ']': a path that begins with it and '.' splits after it.
+        bool plain = false;
     };
+    /// The node of the latest lookup when `path` begins with its plain name and '.', while the
+    /// name still stands for it; else null.
+    const RecentNode* latestBeginning(std::string_view path) const;
     // Connections name the nodes of the records just before them: a few are kept.
     static constexpr size_t kRecentNodes = 4;
     RecentNode m_recent[kRecentNodes];
@@ -338,6 +330,16 @@ void KsxReader::rememberNode(const String& name, Node* node) {
     recent.name = name;
     recent.node = node;
     recent.unlistings = m_scene->unlistings();
+    recent.plain = isPlainName(viewOf(name));
+}
+
+const KsxReader::RecentNode* KsxReader::latestBeginning(std::string_view path) const {
+    const RecentNode& latest = m_recent[m_recentLatest];
+    const uint64_t length = latest.name.len();
+    if (!latest.node || !latest.plain || path.size() <= length || path[length] != '.' ||
+        std::memcmp(path.data(), latest.name.buf(), length) != 0)
+        return nullptr;
+    return stillNamed(latest.unlistings) ? &latest : nullptr;
 }
 
 
@@ -556,8 +558,11 @@ bool KsxReader::applyAssign() {
 
     std::string_view name;
     InputPathHints* hints = nullptr;
-    const InputPathElements& elements = m_paths.split(path, name, hints);
-    Node* node = nodeNamed(name);
+    // Records come node by node: most paths begin with the name of the latest node.
+    const RecentNode* latest = latestBeginning(path);
+    const InputPathElements& elements = latest ? m_paths.splitAfterPlainName(path, latest->name.len(), name, hints)
+                                               : m_paths.split(path, name, hints);
+    Node* node = latest ? latest->node : nodeNamed(name);
     if (!node) {
         m_run.consumeTo(recordEnd);
         logError("Failed to find node '%s'.", textOf(name).buf());
@@ -566,10 +571,13 @@ bool KsxReader::applyAssign() {
     // The node is listed now: a reference it gets knows that while no name leaves the scene.
     const uint64_t listedAt = m_scene->unlistings();
     const bool textInPlace = type == AttrType::String || type == AttrType::Node;
-    AttrValue value = valueInPlace && !textInPlace ? fixedValue(type, m_run.bytesAt(valueAt)) : AttrValue(type);
+    // Numbers are stored from the run: the value holds only their type.
+    const unsigned char* components = valueInPlace && componentCount(type) > 0 ? m_run.bytesAt(valueAt) : nullptr;
+    AttrValue value =
+        valueInPlace && !textInPlace && !components ? scalarValue(type, m_run.bytesAt(valueAt)) : AttrValue(type);
     // The name a node reference refers to: in the run (which stays where it is until the next
     // record), or read through the File.
-    String nodeNameRead = m_noText;
+    std::optional<String> nodeNameRead;
     std::string_view nodeName;
     if (valueInPlace) {
         if (type == AttrType::String)
@@ -578,12 +586,13 @@ bool KsxReader::applyAssign() {
             nodeName = m_run.text(textValue);
         m_run.consumeTo(m_run.size());
     } else if (hasValue) {
-        if (!readValue(*keptPath, type, value, nodeNameRead)) return false;
-        nodeName = viewOf(nodeNameRead);
+        nodeNameRead.emplace(m_noText);
+        if (!readValue(*keptPath, type, value, *nodeNameRead)) return false;
+        nodeName = viewOf(*nodeNameRead);
     }
 
     InputPathHint* hinted = hints ? hints->forType(node->typeRef(), elements.size) : nullptr;
-    Input* input = findOrCreateInput(m_file, node, value, elements, &m_untypedArrays, hinted);
+    Input* input = findOrCreateInput(m_file, node, value, elements, &m_untypedArrays, hinted, components);
     if (!input) {
         logError("Failed to find or create '%s' as %s (this likely means the type has been changed in the node "
                  "definition).",
@@ -601,7 +610,7 @@ bool KsxReader::applyAssign() {
             input->value()->setArrayType(stated);
     }
     if (m_wholeArrays) {
-        if (type == AttrType::Array && input->isArray(AttrType::Null) && !m_arrayIndex.contains(input)) {
+        if (type == AttrType::Array && input->valueRef().type() == AttrType::Array && !m_arrayIndex.contains(input)) {
             // Node-reference elements are appended by "[*]": they start from an empty array.
             if (input->arrayType() == AttrType::Node) input->clearInputs();
             input->incRef();
@@ -624,10 +633,12 @@ bool KsxReader::applyAssign() {
 /// The position of `element` in `array`: the index its path named or the last place (where an
 /// append puts it) when the element stands there, else a search.
 uint64_t positionIn(const Input* array, const Input* element, const InputPathElement* named) {
-    if (named && named->index >= 0 && array->child(static_cast<uint64_t>(named->index)) == element)
+    const AttrValue::List list = array->valueRef().list();
+    const interfaces::IInput* wanted = element;
+    if (named && named->index >= 0 && static_cast<uint64_t>(named->index) < list.count &&
+        list.items[named->index] == wanted)
         return static_cast<uint64_t>(named->index);
-    const uint64_t count = array->inputCount();
-    if (count && array->child(count - 1) == element) return count - 1;
+    if (list.count && list.items[list.count - 1] == wanted) return list.count - 1;
     return element->index();
 }
 
@@ -638,7 +649,7 @@ void KsxReader::noteReached(Input* input, const InputPathElements* elements) {
     for (Input* at = input; at && at->parentImpl(); at = at->parentImpl()) {
         const InputPathElement* named = k > 0 ? &(*elements)[--k] : nullptr;
         Input* parent = at->parentImpl();
-        if (!parent->isArray(AttrType::Null)) continue;
+        if (parent->valueRef().type() != AttrType::Array) continue;
         if (parent != m_latestArray) {
             const uint64_t* found = m_arrayIndex.find(parent);
             if (!found) continue;

@@ -702,4 +702,44 @@ TEST_F(AttrValueTest, MatricesKeepTheirComponentsInABlockOfTheirOwn) {
     EXPECT_EQ(v.components()[1], 2.0);
 }
 
+// Numbers written over a value in place read as the value made from them: a matrix gets its block
+// when it had none, and zeros stay past a Mat3's ninth component; the other types take nothing.
+TEST_F(AttrValueTest, ComponentsOverwriteNumbersInPlace) {
+    struct Row {
+        AttrType type;
+        int components;  // 0: the type takes none
+    };
+    const Row rows[] = {{AttrType::Real, 1}, {AttrType::Vec2, 2},  {AttrType::Vec3, 3},  {AttrType::Vec4, 4},
+                        {AttrType::Pos2, 2}, {AttrType::Pos3, 3},  {AttrType::Quat, 4},  {AttrType::Rgba, 4},
+                        {AttrType::Mat3, 9}, {AttrType::Mat4, 16}, {AttrType::Null, 0},  {AttrType::Bool, 0},
+                        {AttrType::Int, 0},  {AttrType::UInt, 0},  {AttrType::String, 0}, {AttrType::Node, 0}};
+    // The file's numbers at an odd address, as a record holds them.
+    unsigned char bytes[1 + 16 * sizeof(double)];
+    for (int i = 0; i < 16; ++i) {
+        const double d = i == 1 ? -0.0 : 0.5 + i;
+        std::memcpy(bytes + 1 + i * sizeof(double), &d, sizeof d);
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(attrTypeName(row.type));
+        for (bool heldBefore : {false, true}) {
+            AttrValue value(row.type);
+            if (heldBefore && row.components) {
+                const double nines[16] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+                ASSERT_TRUE(value.overwriteComponents(nines));
+            }
+            const AttrValue before = value;
+            EXPECT_EQ(value.overwriteComponents(bytes + 1), row.components > 0);
+            EXPECT_EQ(value.type(), row.type);
+            if (!row.components) {
+                EXPECT_TRUE(sameValue(value, before));
+                continue;
+            }
+            const double* doubles = value.doubles();
+            // To the bit: -0 stays -0.
+            EXPECT_EQ(std::memcmp(doubles, bytes + 1, sizeof(double) * size_t(row.components)), 0);
+            for (int i = row.components; i < 16; ++i) EXPECT_EQ(doubles[i], 0.0) << i;
+        }
+    }
+}
+
 }  // namespace

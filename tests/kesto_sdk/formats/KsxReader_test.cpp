@@ -554,6 +554,48 @@ TEST_F(ReaderTest, StoreMessagesNameTheOffset) {
                                                   "Failed to set data of type Null on a.loose (near file offset 8)."}));
 }
 
+// Numbers handed to the store beside a value of their type alone end as the value made from them
+// would: the same value, the same changed mark, the same messages, whatever the input's type.
+TEST_F(ReaderTest, StoredNumbersEndAsTheirValueWould) {
+    const std::string path = scratchPath("numbers.ksx");
+    writeBytes(path, KsxBytes().u64(1).bytes);
+    File file;
+    ASSERT_TRUE(file.open(String(path.c_str()), File::Read, File::Binary));
+    struct Row {
+        const char* input;  // of ksxAll; "" for no input, "loose" for a Null one
+        impl::AttrValue value;
+    };
+    math::Mat4 turned = math::Mat4::neutral();
+    math::components(turned)[12] = 5;
+    Row rows[] = {{"r", impl::AttrValue(2.7)},       {"r", impl::AttrValue(0.5)},  // the default: unchanged
+                  {"r", impl::AttrValue(-0.0)},      {"i", impl::AttrValue(2.7)},
+                  {"v3", impl::AttrValue(2.5)},      {"c", impl::AttrValue(math::Vec3{1, 2, 3})},
+                  {"m4", impl::AttrValue(turned)},   {"m3", impl::AttrValue(turned)},
+                  {"v3", impl::AttrValue(turned)},   {"s", impl::AttrValue(1.5)},
+                  {"loose", impl::AttrValue(1.5)},   {"", impl::AttrValue(math::Quat{0, 0, 0.6, 0.8})}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.input << " <- " << row.value.toLiteral().buf());
+        std::string seen[2];
+        for (int byNumbers = 0; byNumbers < 2; ++byNumbers) {
+            Scene fresh = newScene();
+            scene = fresh;
+            log.clear();
+            Node a = scene.createNode("ksxAll", "a", "");
+            a.createInput("loose", AttrType::Null);
+            a.setDirty(false);
+            auto* input = *row.input ? static_cast<impl::Input*>(a[row.input].impl()) : nullptr;
+            impl::AttrValue value = byNumbers ? impl::AttrValue(row.value.type()) : row.value;
+            const bool stored = impl::storeKsxValue(file, input, value, byNumbers ? row.value.components() : nullptr);
+            seen[byNumbers] = std::to_string(stored) + " " + std::to_string(a.dirty()) + " " +
+                              (input ? std::string(attrTypeName(input->type())) + " " +
+                                           input->valueRef().toLiteral().buf()
+                                     : std::string());
+            for (const std::string& line : log.texts()) seen[byNumbers] += "\n" + line;
+        }
+        EXPECT_EQ(seen[1], seen[0]);
+    }
+}
+
 // Files whose header block holds only 0xFF keep what a new node starts with: array records are
 // skipped and only the elements in the file change. Files marked for whole arrays get exactly
 // the elements written.
