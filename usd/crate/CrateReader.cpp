@@ -208,7 +208,7 @@ private:
         ordered(slot, *childNames, false, orderedChildren_);
         for (uint32_t child : orderedChildren_) {
             const CratePath& path = crate_.paths[crate_.specs[child].path];
-            int64_t index = layer_.addPrim(prim, path.path, name(path), Specifier::Over);
+            int64_t index = layer_.addPrim(prim, crate_.pathOf(path), name(path), Specifier::Over);
             if (index >= 0) next.emplace_back(child, uint32_t(index));
         }
         if (!isRoot) {

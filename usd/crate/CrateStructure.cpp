@@ -1,8 +1,9 @@
 #include "usd/crate/CrateStructure.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 
 #include "usd/Text.h"
 #include "usd/crate/CrateCoding.h"
@@ -21,8 +22,22 @@ std::string_view CrateStructure::token(uint64_t index) const {
 
 namespace {
 
+// Names are short (a prim or property name): eight bytes at a time, mixed by multiplication,
+// is enough to spread them and costs a fraction of a general string hash.
 uint64_t slotHash(uint32_t parent, PathKind kind, std::string_view name) {
-    uint64_t h = std::hash<std::string_view>{}(name) ^ (uint64_t(parent) << 8 | uint64_t(kind));
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (uint64_t(parent) << 8 | uint64_t(kind)) ^ (uint64_t(name.size()) << 56);
+    const char* p = name.data();
+    size_t n = name.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * kMul;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    h = (h ^ tail) * kMul;
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 33);
@@ -45,7 +60,12 @@ int64_t CrateStructure::childSlot(uint32_t parent, PathKind kind, std::string_vi
 
 Path CrateStructure::pathAt(uint32_t index) const {
     const CratePath& p = paths[index];
-    return p.kind == PathKind::Property ? paths[p.parent].path.property(toString(p.name)) : p.path;
+    return p.kind == PathKind::Property ? pathOf(paths[p.parent]).property(toString(p.name)) : pathOf(p);
+}
+
+const Path& CrateStructure::pathOf(const CratePath& slot) const {
+    static const Path* const kNone = new Path();  // never destroyed: held past static destruction
+    return slot.text == CratePath::kNoText ? *kNone : texts[slot.text];
 }
 
 std::string CrateStructure::versionText() const {
@@ -220,8 +240,9 @@ private:
             size_t eq = inside.find('=');
             if (eq == std::string_view::npos || inside.find('=', eq + 1) != std::string_view::npos)
                 fail("A variant selection path is malformed");
-            out.path = parent.path.variantSelection(toString(inside.substr(0, eq)), toString(inside.substr(eq + 1)));
-            if (!Path::isValidText(view(out.path.text()))) fail("A path of the file is malformed");
+            const Path& text = setText(out, out_.pathOf(parent).variantSelection(toString(inside.substr(0, eq)),
+                                                                                 toString(inside.substr(eq + 1))));
+            if (!Path::isValidText(view(text.text()))) fail("A path of the file is malformed");
             out.kind = PathKind::Variant;
         } else if (text[0] == '[') {
             if (!parentIsProperty) fail("A target path lies below a path that is not a property");
@@ -239,11 +260,17 @@ private:
             if (parentIsProperty) fail("A prim path lies below a property");
             // One identifier: a token holding '/' or '.' would make one element of several.
             if (!Path::isValidPrimName(text)) fail("A path of the file is malformed");
-            out.path = parent.path.childNamed(text);
+            setText(out, out_.pathOf(parent).childNamed(text));
             out.kind = PathKind::Prim;
             out.nameToken = uint32_t(index);
         }
         out.name = text;
+    }
+
+    // `path` as the text of slot `out`.
+    const Path& setText(CratePath& out, Path&& path) {
+        out.text = uint32_t(out_.texts.size());
+        return out_.texts.emplace_back(std::move(path));
     }
 
     // A property element named `name`, into `out`; `token` is its token's index when the whole
@@ -278,7 +305,7 @@ private:
     void place(uint32_t slot, int64_t parentSlot, uint64_t token, bool isProperty) {
         CratePath& out = out_.paths[slot];
         if (parentSlot < 0) {
-            out.path = Path::root();
+            setText(out, Path::root());
             out.kind = PathKind::Root;
         } else {
             element(out_.paths[size_t(parentSlot)], token, isProperty, out);
@@ -292,8 +319,8 @@ private:
             out.parent = uint32_t(parentSlot);
         }
         // Deep trees compress well but their path texts grow with the square of the depth.
-        textBytes_ += out.kind == PathKind::Property ? out_.paths[out.parent].path.text().len() + 1 + out.name.size()
-                                                     : uint64_t(out.path.text().len());
+        textBytes_ += out.kind == PathKind::Property ? out_.pathOf(out_.paths[out.parent]).text().len() + 1 + out.name.size()
+                                                     : uint64_t(out_.pathOf(out).text().len());
         if (textBytes_ > textBudget_) fail("The paths of the file are implausibly long");
         if (out.kind == PathKind::Root || out.kind == PathKind::Exotic) return;
         const uint32_t parent = out_.paths[out.parent].canonical;
@@ -324,6 +351,8 @@ private:
         std::vector<int32_t> jumps = readCompressedInts<int32_t>(cursor, numEncoded);
         startPaths(numPaths, numEncoded);
         if (numEncoded == 0) return;
+        // Every node that is not a property may get a text: room for them all, once.
+        out_.texts.reserve(size_t(std::count_if(elements.begin(), elements.end(), [](int32_t e) { return e >= 0; })));
         std::vector<bool> visited(numEncoded), assigned(numPaths);
         struct Pending {
             uint64_t node;

@@ -108,8 +108,7 @@ private:
     }
 
     const CrateStructure& crate_;
-    std::vector<String> tokens_;  ///< by token index, made on first use
-    std::vector<bool> tokenMade_;
+    std::vector<std::optional<String>> tokens_;  ///< by token index, made on first use
     std::unordered_map<uint64_t, Value> cache_;
     std::vector<uint64_t> active_;  // reps being decoded, outermost first
     uint64_t budget_;
