@@ -63,11 +63,6 @@ Path CrateStructure::pathAt(uint32_t index) const {
     return p.kind == PathKind::Property ? pathOf(paths[p.parent]).property(toString(p.name)) : pathOf(p);
 }
 
-const Path& CrateStructure::pathOf(const CratePath& slot) const {
-    static const Path* const kNone = new Path();  // never destroyed: held past static destruction
-    return slot.text == CratePath::kNoText ? *kNone : texts[slot.text];
-}
-
 std::string CrateStructure::versionText() const {
     return std::to_string(version >> 16) + "." + std::to_string((version >> 8) & 0xff) + "." +
            std::to_string(version & 0xff);

@@ -106,7 +106,8 @@ struct CrateStructure {
     /// The path of slot `index`; empty for an unused or exotic slot.
     Path pathAt(uint32_t index) const;
     /// The path of a root, prim or variant slot; empty for the others.
-    const Path& pathOf(const CratePath& slot) const;
+    const Path& pathOf(const CratePath& slot) const { return slot.text == CratePath::kNoText ? noText : texts[slot.text]; }
+    Path noText;  ///< the empty path of the slots without one
 
     /// The text of string `index` (checked).
     std::string_view string(uint64_t index) const;
