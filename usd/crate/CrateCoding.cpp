@@ -196,18 +196,26 @@ void readCompressedInts(ByteCursor& cursor, uint64_t count, T* out) {
 }
 
 template <class T>
-std::vector<T> readCompressedInts(ByteCursor& cursor, uint64_t count) {
+IntList<T> readIntList(ByteCursor& cursor, uint64_t count) {
     // Check the count against the data before allocating for it.
     uint64_t save = cursor.pos();
     uint64_t compressedSize = cursor.read<uint64_t>();
     if (compressedSize > cursor.left()) fail(std::string("A compressed size in ") + cursor.what() + " is larger than its data");
     if (count / 4 > maxExpansion(compressedSize)) fail(std::string("An integer count in ") + cursor.what() + " is larger than its data");
     cursor.seek(save);
-    std::vector<T> out(count);
+    IntList<T> out(count);
     readCompressedInts<T>(cursor, count, out.data());
     return out;
 }
 
+template <class T>
+std::vector<T> readCompressedInts(ByteCursor& cursor, uint64_t count) {
+    IntList<T> list = readIntList<T>(cursor, count);
+    return std::vector<T>(list.begin(), list.end());
+}
+
+template IntList<int32_t> readIntList<int32_t>(ByteCursor&, uint64_t);
+template IntList<uint32_t> readIntList<uint32_t>(ByteCursor&, uint64_t);
 template std::vector<int32_t> readCompressedInts<int32_t>(ByteCursor&, uint64_t);
 template std::vector<uint32_t> readCompressedInts<uint32_t>(ByteCursor&, uint64_t);
 template void readCompressedInts<int32_t>(ByteCursor&, uint64_t, int32_t*);

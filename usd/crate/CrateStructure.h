@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "usd/Path.h"
+#include "usd/crate/CrateCoding.h"
 
 // The structural part of a crate file: bootstrap, table of contents and the six sections
 // (tokens, strings, fields, field sets, paths, specs), read and checked. Values stay as their
@@ -84,7 +85,7 @@ struct CrateStructure {
     std::vector<std::string_view> tokens;
     std::vector<uint32_t> strings;       ///< token index of each string
     std::vector<CrateField> fields;
-    std::vector<uint32_t> fieldSets;     ///< field indices, runs ended by kFieldSetEnd
+    IntList<uint32_t> fieldSets;         ///< field indices, runs ended by kFieldSetEnd
     std::vector<CratePath> paths;
     std::vector<Path> texts;             ///< the paths of root, prim and variant slots
     std::vector<CrateSpec> specs;
