@@ -168,6 +168,12 @@ Value ValueDecoder::requireValue(uint64_t rep, const char* what) {
     return std::move(*out);
 }
 
+bool ValueDecoder::plainMetBefore(uint64_t rep) {
+    // Asked only past the deepest nesting: the set catches up with the list then.
+    for (; plainIndexed_ < plainMet_.size(); ++plainIndexed_) plainSet_.insert(plainMet_[plainIndexed_]);
+    return plainSet_.count(rep) != 0;
+}
+
 Value ValueDecoder::decode(uint64_t rep) {
     RepType type = repType(rep);
     TypeInfo info = typeInfo(type);
@@ -186,8 +192,11 @@ Value ValueDecoder::decode(uint64_t rep) {
     }
     if (!repIsArray(rep) && holdsPlainData(type)) {
         // A number or vector is read again each time: its few bytes cost less than a cached copy.
-        Nesting nesting(*this, rep);
-        return single(rep);
+        // As with a cached value, only one met before may be read past the deepest nesting.
+        if (active_.size() >= size_t(kMaxValueNesting) && !plainMetBefore(rep)) fail("Values are nested too deeply");
+        Value out = single(rep);
+        plainMet_.push_back(rep);
+        return out;
     }
     auto cached = cache_.find(rep);
     if (cached != cache_.end()) return cached->second;
