@@ -74,6 +74,30 @@ TEST(CrateReader, DecodesCompressedIntegers) {
     EXPECT_THROW(crate::readCompressedInts<int32_t>(again, uint64_t(1) << 40), crate::CrateFailure);
 }
 
+// Long lists decode four values at a time: every delta size, both signs and wrapping sums, in
+// lists long enough for that and with tails of every length after it.
+TEST(CrateReader, DecodesLongIntegerListsOfEveryDeltaSize) {
+    const int64_t steps[] = {0, 1, -1, 100, -100, 30000, -30000, 2000000000, -2000000000, int64_t(1) << 40, -(int64_t(1) << 40)};
+    for (size_t length : {64u, 65u, 66u, 67u, 1001u}) {
+        std::vector<int32_t> narrow(length);
+        std::vector<int64_t> wide(length);
+        int64_t at = 0;
+        for (size_t i = 0; i < length; ++i) {
+            at += steps[(i * 7 + i / 5) % std::size(steps)];
+            narrow[i] = int32_t(uint32_t(uint64_t(at)));
+            wide[i] = at;
+        }
+        const std::string bytes = CrateWriter::compressedInts(narrow) + CrateWriter::compressedInts(wide);
+        crate::ByteCursor cursor(bytes, 0, bytes.size(), "test");
+        std::vector<int32_t> narrow2(length);
+        std::vector<int64_t> wide2(length);
+        crate::readCompressedInts<int32_t>(cursor, length, narrow2.data());
+        crate::readCompressedInts<int64_t>(cursor, length, wide2.data());
+        EXPECT_EQ(narrow2, narrow) << length;
+        EXPECT_EQ(wide2, wide) << length;
+    }
+}
+
 TEST(CrateReader, ReadsEveryFieldOfASmallLayer) {
     CrateRead read = readCrate(sampleCrate().bytes());
     ASSERT_TRUE(read.layer) << (read.errors.empty() ? "" : read.errors[0]);
@@ -220,6 +244,15 @@ TEST(CrateReader, RefusesDamagedFilesWithOneDiagnostic) {
          "unsupported crate version 0.12.0"},
         {"path jump past the nodes", [] { auto w = sampleCrate(); w.pathNodes[1].jump = 100; return w.bytes(); }, "path tree"},
         {"path slot twice", [] { auto w = sampleCrate(); w.pathNodes[3].slot = 2; return w.bytes(); }, "twice"},
+        // Faults are reported in tree order: the bad element comes before the bad jump.
+        {"path element out of range before a bad jump",
+         [] {
+             auto w = sampleCrate();
+             w.pathNodes[2].element = -100000;
+             w.pathNodes[5].jump = 100;
+             return w.bytes();
+         },
+         "token"},
         {"path element token out of range",
          [] { auto w = sampleCrate(); w.pathNodes[2].element = -100000; return w.bytes(); }, "token"},
         // One path element names one prim: a token holding a separator would name a deeper path.

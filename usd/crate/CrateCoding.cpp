@@ -1,6 +1,7 @@
 #include "usd/crate/CrateCoding.h"
 
 #include <array>
+#include <memory>
 
 #include <lz4.h>
 
@@ -46,22 +47,29 @@ void ByteCursor::require(uint64_t count, uint64_t size) const {
     if (size != 0 && count > left() / size) fail(std::string("A count in ") + what_ + " is larger than the data");
 }
 
-std::string decompress(std::string_view compressed, uint64_t expected, bool exact, const char* what) {
+namespace {
+
+// The most bytes `compressed` may decode to: `expected`, or less when LZ4 cannot expand the
+// input that far (an exact size beyond that is a lie, and a bound beyond it need not be
+// allocated). Checks the chunk count first.
+uint64_t outputBound(std::string_view compressed, uint64_t expected, bool exact, const char* what) {
     if (compressed.empty()) fail(std::string("An empty compressed buffer in ") + what);
-    int8_t chunks = int8_t(compressed[0]);
-    if (chunks < 0) fail(std::string("A bad chunk count in ") + what);
-    // LZ4 cannot expand the input more than about 255 times: an exact size beyond that is a
-    // lie, and a bound beyond it need not be allocated.
+    if (int8_t(compressed[0]) < 0) fail(std::string("A bad chunk count in ") + what);
     if (expected > maxExpansion(compressed.size())) {
         if (exact) fail(std::string("A compressed size in ") + what + " is too small for its data");
         expected = maxExpansion(compressed.size());
     }
-    std::string out(expected, '\0');
+    return expected;
+}
+
+// Decodes `compressed` into the `room` bytes at `out`; answers the bytes written.
+uint64_t decompressInto(std::string_view compressed, char* out, uint64_t room, const char* what) {
+    const int chunks = int8_t(compressed[0]);
     uint64_t done = 0;
     auto block = [&](std::string_view src) {
-        uint64_t room = std::min<uint64_t>(expected - done, kMaxChunk);
+        uint64_t left = std::min<uint64_t>(room - done, kMaxChunk);
         if (src.size() > uint64_t(INT_MAX)) fail(std::string("A compressed block in ") + what + " is too large");
-        int n = LZ4_decompress_safe(src.data(), out.data() + done, int(src.size()), int(room));
+        int n = LZ4_decompress_safe(src.data(), out + done, int(src.size()), int(left));
         if (n < 0) fail(std::string("Corrupt compressed data in ") + what);
         done += uint64_t(n);
     };
@@ -79,6 +87,15 @@ std::string decompress(std::string_view compressed, uint64_t expected, bool exac
             rest.remove_prefix(size_t(size));
         }
     }
+    return done;
+}
+
+}  // namespace
+
+std::string decompress(std::string_view compressed, uint64_t expected, bool exact, const char* what) {
+    expected = outputBound(compressed, expected, exact, what);
+    std::string out(expected, '\0');
+    const uint64_t done = decompressInto(compressed, out.data(), expected, what);
     if (exact && done != expected) fail(std::string("Compressed data in ") + what + " has the wrong size");
     out.resize(done);
     return out;
@@ -126,7 +143,27 @@ void decodeInts(std::string_view encoded, uint64_t count, T* out, const char* wh
     if (needed > uint64_t(encoded.data() + encoded.size() - values))
         fail(std::string("Compressed integers in ") + what + " end early");
     T previous = 0;
-    for (uint64_t k = 0; k < count; ++k) {
+    uint64_t k = 0;
+    // Four values per code byte, each read as 8 bytes and cut to its size without a branch,
+    // while the widest four surely fit before the end; the rest value by value.
+    static constexpr std::array<uint8_t, 4> kShift = {0, 64 - 8 * codeSize<width>(1), 64 - 8 * codeSize<width>(2),
+                                                      64 - 8 * codeSize<width>(3)};
+    static constexpr std::array<uint8_t, 4> kStep = {0, codeSize<width>(1), codeSize<width>(2), codeSize<width>(3)};
+    const char* const end = encoded.data() + encoded.size();
+    for (; count - k >= 4 && end - values >= 32; k += 4) {
+        const unsigned byte = codes[k / 4];
+        for (unsigned j = 0; j < 4; ++j) {
+            const unsigned code = (byte >> (2 * j)) & 3u;
+            int64_t raw;
+            std::memcpy(&raw, values, 8);
+            const unsigned shift = kShift[code];
+            const int64_t cut = (raw << shift) >> shift;  // sign-extended from its size
+            previous = T(previous + (code ? T(cut) : common));  // wraps, as the writer's subtraction did
+            out[k + j] = previous;
+            values += kStep[code];
+        }
+    }
+    for (; k < count; ++k) {
         unsigned code = (codes[k / 4] >> (2 * (k % 4))) & 3u;
         T delta;
         switch (codeSize<width>(code)) {
@@ -151,23 +188,34 @@ void readCompressedInts(ByteCursor& cursor, uint64_t count, T* out) {
     std::string_view compressed = cursor.bytes(compressedSize);
     if (count == 0) return;
     if (count / 4 > maxExpansion(compressedSize)) fail(std::string("An integer count in ") + cursor.what() + " is larger than its data");
-    std::string encoded = decompress(compressed, maxEncodedIntsSize(count, int(sizeof(T))), false, cursor.what());
-    decodeInts<U>(encoded, count, reinterpret_cast<U*>(out), cursor.what());
+    // Decoded into a buffer that is not zeroed first: only the bytes LZ4 wrote are read.
+    const uint64_t room = outputBound(compressed, maxEncodedIntsSize(count, int(sizeof(T))), false, cursor.what());
+    std::unique_ptr<char[]> encoded(new char[room]);
+    const uint64_t done = decompressInto(compressed, encoded.get(), room, cursor.what());
+    decodeInts<U>(std::string_view(encoded.get(), done), count, reinterpret_cast<U*>(out), cursor.what());
 }
 
 template <class T>
-std::vector<T> readCompressedInts(ByteCursor& cursor, uint64_t count) {
+IntList<T> readIntList(ByteCursor& cursor, uint64_t count) {
     // Check the count against the data before allocating for it.
     uint64_t save = cursor.pos();
     uint64_t compressedSize = cursor.read<uint64_t>();
     if (compressedSize > cursor.left()) fail(std::string("A compressed size in ") + cursor.what() + " is larger than its data");
     if (count / 4 > maxExpansion(compressedSize)) fail(std::string("An integer count in ") + cursor.what() + " is larger than its data");
     cursor.seek(save);
-    std::vector<T> out(count);
+    IntList<T> out(count);
     readCompressedInts<T>(cursor, count, out.data());
     return out;
 }
 
+template <class T>
+std::vector<T> readCompressedInts(ByteCursor& cursor, uint64_t count) {
+    IntList<T> list = readIntList<T>(cursor, count);
+    return std::vector<T>(list.begin(), list.end());
+}
+
+template IntList<int32_t> readIntList<int32_t>(ByteCursor&, uint64_t);
+template IntList<uint32_t> readIntList<uint32_t>(ByteCursor&, uint64_t);
 template std::vector<int32_t> readCompressedInts<int32_t>(ByteCursor&, uint64_t);
 template std::vector<uint32_t> readCompressedInts<uint32_t>(ByteCursor&, uint64_t);
 template void readCompressedInts<int32_t>(ByteCursor&, uint64_t, int32_t*);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <memory>
 #include <vector>
 
 // The byte-level pieces of crate files: a bounded little-endian cursor, LZ4 buffers and the
@@ -70,8 +72,33 @@ uint64_t maxEncodedIntsSize(uint64_t count, int width);
 template <class T>
 void decodeInts(std::string_view encoded, uint64_t count, T* out, const char* what);
 
+/// Makes elements without zeroing them: for lists that are decoded into as soon as they are made.
+template <class T>
+struct UnzeroedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    UnzeroedAllocator() = default;
+    template <class U>
+    UnzeroedAllocator(const UnzeroedAllocator<U>&) {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+        else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+/// A list of integers read from a file.
+template <class T>
+using IntList = std::vector<T, UnzeroedAllocator<T>>;
+
 /// A compressed integer list at the cursor: its compressed size, then the buffer. `count`
 /// integers of type T (int32_t, uint32_t, int64_t or uint64_t).
+template <class T>
+IntList<T> readIntList(ByteCursor& cursor, uint64_t count);
+
+/// The same as a std::vector.
 template <class T>
 std::vector<T> readCompressedInts(ByteCursor& cursor, uint64_t count);
 

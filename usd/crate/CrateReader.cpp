@@ -17,10 +17,39 @@ namespace {
 
 constexpr std::string_view kMagic = "PXR-USDC";
 
+// The fields the reader files by name; every other field is metadata. A field's key is found
+// once per name token, so that specs are read without comparing names.
+enum class FieldKey : uint8_t {
+    Other, PrimChildren, Properties, VariantSetChildren, VariantChildren, SubLayers, SubLayerOffsets,
+    LayerRelocates, PrimOrder, PropertyOrder, Specifier, TypeName, References, Payload, InheritPaths,
+    Specializes, ApiSchemas, VariantSetNames, VariantSelection, Relocates, Default, TimeSamples, Variability,
+    Custom, ConnectionPaths, TargetPaths,
+};
+
+FieldKey fieldKey(std::string_view name) {
+    static constexpr std::pair<std::string_view, FieldKey> kKeys[] = {
+        {"primChildren", FieldKey::PrimChildren}, {"properties", FieldKey::Properties},
+        {"variantSetChildren", FieldKey::VariantSetChildren}, {"variantChildren", FieldKey::VariantChildren},
+        {"subLayers", FieldKey::SubLayers}, {"subLayerOffsets", FieldKey::SubLayerOffsets},
+        {"layerRelocates", FieldKey::LayerRelocates}, {"primOrder", FieldKey::PrimOrder},
+        {"propertyOrder", FieldKey::PropertyOrder}, {"specifier", FieldKey::Specifier},
+        {"typeName", FieldKey::TypeName}, {"references", FieldKey::References}, {"payload", FieldKey::Payload},
+        {"inheritPaths", FieldKey::InheritPaths}, {"specializes", FieldKey::Specializes},
+        {"apiSchemas", FieldKey::ApiSchemas}, {"variantSetNames", FieldKey::VariantSetNames},
+        {"variantSelection", FieldKey::VariantSelection}, {"relocates", FieldKey::Relocates},
+        {"default", FieldKey::Default}, {"timeSamples", FieldKey::TimeSamples},
+        {"variability", FieldKey::Variability}, {"custom", FieldKey::Custom},
+        {"connectionPaths", FieldKey::ConnectionPaths}, {"targetPaths", FieldKey::TargetPaths},
+    };
+    for (const auto& [text, key] : kKeys)
+        if (text == name) return key;
+    return FieldKey::Other;
+}
+
 // Fields that shape the layer's tree rather than describe a spec.
-bool isChildrenField(std::string_view name) {
-    return name == "primChildren" || name == "properties" || name == "variantSetChildren" ||
-           name == "variantChildren";
+bool isChildrenField(FieldKey key) {
+    return key == FieldKey::PrimChildren || key == FieldKey::Properties || key == FieldKey::VariantSetChildren ||
+           key == FieldKey::VariantChildren;
 }
 
 // Metadata keys as the text reader files them: both forms of documentation are "doc" there.
@@ -47,7 +76,12 @@ public:
     }
 
 private:
-    using Fields = std::vector<std::pair<std::string_view, uint64_t>>;
+    struct Field {
+        std::string_view name;
+        uint64_t rep;
+        FieldKey key;
+    };
+    using Fields = std::vector<Field>;
 
     // The name of a prim or property of the path table: one String per name, shared by every
     // entry that has it (the token's own, when the name is a whole token).
@@ -117,22 +151,26 @@ private:
 
     // The fields of layer entry `spec`, into `out` (reused from entry to entry: one list per
     // entry churns the heap).
-    void fields(uint32_t spec, Fields& out) const {
+    void fields(uint32_t spec, Fields& out) {
         out.clear();
+        if (keyOfToken_.empty()) keyOfToken_.assign(crate_.tokens.size(), kNoKey);
         for (size_t k = crate_.specs[spec].fieldSet; crate_.fieldSets[k] != CrateStructure::kFieldSetEnd; ++k) {
             const CrateField& field = crate_.fields[crate_.fieldSets[k]];
-            out.emplace_back(crate_.tokens[field.name], field.rep);
+            const std::string_view name = crate_.tokens[field.name];
+            uint8_t& key = keyOfToken_[field.name];
+            if (key == kNoKey) key = uint8_t(fieldKey(name));
+            out.push_back({name, field.rep, FieldKey(key)});
         }
     }
-    Fields fields(uint32_t spec) const {
+    Fields fields(uint32_t spec) {
         Fields out;
         fields(spec, out);
         return out;
     }
 
-    static uint64_t find(const Fields& fields, std::string_view name) {
-        for (const auto& [key, rep] : fields)
-            if (key == name) return rep;
+    static uint64_t find(const Fields& fields, FieldKey key) {
+        for (const Field& field : fields)
+            if (field.key == key) return field.rep;
         return 0;
     }
 
@@ -163,19 +201,28 @@ private:
             return spec;
         };
         uint32_t expected = nextWanted(firstChild_[slot]);
+        bool inFileOrder = true;
         for (std::string_view name : names) {
-            if (expected != kNone && crate_.paths[crate_.specs[expected].path].name == name) {
+            if (expected != kNone && sameText(crate_.paths[crate_.specs[expected].path].name, name)) {
                 take(expected);
                 expected = nextWanted(nextSibling_[expected]);
                 continue;
             }
+            inFileOrder = false;
             const int64_t found = childSpec(slot, properties ? PathKind::Property : PathKind::Prim, name);
             if (found < 0) continue;
             if (!wanted(uint32_t(found))) fail("A spec has the wrong type for its path");
             take(uint32_t(found));
         }
+        // Names that took every entry in file order left none to add.
+        if (inFileOrder && expected == kNone) return;
         for (uint32_t spec = firstChild_[slot]; spec != kNone; spec = nextSibling_[spec])
             if (wanted(spec)) take(spec);
+    }
+
+    // Names of the file are views of its token text: the same token is the same view.
+    static bool sameText(std::string_view a, std::string_view b) {
+        return (a.data() == b.data() && a.size() == b.size()) || a == b;
     }
 
     // The token list `rep` names, as views of the token text; read once per list (files share
@@ -196,9 +243,9 @@ private:
         const std::vector<std::string_view>* childNames = &kNoNames;
         const std::vector<std::string_view>* propertyNames = &kNoNames;
         std::vector<String> setNames;
-        if (uint64_t rep = find(fs, "primChildren")) childNames = &tokenList(rep);
-        if (uint64_t rep = find(fs, "properties")) propertyNames = &tokenList(rep);
-        if (uint64_t rep = find(fs, "variantSetChildren")) setNames = values_.tokenVector(rep);
+        if (uint64_t rep = find(fs, FieldKey::PrimChildren)) childNames = &tokenList(rep);
+        if (uint64_t rep = find(fs, FieldKey::Properties)) propertyNames = &tokenList(rep);
+        if (uint64_t rep = find(fs, FieldKey::VariantSetChildren)) setNames = values_.tokenVector(rep);
         const uint32_t slot = slotOf(spec);
 
         if (!isRoot) properties(slot, *propertyNames, prim);
@@ -208,7 +255,7 @@ private:
         ordered(slot, *childNames, false, orderedChildren_);
         for (uint32_t child : orderedChildren_) {
             const CratePath& path = crate_.paths[crate_.specs[child].path];
-            int64_t index = layer_.addPrim(prim, path.path, name(path), Specifier::Over);
+            int64_t index = layer_.addPrim(prim, crate_.pathOf(path), name(path), Specifier::Over);
             if (index >= 0) next.emplace_back(child, uint32_t(index));
         }
         if (!isRoot) {
@@ -217,7 +264,7 @@ private:
                 if (setSpec < 0) continue;
                 if (crate_.specs[size_t(setSpec)].type != SpecType::VariantSet) fail("A spec has the wrong type for its path");
                 std::vector<String> variants;
-                if (uint64_t rep = find(fields(uint32_t(setSpec)), "variantChildren")) variants = values_.tokenVector(rep);
+                if (uint64_t rep = find(fields(uint32_t(setSpec)), FieldKey::VariantChildren)) variants = values_.tokenVector(rep);
                 PrimArcs& arcs = layer_.prim(prim).editArcs();
                 if (std::none_of(arcs.variantSets.begin(), arcs.variantSets.end(),
                                  [&](const VariantSetSpec& s) { return s.name == set; }))
@@ -246,15 +293,15 @@ private:
     void layerFields(const Fields& fs) {
         std::vector<LayerOffset> offsets;
         std::vector<String> subLayers;
-        for (const auto& [name, rep] : fs) {
-            if (isChildrenField(name)) continue;
-            if (name == "subLayers") {
+        for (const auto& [name, rep, key] : fs) {
+            if (isChildrenField(key)) continue;
+            if (key == FieldKey::SubLayers) {
                 subLayers = values_.stringVector(rep);
-            } else if (name == "subLayerOffsets") {
+            } else if (key == FieldKey::SubLayerOffsets) {
                 offsets = values_.layerOffsets(rep);
-            } else if (name == "layerRelocates") {
+            } else if (key == FieldKey::LayerRelocates) {
                 values_.relocates(rep);  // read and checked; relocations are not applied
-            } else if (name == "primOrder") {
+            } else if (key == FieldKey::PrimOrder) {
                 layer_.prim(0).nameChildrenOrder = values_.tokenVector(rep);
                 layer_.prim(0).hasNameChildrenOrder = true;
             } else {
@@ -266,33 +313,33 @@ private:
     }
 
     void primFields(const Fields& fs, uint32_t prim) {
-        for (const auto& [name, rep] : fs) {
+        for (const auto& [name, rep, key] : fs) {
             PrimSpec& spec = layer_.prim(prim);
-            if (isChildrenField(name)) continue;
-            if (name == "specifier") {
+            if (isChildrenField(key)) continue;
+            if (key == FieldKey::Specifier) {
                 spec.specifier = Specifier(values_.enumeration(rep, RepType::Specifier));
-            } else if (name == "typeName") {
+            } else if (key == FieldKey::TypeName) {
                 spec.typeName = values_.tokenValue(rep, "A prim's type name");
-            } else if (name == "references") {
+            } else if (key == FieldKey::References) {
                 spec.editArcs().references = values_.references(rep);
-            } else if (name == "payload") {
+            } else if (key == FieldKey::Payload) {
                 spec.editArcs().payloads = values_.payloads(rep);
-            } else if (name == "inheritPaths") {
+            } else if (key == FieldKey::InheritPaths) {
                 spec.editArcs().inherits = values_.pathListOp(rep);
-            } else if (name == "specializes") {
+            } else if (key == FieldKey::Specializes) {
                 spec.editArcs().specializes = values_.pathListOp(rep);
-            } else if (name == "apiSchemas") {
+            } else if (key == FieldKey::ApiSchemas) {
                 spec.apiSchemas = values_.nameListOp(rep);
-            } else if (name == "variantSetNames") {
+            } else if (key == FieldKey::VariantSetNames) {
                 spec.editArcs().variantSetNames = values_.nameListOp(rep);
-            } else if (name == "variantSelection") {
+            } else if (key == FieldKey::VariantSelection) {
                 spec.editArcs().variantSelections = values_.variantSelections(rep);
-            } else if (name == "relocates" && repType(rep) == RepType::Relocates) {
+            } else if (key == FieldKey::Relocates && repType(rep) == RepType::Relocates) {
                 spec.editArcs().relocates = values_.relocates(rep);
-            } else if (name == "primOrder") {
+            } else if (key == FieldKey::PrimOrder) {
                 spec.nameChildrenOrder = values_.tokenVector(rep);
                 spec.hasNameChildrenOrder = true;
-            } else if (name == "propertyOrder") {
+            } else if (key == FieldKey::PropertyOrder) {
                 spec.propertyOrder = values_.tokenVector(rep);
                 spec.hasPropertyOrder = true;
             } else {
@@ -330,8 +377,9 @@ private:
                 key.append(reinterpret_cast<const char*>(&name), sizeof name);
                 // Files repeat equal field sets rather than share one: the fields are compared.
                 const uint32_t* field = crate_.fieldSets.data() + spec.fieldSet;
-                do key.append(reinterpret_cast<const char*>(field), sizeof *field);
-                while (*field++ != CrateStructure::kFieldSetEnd);
+                const uint32_t* end = field;
+                while (*end != CrateStructure::kFieldSetEnd) ++end;
+                key.append(reinterpret_cast<const char*>(field), size_t(end + 1 - field) * sizeof *field);
             }
             auto [at, added] = listOfProperties_.try_emplace(key);
             if (!added) {
@@ -401,35 +449,45 @@ private:
         Fields& fs = propertyFields_;
         fields(specIndex, fs);
         // The declared type first: values take its role.
-        if (uint64_t rep = find(fs, "typeName"); rep && !out.isRelationship) {
+        if (uint64_t rep = find(fs, FieldKey::TypeName); rep && !out.isRelationship) {
             out.typeName = values_.tokenValue(rep, "An attribute's type name");
-            out.type = ValueType::fromName(view(out.typeName));
+            out.type = declaredType(out.typeName);
         }
-        for (const auto& [name, rep] : fs) {
-            if (name == "typeName") {
+        for (const auto& [name, rep, key] : fs) {
+            if (key == FieldKey::TypeName) {
                 if (out.isRelationship) metadata(name, rep, out.metadata, out.unregistered);
-            } else if (name == "default" && !out.isRelationship) {
+            } else if (key == FieldKey::Default && !out.isRelationship) {
                 out.defaultValue = withDeclaredType(values_.requireValue(rep, "An attribute's default"), out.type);
                 out.hasDefault = true;
-            } else if (name == "timeSamples" && !out.isRelationship) {
+            } else if (key == FieldKey::TimeSamples && !out.isRelationship) {
                 out.timeSamples = values_.timeSamples(rep);
                 for (TimeSample& sample : out.timeSamples) sample.value = withDeclaredType(sample.value, out.type);
                 out.hasTimeSamples = true;
-            } else if (name == "variability") {
+            } else if (key == FieldKey::Variability) {
                 out.variability = values_.enumeration(rep, RepType::Variability) == 0 ? Variability::Varying
                                                                                        : Variability::Uniform;
-            } else if (name == "custom") {
+            } else if (key == FieldKey::Custom) {
                 Value custom = values_.requireValue(rep, "A property's custom flag");
                 if (!custom.as(out.custom)) fail("A property's custom flag is not a bool");
-            } else if (name == "connectionPaths" && !out.isRelationship) {
+            } else if (key == FieldKey::ConnectionPaths && !out.isRelationship) {
                 out.connections = values_.pathListOp(rep);
-            } else if (name == "targetPaths" && out.isRelationship) {
+            } else if (key == FieldKey::TargetPaths && out.isRelationship) {
                 out.targets = values_.pathListOp(rep);
                 out.hasTargets = true;
             } else {
                 metadata(name, rep, out.metadata, out.unregistered);
             }
         }
+    }
+
+    // The type a type name declares. A file names a few types many times: each token's type is
+    // looked up once (token texts are made once, so the text's address names the token).
+    ValueType declaredType(const String& typeName) {
+        for (const auto& [text, type] : typesByName_)
+            if (text == typeName.buf()) return type;
+        const ValueType type = ValueType::fromName(view(typeName));
+        if (typesByName_.size() < kTypesKept) typesByName_.emplace_back(typeName.buf(), type);
+        return type;
     }
 
     // Any other field: its value when it has a layer form; otherwise kept by name with its
@@ -468,6 +526,10 @@ private:
     size_t propertyEntriesLeft_ = 0;  ///< property entries of the file not yet in a list
     size_t primEntries_ = 0;          ///< prim and variant entries of the file
     Fields primFields_, propertyFields_;  ///< the fields of the prim and the property being read
+    static constexpr uint8_t kNoKey = 0xFF;
+    static constexpr size_t kTypesKept = 64;  ///< more type names than any schema has: looked up each time
+    std::vector<std::pair<const char*, ValueType>> typesByName_;  ///< by the text of a type name token
+    std::vector<uint8_t> keyOfToken_;  ///< by token: the FieldKey of a field of that name; kNoKey until met
     std::unordered_map<uint64_t, std::vector<std::string_view>> tokenLists_;  ///< by rep
     std::vector<uint32_t> orderedProperties_, orderedChildren_;  ///< the entries of the prim being read
     std::vector<std::pair<uint32_t, uint32_t>> nextPrims_;       ///< its children: (entry, layer entry)

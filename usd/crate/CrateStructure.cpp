@@ -1,8 +1,10 @@
 #include "usd/crate/CrateStructure.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
+#include <span>
 
 #include "usd/Text.h"
 #include "usd/crate/CrateCoding.h"
@@ -21,8 +23,22 @@ std::string_view CrateStructure::token(uint64_t index) const {
 
 namespace {
 
+// Names are short (a prim or property name): eight bytes at a time, mixed by multiplication,
+// is enough to spread them and costs a fraction of a general string hash.
 uint64_t slotHash(uint32_t parent, PathKind kind, std::string_view name) {
-    uint64_t h = std::hash<std::string_view>{}(name) ^ (uint64_t(parent) << 8 | uint64_t(kind));
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (uint64_t(parent) << 8 | uint64_t(kind)) ^ (uint64_t(name.size()) << 56);
+    const char* p = name.data();
+    size_t n = name.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * kMul;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    h = (h ^ tail) * kMul;
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 33);
@@ -45,7 +61,7 @@ int64_t CrateStructure::childSlot(uint32_t parent, PathKind kind, std::string_vi
 
 Path CrateStructure::pathAt(uint32_t index) const {
     const CratePath& p = paths[index];
-    return p.kind == PathKind::Property ? paths[p.parent].path.property(toString(p.name)) : p.path;
+    return p.kind == PathKind::Property ? pathOf(paths[p.parent]).property(toString(p.name)) : pathOf(p);
 }
 
 std::string CrateStructure::versionText() const {
@@ -170,7 +186,7 @@ private:
         ByteCursor cursor = section(Fields);
         uint64_t count = cursor.read<uint64_t>();
         if (count == 0) return;
-        std::vector<uint32_t> names = readCompressedInts<uint32_t>(cursor, count);
+        IntList<uint32_t> names = readIntList<uint32_t>(cursor, count);
         uint64_t compressedSize = cursor.read<uint64_t>();
         std::string_view compressed = cursor.bytes(compressedSize);
         if (count > (uint64_t(1) << 40)) fail("The field count is too large");
@@ -186,7 +202,7 @@ private:
     void fieldSets() {
         ByteCursor cursor = section(FieldSets);
         uint64_t count = cursor.read<uint64_t>();
-        out_.fieldSets = readCompressedInts<uint32_t>(cursor, count);
+        out_.fieldSets = readIntList<uint32_t>(cursor, count);
         checkFieldSets();
     }
 
@@ -220,8 +236,9 @@ private:
             size_t eq = inside.find('=');
             if (eq == std::string_view::npos || inside.find('=', eq + 1) != std::string_view::npos)
                 fail("A variant selection path is malformed");
-            out.path = parent.path.variantSelection(toString(inside.substr(0, eq)), toString(inside.substr(eq + 1)));
-            if (!Path::isValidText(view(out.path.text()))) fail("A path of the file is malformed");
+            const Path& text = setText(out, out_.pathOf(parent).variantSelection(toString(inside.substr(0, eq)),
+                                                                                 toString(inside.substr(eq + 1))));
+            if (!Path::isValidText(view(text.text()))) fail("A path of the file is malformed");
             out.kind = PathKind::Variant;
         } else if (text[0] == '[') {
             if (!parentIsProperty) fail("A target path lies below a path that is not a property");
@@ -239,11 +256,17 @@ private:
             if (parentIsProperty) fail("A prim path lies below a property");
             // One identifier: a token holding '/' or '.' would make one element of several.
             if (!Path::isValidPrimName(text)) fail("A path of the file is malformed");
-            out.path = parent.path.childNamed(text);
+            setText(out, out_.pathOf(parent).childNamed(text));
             out.kind = PathKind::Prim;
             out.nameToken = uint32_t(index);
         }
         out.name = text;
+    }
+
+    // `path` as the text of slot `out`.
+    const Path& setText(CratePath& out, Path&& path) {
+        out.text = uint32_t(out_.texts.size());
+        return out_.texts.emplace_back(std::move(path));
     }
 
     // A property element named `name`, into `out`; `token` is its token's index when the whole
@@ -278,7 +301,7 @@ private:
     void place(uint32_t slot, int64_t parentSlot, uint64_t token, bool isProperty) {
         CratePath& out = out_.paths[slot];
         if (parentSlot < 0) {
-            out.path = Path::root();
+            setText(out, Path::root());
             out.kind = PathKind::Root;
         } else {
             element(out_.paths[size_t(parentSlot)], token, isProperty, out);
@@ -292,8 +315,8 @@ private:
             out.parent = uint32_t(parentSlot);
         }
         // Deep trees compress well but their path texts grow with the square of the depth.
-        textBytes_ += out.kind == PathKind::Property ? out_.paths[out.parent].path.text().len() + 1 + out.name.size()
-                                                     : uint64_t(out.path.text().len());
+        textBytes_ += out.kind == PathKind::Property ? out_.pathOf(out_.paths[out.parent]).text().len() + 1 + out.name.size()
+                                                     : uint64_t(out_.pathOf(out).text().len());
         if (textBytes_ > textBudget_) fail("The paths of the file are implausibly long");
         if (out.kind == PathKind::Root || out.kind == PathKind::Exotic) return;
         const uint32_t parent = out_.paths[out.parent].canonical;
@@ -319,33 +342,63 @@ private:
         uint64_t numPaths = cursor.read<uint64_t>();
         uint64_t numEncoded = cursor.read<uint64_t>();
         if (numEncoded > numPaths || numPaths > numEncoded + 1) fail("The path counts disagree");
-        std::vector<uint32_t> slots = readCompressedInts<uint32_t>(cursor, numEncoded);
-        std::vector<int32_t> elements = readCompressedInts<int32_t>(cursor, numEncoded);
-        std::vector<int32_t> jumps = readCompressedInts<int32_t>(cursor, numEncoded);
+        IntList<uint32_t> slots = readIntList<uint32_t>(cursor, numEncoded);
+        IntList<int32_t> elements = readIntList<int32_t>(cursor, numEncoded);
+        IntList<int32_t> jumps = readIntList<int32_t>(cursor, numEncoded);
         startPaths(numPaths, numEncoded);
         if (numEncoded == 0) return;
+        // Every node that is not a property may get a text: room for them all, once.
+        out_.texts.reserve(size_t(std::count_if(elements.begin(), elements.end(), [](int32_t e) { return e >= 0; })));
+        // The tree is walked first, for the parent of each node, and the nodes are placed after:
+        // on a large file the slot table is far larger than the caches, and knowing the nodes
+        // ahead lets their table entries load while a node is placed. A fault of the walk is
+        // reported once the nodes before it are placed, where a single walk would have met it.
+        std::vector<uint32_t> order, parents;  // the nodes in the order visited, and their parent slots
+        const char* failure = walkPaths(numPaths, slots, jumps, order, parents);
+        // Small tables stay in the caches: nothing to fetch ahead.
+        const size_t ahead = out_.slotTable.size() > kCachedSlots ? kFetchAhead : order.size();
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i + ahead < order.size()) fetchSlot(elements[order[i + ahead]], parents[i + ahead]);
+            const uint32_t node = order[i];
+            place(slots[node], parents[i] == kNoParent ? -1 : int64_t(parents[i]),
+                  uint64_t(std::llabs(int64_t(elements[node]))), elements[node] < 0);
+        }
+        if (failure) fail(failure);
+    }
+
+    static constexpr uint32_t kNoParent = 0xFFFFFFFFu;  // a slot is below numPaths, which fits in memory
+    static constexpr size_t kCachedSlots = size_t(1) << 15;
+    static constexpr size_t kFetchAhead = 8;
+
+    // The encoded path tree (depth first; a jump says whether a node has a child, a sibling,
+    // and where that sibling is) as the visiting order of its nodes and each one's parent slot.
+    // Answers the fault that ends the walk, or null; the nodes before it are in `order`.
+    const char* walkPaths(uint64_t numPaths, std::span<const uint32_t> slots, std::span<const int32_t> jumps,
+                          std::vector<uint32_t>& order, std::vector<uint32_t>& parents) {
+        const uint64_t numEncoded = slots.size();
+        order.reserve(numEncoded);
+        parents.reserve(numEncoded);
         std::vector<bool> visited(numEncoded), assigned(numPaths);
         struct Pending {
             uint64_t node;
-            int64_t parentSlot;
+            uint32_t parentSlot;
         };
         std::vector<Pending> pending;
         uint64_t k = 0;
-        int64_t parentSlot = -1;
-        uint64_t seen = 0;
+        uint32_t parentSlot = kNoParent;
         for (;;) {
-            if (k >= numEncoded || visited[k]) fail("The path tree is malformed");
+            if (k >= numEncoded || visited[k]) return "The path tree is malformed";
             visited[k] = true;
-            ++seen;
             uint32_t slot = slots[k];
-            if (slot >= numPaths || assigned[slot]) fail("The path tree assigns a path slot out of range or twice");
+            if (slot >= numPaths || assigned[slot]) return "The path tree assigns a path slot out of range or twice";
             assigned[slot] = true;
-            place(slot, parentSlot, uint64_t(std::llabs(int64_t(elements[k]))), elements[k] < 0);
+            order.push_back(uint32_t(k));
+            parents.push_back(parentSlot);
             int32_t jump = jumps[k];
-            if (jump < -2) fail("The path tree is malformed");
+            if (jump < -2) return "The path tree is malformed";
             bool hasChild = jump > 0 || jump == -1, hasSibling = jump >= 0;
             if (hasChild && hasSibling) {
-                if (uint64_t(jump) >= numEncoded - k) fail("The path tree is malformed");
+                if (uint64_t(jump) >= numEncoded - k) return "The path tree is malformed";
                 pending.push_back({k + uint64_t(jump), parentSlot});
             }
             if (hasChild) {
@@ -361,20 +414,31 @@ private:
                 break;
             }
         }
-        if (seen != numEncoded) fail("The path tree leaves nodes unreached");
+        if (order.size() != numEncoded) return "The path tree leaves nodes unreached";
+        return nullptr;
+    }
+
+    // Starts loading the slot table entry that the node of path element `element` below `parent`
+    // will probe first, as place() finds it in a file whose paths are all distinct.
+    void fetchSlot(int32_t element, uint32_t parent) {
+        const uint64_t token = uint64_t(std::llabs(int64_t(element)));
+        if (parent == kNoParent || token >= out_.tokens.size()) return;
+        const std::string_view text = out_.tokens[token];
+        if (text.empty() || text[0] == '[' || text[0] == '.') return;
+        const PathKind kind = element < 0 ? PathKind::Property : text[0] == '{' ? PathKind::Variant : PathKind::Prim;
+        __builtin_prefetch(&out_.slotTable[slotHash(parent, kind, text) & (out_.slotTable.size() - 1)]);
     }
 
     void specs() {
         ByteCursor cursor = section(Specs);
         uint64_t count = cursor.read<uint64_t>();
-        std::vector<uint32_t> paths = readCompressedInts<uint32_t>(cursor, count);
-        std::vector<uint32_t> sets = readCompressedInts<uint32_t>(cursor, count);
-        std::vector<uint32_t> types = readCompressedInts<uint32_t>(cursor, count);
+        IntList<uint32_t> paths = readIntList<uint32_t>(cursor, count);
+        IntList<uint32_t> sets = readIntList<uint32_t>(cursor, count);
+        IntList<uint32_t> types = readIntList<uint32_t>(cursor, count);
         checkSpecs(paths, sets, types);
     }
 
-    void checkSpecs(const std::vector<uint32_t>& paths, const std::vector<uint32_t>& sets,
-                    const std::vector<uint32_t>& types) {
+    void checkSpecs(std::span<const uint32_t> paths, std::span<const uint32_t> sets, std::span<const uint32_t> types) {
         uint64_t count = paths.size();
         out_.specs.resize(count);
         for (uint64_t i = 0; i < count; ++i) {

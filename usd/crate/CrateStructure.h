@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "usd/Path.h"
+#include "usd/crate/CrateCoding.h"
 
 // The structural part of a crate file: bootstrap, table of contents and the six sections
 // (tokens, strings, fields, field sets, paths, specs), read and checked. Values stay as their
@@ -56,17 +57,19 @@ enum class PathKind : uint8_t {
 };
 
 /// A path table slot: its place in the path tree and its last element. The text of root, prim
-/// and variant paths is built once, as the tree is read; that of a property only when a value
-/// names it (CrateStructure::pathAt).
+/// and variant paths is built once, as the tree is read (CrateStructure::pathOf); that of a
+/// property only when a value names it (CrateStructure::pathAt). Most slots are properties:
+/// they hold no Path at all.
 struct CratePath {
-    Path path;              ///< root, prim and variant paths; empty otherwise
     std::string_view name;  ///< a prim or property name, or the whole "{set=variant}" (into tokenBytes)
     uint32_t parent = 0;    ///< the parent's slot (itself for the root)
     uint32_t canonical = 0; ///< the first slot of the same path: a damaged tree may repeat a path
     uint32_t nameToken = kNoNameToken;  ///< the token that is exactly `name`, when one is
+    uint32_t text = kNoText;            ///< root, prim and variant paths: their index in CrateStructure::texts
     PathKind kind = PathKind::Unused;
 
     static constexpr uint32_t kNoNameToken = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoText = 0xFFFFFFFFu;
 
     bool exotic() const { return kind == PathKind::Exotic; }
 };
@@ -82,8 +85,9 @@ struct CrateStructure {
     std::vector<std::string_view> tokens;
     std::vector<uint32_t> strings;       ///< token index of each string
     std::vector<CrateField> fields;
-    std::vector<uint32_t> fieldSets;     ///< field indices, runs ended by kFieldSetEnd
+    IntList<uint32_t> fieldSets;         ///< field indices, runs ended by kFieldSetEnd
     std::vector<CratePath> paths;
+    std::vector<Path> texts;             ///< the paths of root, prim and variant slots
     std::vector<CrateSpec> specs;
 
     /// Slots by (canonical parent, kind, name), open addressing: the key's hash in the high half
@@ -102,6 +106,9 @@ struct CrateStructure {
     int64_t childSlot(uint32_t parent, PathKind kind, std::string_view name) const;
     /// The path of slot `index`; empty for an unused or exotic slot.
     Path pathAt(uint32_t index) const;
+    /// The path of a root, prim or variant slot; empty for the others.
+    const Path& pathOf(const CratePath& slot) const { return slot.text == CratePath::kNoText ? noText : texts[slot.text]; }
+    Path noText;  ///< the empty path of the slots without one
 
     /// The text of string `index` (checked).
     std::string_view string(uint64_t index) const;

@@ -35,6 +35,12 @@ TypeInfo typeInfo(RepType type) {
     }
 }
 
+// Numbers, vectors, matrices, quaternions and time codes: fixed bytes that hold nothing else.
+bool holdsPlainData(RepType type) {
+    const uint8_t t = uint8_t(type);
+    return t == 5 || t == 6 || t == 9 || (t >= 13 && t <= 30) || type == RepType::TimeCode;
+}
+
 const char* typeName(RepType type) {
     static const char* const kNames[] = {
         "invalid", "Bool", "UChar", "Int", "UInt", "Int64", "UInt64", "Half", "Float", "Double", "String",
@@ -77,16 +83,13 @@ M inlineMatrix(uint32_t bits) {
 ValueDecoder::ValueDecoder(const CrateStructure& crate)
     : crate_(crate),
       tokens_(crate.tokens.size()),
-      tokenMade_(crate.tokens.size()),
       budget_(uint64_t(crate.file.size()) * 2048 + (uint64_t(1) << 24)) {}
 
 const String& ValueDecoder::token(uint32_t index) {
     std::string_view text = crate_.token(index);  // fails when out of range
-    if (!tokenMade_[index]) {
-        tokens_[index] = toString(text);
-        tokenMade_[index] = true;
-    }
-    return tokens_[index];
+    std::optional<String>& made = tokens_[index];
+    if (!made) made = toString(text);
+    return *made;
 }
 
 void ValueDecoder::charge(uint64_t units) {
@@ -165,6 +168,12 @@ Value ValueDecoder::requireValue(uint64_t rep, const char* what) {
     return std::move(*out);
 }
 
+bool ValueDecoder::plainMetBefore(uint64_t rep) {
+    // Asked only past the deepest nesting: the set catches up with the list then.
+    for (; plainIndexed_ < plainMet_.size(); ++plainIndexed_) plainSet_.insert(plainMet_[plainIndexed_]);
+    return plainSet_.count(rep) != 0;
+}
+
 Value ValueDecoder::decode(uint64_t rep) {
     RepType type = repType(rep);
     TypeInfo info = typeInfo(type);
@@ -180,6 +189,14 @@ Value ValueDecoder::decode(uint64_t rep) {
         }
     } else if (repPayload(rep) == 0) {
         return array(rep);
+    }
+    if (!repIsArray(rep) && holdsPlainData(type)) {
+        // A number or vector is read again each time: its few bytes cost less than a cached copy.
+        // As with a cached value, only one met before may be read past the deepest nesting.
+        if (active_.size() >= size_t(kMaxValueNesting) && !plainMetBefore(rep)) fail("Values are nested too deeply");
+        Value out = single(rep);
+        plainMet_.push_back(rep);
+        return out;
     }
     auto cached = cache_.find(rep);
     if (cached != cache_.end()) return cached->second;
@@ -274,9 +291,18 @@ Value ValueDecoder::single(uint64_t rep) {
     ByteCursor cursor = at(repPayload(rep), "a value");
     auto one = [&](auto tag) {
         using T = decltype(tag);
-        std::vector<T> items;
-        readElements<T>(cursor, 1, items);
-        return Value(std::move(items[0]));
+        if constexpr (std::is_trivially_copyable_v<T> && !std::is_same_v<T, TimeCode>) {
+            // readElements for one element, without a list.
+            cursor.require(1, sizeof(T));
+            charge(1);
+            T item;
+            std::memcpy(static_cast<void*>(&item), cursor.bytes(sizeof(T)).data(), sizeof(T));
+            return Value(item);
+        } else {
+            std::vector<T> items;
+            readElements<T>(cursor, 1, items);
+            return Value(std::move(items[0]));
+        }
     };
     switch (type) {
         case RepType::Int64: return one(int64_t{});

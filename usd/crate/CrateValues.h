@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -108,9 +109,13 @@ private:
     }
 
     const CrateStructure& crate_;
-    std::vector<String> tokens_;  ///< by token index, made on first use
-    std::vector<bool> tokenMade_;
+    std::vector<std::optional<String>> tokens_;  ///< by token index, made on first use
     std::unordered_map<uint64_t, Value> cache_;
+    /// Numbers and vectors are not cached: the reps of those read, for plainMetBefore.
+    bool plainMetBefore(uint64_t rep);
+    std::vector<uint64_t> plainMet_;
+    std::unordered_set<uint64_t> plainSet_;  ///< plainMet_'s first plainIndexed_ reps
+    size_t plainIndexed_ = 0;
     std::vector<uint64_t> active_;  // reps being decoded, outermost first
     uint64_t budget_;
 };
