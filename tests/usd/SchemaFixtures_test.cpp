@@ -135,7 +135,9 @@ TEST(UsdSchemaFixtures, MeshesTopologyNormalsAndSubdivision) {
         Attr attr = prim.attr("normals");
         Array<Float3> values;
         EXPECT_EQ(attr.get(values), row.float3Array) << row.mesh;
-        if (row.float3Array) EXPECT_EQ(values.size(), 24u) << row.mesh;
+        if (row.float3Array) {
+            EXPECT_EQ(values.size(), 24u) << row.mesh;
+        }
         EXPECT_EQ(str(attr.interpolation()), row.interpolation) << row.mesh;
     }
     // The only primvar with a value on "empty" is its display colour.

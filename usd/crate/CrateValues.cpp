@@ -36,9 +36,10 @@ TypeInfo typeInfo(RepType type) {
 }
 
 // Numbers, vectors, matrices, quaternions and time codes: fixed bytes that hold nothing else.
+// (Smaller numbers are written inside the rep itself.)
 bool holdsPlainData(RepType type) {
-    const uint8_t t = uint8_t(type);
-    return t == 5 || t == 6 || t == 9 || (t >= 13 && t <= 30) || type == RepType::TimeCode;
+    return type == RepType::Int64 || type == RepType::UInt64 || type == RepType::Double ||
+           (type >= RepType::Matrix2d && type <= RepType::Vec4i) || type == RepType::TimeCode;
 }
 
 const char* typeName(RepType type) {

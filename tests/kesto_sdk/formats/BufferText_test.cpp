@@ -52,7 +52,9 @@ TEST(BufferText, ExactRealTextsReadBackOrAreTheShortest) {
     for (double x : values) {
         ASSERT_EQ(bufferText(x), readBackOrShortest(x)) << "double " << x;
         const auto f = float(x);
-        if (std::isfinite(f)) ASSERT_EQ(bufferText(f), readBackOrShortest(f)) << "float " << f;
+        if (std::isfinite(f)) {
+            ASSERT_EQ(bufferText(f), readBackOrShortest(f)) << "float " << f;
+        }
     }
 }
 
