@@ -1,11 +1,11 @@
 #pragma once
 
-// Room for cloned inputs and the nodes made with them, carved in turn from large chunks that each
-// thread fills: a node made from its type clones a dozen inputs or more, and one allocation per
-// chunk costs far less than one per input. A chunk lives while any object placed in it does, so
-// an input that outlives its node (held by a handle or an output) keeps its storage. An object
-// keeps its place in the chunk in a few bits (its slot) rather than a pointer to the chunk. Under
-// AddressSanitizer the room of a released object is poisoned, so a use after release is still
+// Room for cloned inputs and the outputs and lists made with them, carved in turn from large chunks
+// that each thread fills: a node made from its type clones a dozen inputs or more, and one
+// allocation per chunk costs far less than one per input. A chunk lives while any object placed in
+// it does, so an input that outlives its node (held by a handle or an output) keeps its storage. An
+// object keeps its place in the chunk in a few bits (its slot) rather than a pointer to the chunk.
+// Under AddressSanitizer the room of a released object is poisoned, so a use after release is still
 // caught.
 
 #include <cstddef>

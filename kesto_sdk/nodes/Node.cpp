@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <typeinfo>
 #include <unordered_set>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "core/platform/Path.h"
 #include "kesto_sdk/attrs/EnumItem.h"
 #include "kesto_sdk/attrs/Input.h"
-#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/AttrParts.h"
@@ -60,12 +58,9 @@ Node::Node(SceneLink* scene, String type, String name)
 }
 
 Node* Node::create(SceneLink* scene, String name) const {
-    // The node takes its room where its inputs take theirs: one allocation fewer per node, and
-    // the node lies beside the inputs that every read of it reaches.
-    uint16_t slot = 0;
-    void* room = InputStorage::take(sizeof(Node), slot);
-    Node* node = InputStorage::make<Node>(room, slot, m_type, name);
-    if (room) node->m_chunkSlot = slot;
+    // The node is allocated on its own, not beside its inputs: the nodes of a scene then lie
+    // close together, and a pass over every node (a write, a hash) reads few pages.
+    Node* node = new Node(m_type, name);
     try {
         node->m_scene = scene;
         node->m_typeData = m_typeData;
@@ -197,16 +192,14 @@ void Node::lastReferenceGone() {
         return;
     }
     destroying = true;
-    destroy();
+    delete this;
     while (!waiting.empty()) {
         Node* next = waiting.back();
         waiting.pop_back();
-        next->destroy();
+        delete next;
     }
     destroying = false;
 }
-
-void Node::destroy() { InputStorage::destroy(this, m_chunkSlot); }
 
 Node::~Node() {
     m_eventsOff = true;

@@ -20,7 +20,6 @@
 #include "kesto_sdk/api/LibInfo.h"
 #include "kesto_sdk/api/NodeCallbacks.h"
 #include "kesto_sdk/api/Observers.h"
-#include "kesto_sdk/attrs/InputStorage.h"
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
 #include "kesto_sdk/nodes/NodeCallbacks.h"
@@ -398,9 +397,6 @@ private:
     mutable NameIndex m_inputNames;
     // Set while the Changed callback runs, so that changes made from it do not call it again.
     std::atomic<uint8_t> m_changedBusy{0};
-    // The place of a node made by create() in the shared input storage, beside its inputs; 0 for
-    // a node allocated on its own. Fixed when the node is made.
-    uint16_t m_chunkSlot = 0;
     std::atomic<int32_t> m_valueHolders{0};  // see countValueHolder
     std::unique_ptr<Referrers> m_referrers;   // see noteReferrer; made for the first one
 
@@ -410,12 +406,6 @@ private:
     Node(const String& type, const String& name);
     ~Node() override;
     void lastReferenceGone() override;
-    // Ends the node and gives back its room.
-    void destroy();
-    template <class T, class... Args>
-    friend T* InputStorage::make(void*, uint16_t, Args&&...);
-    template <class T>
-    friend void InputStorage::destroy(T*, uint16_t);
 
     Input* pathStep(Input* current, const String& text, int64_t index, uint64_t& appendBudget);
     Input* addInput(const String& name, AttrType type, AttrType elementType);
