@@ -123,20 +123,10 @@ void* takeStorage(ds::Vector<unsigned char>& bytes) {
 
 // ---- Parsing the statement ----
 
-namespace {
-// A token back to its default, without making one to copy.
-void resetToken(KsaTokenView& token) {
-    token.kind = KsaTokenKind::End;
-    token.text = token.word = std::string_view();
-    token.line = token.column = 0;
-    if (token.storage) token.storage.reset();
-}
-}  // namespace
-
 void KsaStatement::clear() {
     pathTokens.clear();
     sourceTokens.clear();
-    for (KsaTokenView* token : {&valueToken, &countToken, &elementsToken, &listToken}) resetToken(*token);
+    valueToken = countToken = elementsToken = listToken = KsaTokenView();
     isScalar = isBuffer = isConnection = isReference = isEmptyArray = isUntypedArray = false;
     // Most statements store their value, which leaves it empty of the type it had.
     if (value.type() != AttrType::Null) value.reset(AttrType::Null);
