@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <new>
 
+#include "core/platform/PageBlocks.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define ZR_POISON(room, size) ASAN_POISON_MEMORY_REGION(room, size)
@@ -26,6 +28,18 @@ static_assert(kChunkBytes / kAlign <= (size_t(1) << InputStorage::kSlotBits), "a
 
 constexpr size_t roundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
+// Chunks live in the process now. Past a megabyte of them the scene is a large one, and further
+// chunks come from regions that may take huge pages: a large read then pays one page fault per
+// 2 MiB of inputs instead of one per 4 KiB. Small scenes keep to the ordinary heap.
+std::atomic<int64_t> g_liveChunks{0};
+constexpr int64_t kChunksBeforeRegions = 16;
+
+os::PageBlocks& chunkRegions() {
+    // Never destroyed: chunks may go back while other static objects and threads end.
+    static os::PageBlocks* const regions = new os::PageBlocks(kChunkBytes);
+    return *regions;
+}
+
 }  // namespace
 
 /// A chunk's header; its room follows it. Held by the thread that fills it and once per object
@@ -35,8 +49,11 @@ constexpr size_t roundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; 
 class InputChunk {
 public:
     static InputChunk* make() {
-        void* memory = ::operator new(kChunkBytes);
-        return new (memory) InputChunk();
+        const bool large = g_liveChunks.fetch_add(1, std::memory_order_relaxed) >= kChunksBeforeRegions;
+        void* memory = large ? chunkRegions().take() : nullptr;
+        const bool inRegion = memory != nullptr;
+        if (!memory) memory = ::operator new(kChunkBytes);
+        return new (memory) InputChunk(inRegion);
     }
     /// The chunk that holds `room`, placed at `slot`.
     static InputChunk* holding(void* room, uint16_t slot) {
@@ -50,7 +67,7 @@ public:
         void* room = reinterpret_cast<unsigned char*>(this) + m_used;
         slot = static_cast<uint16_t>(m_used / kAlign);
         m_used += uint32_t(size * count);
-        m_placed += count;
+        m_placed = static_cast<uint16_t>(m_placed + count);
         return room;
     }
 
@@ -64,21 +81,30 @@ private:
     // More than the objects one chunk can place, plus the filling thread's own hold.
     static constexpr int64_t kFillerHolds = int64_t(kChunkBytes / kAlign) + 1;
 
-    InputChunk() = default;
+    explicit InputChunk(bool inRegion) : m_inRegion(inRegion) {}
     ~InputChunk() = default;
 
     void dropHolds(int64_t holds) {
         if (m_holds.fetch_sub(holds, std::memory_order_acq_rel) != holds) return;
         ZR_UNPOISON(this, kChunkBytes);
+        const bool inRegion = m_inRegion;
         this->~InputChunk();
-        ::operator delete(static_cast<void*>(this));
+        if (inRegion)
+            chunkRegions().give(this);
+        else
+            ::operator delete(static_cast<void*>(this));
+        g_liveChunks.fetch_sub(1, std::memory_order_relaxed);
     }
 
     std::atomic<int64_t> m_holds{kFillerHolds};
     // Bytes in use, and objects placed so far: read and written by the filling thread only.
     uint32_t m_used = uint32_t(roundUp(sizeof(InputChunk)));
-    uint32_t m_placed = 0;
+    uint16_t m_placed = 0;
+    const bool m_inRegion;
 };
+
+static_assert(kChunkBytes / kAlign <= UINT16_MAX, "a chunk's count of objects fits its header");
+static_assert(sizeof(InputChunk) <= kAlign, "a chunk's header takes one place");
 
 namespace {
 

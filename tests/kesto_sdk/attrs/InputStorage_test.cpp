@@ -49,6 +49,7 @@ TEST(InputStorage, ARunHandsOutItsRoomsInARowAndGivesBackTheRest) {
         {"a run not taken whole", 144, 12, 5, true},
         {"past the run", 144, 3, 7, false},
         {"more than a chunk holds", 144, 1000, 1000, false},
+        {"megabytes of rooms: chunks from page regions", 144, 0, 12000, false},
         {"no run", 144, 0, 4, false},
         {"odd size, rounded up", 100, 6, 6, true},
     };
