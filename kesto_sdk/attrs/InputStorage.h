@@ -5,6 +5,8 @@
 // allocation per chunk costs far less than one per input. A chunk lives while any object placed in
 // it does, so an input that outlives its node (held by a handle or an output) keeps its storage. An
 // object keeps its place in the chunk in a few bits (its slot) rather than a pointer to the chunk.
+// Past a megabyte of chunks in the process, chunks come from regions that may take huge pages
+// (os::PageBlocks): a large read then pays far fewer page faults for its inputs.
 // Under AddressSanitizer the room of a released object is poisoned, so a use after release is still
 // caught.
 
