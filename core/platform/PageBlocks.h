@@ -17,6 +17,7 @@
 
 namespace zr::os {
 
+/// Blocks of one size in 2 MiB regions of their own, which the kernel may back with huge pages.
 class ZR_API PageBlocks {
 public:
     /// Bytes of one region, and the alignment of its start.
