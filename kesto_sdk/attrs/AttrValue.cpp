@@ -384,12 +384,15 @@ const double* AttrValue::doubles() const {
 
 // ---- Texts, nodes, buffers, lists ----
 
-bool AttrValue::setString(const String& text) {
+bool AttrValue::setString(const String& text) { return setText(std::string_view(text.buf(), text.len())); }
+
+bool AttrValue::setText(std::string_view text) {
     if (m_type != AttrType::String) return false;
     char* copy = nullptr;
-    if (!text.isEmpty()) {
-        copy = static_cast<char*>(allocate(text.len() + 1));
-        std::memcpy(copy, text.buf(), text.len() + 1);
+    if (!text.empty()) {
+        copy = static_cast<char*>(allocate(text.size() + 1));
+        std::memcpy(copy, text.data(), text.size());
+        copy[text.size()] = '\0';
     }
     std::free(m_p.text);
     m_p.text = copy;

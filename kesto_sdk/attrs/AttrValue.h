@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "core/Api.h"
 #include "core/values/BufRef.h"
@@ -180,6 +181,8 @@ public:
     /// String values only: replaces the text by a copy of `text` (no storage for the empty
     /// text); true. Other types: false, nothing changes.
     bool setString(const String& text);
+    /// setString() of a text given by its bytes, which no String need hold first.
+    bool setText(std::string_view text);
     /// String values only: releases the text; true. Other types: false.
     bool freeString();
 

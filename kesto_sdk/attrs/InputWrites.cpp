@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "core/platform/Log.h"
+#include "core/values/HashMap.h"
 #include "kesto_sdk/attrs/AttrValue.h"
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/StateIndex.h"
@@ -204,11 +205,10 @@ bool writeText(Input& input, const char* text, AdHoc mode) {
     AttrValue previous(std::move(*stored));  // keeps the replaced text alive for the event
     const bool changed = std::strcmp(previous.text(), given) != 0;
     if (*given) {
-        const String value(given);
         interfaces::IAttrInfo* info = input.attrInfo();
-        if (info && info->isEnum() && !info->findEnumItem(value) && input.nameRef() != "colorSpace")
+        if (info && info->isEnum() && !info->findEnumItem(String(given)) && input.nameRef() != "colorSpace")
             logWarning("Setting %s '%s' to non-existent enum value '%s'.", typeName(type), input.path().buf(), given);
-        stored->setString(value);
+        stored->setText(given);
     }
     if (changed)
         if (Node* node = input.nodeImpl()) node->notifyInputChanged(&input, previous);
@@ -261,12 +261,21 @@ String bufferText(const BufRef& buf) {
                           buf.takeOwnership ? "true" : "false");
 }
 
+// The name of the "_stash" sibling of an input named `name`, made once per name and thread: every
+// buffer write asks for it, and a scene's buffers go by a few names. The memo is bounded.
+String stashNameOf(const String& name) {
+    thread_local ds::HashMap<String, String> made;
+    if (const auto* entry = made.findEntry(name)) return entry->value;
+    if (made.size() >= 256) made = ds::HashMap<String, String>();
+    return made.set(name, name + "_stash");
+}
+
 // Removes the "_stash" sibling of a buffer input after a successful write, unless its node keeps
 // stashes or has its events off (while it is being read).
 void dropStash(Input& input) {
     Node* node = input.nodeImpl();
     if (!node || node->keepsStash() || node->eventsOff()) return;
-    const String name = input.nameRef() + "_stash";
+    const String name = stashNameOf(input.nameRef());
     interfaces::IInputContainer* container = input.parentImpl();
     if (!container) container = node;
     if (container->hasInput(name, input.type())) container->removeInput(name);

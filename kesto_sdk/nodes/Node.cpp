@@ -331,7 +331,8 @@ String Node::displayName() const {
 }
 
 bool Node::setDisplayName(String displayName) {
-    Input* name = findInputNamed(String("name"));
+    static const String* const kName = new String("name");  // every created node is named through here
+    Input* name = findInputNamed(*kName);
     if (!name) {
         logInputNotFound(String("name"));
         return false;

@@ -241,9 +241,11 @@ private:
     // Files `def` under `type` in the store, which takes its reference; answers `def` (the
     // definitions' lock held).
     INode* fileDefinition(const String& type, INode* def);
-    String takeName(const String& name);
-    // uniqueName() with the node lock held.
-    String uniqueNameLocked(String name, const String& type, bool* nameChanged);
+    // Takes `name`'s place in the name index, or the next free number after its own. `listedNext`
+    // says the node table lists the answer at once under the lock held.
+    String takeName(const String& name, bool listedNext);
+    // uniqueName() with the node lock held; `listedNext` as for takeName.
+    String uniqueNameLocked(String name, const String& type, bool* nameChanged, bool listedNext = false);
     void cutLinks(INode* node);
     NodePtrs referringListedNodes(INode* node) const;
     NodePtrs nodesOfTypes(const StringVector& types) const;

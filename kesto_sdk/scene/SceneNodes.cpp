@@ -79,14 +79,14 @@ String Scene::uniqueName(String name, const String& type, bool* nameChanged) {
     return uniqueNameLocked(std::move(name), type, nameChanged);
 }
 
-String Scene::uniqueNameLocked(String name, const String& type, bool* nameChanged) {
+String Scene::uniqueNameLocked(String name, const String& type, bool* nameChanged, bool listedNext) {
     if (name.isEmpty()) name = type;
     if (loading) {
         // Names read from a file stay as written, but a second node of one name would hide the
         // first: the later one is numbered like a created node.
         if (!m_nodeMap.contains(name)) return name;
         const String taken = name;
-        name = takeName(name);
+        name = takeName(name, false);
         logWarning("Cannot create node with duplicate name '%s', using '%s' instead.", taken.buf(), name.buf());
         return name;
     }
@@ -97,7 +97,7 @@ String Scene::uniqueNameLocked(String name, const String& type, bool* nameChange
         if (nameChanged) *nameChanged = true;
     }
     const String requested = name;
-    name = takeName(name);
+    name = takeName(name, listedNext);
     if (name != requested && isDevMode() && !quietAboutRenaming(type))
         logWarning("Scene %llu: create '%s' (auto-named from '%s').", static_cast<unsigned long long>(m_id),
                    name.buf(), requested.buf());
@@ -105,12 +105,21 @@ String Scene::uniqueNameLocked(String name, const String& type, bool* nameChange
     return name;
 }
 
-// Takes `name`'s place in the name index, or the next free number after its own.
-String Scene::takeName(const String& name) {
+String Scene::takeName(const String& name, bool listedNext) {
     String base;
     uint64_t suffix = 0;
     name.splitSeq(base, suffix);
-    NameSuffixes& slots = m_nameIndex[base];
+    // A name without digits that the table lists at once is not filed while free: the table's
+    // map says it is taken, and every check of the index asks the map too. A scene of 100k
+    // distinct names then keeps no index entry for them.
+    const bool unfiled = listedNext && base.len() == name.len();
+    NameSuffixes* found = nullptr;
+    if (unfiled) {
+        auto* entry = m_nameIndex.findEntry(base);
+        if (!entry && !m_nodeMap.contains(name)) return name;
+        found = entry ? &entry->value : nullptr;
+    }
+    NameSuffixes& slots = found ? *found : m_nameIndex[base];
     String result = name;
     if (slots.used.contains(suffix) || m_nodeMap.contains(name)) {
         const uint64_t from = suffix + 1;  // a name without digits continues with 0
@@ -126,6 +135,8 @@ String Scene::takeName(const String& name) {
         }
         suffix = n;
         result = base + String::format(n);
+    } else if (unfiled) {
+        return result;
     }
     slots.used.insert(suffix);
     return result;
@@ -182,7 +193,7 @@ interfaces::INode* Scene::createNode(String type, String name, String displayNam
 
     beginGroups();
     bool nameChanged = false;
-    const String final = uniqueNameLocked(name, type, &nameChanged);
+    const String final = uniqueNameLocked(name, type, &nameChanged, true);
     INode* node = hooks->createFromDefinition(def, this, final);
     if (!node) {
         releaseName(final);

@@ -2,6 +2,10 @@
 // composes to: strength order, sublayers and offsets, references and payloads, list-edit
 // forms, namespace mapping of targets, variants, classes, ordering, composed metadata.
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "ComposeSupport.h"
 
 namespace zr::usd::test {
@@ -48,6 +52,35 @@ TEST(UsdCompose, SublayersStrongFirstWithOffsetsComposed) {
         double value = -1;
         ASSERT_TRUE(t.get(value, Time::at(stageTime)));
         EXPECT_EQ(value, expected) << stageTime;
+    }
+}
+
+// An attribute with opinions in many layers, past the few a value read keeps in place: the
+// strongest value answers, and the weaker layers are still read in strength order.
+TEST(UsdCompose, ManySublayersAnswerTheStrongestOpinion) {
+    struct Row {
+        std::vector<int> valuedLayers;  // of layers 0 (the root) to 6, the ones that give x a value
+        int expected;                   // -1: no value
+    };
+    const Row rows[] = {{{6}, 6}, {{5, 6}, 5}, {{0, 6}, 0}, {{3}, 3}, {{}, -1}};
+    for (const Row& row : rows) {
+        MemoryStage s;
+        const auto body = [&](int layer) {
+            const bool valued = std::find(row.valuedLayers.begin(), row.valuedLayers.end(), layer) != row.valuedLayers.end();
+            // Only the weakest layer says how the attribute is interpolated.
+            const std::string meta = layer == 6 ? " (\n    interpolation = \"vertex\"\n  )" : "";
+            return std::string(layer == 6 ? "def" : "over") + " \"P\" {\n  int x" +
+                   (valued ? " = " + std::to_string(layer) : std::string()) + meta + "\n}\n";
+        };
+        s.add("root.usda", "(\n  subLayers = [@l1.usda@, @l2.usda@, @l3.usda@, @l4.usda@, @l5.usda@, @l6.usda@]\n)\n" +
+                               body(0));
+        for (int layer = 1; layer <= 6; ++layer) s.add("l" + std::to_string(layer) + ".usda", body(layer));
+        auto stage = s.compose("root.usda");
+        const Attr x = at(stage, "/P").attr("x");
+        EXPECT_EQ(x.sites().size(), 7u) << row.expected;
+        EXPECT_EQ(intOf(stage, "/P", "x"), row.expected);
+        EXPECT_EQ(x.authored(), row.expected >= 0) << row.expected;
+        EXPECT_EQ(str(x.interpolation()), "vertex") << row.expected;
     }
 }
 

@@ -183,17 +183,51 @@ Value Prim::customData(std::string_view keyPath) const {
 String Attr::name() const { return !valid() ? String() : property_ ? property_->name : schema_->name; }
 String Attr::typeName() const { return !valid() ? String() : property_ ? property_->typeName : schema_->typeName; }
 
-std::vector<PropertySite> Attr::sites() const {
-    std::vector<PropertySite> out;
-    if (!valid() || !property_) return out;  // a schema's unauthored attribute has no opinions
+template <class Out>
+void Attr::collectSites(Out& out) const {
+    if (!valid() || !property_) return;  // a schema's unauthored attribute has no opinions
     for (const PrimSite& site : prim_.stage_->composition().sitesOf(prim_.index_))
         if (const PropertySpec* property = site.primSpec().property(view(property_->name)))
             if (!property->isRelationship) out.push_back({property, site.offset});
+}
+
+std::vector<PropertySite> Attr::sites() const {
+    std::vector<PropertySite> out;
+    collectSites(out);
     return out;
 }
 
+namespace {
+
+// The opinions about one attribute, in place while they are few (most prims have one site);
+// past that in a vector.
+class SiteList {
+public:
+    void push_back(const PropertySite& site) {
+        if (spilled_.empty() && count_ < kInline) {
+            inline_[count_++] = site;
+            return;
+        }
+        if (spilled_.empty()) spilled_.assign(inline_, inline_ + count_);
+        spilled_.push_back(site);
+    }
+    std::span<const PropertySite> all() const {
+        return spilled_.empty() ? std::span<const PropertySite>(inline_, count_) : std::span<const PropertySite>(spilled_);
+    }
+
+private:
+    static constexpr size_t kInline = 4;
+    PropertySite inline_[kInline];
+    size_t count_ = 0;
+    std::vector<PropertySite> spilled_;
+};
+
+}  // namespace
+
 String Attr::interpolation() const {
-    for (const PropertySite& site : sites()) {
+    SiteList sites;
+    collectSites(sites);
+    for (const PropertySite& site : sites.all()) {
         const Value* value = site.spec->metadata.find("interpolation");
         if (const Token* token = value ? value->get<Token>() : nullptr) return token->text;
     }
@@ -201,18 +235,20 @@ String Attr::interpolation() const {
 }
 
 bool Attr::authored() const {
-    std::vector<PropertySite> all = sites();
-    return isAuthored(all);
+    SiteList sites;
+    collectSites(sites);
+    return isAuthored(sites.all());
 }
 
 bool Attr::hasValue() const { return !value(Time::earliest()).isEmpty(); }
 
 Value Attr::value(Time time) const {
     if (!valid()) return Value();
-    std::vector<PropertySite> all = sites();
-    const String name = this->name();
-    Value value = resolveValue(all, time, schema_ ? &schema_->fallback : nullptr);
+    SiteList sites;
+    collectSites(sites);
+    Value value = resolveValue(sites.all(), time, schema_ ? &schema_->fallback : nullptr);
     if (value.get<AssetPath>() == nullptr && value.get<Array<AssetPath>>() == nullptr) return value;
+    const String name = this->name();
     // Asset paths are answered with where they resolve, anchored at the layer that authored
     // the answering opinion.
     String anchor = prim_.stage_->rootLayer().identifier();

@@ -139,6 +139,9 @@ public:
 
 private:
     friend class Prim;
+    // sites() into `out`, which has push_back: a reader of one value keeps them on its stack.
+    template <class Out>
+    void collectSites(Out& out) const;
     Attr(Prim prim, const PropertySpec* property, const SchemaAttribute* schema = nullptr)
         : prim_(prim), property_(property), schema_(schema) {}
     Prim prim_;

@@ -228,8 +228,10 @@ TEST_F(SceneTest, ClearDefsEmptiesTheStoreAndNodesKeepWorking) {
 
 // ---- Naming ----
 
+// Each request creates a node of its type; the type "?" asks for a name without creating a node
+// (as a clone plans its names), and "-" removes the node of that name.
 struct NamingRow {
-    std::vector<std::pair<std::string, std::string>> requests;  // (type, name) created in order
+    std::vector<std::pair<std::string, std::string>> requests;  // (type, name) in order
     std::vector<std::string> expected;                          // the names given
 };
 
@@ -239,8 +241,14 @@ TEST_P(SceneNaming, Sequence) {
     SceneRef scene = newScene();
     std::vector<std::string> given;
     for (const auto& [type, name] : GetParam().requests) {
-        INode* node = scene->createNode(type.c_str(), name.c_str(), "");
-        given.push_back(node ? node->name().buf() : "<null>");
+        if (type == "?") {
+            given.push_back(scene->uniqueName(name.c_str(), "s", nullptr).buf());
+        } else if (type == "-") {
+            given.push_back(scene->removeNode(String(name.c_str())) ? "-" : "<kept>");
+        } else {
+            INode* node = scene->createNode(type.c_str(), name.c_str(), "");
+            given.push_back(node ? node->name().buf() : "<null>");
+        }
     }
     EXPECT_EQ(given, GetParam().expected);
 }
@@ -254,7 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
         NamingRow{{{"s", "_12"}, {"s", "_12"}, {"s", "_"}}, {"_12", "_13", "_"}},
         NamingRow{{{"s", "box0"}, {"s", "box"}, {"s", "box"}}, {"box0", "box", "box1"}},
         NamingRow{{{"s", "my node"}, {"s", "12"}, {"s", ""}}, {"my_node", "_12", "s"}},
-        NamingRow{{{"1bad", "x"}, {"s", "x"}}, {"<null>", "x"}}));
+        NamingRow{{{"1bad", "x"}, {"s", "x"}}, {"<null>", "x"}},
+        // A name without digits taken by a node, by a planned name, or freed again.
+        NamingRow{{{"s", "cube"}, {"?", "cube"}, {"s", "cube"}, {"?", "cube"}}, {"cube", "cube0", "cube1", "cube2"}},
+        NamingRow{{{"?", "ball"}, {"s", "ball"}, {"s", "ball"}, {"?", "ball"}}, {"ball", "ball0", "ball1", "ball2"}},
+        NamingRow{{{"s", "ring"}, {"-", "ring"}, {"s", "ring"}, {"s", "ring"}, {"-", "ring"}, {"?", "ring"}},
+                  {"ring", "-", "ring", "ring0", "-", "ring"}},
+        NamingRow{{{"s", "box"}, {"s", "box0"}, {"s", "box"}, {"-", "box0"}, {"s", "box"}},
+                  {"box", "box0", "box1", "-", "box0"}}));
 
 TEST_F(SceneTest, IllegalNameIsReplacedAndKeptAsDisplayName) {
     SceneRef scene = newScene();
