@@ -8,7 +8,8 @@
 namespace zr::kesto_sdk::impl {
 
 KsxWholeArrays::~KsxWholeArrays() {
-    for (Held& held : m_arrays) held.array->decRef();
+    for (Held& held : m_arrays)
+        held.array->decRef();
 }
 
 void KsxWholeArrays::nodeCreated(const Node* node) {
@@ -61,7 +62,8 @@ void KsxWholeArrays::indexAll() {
     m_index.reserve(count);
     // The slots are scattered: each is asked for a few entries ahead, so that their misses overlap.
     constexpr uint64_t kAhead = 8;
-    for (uint64_t i = m_indexed; i < count && i < m_indexed + kAhead; ++i) m_index.prefetch(m_arrays[i].array);
+    for (uint64_t i = m_indexed; i < count && i < m_indexed + kAhead; ++i)
+        m_index.prefetch(m_arrays[i].array);
     for (uint64_t i = m_indexed; i < count; ++i) {
         if (i + kAhead < count) m_index.prefetch(m_arrays[i + kAhead].array);
         m_index.insert(m_arrays[i].array, i);
