@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/platform/Log.h"
@@ -19,9 +20,9 @@
 #include "kesto_sdk/formats/KsxInPlaceRun.h"
 #include "kesto_sdk/formats/KsxInputWalk.h"
 #include "kesto_sdk/formats/KsxRecords.h"
+#include "kesto_sdk/formats/KsxWholeArrays.h"
 #include "kesto_sdk/formats/UntypedArrays.h"
 #include "kesto_sdk/nodes/Node.h"
-#include "kesto_sdk/nodes/NodeTable.h"
 #include "kesto_sdk/scene/Scene.h"
 
 namespace zr::kesto_sdk::impl {
@@ -73,8 +74,10 @@ struct PendingReference {
         std::swap(ownerListed, other.ownerListed);
         return *this;
     }
-    ~PendingReference() {
-        if (input) input->decRef();
+    ~PendingReference() { release(); }
+    /// Lets the input go (it may then be destroyed).
+    void release() {
+        if (input) std::exchange(input, nullptr)->decRef();
     }
 };
 
@@ -89,12 +92,6 @@ struct PendingConnection {
     Node* inputNode;
     Node* outputNode;
     uint64_t unlistings;
-};
-
-/// An array read whole: after the stream it keeps exactly the elements that records reached.
-struct WholeArray {
-    Input* input;
-    uint64_t reached;
 };
 
 using ::zr::impl::textOf;
@@ -185,10 +182,8 @@ void logCorrupt(const String& label, uint64_t offset, const String& why) {
 class KsxReader {
 public:
     KsxReader(Scene* scene, File file, SceneProgress* progress, bool wholeArrays)
-        : m_scene(scene), m_file(std::move(file)), m_run(m_file), m_progress(progress), m_wholeArrays(wholeArrays) {}
-    ~KsxReader() {
-        for (WholeArray& array : m_arrays) array.input->decRef();
-    }
+        : m_scene(scene), m_file(std::move(file)), m_run(m_file), m_progress(progress), m_wholeArrays(wholeArrays),
+          m_arrays(scene) {}
 
     bool readCommands();
 
@@ -202,8 +197,8 @@ private:
     Input* makeUntyped(const String& path);
     bool applyConnect();
     bool applyRemove();
-    void finishWholeArrays();
     void resolveReferences();
+    void resolveReference(const PendingReference& pending);
     void resolveConnections();
 
     bool readValue(const String& path, AttrType type, AttrValue& value, String& nodeName);
@@ -259,13 +254,8 @@ private:
     const String m_noText;
     // File names of the nodes this read created under another name (the scene's name rules).
     ds::HashMap<String, Node*> m_renamed;
-    std::vector<WholeArray> m_arrays;
-    // The place of each array read whole in m_arrays, by its input.
-    NodeTable<uint64_t> m_arrayIndex;
-    // The array of the latest hit in m_arrayIndex and its place: the records of one array come
-    // one after the other. Arrays stay held and listed for the read, so the pair stays true.
-    const Input* m_latestArray = nullptr;
-    uint64_t m_latestArrayAt = 0;
+    // The arrays read whole.
+    KsxWholeArrays m_arrays;
     // Arrays whose records state element type Null: they keep it, whatever their elements hold.
     UntypedArrays m_untypedArrays;
     InputPathCache m_paths;
@@ -429,7 +419,7 @@ bool KsxReader::readCommands() {
             return false;
         }
     }
-    finishWholeArrays();
+    m_arrays.finish();
     report("Resolving references", -1.0);
     resolveReferences();
     report("Resolving connections", -1.0);
@@ -463,6 +453,7 @@ bool KsxReader::applyCreate() {
         }
         // Later records name the node as the file does.
         if (node->nameRef() != name) m_renamed.set(name, node);
+        m_arrays.nodeCreated(node);
     }
     rememberNode(name, node);
     if (node->typeRef() != type)
@@ -610,14 +601,10 @@ bool KsxReader::applyAssign() {
             input->value()->setArrayType(stated);
     }
     if (m_wholeArrays) {
-        if (type == AttrType::Array && input->valueRef().type() == AttrType::Array && !m_arrayIndex.contains(input)) {
+        if (type == AttrType::Array && input->valueRef().type() == AttrType::Array && !m_arrays.holds(input)) {
             // Node-reference elements are appended by "[*]": they start from an empty array.
             if (input->arrayType() == AttrType::Node) input->clearInputs();
-            input->incRef();
-            m_arrayIndex.insert(input, m_arrays.size());
-            m_latestArray = input;
-            m_latestArrayAt = m_arrays.size();
-            m_arrays.push_back(WholeArray{input, 0});
+            m_arrays.add(input);
         }
         noteReached(input, &elements);
     }
@@ -650,26 +637,10 @@ void KsxReader::noteReached(Input* input, const InputPathElements* elements) {
         const InputPathElement* named = k > 0 ? &(*elements)[--k] : nullptr;
         Input* parent = at->parentImpl();
         if (parent->valueRef().type() != AttrType::Array) continue;
-        if (parent != m_latestArray) {
-            const uint64_t* found = m_arrayIndex.find(parent);
-            if (!found) continue;
-            m_latestArray = parent;
-            m_latestArrayAt = *found;
-        }
-        uint64_t& reached = m_arrays[m_latestArrayAt].reached;
+        uint64_t* reached = m_arrays.reachedOf(parent);
+        if (!reached) continue;
         const uint64_t index = positionIn(parent, at, named);
-        if (index + 1 > reached) reached = index + 1;
-    }
-}
-
-void KsxReader::finishWholeArrays() {
-    // Deepest arrays were registered after their parents; trimming in reverse order never
-    // touches an input that an earlier trim released.
-    for (uint64_t i = m_arrays.size(); i-- > 0;) {
-        WholeArray& array = m_arrays[i];
-        if (!array.input->nodeImpl()) continue;  // removed meanwhile
-        while (array.input->inputCount() > array.reached)
-            if (!array.input->removeLastInput()) break;
+        if (index + 1 > *reached) *reached = index + 1;
     }
 }
 
@@ -827,24 +798,30 @@ bool KsxReader::applyRemove() {
 }
 
 void KsxReader::resolveReferences() {
-    for (const PendingReference& pending : m_references) {
-        Input* input = pending.input;
-        Node* owner = input->nodeImpl();
-        // A later record removed the input or its node. Its node was listed when the record was
-        // read: while no name has left the scene since, it still is.
-        const bool listed = pending.ownerListed && stillNamed(pending.unlistings);
-        if (!owner || (!listed && m_scene->findNode(owner->name()) != owner)) continue;
-        const std::string_view name(m_referenceNames.data() + pending.nameAt, pending.nameLength);
-        if (name.empty()) {
-            input->set(static_cast<interfaces::INode*>(nullptr));
-            continue;
-        }
-        Node* node = pending.node && stillNamed(pending.unlistings) ? pending.node : nodeNamed(name);
-        if (!node) {
-            logWarning("Failed to find node '%s', referenced by '%s'.", textOf(name).buf(), input->path().buf());
-        } else if (!input->set(static_cast<interfaces::INode*>(node))) {
-            logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), textOf(name).buf());
-        }
+    // Each input is let go as soon as its reference is set, while it is still at hand.
+    for (PendingReference& pending : m_references) {
+        resolveReference(pending);
+        pending.release();
+    }
+}
+
+void KsxReader::resolveReference(const PendingReference& pending) {
+    Input* input = pending.input;
+    Node* owner = input->nodeImpl();
+    // A later record removed the input or its node. Its node was listed when the record was
+    // read: while no name has left the scene since, it still is.
+    const bool listed = pending.ownerListed && stillNamed(pending.unlistings);
+    if (!owner || (!listed && m_scene->findNode(owner->name()) != owner)) return;
+    const std::string_view name(m_referenceNames.data() + pending.nameAt, pending.nameLength);
+    if (name.empty()) {
+        input->set(static_cast<interfaces::INode*>(nullptr));
+        return;
+    }
+    Node* node = pending.node && stillNamed(pending.unlistings) ? pending.node : nodeNamed(name);
+    if (!node) {
+        logWarning("Failed to find node '%s', referenced by '%s'.", textOf(name).buf(), input->path().buf());
+    } else if (!input->set(static_cast<interfaces::INode*>(node))) {
+        logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), textOf(name).buf());
     }
 }
 

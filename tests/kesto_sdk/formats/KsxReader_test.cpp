@@ -187,6 +187,48 @@ TEST_F(ReaderTest, WholeArraysKeepTheElementsTheirRecordsReached) {
     EXPECT_EQ(bNode["refs"][uint64_t(0)].asNode(), c);
 }
 
+// Records that come back to the arrays of earlier nodes, after many arrays of other nodes, find
+// them again: a node that was in the scene before the read, nodes made by the read, an array
+// whose record comes twice (its count of reached elements is kept), and arrays of the node made
+// last reached again after those of older nodes.
+TEST_F(ReaderTest, WholeArraysOfEarlierNodesAreFoundAgain) {
+    Node old = scene.createNode("ksxAll", "old", "");
+    for (int i = 0; i < 5; ++i) old["reals"].appendElement() = double(i);
+    KsxBytes b = fileWith(impl::kKsxWholeArrays);
+    b.create("ksxAll", "old");
+    b.assignArray("old.reals", 4);
+    b.assign(4, "old.reals[1]").f64(11);
+    constexpr int kNodes = 12;
+    for (int k = 0; k < kNodes; ++k) {
+        const std::string n = "n" + std::to_string(k);
+        b.create("ksxAll", n);
+        b.assignArray(n + ".reals", 4);
+        b.assignArray(n + ".items", 18);
+        b.assign(4, n + ".reals[0]").f64(k);
+    }
+    // Back to every node, latest first, then a second record of n0's array that reaches less.
+    for (int k = kNodes; k-- > 0;)
+        b.assign(4, "n" + std::to_string(k) + ".reals[" + std::to_string(k % 3 + 1) + "]").f64(-k);
+    b.assignArray("n0.reals", 4);
+    b.assign(4, "n0.reals[0]").f64(100);
+    b.assign(4, "old.reals[3]").f64(13);
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+
+    ASSERT_EQ(old["reals"].inputCount(), 4u);
+    EXPECT_EQ(old["reals"][uint64_t(1)].asReal(), 11);
+    EXPECT_EQ(old["reals"][uint64_t(3)].asReal(), 13);
+    for (int k = 0; k < kNodes; ++k) {
+        SCOPED_TRACE(k);
+        const Node n = scene.findNode(String::format("n%d", k));
+        const uint64_t last = uint64_t(k % 3 + 1);
+        ASSERT_EQ(n["reals"].inputCount(), last + 1);
+        EXPECT_EQ(n["reals"][uint64_t(0)].asReal(), k == 0 ? 100 : k);
+        EXPECT_EQ(n["reals"][last].asReal(), -k);
+        EXPECT_EQ(n["items"].inputCount(), 0u);
+    }
+}
+
 // A remove record after a pending reference: the input of the removed node is skipped, and a
 // reference to a removed node is reported (no access to freed inputs).
 TEST_F(ReaderTest, RemovedNodesDropTheirPendingEntries) {
