@@ -36,7 +36,9 @@ protected:
         type->createOutput(String("out"), AttrType::Real);
         for (int i = 0; i < kLinks; ++i) {
             links.push_back(scene.create(type, ("l" + std::to_string(i)).c_str()));
-            if (i > 0) EXPECT_TRUE(inputOf(i)->connect(outputOf(i - 1))) << i;
+            if (i > 0) {
+                EXPECT_TRUE(inputOf(i)->connect(outputOf(i - 1))) << i;
+            }
         }
     }
 

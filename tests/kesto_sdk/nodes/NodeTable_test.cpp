@@ -77,7 +77,9 @@ TEST(NodeTable, EraseKeepsEveryOtherEntryFindable) {
                 const auto expected = model.find(held.get());
                 const uint64_t* found = table.find(held.get());
                 ASSERT_EQ(found != nullptr, expected != model.end()) << round << " " << step;
-                if (found) EXPECT_EQ(*found, expected->second);
+                if (found) {
+                    EXPECT_EQ(*found, expected->second);
+                }
             }
         }
     }

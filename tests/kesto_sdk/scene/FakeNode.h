@@ -253,6 +253,11 @@ inline const impl::NodeHooks& fakeHooks() {
         [](INode*, INode*) {},
         // forEachLink: fake nodes have no links to copy
         nullptr,
+        // markRemoved, heldByValues, referringNodes: left to the scene, as for a node of another
+        // implementation
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return hooks;
 }

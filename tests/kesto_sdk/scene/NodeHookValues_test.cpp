@@ -32,7 +32,9 @@ TEST(NodeHookValues, OnlyThisLibrarysInputsAreReadAndWritten) {
         if (!row.input) continue;
         const impl::AttrValue read = hooks->inputValue(row.input);
         EXPECT_EQ(read.type(), row.ours ? AttrType::Real : AttrType::Null);
-        if (row.ours) EXPECT_EQ(read.realValue(), 2.0);
+        if (row.ours) {
+            EXPECT_EQ(read.realValue(), 2.0);
+        }
         EXPECT_EQ(hooks->setInputValue(row.input, impl::AttrValue(3.0)), row.ours);
     }
     EXPECT_EQ(power.asReal(), 3.0);

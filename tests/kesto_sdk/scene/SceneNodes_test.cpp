@@ -175,7 +175,9 @@ TEST_F(SceneNodesTest, APathWalkAnswersNullWhenItsNodeLeftTheTableMeanwhile) {
             const ks::Input found = scene.parseInputPath("ball.weights[3]");
             scene.unsubscribe(&meddler);
             EXPECT_EQ(bool(found), undo ? c.foundWithUndo : c.found) << "an observer that " << c.what << (undo ? ", undo on" : "");
-            if (found) EXPECT_EQ(found.path(), "ball.weights[3]") << c.what;
+            if (found) {
+                EXPECT_EQ(found.path(), "ball.weights[3]") << c.what;
+            }
         }
     }
 }
