@@ -6,7 +6,9 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "core/platform/internal/AddressSanitizer.h"
+
+#if ZR_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -80,7 +82,7 @@ void* PageBlocks::mapRegion() {
     if (at + span > end) ::munmap(reinterpret_cast<void*>(end), at + span - end);
     // A hint: without huge pages the region still works, page by page.
     ::madvise(reinterpret_cast<void*>(start), kRegionBytes, MADV_HUGEPAGE);
-#if defined(__SANITIZE_ADDRESS__)
+#if ZR_ADDRESS_SANITIZER
     // The leak checker looks for pointers in the heap it knows; objects in a region hold some.
     __lsan_register_root_region(reinterpret_cast<void*>(start), kRegionBytes);
 #endif
@@ -89,7 +91,7 @@ void* PageBlocks::mapRegion() {
 
 void PageBlocks::unmapRegion(uintptr_t start) {
     void* region = reinterpret_cast<void*>(start);
-#if defined(__SANITIZE_ADDRESS__)
+#if ZR_ADDRESS_SANITIZER
     __lsan_unregister_root_region(region, kRegionBytes);
     // A later mapping at the same place starts clean.
     ASAN_UNPOISON_MEMORY_REGION(region, kRegionBytes);

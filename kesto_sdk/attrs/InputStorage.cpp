@@ -5,8 +5,9 @@
 #include <new>
 
 #include "core/platform/PageBlocks.h"
+#include "core/platform/internal/AddressSanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ZR_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define ZR_POISON(room, size) ASAN_POISON_MEMORY_REGION(room, size)
 #define ZR_UNPOISON(room, size) ASAN_UNPOISON_MEMORY_REGION(room, size)

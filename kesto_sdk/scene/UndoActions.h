@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/Api.h"
+#include "core/platform/internal/AddressSanitizer.h"
 #include "core/values/String.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
@@ -29,13 +30,13 @@ template <class T>
 class SpareBlock {
 public:
     static void* take(std::size_t size) {
-#ifndef __SANITIZE_ADDRESS__
+#if !ZR_ADDRESS_SANITIZER
         if (void* block = s_spare.exchange(nullptr, std::memory_order_acquire)) return block;
 #endif
         return ::operator new(size);
     }
     static void give(void* block) {
-#ifndef __SANITIZE_ADDRESS__
+#if !ZR_ADDRESS_SANITIZER
         void* none = nullptr;
         if (s_spare.compare_exchange_strong(none, block, std::memory_order_release)) return;
 #endif

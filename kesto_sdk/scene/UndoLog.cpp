@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/platform/Environment.h"
+#include "core/platform/internal/AddressSanitizer.h"
 #include "kesto_sdk/api/AttrInfo.h"
 #include "kesto_sdk/attrs/LabelEpoch.h"
 #include "kesto_sdk/nodes/NodeHooks.h"
@@ -34,7 +35,7 @@ void* takeBlock(void*& spare) {
 // address sanitizer, which must see every block freed.)
 template <class T>
 void keepBlock([[maybe_unused]] void*& spare, void* block) {
-#ifndef __SANITIZE_ADDRESS__
+#if !ZR_ADDRESS_SANITIZER
     if (!spare) {
         spare = block;
         return;
