@@ -29,7 +29,7 @@ static_assert(kChunkBytes / kAlign <= (size_t(1) << InputStorage::kSlotBits), "a
 
 constexpr size_t roundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
 
-// Chunks live in the process now. Past a megabyte of them the scene is a large one, and further
+// The chunks alive in the process. Past a megabyte of them the scene is a large one, and further
 // chunks come from regions that may take huge pages: a large read then pays one page fault per
 // 2 MiB of inputs instead of one per 4 KiB. Small scenes keep to the ordinary heap.
 std::atomic<int64_t> g_liveChunks{0};
