@@ -334,7 +334,7 @@ bool Node::setDisplayName(String displayName) {
     static const String* const kName = new String("name");  // every created node is named through here
     Input* name = findInputNamed(*kName);
     if (!name) {
-        logInputNotFound(String("name"));
+        logInputNotFound(*kName);
         return false;
     }
     return static_cast<interfaces::IInput*>(name)->set(displayName);

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The byte-level pieces of crate files: a bounded little-endian cursor, LZ4 buffers and the
