@@ -152,19 +152,17 @@ void Node::countValueHolder(interfaces::INode* node, int delta) {
 void Node::noteReferrer(interfaces::INode* node, Input* input, bool holds) {
     Node* own = fromInterface(node);
     if (!own) return;
-    if (holds) {
-        if (!own->m_referrers) own->m_referrers = std::make_unique<Referrers>();
-        own->m_referrers->add(input);
-    } else if (own->m_referrers) {
-        own->m_referrers->remove(input);
-    }
+    if (holds)
+        own->m_referrers.add(input);
+    else
+        own->m_referrers.remove(input);
 }
 
 ds::Vector<Node*> Node::referringNodes() const {
     ds::Vector<Node*> out;
-    if (!m_referrers) return out;
+    if (m_referrers.empty()) return out;
     std::unordered_set<Node*> seen;
-    m_referrers->forEach([&](Input* input) {
+    m_referrers.forEach([&](Input* input) {
         Node* holder = input->nodeImpl();
         if (holder && seen.insert(holder).second) out.push_back(holder);
     });

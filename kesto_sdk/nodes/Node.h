@@ -23,13 +23,13 @@
 #include "kesto_sdk/attrs/internal/NameIndex.h"
 #include "kesto_sdk/attrs/internal/PendingOps.h"
 #include "kesto_sdk/nodes/NodeCallbacks.h"
+#include "kesto_sdk/nodes/Referrers.h"
 
 namespace zr::kesto_sdk::impl {
 
 class AttrValue;
 class Input;
 class Output;
-class Referrers;
 class SceneLink;
 struct NodeColdData;
 
@@ -398,7 +398,7 @@ private:
     // Set while the Changed callback runs, so that changes made from it do not call it again.
     std::atomic<uint8_t> m_changedBusy{0};
     std::atomic<int32_t> m_valueHolders{0};  // see countValueHolder
-    std::unique_ptr<Referrers> m_referrers;   // see noteReferrer; made for the first one
+    NodeReferrers m_referrers;  // see noteReferrer
 
     using LangTexts = NodeTypeData::LangTexts;
 

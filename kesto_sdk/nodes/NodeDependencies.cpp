@@ -101,13 +101,13 @@ private:
 
 template <class Meet>
 void Node::forEachDependent(const Meet& meet) const {
-    if (m_referrers) m_referrers->forEach([&](Input* input) { meet(input->nodeImpl()); });
+    m_referrers.forEach([&](Input* input) { meet(input->nodeImpl()); });
     for (uint64_t i = 0; i < m_outputs.size; ++i)
         for (Input* input : m_outputs[i]->connectedInputs()) meet(input->nodeImpl());
 }
 
 bool Node::hasDependents() const {
-    if (m_referrers && !m_referrers->empty()) return true;
+    if (!m_referrers.empty()) return true;
     for (uint64_t i = 0; i < m_outputs.size; ++i)
         if (m_outputs[i]->connected()) return true;
     return false;

@@ -3,6 +3,7 @@
 // The inputs whose value holds a node, so that removing the node visits only them.
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>  // unordered_multiset
 
 #include "core/values/Vector.h"
@@ -55,6 +56,39 @@ private:
     static constexpr uint64_t kFew = 16;
     ds::Vector<Input*> m_few;
     std::unordered_multiset<Input*> m_many;
+};
+
+/// The referrers of one node, the first in place: most nodes are held by one input (their
+/// parent's child list), and a large scene then makes no list for them. A node held by more
+/// keeps the others in a Referrers made for them. The same multiset as Referrers.
+class NodeReferrers {
+public:
+    void add(Input* input) {
+        if (!m_first) {
+            m_first = input;
+            return;
+        }
+        if (!m_rest) m_rest = std::make_unique<Referrers>();
+        m_rest->add(input);
+    }
+    void remove(Input* input) {
+        if (m_first == input) {
+            m_first = nullptr;
+            return;
+        }
+        if (m_rest) m_rest->remove(input);
+    }
+    bool empty() const { return !m_first && (!m_rest || m_rest->empty()); }
+    /// Calls `fn` on each input, in no particular order; `fn` must not change the set.
+    template <class Fn>
+    void forEach(const Fn& fn) const {
+        if (m_first) fn(m_first);
+        if (m_rest) m_rest->forEach(fn);
+    }
+
+private:
+    Input* m_first = nullptr;
+    std::unique_ptr<Referrers> m_rest;
 };
 
 }  // namespace zr::kesto_sdk::impl
