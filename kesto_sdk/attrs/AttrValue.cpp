@@ -532,7 +532,11 @@ bool AttrValue::appendToList(IInput* item) {
         const uint64_t wanted = capacity < 4 ? 4 : capacity * 2;
         if (wanted >= (uint64_t(1) << 60)) return false;
         void* grown = nullptr;
-        if (!list.roomSlot) {
+        if (!list.items) {
+            // A list's first storage lies beside the inputs, as a cloned list's does: a reader
+            // that fills many arrays of one element or a few then makes no allocation for them.
+            grown = listStorage(wanted, list.roomSlot);
+        } else if (!list.roomSlot) {
             grown = std::realloc(list.items, wanted * sizeof(IInput*));
         } else if ((grown = std::malloc(wanted * sizeof(IInput*)))) {
             // A list outgrowing its room moves to storage of its own.
