@@ -223,4 +223,35 @@ TEST_F(NodeReferrersTest, CyclesAreRefusedWhicheverWayAChainIsBuilt) {
     expectListsCoverHolders(scene, "after the chains");
 }
 
+// The first referrer is kept in place and the rest in a list made for them: the set is a
+// multiset across both (an input listed twice for a moment stays listed until removed twice).
+TEST(NodeReferrersSet, CountsEachInputAcrossThePlaceAndTheList) {
+    auto* a = reinterpret_cast<ks::impl::Input*>(uintptr_t(0x10));
+    auto* b = reinterpret_cast<ks::impl::Input*>(uintptr_t(0x20));
+    auto* c = reinterpret_cast<ks::impl::Input*>(uintptr_t(0x30));
+    auto listed = [](const ks::impl::NodeReferrers& set) {
+        std::multiset<ks::impl::Input*> out;
+        set.forEach([&](ks::impl::Input* input) { out.insert(input); });
+        return out;
+    };
+    ks::impl::NodeReferrers set;
+    EXPECT_TRUE(set.empty());
+    set.add(a);
+    set.add(a);
+    set.remove(a);
+    EXPECT_EQ(listed(set), (std::multiset<ks::impl::Input*>{a}));
+    set.remove(a);
+    EXPECT_TRUE(set.empty());
+    set.add(a);
+    set.add(b);
+    set.remove(a);  // the place empties while the list still holds b
+    EXPECT_FALSE(set.empty());
+    set.add(c);
+    EXPECT_EQ(listed(set), (std::multiset<ks::impl::Input*>{b, c}));
+    set.remove(b);
+    set.remove(c);
+    set.remove(c);  // an input not listed changes nothing
+    EXPECT_TRUE(set.empty());
+}
+
 }  // namespace
