@@ -1,5 +1,7 @@
 #include "usd/layer/Layer.h"
 
+#include <utility>
+
 #include "usd/Text.h"
 
 namespace zr::usd {
@@ -8,6 +10,24 @@ const PropertySpec* PrimSpec::property(std::string_view name) const {
     for (const PropertySpec& property : properties)
         if (view(property.name) == name) return &property;
     return nullptr;
+}
+
+void PropertySpec::swap(PropertySpec& other) noexcept {
+    name.swap(other.name);
+    std::swap(isRelationship, other.isRelationship);
+    std::swap(custom, other.custom);
+    std::swap(variability, other.variability);
+    std::swap(type, other.type);
+    std::swap(hasDefault, other.hasDefault);
+    std::swap(hasTimeSamples, other.hasTimeSamples);
+    std::swap(hasTargets, other.hasTargets);
+    typeName.swap(other.typeName);
+    std::swap(defaultValue, other.defaultValue);
+    std::swap(timeSamples, other.timeSamples);
+    std::swap(connections, other.connections);
+    std::swap(targets, other.targets);
+    std::swap(metadata, other.metadata);
+    std::swap(unregistered, other.unregistered);
 }
 
 Layer::Layer(String identifier) : identifier_(std::move(identifier)) {
@@ -30,20 +50,18 @@ const PrimSpec* Layer::primAt(const Path& path) const {
     return index < 0 ? nullptr : &prims_[size_t(index)];
 }
 
-int64_t Layer::addPrim(uint32_t parent, const String& name, Specifier specifier) {
-    return addPrim(parent, prims_[parent].path.child(name), name, specifier);
+int64_t Layer::addPrim(uint32_t parent, const String& name, Specifier specifier, const String& typeName) {
+    return addPrim(parent, prims_[parent].path.child(name), name, specifier, typeName);
 }
 
-int64_t Layer::addPrim(uint32_t parent, Path path, const String& name, Specifier specifier) {
+int64_t Layer::addPrim(uint32_t parent, const Path& path, const String& name, Specifier specifier,
+                       const String& typeName) {
     if (find(path) >= 0) return -1;
     index_.add(path, pathOfSpec());
-    // Made in place: a prim entry is large, and moving one copies every text it holds.
+    // Made in place, its texts given at once: a prim entry is large, and moving one or
+    // replacing its texts counts every text's references up and down again.
     uint32_t index = uint32_t(prims_.size());
-    PrimSpec& spec = prims_.emplace_back();
-    spec.path = std::move(path);
-    spec.name = name;
-    spec.specifier = specifier;
-    spec.parent = parent;
+    prims_.emplace_back(path, name, typeName, specifier, parent);
     prims_[parent].children.push_back(index);
     return index;
 }

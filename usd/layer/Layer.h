@@ -82,6 +82,21 @@ struct PropertySpec {
     ListOp<Path> targets;                 ///< relationships
     Dictionary metadata;                  ///< interpolation, elementSize, customData, doc ...
     LeanVector<UnregisteredField> unregistered;
+
+    PropertySpec() = default;
+    /// A property named `name` of type `typeName` (as written) with nothing authored yet.
+    explicit PropertySpec(const String& name, const String& typeName = emptyString()) : name(name), typeName(typeName) {}
+    PropertySpec(const PropertySpec&) = default;
+    PropertySpec& operator=(const PropertySpec&) = default;
+    // Moves exchange the texts: a String's own move is a copy, and every copy counts a
+    // reference up and down again.
+    PropertySpec(PropertySpec&& other) noexcept : PropertySpec() { swap(other); }
+    PropertySpec& operator=(PropertySpec&& other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~PropertySpec() = default;
+    void swap(PropertySpec& other) noexcept;
 };
 
 /// The properties of a prim entry, in authored order. Prims that author the very same properties
@@ -211,6 +226,11 @@ struct PrimSpec {
     LeanVector<UnregisteredField> unregistered;
     std::unique_ptr<PrimArcs> arcs;  ///< null when nothing of it was authored
 
+    PrimSpec() = default;
+    /// A spec at `path` named `name` below entry `parent`, holding nothing else yet.
+    PrimSpec(const Path& path, const String& name, const String& typeName, Specifier specifier, uint32_t parent)
+        : path(path), name(name), typeName(typeName), parent(parent), specifier(specifier) {}
+
     PrimArcs& editArcs() {
         if (!arcs) arcs = std::make_unique<PrimArcs>();
         return *arcs;
@@ -257,9 +277,11 @@ public:
     const PrimSpec* primAt(const Path& path) const;
     /// The index of a new spec named `name` below spec `parent` (appended to its children);
     /// -1 when a spec of that path exists already.
-    int64_t addPrim(uint32_t parent, const String& name, Specifier specifier);
+    int64_t addPrim(uint32_t parent, const String& name, Specifier specifier,
+                    const String& typeName = emptyString());
     /// The same, for a reader that holds the new spec's path already (parent's path + name).
-    int64_t addPrim(uint32_t parent, Path path, const String& name, Specifier specifier);
+    int64_t addPrim(uint32_t parent, const Path& path, const String& name, Specifier specifier,
+                    const String& typeName = emptyString());
     /// The index of the variant spec {set=variant} of spec `owner` (made when missing).
     uint32_t addVariantPrim(uint32_t owner, const String& set, const String& variant);
 

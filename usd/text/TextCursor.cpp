@@ -1,5 +1,7 @@
 #include "usd/text/TextCursor.h"
 
+#include <cstring>
+
 #include "usd/Text.h"
 
 namespace zr::usd::text {
@@ -23,12 +25,20 @@ bool TextCursor::skipComment(bool& brokeLine) {
     return false;
 }
 
-void TextCursor::skipSpace() {
+void TextCursor::skipSpaceFrom() {
     bool brokeLine = false;
     const char* text = text_.data();
     const size_t n = text_.size();
+    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
     for (;;) {
-        while (pos_ < n && (text[pos_] == ' ' || text[pos_] == '\n' || text[pos_] == '\t' || text[pos_] == '\r')) ++pos_;
+        for (;;) {
+            // Indentation comes in long runs of spaces: eight at a time.
+            uint64_t word = 0;
+            if (pos_ + 8 <= n) std::memcpy(&word, text + pos_, 8);
+            if (word == kEightSpaces) pos_ += 8;
+            else if (pos_ < n && (text[pos_] == ' ' || text[pos_] == '\n' || text[pos_] == '\t' || text[pos_] == '\r')) ++pos_;
+            else break;
+        }
         if (pos_ >= n || (text[pos_] != '#' && text[pos_] != '/') || !skipComment(brokeLine)) return;
     }
 }

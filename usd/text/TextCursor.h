@@ -40,7 +40,11 @@ public:
     [[noreturn]] void fail(std::string message) const { fail(pos_, std::move(message)); }
 
     /// Skips blanks, line breaks and comments ("#" and "//" to the end of the line, "/* */").
-    void skipSpace();
+    void skipSpace() {
+        // Most calls stand before a token already: those return here, without a call.
+        if (pos_ < text_.size() && !mayStartSpace(text_[pos_])) return;
+        skipSpaceFrom();
+    }
     /// Skips blanks and comments on the current line only; true when a line break, a ';' or
     /// the end follows (the break itself is not consumed).
     bool skipSpaceOnLine();
@@ -79,6 +83,9 @@ public:
     static void lineAndColumn(std::string_view text, size_t pos, int& line, int& column);
 
 private:
+    // True for the bytes that may start blanks or a comment (and for the control bytes).
+    static bool mayStartSpace(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '#' || c == '/'; }
+    void skipSpaceFrom();
     // Skips one comment at the cursor; false when none starts there. Sets `brokeLine` when
     // the comment spans a line break.
     bool skipComment(bool& brokeLine);
