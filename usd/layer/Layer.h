@@ -90,7 +90,23 @@ struct PropertySpec {
     PropertySpec& operator=(const PropertySpec&) = default;
     // Moves exchange the texts: a String's own move is a copy, and every copy counts a
     // reference up and down again.
-    PropertySpec(PropertySpec&& other) noexcept : PropertySpec() { swap(other); }
+    PropertySpec(PropertySpec&& other) noexcept
+        : isRelationship(other.isRelationship),
+          custom(other.custom),
+          variability(other.variability),
+          type(other.type),
+          hasDefault(other.hasDefault),
+          hasTimeSamples(other.hasTimeSamples),
+          hasTargets(other.hasTargets),
+          defaultValue(std::move(other.defaultValue)),
+          timeSamples(std::move(other.timeSamples)),
+          connections(std::move(other.connections)),
+          targets(std::move(other.targets)),
+          metadata(std::move(other.metadata)),
+          unregistered(std::move(other.unregistered)) {
+        name.swap(other.name);
+        typeName.swap(other.typeName);
+    }
     PropertySpec& operator=(PropertySpec&& other) noexcept {
         swap(other);
         return *this;
@@ -125,14 +141,7 @@ public:
     /// Replaces the list with a new block of `count` empty properties for the caller to fill
     /// before anyone reads or shares them; answers the first.
     PropertySpec* reset(size_t count) {
-        PropertyList made;
-        if (count) {
-            void* raw = ::operator new(sizeof(Block) + count * sizeof(PropertySpec));
-            made.block_ = new (raw) Block{};
-            made.first_ = made.block_->items();
-            for (; made.block_->count < count; ++made.block_->count) new (made.first_ + made.block_->count) PropertySpec();
-            made.size_ = count;
-        }
+        PropertyList made = madeOf(count, [](PropertySpec* at, size_t) { new (at) PropertySpec(); });
         swap(made);
         return first_;
     }
@@ -145,8 +154,8 @@ public:
     }
     /// Replaces the list with `items`.
     void assign(std::vector<PropertySpec>&& items) {
-        PropertySpec* out = reset(items.size());
-        for (PropertySpec& item : items) *out++ = std::move(item);
+        PropertyList made = madeOf(items.size(), [&](PropertySpec* at, size_t i) { new (at) PropertySpec(std::move(items[i])); });
+        swap(made);
     }
     /// The properties, moved out (copied when another list shares them); the list is left empty.
     std::vector<PropertySpec> release() {
@@ -167,6 +176,19 @@ private:
     };
     static_assert(sizeof(Block) % alignof(PropertySpec) == 0);
 
+    // A list of `count` properties, each made in place by `make(at, i)`.
+    template <class Make>
+    static PropertyList madeOf(size_t count, Make&& make) {
+        PropertyList made;
+        if (count) {
+            void* raw = ::operator new(sizeof(Block) + count * sizeof(PropertySpec));
+            made.block_ = new (raw) Block{};
+            made.first_ = made.block_->items();
+            for (; made.block_->count < count; ++made.block_->count) make(made.first_ + made.block_->count, made.block_->count);
+            made.size_ = count;
+        }
+        return made;
+    }
     void swap(PropertyList& other) {
         std::swap(block_, other.block_);
         std::swap(first_, other.first_);

@@ -56,16 +56,7 @@ bool TextCursor::skipSpaceOnLine() {
     }
 }
 
-bool TextCursor::accept(char c) {
-    if (peek() != c) return false;
-    ++pos_;
-    return true;
-}
-
-void TextCursor::expect(char c, const char* what) {
-    if (peek() != c) fail(std::string("Expected ") + what);
-    ++pos_;
-}
+void TextCursor::failExpected(const char* what) const { fail(std::string("Expected ") + what); }
 
 std::string_view TextCursor::peekIdentifier() {
     size_t save = pos_;

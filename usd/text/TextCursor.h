@@ -50,9 +50,16 @@ public:
     bool skipSpaceOnLine();
 
     /// After skipSpace(): true, consuming it, when `c` is next.
-    bool accept(char c);
+    bool accept(char c) {
+        if (peek() != c) return false;
+        ++pos_;
+        return true;
+    }
     /// After skipSpace(): consumes `c`, or fails with "Expected <what>".
-    void expect(char c, const char* what);
+    void expect(char c, const char* what) {
+        if (peek() != c) failExpected(what);
+        ++pos_;
+    }
 
     /// After skipSpace(): the identifier at the cursor, consumed; empty when none starts here.
     std::string_view identifier();
@@ -86,6 +93,7 @@ private:
     // True for the bytes that may start blanks or a comment (and for the control bytes).
     static bool mayStartSpace(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '#' || c == '/'; }
     void skipSpaceFrom();
+    [[noreturn]] void failExpected(const char* what) const;
     // Skips one comment at the cursor; false when none starts there. Sets `brokeLine` when
     // the comment spans a line break.
     bool skipComment(bool& brokeLine);

@@ -235,7 +235,7 @@ private:
         std::string decoded;
         const std::string_view name = c_.plainString(plain) ? plain : std::string_view(decoded = c_.string());
         if (!Path::isValidPrimName(name)) c_.fail(namePos, "Invalid prim name '" + std::string(name) + "'");
-        int64_t index = layer_.addPrim(parent, intern(name), specifier, typeNameText(typeName));
+        int64_t index = layer_.addPrim(parent, values_.internRare(name), specifier, typeNameText(typeName));
         if (index < 0) c_.fail(namePos, "Duplicate prim '" + std::string(name) + "'");
         c_.skipSpace();
         if (c_.peek() == '(') primMetadata(uint32_t(index));
