@@ -528,16 +528,17 @@ private:
             return;
         }
         // An attribute: type, name, then what the statement authors.
-        std::string typeName(word);
+        std::string_view typeName = word;
         if (c_.peek() == '[') {
             if (c_.peekAt(1) != ']') c_.fail("Expected '[]'");
             c_.setPos(c_.pos() + 2);
-            typeName += "[]";
+            typeName = std::string_view(word.data(), word.size() + 2);  // "[]" follows the word
         }
         size_t typeEnd = c_.pos();
-        ValueType type = ValueType::fromName(typeName);
+        const KnownType& known = knownType(typeName);
+        const ValueType type = known.type;
         if (type.kind == ValueKind::Empty || type.kind == ValueKind::Dictionary)
-            c_.fail(typeEnd - typeName.size(), "Unknown value type '" + typeName + "'");
+            c_.fail(typeEnd - typeName.size(), "Unknown value type '" + std::string(typeName) + "'");
         c_.skipSpace();
         size_t namePos = c_.pos();
         std::string_view name = c_.namespacedName();
@@ -555,7 +556,7 @@ private:
             c_.fail(start, "List edits apply only to connections and relationships");
 
         bool isNew = false;
-        PropertySpec& spec = propertyNamed(name, typeNameText(typeName), index, isNew);
+        PropertySpec& spec = propertyNamed(name, known.text, index, isNew);
         if (isNew) {
             spec.type = type;
             spec.custom = custom;
@@ -660,20 +661,26 @@ private:
     const String& intern(std::string_view text) { return values_.intern(text); }
 
     // Type names (of prims and attributes, as written) are few: each is kept for the whole
-    // read, so that a spec takes its text at once, beside a name that intern() just answered.
-    const String& typeNameText(std::string_view text) {
-        if (text.empty()) return emptyString();
+    // read with the value type it names, so that a spec takes its text at once, beside a name
+    // that intern() just answered, and an attribute's type is looked up once per read.
+    struct KnownType {
+        String text;
+        ValueType type;  ///< the value type the text names; kind Empty for other names
+    };
+    const KnownType& knownType(std::string_view text) {
         auto found = typeNames_.find(text);
         if (found != typeNames_.end()) return found->second;
-        String kept = toString(text);
-        return typeNames_.emplace(view(kept), kept).first->second;  // the key views the kept body
+        KnownType known{toString(text), ValueType::fromName(text)};
+        const std::string_view key = view(known.text);  // views the kept body
+        return typeNames_.emplace(key, std::move(known)).first->second;
     }
+    const String& typeNameText(std::string_view text) { return text.empty() ? emptyString() : knownType(text).text; }
 
     TextCursor c_;
     int depth_ = 0;
     ValueReader values_;
     Layer& layer_;
-    std::unordered_map<std::string_view, String> typeNames_;
+    std::unordered_map<std::string_view, KnownType> typeNames_;
     std::deque<std::vector<PropertySpec>> propertyLists_;  ///< by prim body depth; never shrinks
     size_t bodyDepth_ = 0;
 };
