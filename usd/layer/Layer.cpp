@@ -12,24 +12,6 @@ const PropertySpec* PrimSpec::property(std::string_view name) const {
     return nullptr;
 }
 
-void PropertySpec::swap(PropertySpec& other) noexcept {
-    name.swap(other.name);
-    std::swap(isRelationship, other.isRelationship);
-    std::swap(custom, other.custom);
-    std::swap(variability, other.variability);
-    std::swap(type, other.type);
-    std::swap(hasDefault, other.hasDefault);
-    std::swap(hasTimeSamples, other.hasTimeSamples);
-    std::swap(hasTargets, other.hasTargets);
-    typeName.swap(other.typeName);
-    std::swap(defaultValue, other.defaultValue);
-    std::swap(timeSamples, other.timeSamples);
-    std::swap(connections, other.connections);
-    std::swap(targets, other.targets);
-    std::swap(metadata, other.metadata);
-    std::swap(unregistered, other.unregistered);
-}
-
 Layer::Layer(String identifier) : identifier_(std::move(identifier)) {
     PrimSpec& root = prims_.emplace_back();
     root.path = Path::root();

@@ -88,8 +88,8 @@ struct PropertySpec {
     explicit PropertySpec(const String& name, const String& typeName = emptyString()) : name(name), typeName(typeName) {}
     PropertySpec(const PropertySpec&) = default;
     PropertySpec& operator=(const PropertySpec&) = default;
-    // Moves exchange the texts: a String's own move is a copy, and every copy counts a
-    // reference up and down again.
+    // A move takes the texts by exchange: a String's own move is a copy, and every copy
+    // counts a reference up and down again.
     PropertySpec(PropertySpec&& other) noexcept
         : isRelationship(other.isRelationship),
           custom(other.custom),
@@ -107,12 +107,8 @@ struct PropertySpec {
         name.swap(other.name);
         typeName.swap(other.typeName);
     }
-    PropertySpec& operator=(PropertySpec&& other) noexcept {
-        swap(other);
-        return *this;
-    }
+    PropertySpec& operator=(PropertySpec&& other) = default;
     ~PropertySpec() = default;
-    void swap(PropertySpec& other) noexcept;
 };
 
 /// The properties of a prim entry, in authored order. Prims that author the very same properties
