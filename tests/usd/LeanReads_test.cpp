@@ -145,6 +145,61 @@ TEST(StableTable, EntriesStayWhereTheyAreAsItGrows) {
     }
 }
 
+// Properties move by exchanging their texts: a moved property (into a new one, over another,
+// or into a list made of moved properties) says everything the original said, and a copy
+// still shares nothing the original can change.
+TEST(PropertySpec, MovesKeepEveryField) {
+    auto full = [] {
+        PropertySpec spec(String("inputs:file"), String("asset[]"));
+        spec.custom = true;
+        spec.variability = Variability::Uniform;
+        spec.type = ValueType::fromName("asset[]");
+        spec.hasDefault = spec.hasTimeSamples = true;
+        spec.defaultValue = Value(Token{String("tok")});
+        spec.timeSamples = std::vector<TimeSample>{{1.0, Value(2.5)}};
+        spec.connections.set(ListOpKind::Prepend, {Path::parse(String("/A.b"))});
+        spec.metadata.set("doc", Value(String("said")));
+        spec.unregistered.push_back({String("future"), String("[1]")});
+        return spec;
+    };
+    auto expectFull = [](const PropertySpec& spec, const char* how) {
+        EXPECT_EQ(str(spec.name), "inputs:file") << how;
+        EXPECT_EQ(str(spec.typeName), "asset[]") << how;
+        EXPECT_TRUE(spec.custom && spec.hasDefault && spec.hasTimeSamples && !spec.isRelationship) << how;
+        EXPECT_EQ(spec.variability, Variability::Uniform) << how;
+        EXPECT_EQ(spec.type, ValueType::fromName("asset[]")) << how;
+        EXPECT_EQ(spec.defaultValue, Value(Token{String("tok")})) << how;
+        ASSERT_EQ(spec.timeSamples.size(), 1u) << how;
+        EXPECT_EQ(spec.timeSamples[0].value, Value(2.5)) << how;
+        ASSERT_EQ(spec.connections.prepended.size(), 1u) << how;
+        EXPECT_EQ(str(spec.connections.prepended[0].text()), "/A.b") << how;
+        EXPECT_EQ(*spec.metadata.find("doc"), Value(String("said"))) << how;
+        ASSERT_EQ(spec.unregistered.size(), 1u) << how;
+        EXPECT_EQ(str(spec.unregistered[0].text), "[1]") << how;
+    };
+    PropertySpec source = full();
+    PropertySpec constructed(std::move(source));
+    expectFull(constructed, "move-constructed");
+    PropertySpec assigned(String("other"));
+    assigned = std::move(constructed);
+    expectFull(assigned, "move-assigned");
+    PropertySpec copy = assigned;
+    copy.name = String("changed");
+    copy.metadata.set("doc", Value(String("changed")));
+    expectFull(assigned, "copied from");
+
+    std::vector<PropertySpec> items;
+    for (int i = 0; i < 3; ++i) items.push_back(full());
+    PropertyList list;
+    list.assign(std::move(items));
+    ASSERT_EQ(list.size(), 3u);
+    for (const PropertySpec& spec : list) expectFull(spec, "listed");
+    std::vector<PropertySpec> released = list.release();
+    ASSERT_EQ(released.size(), 3u);
+    EXPECT_TRUE(list.empty());
+    for (const PropertySpec& spec : released) expectFull(spec, "released");
+}
+
 // A crate layer: prims whose attributes say the same, name for name, share one property list;
 // a prim whose attribute says something else, or that holds a relationship too, keeps its own.
 // Every prim reads its own values either way.

@@ -488,5 +488,42 @@ TEST(UsdTextReader, ManyNamesEachKeptAsWritten) {
     }
 }
 
+TEST(UsdTextReader, ChildNamesRecurringAmongManyUniqueNames) {
+    // Unique parent names outnumber the names the reader shares at once, and every parent holds
+    // a child of one recurring name with an attribute and a relationship: each spec keeps its
+    // name, type name and properties, whichever names were shared.
+    std::string body;
+    const int kParents = 12000;
+    for (int i = 0; i < kParents; ++i) {
+        body += "def Xform \"u" + std::to_string(i) + "\" {\n  def Mesh \"cube\" {\n";
+        body += "    point3f[] points = [(" + std::to_string(i) + ", 0, 0)] (interpolation = \"vertex\")\n";
+        body += "    rel material:binding = </M" + std::to_string(i % 3) + ">\n  }\n}\n";
+    }
+    auto layer = readLayer(body);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->prims().size(), size_t(2 * kParents + 1));
+    for (int i = 0; i < kParents; ++i) {
+        const std::string path = "/u" + std::to_string(i) + "/cube";
+        const PrimSpec* cube = layer->primAt(Path::parse(String(path.c_str())));
+        ASSERT_NE(cube, nullptr) << path;
+        EXPECT_EQ(str(cube->name), "cube");
+        EXPECT_EQ(str(cube->typeName), "Mesh");
+        EXPECT_EQ(str(layer->prims()[cube->parent].name), "u" + std::to_string(i));
+        ASSERT_EQ(cube->properties.size(), 2u) << path;
+        const PropertySpec& points = cube->properties[0];
+        EXPECT_EQ(str(points.name), "points");
+        EXPECT_EQ(str(points.typeName), "point3f[]");
+        EXPECT_EQ(str(points.metadata.find("interpolation")->get<Token>()->text), "vertex");
+        const Array<Float3>* values = points.defaultValue.get<Array<Float3>>();
+        ASSERT_TRUE(values && values->size() == 1u) << path;
+        EXPECT_EQ((*values)[0][0], float(i));
+        const PropertySpec& binding = cube->properties[1];
+        EXPECT_EQ(str(binding.name), "material:binding");
+        EXPECT_TRUE(binding.isRelationship);
+        EXPECT_TRUE(binding.typeName.isEmpty());
+        EXPECT_EQ(paths(binding.targets.explicitItems), (std::vector<std::string>{"/M" + std::to_string(i % 3)}));
+    }
+}
+
 }  // namespace
 }  // namespace zr::usd::test

@@ -228,16 +228,14 @@ void Composer::process(uint32_t index) {
     uint32_t first = uint32_t(c.prims.size());
     if (only) specOfChild_.resize(first + count, kNoSpec);
     for (size_t i = 0; i < count; ++i) {
-        ComposedPrim& child = c.prims.emplace_back();  // its path is set as it is composed
+        // Its path is set as it is composed.
         if (only) {
             const uint32_t spec = only->children[i];
-            child.name = sites[0].layer->prims()[spec].name;
+            c.prims.emplace_back(sites[0].layer->prims()[spec].name, index, depth);
             specOfChild_[first + i] = spec;
         } else {
-            child.name = names[i];
+            c.prims.emplace_back(names[i], index, depth);
         }
-        child.parent = index;
-        child.depth = depth;
     }
     c.prims[index].firstChild = first;
     c.prims[index].childCount = uint32_t(count);

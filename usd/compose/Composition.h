@@ -39,6 +39,10 @@ struct ComposedPrim {
     bool active = true;
     bool instance = false;
     bool isPrototype = false;
+
+    ComposedPrim() = default;
+    /// A prim named `name` below prim `parent`, at namespace depth `depth`, not yet composed.
+    ComposedPrim(const String& name, uint32_t parent, uint16_t depth) : name(name), parent(parent), depth(depth) {}
 };
 
 /// Bounds on what composition builds (a stage from outside input cannot grow without end).

@@ -1,5 +1,7 @@
 #include "usd/layer/Layer.h"
 
+#include <utility>
+
 #include "usd/Text.h"
 
 namespace zr::usd {
@@ -30,20 +32,18 @@ const PrimSpec* Layer::primAt(const Path& path) const {
     return index < 0 ? nullptr : &prims_[size_t(index)];
 }
 
-int64_t Layer::addPrim(uint32_t parent, const String& name, Specifier specifier) {
-    return addPrim(parent, prims_[parent].path.child(name), name, specifier);
+int64_t Layer::addPrim(uint32_t parent, const String& name, Specifier specifier, const String& typeName) {
+    return addPrim(parent, prims_[parent].path.child(name), name, specifier, typeName);
 }
 
-int64_t Layer::addPrim(uint32_t parent, Path path, const String& name, Specifier specifier) {
+int64_t Layer::addPrim(uint32_t parent, const Path& path, const String& name, Specifier specifier,
+                       const String& typeName) {
     if (find(path) >= 0) return -1;
     index_.add(path, pathOfSpec());
-    // Made in place: a prim entry is large, and moving one copies every text it holds.
+    // Made in place, its texts given at once: a prim entry is large, and moving one or
+    // replacing its texts counts every text's references up and down again.
     uint32_t index = uint32_t(prims_.size());
-    PrimSpec& spec = prims_.emplace_back();
-    spec.path = std::move(path);
-    spec.name = name;
-    spec.specifier = specifier;
-    spec.parent = parent;
+    prims_.emplace_back(path, name, typeName, specifier, parent);
     prims_[parent].children.push_back(index);
     return index;
 }

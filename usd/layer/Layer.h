@@ -82,6 +82,33 @@ struct PropertySpec {
     ListOp<Path> targets;                 ///< relationships
     Dictionary metadata;                  ///< interpolation, elementSize, customData, doc ...
     LeanVector<UnregisteredField> unregistered;
+
+    PropertySpec() = default;
+    /// A property named `name` of type `typeName` (as written) with nothing authored yet.
+    explicit PropertySpec(const String& name, const String& typeName = emptyString()) : name(name), typeName(typeName) {}
+    PropertySpec(const PropertySpec&) = default;
+    PropertySpec& operator=(const PropertySpec&) = default;
+    // A move takes the texts by exchange: a String's own move is a copy, and every copy
+    // counts a reference up and down again.
+    PropertySpec(PropertySpec&& other) noexcept
+        : isRelationship(other.isRelationship),
+          custom(other.custom),
+          variability(other.variability),
+          type(other.type),
+          hasDefault(other.hasDefault),
+          hasTimeSamples(other.hasTimeSamples),
+          hasTargets(other.hasTargets),
+          defaultValue(std::move(other.defaultValue)),
+          timeSamples(std::move(other.timeSamples)),
+          connections(std::move(other.connections)),
+          targets(std::move(other.targets)),
+          metadata(std::move(other.metadata)),
+          unregistered(std::move(other.unregistered)) {
+        name.swap(other.name);
+        typeName.swap(other.typeName);
+    }
+    PropertySpec& operator=(PropertySpec&& other) = default;
+    ~PropertySpec() = default;
 };
 
 /// The properties of a prim entry, in authored order. Prims that author the very same properties
@@ -110,14 +137,7 @@ public:
     /// Replaces the list with a new block of `count` empty properties for the caller to fill
     /// before anyone reads or shares them; answers the first.
     PropertySpec* reset(size_t count) {
-        PropertyList made;
-        if (count) {
-            void* raw = ::operator new(sizeof(Block) + count * sizeof(PropertySpec));
-            made.block_ = new (raw) Block{};
-            made.first_ = made.block_->items();
-            for (; made.block_->count < count; ++made.block_->count) new (made.first_ + made.block_->count) PropertySpec();
-            made.size_ = count;
-        }
+        PropertyList made = madeOf(count, [](PropertySpec* at, size_t) { new (at) PropertySpec(); });
         swap(made);
         return first_;
     }
@@ -130,8 +150,8 @@ public:
     }
     /// Replaces the list with `items`.
     void assign(std::vector<PropertySpec>&& items) {
-        PropertySpec* out = reset(items.size());
-        for (PropertySpec& item : items) *out++ = std::move(item);
+        PropertyList made = madeOf(items.size(), [&](PropertySpec* at, size_t i) { new (at) PropertySpec(std::move(items[i])); });
+        swap(made);
     }
     /// The properties, moved out (copied when another list shares them); the list is left empty.
     std::vector<PropertySpec> release() {
@@ -152,6 +172,19 @@ private:
     };
     static_assert(sizeof(Block) % alignof(PropertySpec) == 0);
 
+    // A list of `count` properties, each made in place by `make(at, i)`.
+    template <class Make>
+    static PropertyList madeOf(size_t count, Make&& make) {
+        PropertyList made;
+        if (count) {
+            void* raw = ::operator new(sizeof(Block) + count * sizeof(PropertySpec));
+            made.block_ = new (raw) Block{};
+            made.first_ = made.block_->items();
+            for (; made.block_->count < count; ++made.block_->count) make(made.first_ + made.block_->count, made.block_->count);
+            made.size_ = count;
+        }
+        return made;
+    }
     void swap(PropertyList& other) {
         std::swap(block_, other.block_);
         std::swap(first_, other.first_);
@@ -211,6 +244,11 @@ struct PrimSpec {
     LeanVector<UnregisteredField> unregistered;
     std::unique_ptr<PrimArcs> arcs;  ///< null when nothing of it was authored
 
+    PrimSpec() = default;
+    /// A spec at `path` named `name` below entry `parent`, holding nothing else yet.
+    PrimSpec(const Path& path, const String& name, const String& typeName, Specifier specifier, uint32_t parent)
+        : path(path), name(name), typeName(typeName), parent(parent), specifier(specifier) {}
+
     PrimArcs& editArcs() {
         if (!arcs) arcs = std::make_unique<PrimArcs>();
         return *arcs;
@@ -257,9 +295,11 @@ public:
     const PrimSpec* primAt(const Path& path) const;
     /// The index of a new spec named `name` below spec `parent` (appended to its children);
     /// -1 when a spec of that path exists already.
-    int64_t addPrim(uint32_t parent, const String& name, Specifier specifier);
+    int64_t addPrim(uint32_t parent, const String& name, Specifier specifier,
+                    const String& typeName = emptyString());
     /// The same, for a reader that holds the new spec's path already (parent's path + name).
-    int64_t addPrim(uint32_t parent, Path path, const String& name, Specifier specifier);
+    int64_t addPrim(uint32_t parent, const Path& path, const String& name, Specifier specifier,
+                    const String& typeName = emptyString());
     /// The index of the variant spec {set=variant} of spec `owner` (made when missing).
     uint32_t addVariantPrim(uint32_t owner, const String& set, const String& variant);
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 // A table of large entries (a layer's prim entries) that never move once added: growing never
@@ -31,11 +32,12 @@ public:
     T& operator[](size_t i) { return slices_[i >> kSliceBits][i & (kSlice - 1)]; }
     const T& operator[](size_t i) const { return slices_[i >> kSliceBits][i & (kSlice - 1)]; }
 
-    /// A new default entry at the end.
-    T& emplace_back() {
+    /// A new entry at the end, made from `args`.
+    template <class... Args>
+    T& emplace_back(Args&&... args) {
         if (size_ == slices_.size() * kSlice) addRoom(kSlice);
         T* at = &(*this)[size_];
-        new (at) T();
+        new (at) T(std::forward<Args>(args)...);
         ++size_;
         return *at;
     }

@@ -1,5 +1,7 @@
 #include "usd/text/TextCursor.h"
 
+#include <cstring>
+
 #include "usd/Text.h"
 
 namespace zr::usd::text {
@@ -23,12 +25,20 @@ bool TextCursor::skipComment(bool& brokeLine) {
     return false;
 }
 
-void TextCursor::skipSpace() {
+void TextCursor::skipSpaceFrom() {
     bool brokeLine = false;
     const char* text = text_.data();
     const size_t n = text_.size();
+    constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
     for (;;) {
-        while (pos_ < n && (text[pos_] == ' ' || text[pos_] == '\n' || text[pos_] == '\t' || text[pos_] == '\r')) ++pos_;
+        for (;;) {
+            // Indentation comes in long runs of spaces: eight at a time.
+            uint64_t word = 0;
+            if (pos_ + 8 <= n) std::memcpy(&word, text + pos_, 8);
+            if (word == kEightSpaces) pos_ += 8;
+            else if (pos_ < n && (text[pos_] == ' ' || text[pos_] == '\n' || text[pos_] == '\t' || text[pos_] == '\r')) ++pos_;
+            else break;
+        }
         if (pos_ >= n || (text[pos_] != '#' && text[pos_] != '/') || !skipComment(brokeLine)) return;
     }
 }
@@ -46,16 +56,7 @@ bool TextCursor::skipSpaceOnLine() {
     }
 }
 
-bool TextCursor::accept(char c) {
-    if (peek() != c) return false;
-    ++pos_;
-    return true;
-}
-
-void TextCursor::expect(char c, const char* what) {
-    if (peek() != c) fail(std::string("Expected ") + what);
-    ++pos_;
-}
+void TextCursor::failExpected(const char* what) const { fail(std::string("Expected ") + what); }
 
 std::string_view TextCursor::peekIdentifier() {
     size_t save = pos_;
@@ -112,38 +113,45 @@ bool TextCursor::atNumber() const {
 
 NumberText TextCursor::number() {
     if (!atNumber()) fail("Expected a number");
+    // Scanned with a local position over the bytes (NUL past the end, as peek() reads), stored
+    // once: numbers make up most of a large layer's text.
+    const char* const text = text_.data();
+    const size_t n = text_.size();
+    auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
+    auto digits = [&](size_t& i) {
+        const size_t from = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        return i - from;
+    };
     NumberText out;
     out.pos = pos_;
-    size_t start = pos_;
-    if (peek() == '-' || peek() == '+') ++pos_;
-    if (peek() == 'i' || peek() == 'n') {
-        pos_ += 3;
+    const size_t start = pos_;
+    size_t i = pos_;
+    if (at(i) == '-' || at(i) == '+') ++i;
+    if (at(i) == 'i' || at(i) == 'n') {
+        pos_ = i + 3;
         out.text = text_.substr(start, pos_ - start);
         return out;
     }
-    auto digits = [&] {
-        size_t from = pos_;
-        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-        return pos_ - from;
-    };
     bool integer = true;
-    digits();
-    if (peek() == '.') {
+    digits(i);
+    if (at(i) == '.') {
         integer = false;
-        ++pos_;
-        digits();
+        ++i;
+        digits(i);
     }
-    if (peek() == 'e' || peek() == 'E') {
-        size_t save = pos_;
-        ++pos_;
-        if (peek() == '-' || peek() == '+') ++pos_;
-        if (digits() == 0)
-            pos_ = save;  // "1e" is the number 1 followed by an identifier: the caller decides
-        else
+    if (at(i) == 'e' || at(i) == 'E') {
+        size_t exponent = i + 1;
+        if (at(exponent) == '-' || at(exponent) == '+') ++exponent;
+        // "1e" is the number 1 followed by an identifier: the caller decides.
+        if (digits(exponent) != 0) {
+            i = exponent;
             integer = false;
+        }
     }
-    if (isIdentStart(peek())) fail(pos_, "Unexpected character after a number");
-    out.text = text_.substr(start, pos_ - start);
+    pos_ = i;
+    if (isIdentStart(at(i))) fail(i, "Unexpected character after a number");
+    out.text = std::string_view(text + start, i - start);
     out.integer = integer;
     return out;
 }

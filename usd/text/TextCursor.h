@@ -40,15 +40,26 @@ public:
     [[noreturn]] void fail(std::string message) const { fail(pos_, std::move(message)); }
 
     /// Skips blanks, line breaks and comments ("#" and "//" to the end of the line, "/* */").
-    void skipSpace();
+    void skipSpace() {
+        // Most calls stand before a token already: those return here, without a call.
+        if (pos_ < text_.size() && !mayStartSpace(text_[pos_])) return;
+        skipSpaceFrom();
+    }
     /// Skips blanks and comments on the current line only; true when a line break, a ';' or
     /// the end follows (the break itself is not consumed).
     bool skipSpaceOnLine();
 
     /// After skipSpace(): true, consuming it, when `c` is next.
-    bool accept(char c);
+    bool accept(char c) {
+        if (peek() != c) return false;
+        ++pos_;
+        return true;
+    }
     /// After skipSpace(): consumes `c`, or fails with "Expected <what>".
-    void expect(char c, const char* what);
+    void expect(char c, const char* what) {
+        if (peek() != c) failExpected(what);
+        ++pos_;
+    }
 
     /// After skipSpace(): the identifier at the cursor, consumed; empty when none starts here.
     std::string_view identifier();
@@ -79,6 +90,10 @@ public:
     static void lineAndColumn(std::string_view text, size_t pos, int& line, int& column);
 
 private:
+    // True for the bytes that may start blanks or a comment (and for the control bytes).
+    static bool mayStartSpace(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '#' || c == '/'; }
+    void skipSpaceFrom();
+    [[noreturn]] void failExpected(const char* what) const;
     // Skips one comment at the cursor; false when none starts there. Sets `brokeLine` when
     // the comment spans a line break.
     bool skipComment(bool& brokeLine);

@@ -235,9 +235,8 @@ private:
         std::string decoded;
         const std::string_view name = c_.plainString(plain) ? plain : std::string_view(decoded = c_.string());
         if (!Path::isValidPrimName(name)) c_.fail(namePos, "Invalid prim name '" + std::string(name) + "'");
-        int64_t index = layer_.addPrim(parent, intern(name), specifier);
+        int64_t index = layer_.addPrim(parent, values_.internRare(name), specifier, typeNameText(typeName));
         if (index < 0) c_.fail(namePos, "Duplicate prim '" + std::string(name) + "'");
-        layer_.prim(uint32_t(index)).typeName = intern(typeName);
         c_.skipSpace();
         if (c_.peek() == '(') primMetadata(uint32_t(index));
         c_.skipSpace();
@@ -409,7 +408,7 @@ private:
             } else if (word == "reorder" && reorderStatement(prim)) {
                 continue;
             } else if (!word.empty()) {
-                property(prim, properties);
+                property(properties);
             } else {
                 c_.fail("Expected a property, a prim or '}'");
             }
@@ -483,7 +482,9 @@ private:
         std::vector<PropertySpec>& list;  ///< the prim's properties while its body is read
     };
 
-    PropertySpec& propertyNamed(uint32_t, std::string_view name, PropertyIndex& index, bool& isNew) {
+    // A property met for the first time is made with `typeName` (as written; empty for a
+    // relationship).
+    PropertySpec& propertyNamed(std::string_view name, const String& typeName, PropertyIndex& index, bool& isNew) {
         std::vector<PropertySpec>& properties = index.list;
         isNew = false;
         if (properties.size() <= PropertyIndex::kLinear) {
@@ -496,14 +497,12 @@ private:
             if (found != index.byName.end()) return properties[found->second];
         }
         isNew = true;
-        PropertySpec spec;
-        spec.name = intern(name);
-        properties.push_back(std::move(spec));
+        properties.emplace_back(intern(name), typeName);
         if (!index.byName.empty()) index.byName.emplace(view(properties.back().name), properties.size() - 1);
         return properties.back();
     }
 
-    void property(uint32_t prim, PropertyIndex& index) {
+    void property(PropertyIndex& index) {
         size_t start = c_.pos();
         ListOpKind op = ListOpKind::Explicit;
         std::string_view word = c_.identifier();
@@ -525,20 +524,21 @@ private:
         }
         if (word.empty()) c_.fail("Expected a property type");
         if (word == "rel") {
-            relationship(prim, index, op, custom, variability);
+            relationship(index, op, custom, variability);
             return;
         }
         // An attribute: type, name, then what the statement authors.
-        std::string typeName(word);
+        std::string_view typeName = word;
         if (c_.peek() == '[') {
             if (c_.peekAt(1) != ']') c_.fail("Expected '[]'");
             c_.setPos(c_.pos() + 2);
-            typeName += "[]";
+            typeName = std::string_view(word.data(), word.size() + 2);  // "[]" follows the word
         }
         size_t typeEnd = c_.pos();
-        ValueType type = ValueType::fromName(typeName);
+        const KnownType& known = knownType(typeName);
+        const ValueType type = known.type;
         if (type.kind == ValueKind::Empty || type.kind == ValueKind::Dictionary)
-            c_.fail(typeEnd - typeName.size(), "Unknown value type '" + typeName + "'");
+            c_.fail(typeEnd - typeName.size(), "Unknown value type '" + std::string(typeName) + "'");
         c_.skipSpace();
         size_t namePos = c_.pos();
         std::string_view name = c_.namespacedName();
@@ -556,10 +556,9 @@ private:
             c_.fail(start, "List edits apply only to connections and relationships");
 
         bool isNew = false;
-        PropertySpec& spec = propertyNamed(prim, name, index, isNew);
+        PropertySpec& spec = propertyNamed(name, known.text, index, isNew);
         if (isNew) {
             spec.type = type;
-            spec.typeName = intern(typeName);
             spec.custom = custom;
             spec.variability = variability;
         } else if (spec.isRelationship || !(spec.type == type)) {
@@ -584,14 +583,14 @@ private:
         propertyMetadata(spec);
     }
 
-    void relationship(uint32_t prim, PropertyIndex& index, ListOpKind op, bool custom, Variability variability) {
+    void relationship(PropertyIndex& index, ListOpKind op, bool custom, Variability variability) {
         c_.skipSpace();
         size_t namePos = c_.pos();
         std::string_view name = c_.namespacedName();
         if (name.empty()) c_.fail("Expected a relationship name");
         if (c_.peek() == '.') c_.fail(c_.pos(), "Unexpected '.' after a relationship name");
         bool isNew = false;
-        PropertySpec& spec = propertyNamed(prim, name, index, isNew);
+        PropertySpec& spec = propertyNamed(name, emptyString(), index, isNew);
         if (isNew) {
             spec.isRelationship = true;
             spec.custom = custom;
@@ -661,10 +660,27 @@ private:
     // Names recur from prim to prim: the layer entries share one body per text.
     const String& intern(std::string_view text) { return values_.intern(text); }
 
+    // Type names (of prims and attributes, as written) are few: each is kept for the whole
+    // read with the value type it names, so that a spec takes its text at once, beside a name
+    // that intern() just answered, and an attribute's type is looked up once per read.
+    struct KnownType {
+        String text;
+        ValueType type;  ///< the value type the text names; kind Empty for other names
+    };
+    const KnownType& knownType(std::string_view text) {
+        auto found = typeNames_.find(text);
+        if (found != typeNames_.end()) return found->second;
+        KnownType known{toString(text), ValueType::fromName(text)};
+        const std::string_view key = view(known.text);  // views the kept body
+        return typeNames_.emplace(key, std::move(known)).first->second;
+    }
+    const String& typeNameText(std::string_view text) { return text.empty() ? emptyString() : knownType(text).text; }
+
     TextCursor c_;
     int depth_ = 0;
     ValueReader values_;
     Layer& layer_;
+    std::unordered_map<std::string_view, KnownType> typeNames_;
     std::deque<std::vector<PropertySpec>> propertyLists_;  ///< by prim body depth; never shrinks
     size_t bodyDepth_ = 0;
 };

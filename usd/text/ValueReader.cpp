@@ -211,15 +211,32 @@ Value ValueReader::scalar(Role role) {
     return Value(std::move(out), role);
 }
 
-const String& ValueReader::intern(std::string_view text) {
+ValueReader::InternSlot& ValueReader::internSlot(size_t hash) {
     if (interned_.empty()) interned_.resize(kInternSlots);
+    return interned_[(hash >> 1) & (kInternSlots - 1)];
+}
+
+const String& ValueReader::intern(std::string_view text) {
     const size_t hash = std::hash<std::string_view>{}(text) | 1;
-    InternSlot& slot = interned_[(hash >> 1) & (kInternSlots - 1)];
+    InternSlot& slot = internSlot(hash);
     if (slot.hash != hash || view(*slot.text) != text) {
         slot.hash = hash;
         slot.text = toString(text);
     }
     return *slot.text;
+}
+
+const String& ValueReader::internRare(std::string_view text) {
+    const size_t hash = std::hash<std::string_view>{}(text) | 1;
+    InternSlot& slot = internSlot(hash);
+    if (slot.hash == hash && view(*slot.text) == text) return *slot.text;
+    if (slot.hash == 0) {
+        slot.hash = hash;
+        slot.text = toString(text);
+        return *slot.text;
+    }
+    unshared_ = toString(text);
+    return unshared_;
 }
 
 template <class T>

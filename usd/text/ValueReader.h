@@ -59,6 +59,9 @@ public:
     /// `text` as a String shared by the uses of that text nearby in the layer (names and
     /// tokens recur from prim to prim). The answer stays valid until the next call.
     const String& intern(std::string_view text);
+    /// The same for a text that mostly occurs once (prim names): it takes a free slot but
+    /// never replaces another text, whose body has long left the caches by then.
+    const String& internRare(std::string_view text);
 
 private:
     template <class T>
@@ -103,6 +106,9 @@ private:
     };
     static constexpr size_t kInternSlots = 4096;
     std::vector<InternSlot> interned_;
+    String unshared_;  ///< internRare's answer when the text's slot holds another text
+    // The slot of `text` (hash `hash`, 0 never), the table made at the first call.
+    InternSlot& internSlot(size_t hash);
 };
 
 }  // namespace zr::usd::text
