@@ -200,6 +200,33 @@ TEST(PropertySpec, MovesKeepEveryField) {
     for (const PropertySpec& spec : released) expectFull(spec, "released");
 }
 
+// A block made a property at a time: lists carved from it read the properties made for them,
+// and the block outlives the list that made it; room not yet used is never destroyed.
+TEST(PropertyList, BlockMadeInPlaceServesItsParts) {
+    PropertyList first, second;
+    {
+        PropertyList block;
+        block.reserveBlock(4);
+        EXPECT_EQ(block.room(), 4u);
+        first = block.part(block.size(), 2);
+        block.emplaceBack(String("a"), String("int"));
+        PropertySpec& b = block.emplaceBack(block[0]);
+        b.name = String("b");
+        second = block.part(block.size(), 1);
+        block.emplaceBack(String("c")).hasDefault = true;
+        EXPECT_EQ(block.room(), 1u);
+        EXPECT_EQ(block.size(), 3u);
+    }
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(str(first[0].name), "a");
+    EXPECT_EQ(str(first[1].name), "b");
+    EXPECT_EQ(str(first[1].typeName), "int");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(str(second[0].name), "c");
+    EXPECT_TRUE(second[0].hasDefault);
+    EXPECT_EQ(PropertyList().room(), 0u);
+}
+
 // A crate layer: prims whose attributes say the same, name for name, share one property list;
 // a prim whose attribute says something else, or that holds a relationship too, keeps its own.
 // Every prim reads its own values either way.

@@ -389,24 +389,19 @@ private:
             }
             firstWithKey = &at->second;
         }
-        PropertySpec* property = propertyRoom(out, entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) propertySpec(entries[i], repeats_[i], property[i]);
+        propertyRoom(out, entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) makeProperty(entries[i], repeats_[i]);
         if (firstWithKey) *firstWithKey = out;
     }
 
-    // Room for the `count` properties of one prim, made `list`: blocks hold the lists of many
-    // prims, one allocation each rather than one per prim. A block is as large as the property
-    // entries still unread allow, up to kPropertyBlock.
-    PropertySpec* propertyRoom(PropertyList& list, size_t count) {
-        if (count > propertyBlock_.size() - propertyBlockUsed_) {
-            propertyBlockFirst_ = propertyBlock_.reset(std::max(count, std::min(kPropertyBlock, propertyEntriesLeft_)));
-            propertyBlockUsed_ = 0;
-        }
-        PropertySpec* first = propertyBlockFirst_ + propertyBlockUsed_;
-        list = propertyBlock_.part(propertyBlockUsed_, count);
-        propertyBlockUsed_ += count;
+    // Room for the `count` properties of one prim, made `list`, for makeProperty() to fill:
+    // blocks hold the lists of many prims, one allocation each rather than one per prim. A block
+    // is as large as the property entries still unread allow, up to kPropertyBlock.
+    void propertyRoom(PropertyList& list, size_t count) {
+        if (count > propertyBlock_.room())
+            propertyBlock_.reserveBlock(std::max(count, std::min(kPropertyBlock, propertyEntriesLeft_)));
+        list = propertyBlock_.part(propertyBlock_.size(), count);
         propertyEntriesLeft_ -= std::min(count, propertyEntriesLeft_);
-        return first;
     }
 
     // True when every field of the field set starting at `fieldSet` was met before; marks them met.
@@ -421,28 +416,35 @@ private:
         return allMet;
     }
 
-    // Property entry `specIndex` into `out`. Only a property whose every field was met before
-    // (`repeats`) can say what an earlier one said: the others (a transform's own translation)
-    // are read without being looked up.
-    void propertySpec(uint32_t specIndex, bool repeats, PropertySpec& out) {
+    // Property entry `specIndex`, made in place as the next property of the block: a copy made
+    // there costs less than an empty property overwritten. Only a property whose every field was
+    // met before (`repeats`) can say what an earlier one said: the others (a transform's own
+    // translation) are read without being looked up.
+    void makeProperty(uint32_t specIndex, bool repeats) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
+        const String& propertyName = name(crate_.paths[crateSpec.path]);
         if (!repeats) {
-            readProperty(specIndex, out);
+            readProperty(specIndex, propertyBlock_.emplaceBack(propertyName));
+            return;
+        }
+        size_t end = crateSpec.fieldSet;
+        while (crate_.fieldSets[end] != CrateStructure::kFieldSetEnd) ++end;
+        const std::string_view fieldRun(reinterpret_cast<const char*>(crate_.fieldSets.data() + crateSpec.fieldSet),
+                                        (end - crateSpec.fieldSet) * sizeof(uint32_t));
+        const PropertySpec*& read = propertyOfFields_[{fieldRun, crateSpec.type == SpecType::Relationship}];
+        // Lists never move their properties once made.
+        if (read) {
+            PropertySpec& out = propertyBlock_.emplaceBack(*read);
+            out.name = propertyName;
+            read = &out;
         } else {
-            size_t end = crateSpec.fieldSet;
-            while (crate_.fieldSets[end] != CrateStructure::kFieldSetEnd) ++end;
-            const std::string_view fieldRun(reinterpret_cast<const char*>(crate_.fieldSets.data() + crateSpec.fieldSet),
-                                            (end - crateSpec.fieldSet) * sizeof(uint32_t));
-            const PropertySpec*& read = propertyOfFields_[{fieldRun, crateSpec.type == SpecType::Relationship}];
-            // Lists never move their properties once made.
-            if (read) out = *read;
-            else readProperty(specIndex, out);
+            PropertySpec& out = propertyBlock_.emplaceBack(propertyName);
+            readProperty(specIndex, out);
             read = &out;
         }
-        out.name = name(crate_.paths[crateSpec.path]);
     }
 
-    // The fields of property entry `specIndex` into the empty property `out`, all but its name.
+    // The fields of property entry `specIndex` into the property `out`, which has only its name.
     void readProperty(uint32_t specIndex, PropertySpec& out) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
         out.isRelationship = crateSpec.type == SpecType::Relationship;
@@ -520,9 +522,7 @@ private:
     std::unordered_map<std::string, PropertyList> listOfProperties_;
     std::string listKey_;
     static constexpr size_t kPropertyBlock = 1024;
-    PropertyList propertyBlock_;                ///< the block lists are taken from
-    PropertySpec* propertyBlockFirst_ = nullptr;  ///< its first property, to fill
-    size_t propertyBlockUsed_ = 0;
+    PropertyList propertyBlock_;  ///< the block lists are taken from: its properties made so far
     size_t propertyEntriesLeft_ = 0;  ///< property entries of the file not yet in a list
     size_t primEntries_ = 0;          ///< prim and variant entries of the file
     Fields primFields_, propertyFields_;  ///< the fields of the prim and the property being read

@@ -134,12 +134,27 @@ public:
     const PropertySpec* begin() const { return first_; }
     const PropertySpec* end() const { return first_ + size_; }
 
-    /// Replaces the list with a new block of `count` empty properties for the caller to fill
-    /// before anyone reads or shares them; answers the first.
-    PropertySpec* reset(size_t count) {
-        PropertyList made = madeOf(count, [](PropertySpec* at, size_t) { new (at) PropertySpec(); });
+    /// Replaces the list with a new block with room for `capacity` properties, none made yet:
+    /// the caller makes them in order with emplaceBack() before anyone reads or shares them.
+    void reserveBlock(size_t capacity) {
+        PropertyList made;
+        if (capacity) {
+            void* raw = ::operator new(sizeof(Block) + capacity * sizeof(PropertySpec));
+            made.block_ = new (raw) Block{};
+            made.block_->capacity = capacity;
+            made.first_ = made.block_->items();
+        }
         swap(made);
-        return first_;
+    }
+    /// The properties of the block that reserveBlock() has room for and are not made yet.
+    size_t room() const { return block_ ? block_->capacity - block_->count : 0; }
+    /// Makes the next property of the block in place from `args` (there must be room); answers it.
+    template <class... Args>
+    PropertySpec& emplaceBack(Args&&... args) {
+        PropertySpec* at = new (first_ + size_) PropertySpec(std::forward<Args>(args)...);
+        ++size_;
+        ++block_->count;
+        return *at;
     }
     /// The `count` properties from `first` on, as a list sharing this list's block.
     PropertyList part(size_t first, size_t count) const {
@@ -150,7 +165,9 @@ public:
     }
     /// Replaces the list with `items`.
     void assign(std::vector<PropertySpec>&& items) {
-        PropertyList made = madeOf(items.size(), [&](PropertySpec* at, size_t i) { new (at) PropertySpec(std::move(items[i])); });
+        PropertyList made;
+        made.reserveBlock(items.size());
+        for (PropertySpec& item : items) made.emplaceBack(std::move(item));
         swap(made);
     }
     /// The properties, moved out (copied when another list shares them); the list is left empty.
@@ -159,7 +176,7 @@ public:
         std::vector<PropertySpec> out;
         out.reserve(size_);
         for (size_t i = 0; i < size_; ++i) out.push_back(alone ? std::move(first_[i]) : first_[i]);
-        reset(0);
+        reserveBlock(0);
         return out;
     }
 
@@ -167,24 +184,12 @@ private:
     // One allocation: the count of lists sharing it, then its properties.
     struct Block {
         std::atomic<size_t> refs{1};
-        size_t count = 0;  ///< properties made
+        size_t count = 0;     ///< properties made
+        size_t capacity = 0;  ///< properties it has room for
         PropertySpec* items() { return reinterpret_cast<PropertySpec*>(this + 1); }
     };
     static_assert(sizeof(Block) % alignof(PropertySpec) == 0);
 
-    // A list of `count` properties, each made in place by `make(at, i)`.
-    template <class Make>
-    static PropertyList madeOf(size_t count, Make&& make) {
-        PropertyList made;
-        if (count) {
-            void* raw = ::operator new(sizeof(Block) + count * sizeof(PropertySpec));
-            made.block_ = new (raw) Block{};
-            made.first_ = made.block_->items();
-            for (; made.block_->count < count; ++made.block_->count) make(made.first_ + made.block_->count, made.block_->count);
-            made.size_ = count;
-        }
-        return made;
-    }
     void swap(PropertyList& other) {
         std::swap(block_, other.block_);
         std::swap(first_, other.first_);
