@@ -176,7 +176,8 @@ public:
         std::vector<PropertySpec> out;
         out.reserve(size_);
         for (size_t i = 0; i < size_; ++i) out.push_back(alone ? std::move(first_[i]) : first_[i]);
-        reserveBlock(0);
+        PropertyList none;
+        swap(none);
         return out;
     }
 
