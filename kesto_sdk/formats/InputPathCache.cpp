@@ -32,7 +32,9 @@ bool reusable(const InputPathElements& elements) {
 
 InputPathHint* InputPathHints::forType(const String& type, uint64_t steps) {
     for (ForType& known : m_types)
-        if (known.hints.size() == steps && known.type == type) return known.hints.data();
+        // Nodes of one type mostly share their type's text: its identity answers at a glance.
+        if (known.hints.size() == steps && (known.type.impl() == type.impl() || known.type == type))
+            return known.hints.data();
     ForType& slot = m_types[m_oldest];
     m_oldest = (m_oldest + 1) % kTypes;
     slot.type = type;

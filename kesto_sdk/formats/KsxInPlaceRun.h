@@ -47,9 +47,27 @@ public:
     uint64_t fileOffset(uint64_t offset) const { return m_start + offset; }
     /// True when the next `n` bytes joined the run, their offset in `at`; false, the run as it
     /// was, when the file does not hold them. Only a run with nothing consumed grows.
-    bool grow(uint64_t n, uint64_t& at);
+    bool grow(uint64_t n, uint64_t& at) {
+        // Mostly the bytes are held already: the File is asked only past them.
+        if (n > m_held - m_size || n > File::kInPlaceLimit - m_size) return growFromFile(n, at);
+        at = m_size;
+        m_size += n;
+        return true;
+    }
     /// The same for a text: its 64-bit length, then its bytes.
-    bool growText(KsxTextSpan& text);
+    bool growText(KsxTextSpan& text) {
+        uint64_t lengthAt = 0;
+        if (!grow(sizeof(uint64_t), lengthAt)) return false;
+        const uint64_t length = numberAt<uint64_t>(lengthAt);
+        uint64_t at = 0;
+        if (!grow(length, at)) {
+            m_size = lengthAt;
+            return false;
+        }
+        text.at = at;
+        text.length = textLength(m_bytes + at, length);
+        return true;
+    }
     /// Bytes of the run.
     uint64_t size() const { return m_size; }
     /// The bytes at `offset` of the run.
@@ -69,6 +87,15 @@ public:
     void consumeTo(uint64_t offset);
 
 private:
+    /// grow() for bytes the run does not hold yet.
+    bool growFromFile(uint64_t n, uint64_t& at);
+    /// The bytes of a text of `length` bytes up to its first NUL (a plain loop: texts are short).
+    static uint64_t textLength(const unsigned char* bytes, uint64_t length) {
+        for (uint64_t i = 0; i < length; ++i)
+            if (bytes[i] == 0) return i;
+        return length;
+    }
+
     File& m_file;
     const unsigned char* m_bytes = nullptr;
     // Bytes the File holds in place from the run's start: the run grows within them unasked.

@@ -211,8 +211,16 @@ private:
     Node* nodeNamed(std::string_view name);
     /// The node of a latest lookup that `name` still stands for; null when none (no lookup).
     Node* recentNode(std::string_view name) const;
-    /// The type `text` as a String, made once while the type stays among the recent ones.
-    const String& recentType(std::string_view text);
+    struct RecentType {
+        String type;
+        // The type's bytes (held by `type`).
+        std::string_view text;
+        // The scene held the type's definition when a create record of the type was read. A
+        // definition stays once there (only a failed definition document takes one back).
+        bool defined = false;
+    };
+    /// The type `text`, made once while the type stays among the recent ones.
+    RecentType& recentType(std::string_view text);
     /// Makes `node` an answer for `name` until a name leaves the scene or the read renames.
     void rememberNode(const String& name, Node* node);
     /// True while the nodes that names stood for when the scene's unlistings were `unlistings`
@@ -250,7 +258,7 @@ private:
     std::string m_connectionTexts;
     // The types of the latest create records, latest first: a scene's nodes are of a few types.
     static constexpr size_t kRecentTypes = 4;
-    String m_types[kRecentTypes];
+    RecentType m_types[kRecentTypes];
     const String m_noText;
     // File names of the nodes this read created under another name (the scene's name rules).
     ds::HashMap<String, Node*> m_renamed;
@@ -261,6 +269,8 @@ private:
     InputPathCache m_paths;
     struct RecentNode {
         String name;
+        // The name's bytes (held by `name`).
+        std::string_view text;
         Node* node = nullptr;
         uint64_t unlistings = 0;
         // The name holds no '.', '[' or ']': a path that begins with it and '.' splits after it.
@@ -287,7 +297,7 @@ Node* KsxReader::recentNode(std::string_view name) const {
     // Latest first: the records after a create name its node.
     for (size_t k = 0; k < kRecentNodes; ++k) {
         const RecentNode& recent = m_recent[(m_recentLatest + kRecentNodes - k) % kRecentNodes];
-        if (recent.node && recent.unlistings == unlistings && sameText(recent.name, name)) return recent.node;
+        if (recent.node && recent.unlistings == unlistings && recent.text == name) return recent.node;
     }
     return nullptr;
 }
@@ -301,13 +311,22 @@ Node* KsxReader::nodeNamed(std::string_view name) {
     return node;
 }
 
-const String& KsxReader::recentType(std::string_view text) {
+KsxReader::RecentType& KsxReader::recentType(std::string_view text) {
     size_t at = 0;
-    while (at < kRecentTypes && !sameText(m_types[at], text)) ++at;
-    String found = at < kRecentTypes ? std::move(m_types[at]) : textOf(text);
-    for (size_t i = std::min(at, kRecentTypes - 1); i > 0; --i) m_types[i] = std::move(m_types[i - 1]);
-    m_types[0] = std::move(found);
-    return m_types[0];
+    while (at < kRecentTypes && !(m_types[at].type && m_types[at].text == text)) ++at;
+    // The type found, or the oldest slot, comes first (swapped along: no text is made for it).
+    for (size_t i = std::min(at, kRecentTypes - 1); i > 0; --i) {
+        m_types[i].type.swap(m_types[i - 1].type);
+        std::swap(m_types[i].text, m_types[i - 1].text);
+        std::swap(m_types[i].defined, m_types[i - 1].defined);
+    }
+    RecentType& first = m_types[0];
+    if (at == kRecentTypes) {
+        first.type = textOf(text);
+        first.text = viewOf(first.type);
+        first.defined = false;
+    }
+    return first;
 }
 
 void KsxReader::rememberNode(const String& name, Node* node) {
@@ -318,16 +337,17 @@ void KsxReader::rememberNode(const String& name, Node* node) {
     m_recentLatest = at;
     RecentNode& recent = m_recent[at];
     recent.name = name;
+    recent.text = viewOf(recent.name);
     recent.node = node;
     recent.unlistings = m_scene->unlistings();
-    recent.plain = isPlainName(viewOf(name));
+    recent.plain = isPlainName(recent.text);
 }
 
 const KsxReader::RecentNode* KsxReader::latestBeginning(std::string_view path) const {
     const RecentNode& latest = m_recent[m_recentLatest];
-    const uint64_t length = latest.name.len();
+    const uint64_t length = latest.text.size();
     if (!latest.node || !latest.plain || path.size() <= length || path[length] != '.' ||
-        std::memcmp(path.data(), latest.name.buf(), length) != 0)
+        path.substr(0, length) != latest.text)
         return nullptr;
     return stillNamed(latest.unlistings) ? &latest : nullptr;
 }
@@ -440,11 +460,12 @@ bool KsxReader::applyCreate() {
         byFields.emplace();
         if (!byFields->read(m_file)) return false;
     }
-    const String& type = recentType(byFields ? viewOf(byFields->type) : m_run.text(typeSpan));
+    RecentType& recent = recentType(byFields ? viewOf(byFields->type) : m_run.text(typeSpan));
+    const String& type = recent.type;
     const String name = byFields ? byFields->name : textOf(m_run.text(nameSpan));
     Node* node = nodeNamed(name);
     if (!node) {
-        if (!m_scene->findDef(type))
+        if (!recent.defined && !(recent.defined = m_scene->findDef(type) != nullptr))
             logWarning("Node type missing for '%s': an ad hoc '%s' type will be created.", name.buf(), type.buf());
         node = Node::fromInterface(m_scene->createNode(type, name, m_noText));
         if (!node) {
