@@ -89,11 +89,10 @@ public:
 private:
     /// grow() for bytes the run does not hold yet.
     bool growFromFile(uint64_t n, uint64_t& at);
-    /// The bytes of a text of `length` bytes up to its first NUL (a plain loop: texts are short).
+    /// The bytes of a text of `length` bytes up to its first NUL.
     static uint64_t textLength(const unsigned char* bytes, uint64_t length) {
-        for (uint64_t i = 0; i < length; ++i)
-            if (bytes[i] == 0) return i;
-        return length;
+        const void* nul = std::memchr(bytes, 0, length);
+        return nul ? static_cast<uint64_t>(static_cast<const unsigned char*>(nul) - bytes) : length;
     }
 
     File& m_file;

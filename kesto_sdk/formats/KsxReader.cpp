@@ -104,6 +104,14 @@ std::string_view nodeNameOf(std::string_view path) {
     return dot == std::string_view::npos ? std::string_view() : path.substr(0, dot);
 }
 
+/// True when the texts hold the same bytes (a plain loop: names and types are short).
+bool sameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 bool sameText(const String& text, std::string_view view) {
     return text.len() == view.size() && std::memcmp(text.buf(), view.data(), view.size()) == 0;
 }
@@ -297,7 +305,7 @@ Node* KsxReader::recentNode(std::string_view name) const {
     // Latest first: the records after a create name its node.
     for (size_t k = 0; k < kRecentNodes; ++k) {
         const RecentNode& recent = m_recent[(m_recentLatest + kRecentNodes - k) % kRecentNodes];
-        if (recent.node && recent.unlistings == unlistings && recent.text == name) return recent.node;
+        if (recent.node && recent.unlistings == unlistings && sameBytes(recent.text, name)) return recent.node;
     }
     return nullptr;
 }
@@ -313,7 +321,7 @@ Node* KsxReader::nodeNamed(std::string_view name) {
 
 KsxReader::RecentType& KsxReader::recentType(std::string_view text) {
     size_t at = 0;
-    while (at < kRecentTypes && !(m_types[at].type && m_types[at].text == text)) ++at;
+    while (at < kRecentTypes && !(m_types[at].type && sameBytes(m_types[at].text, text))) ++at;
     // The type found, or the oldest slot, comes first (swapped along: no text is made for it).
     for (size_t i = std::min(at, kRecentTypes - 1); i > 0; --i) {
         m_types[i].type.swap(m_types[i - 1].type);
@@ -332,7 +340,9 @@ KsxReader::RecentType& KsxReader::recentType(std::string_view text) {
 void KsxReader::rememberNode(const String& name, Node* node) {
     // The entry of the same name is replaced; else the oldest.
     size_t at = 0;
-    while (at < kRecentNodes && !(m_recent[at].node && m_recent[at].name == name)) ++at;
+    while (at < kRecentNodes &&
+           !(m_recent[at].node && m_recent[at].name.hash() == name.hash() && m_recent[at].name == name))
+        ++at;
     if (at == kRecentNodes) at = (m_recentLatest + 1) % kRecentNodes;
     m_recentLatest = at;
     RecentNode& recent = m_recent[at];
@@ -347,7 +357,7 @@ const KsxReader::RecentNode* KsxReader::latestBeginning(std::string_view path) c
     const RecentNode& latest = m_recent[m_recentLatest];
     const uint64_t length = latest.text.size();
     if (!latest.node || !latest.plain || path.size() <= length || path[length] != '.' ||
-        path.substr(0, length) != latest.text)
+        !sameBytes(path.substr(0, length), latest.text))
         return nullptr;
     return stillNamed(latest.unlistings) ? &latest : nullptr;
 }
