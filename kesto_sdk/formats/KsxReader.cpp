@@ -818,6 +818,8 @@ bool KsxReader::applyRemove() {
     m_run.consumeTo(m_commandEnd);
     KsxRemoveRecord record;
     if (!record.read(m_file)) return false;
+    // Definitions are asked for again after a removal.
+    for (RecentType& recent : m_types) recent.defined = false;
     Node* node = nodeNamed(record.name);
     if (!node) {
         logError("Failed to find node '%s' for removal from scene.", record.name.buf());
