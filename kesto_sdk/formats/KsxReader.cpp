@@ -116,6 +116,13 @@ bool sameText(const String& text, std::string_view view) {
     return text.len() == view.size() && std::memcmp(text.buf(), view.data(), view.size()) == 0;
 }
 
+/// True when `text` holds `a` or `b` (a plain loop: paths are short).
+bool holdsEither(std::string_view text, char a, char b) {
+    for (const char c : text)
+        if (c == a || c == b) return true;
+    return false;
+}
+
 /// True for a name that is not empty and holds no '.', '[' or ']' (a plain loop: names are short).
 bool isPlainName(std::string_view name) {
     for (const char c : name)
@@ -386,8 +393,8 @@ Input* KsxReader::inputAt(const Node* node, std::string_view path) {
     std::string_view name;
     // A plain name behind the node's names one of the node's own inputs. Connections name the
     // same inputs on node after node: the split form and its hints are kept with the records'.
-    if (tailOf(path, name) && !name.empty() && name.find_first_of(".[") == std::string_view::npos) {
-        if (path.find_first_of("[]") != std::string_view::npos) return node->findInputNamed(textOf(name));
+    if (tailOf(path, name) && !name.empty() && !holdsEither(name, '.', '[')) {
+        if (holdsEither(path, '[', ']')) return node->findInputNamed(textOf(name));
         std::string_view nodeName;
         InputPathHints* hints = nullptr;
         const InputPathElements& elements = m_paths.split(path, nodeName, hints);
