@@ -814,9 +814,11 @@ bool KsxReader::applyConnect() {
         input = viewOf(byFields->input);
         output = viewOf(byFields->output);
     }
+    // A connection mostly follows the records of its input's node.
+    const RecentNode* latest = latestBeginning(input);
     m_connections.push_back(PendingConnection{m_connectionTexts.size(), input.size(), output.size(),
-                                              recentNode(nodeNameOf(input)), recentNode(nodeNameOf(output)),
-                                              m_scene->unlistings()});
+                                              latest ? latest->node : recentNode(nodeNameOf(input)),
+                                              recentNode(nodeNameOf(output)), m_scene->unlistings()});
     m_connectionTexts.append(input).append(output);
     return true;
 }
