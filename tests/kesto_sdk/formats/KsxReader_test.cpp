@@ -354,6 +354,9 @@ TEST_F(ReaderTest, RecordFailuresAndTheirMessages) {
     rows.push_back({"creates of an unknown type among others: its ad hoc type serves the later ones",
                     fileWith().create("brandNew", "x").create("ksxAll", "y").create("brandNew", "z"), true, {},
                     {"Node type missing for 'x': an ad hoc 'brandNew' type will be created."}});
+    rows.push_back({"creates of an unknown type around a removal: the ad hoc type stays",
+                    fileWith().create("brandNew", "x").remove("x").create("brandNew", "y"), true, {},
+                    {"Node type missing for 'x': an ad hoc 'brandNew' type will be created."}});
     rows.push_back({"create of an existing node of another type",
                     fileWith().create("ksxAll", "x").create("camera", "x"), true, {},
                     {"Node type mismatch for 'x': expected 'camera', found 'ksxAll'."}});
