@@ -79,7 +79,8 @@ template <class EntryAt, class EarlierMatches>
 Input* hintedEntry(const InputPathHint& hint, uint64_t count, EntryAt&& entryAt, EarlierMatches&& earlierMatches) {
     if (hint.position >= count) return nullptr;
     Input* entry = entryAt(hint.position);
-    if (!entry || entry->nameRef() != hint.name) return nullptr;
+    // Nodes of one type share their inputs' names: the name's identity mostly answers.
+    if (!entry || (entry->nameRef().impl() != hint.name.impl() && entry->nameRef() != hint.name)) return nullptr;
     for (uint32_t i = 0; i < hint.position; ++i)
         if (const Input* other = entryAt(i); other && earlierMatches(other->nameRef())) return nullptr;
     return entry;

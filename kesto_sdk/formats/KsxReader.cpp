@@ -364,7 +364,7 @@ const KsxReader::RecentNode* KsxReader::latestBeginning(std::string_view path) c
     const RecentNode& latest = m_recent[m_recentLatest];
     const uint64_t length = latest.text.size();
     if (!latest.node || !latest.plain || path.size() <= length || path[length] != '.' ||
-        !sameBytes(path.substr(0, length), latest.text))
+        std::memcmp(path.data(), latest.text.data(), length) != 0)
         return nullptr;
     return stillNamed(latest.unlistings) ? &latest : nullptr;
 }
