@@ -126,6 +126,13 @@ public:
         swap(copy);
         return *this;
     }
+    /// Takes the properties of `other`, which is left empty: no count goes up and down.
+    PropertyList(PropertyList&& other) noexcept { swap(other); }
+    PropertyList& operator=(PropertyList&& other) noexcept {
+        PropertyList taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
     ~PropertyList() { drop(); }
 
     size_t size() const { return size_; }
