@@ -153,14 +153,16 @@ private:
     // entry churns the heap).
     void fields(uint32_t spec, Fields& out) {
         out.clear();
-        if (keyOfToken_.empty()) keyOfToken_.assign(crate_.tokens.size(), kNoKey);
         for (size_t k = crate_.specs[spec].fieldSet; crate_.fieldSets[k] != CrateStructure::kFieldSetEnd; ++k) {
             const CrateField& field = crate_.fields[crate_.fieldSets[k]];
-            const std::string_view name = crate_.tokens[field.name];
-            uint8_t& key = keyOfToken_[field.name];
-            if (key == kNoKey) key = uint8_t(fieldKey(name));
-            out.push_back({name, field.rep, FieldKey(key)});
+            out.push_back({crate_.tokens[field.name], field.rep, keyOf(field)});
         }
+    }
+    FieldKey keyOf(const CrateField& field) {
+        if (keyOfToken_.empty()) keyOfToken_.assign(crate_.tokens.size(), kNoKey);
+        uint8_t& key = keyOfToken_[field.name];
+        if (key == kNoKey) key = uint8_t(fieldKey(crate_.tokens[field.name]));
+        return FieldKey(key);
     }
     Fields fields(uint32_t spec) {
         Fields out;
@@ -220,6 +222,21 @@ private:
             if (wanted(spec)) take(spec);
     }
 
+    // The type name of prim entry `spec` when its first one is a plain token; empty otherwise,
+    // for primFields() to read (and refuse) in its turn. A prim made with its type name is
+    // spared a text counted in and out again.
+    const String& plainTypeName(uint32_t spec) {
+        for (size_t k = crate_.specs[spec].fieldSet; crate_.fieldSets[k] != CrateStructure::kFieldSetEnd; ++k) {
+            const CrateField& field = crate_.fields[crate_.fieldSets[k]];
+            if (keyOf(field) != FieldKey::TypeName) continue;
+            const uint64_t rep = field.rep;
+            const bool plain = repType(rep) == RepType::Token && !repIsArray(rep) && !repIsCompressed(rep) &&
+                               repPayload(rep) < crate_.tokens.size();
+            return plain ? values_.token(uint32_t(repPayload(rep))) : emptyString();
+        }
+        return emptyString();
+    }
+
     // Names of the file are views of its token text: the same token is the same view.
     static bool sameText(std::string_view a, std::string_view b) {
         return (a.data() == b.data() && a.size() == b.size()) || a == b;
@@ -255,7 +272,7 @@ private:
         ordered(slot, *childNames, false, orderedChildren_);
         for (uint32_t child : orderedChildren_) {
             const CratePath& path = crate_.paths[crate_.specs[child].path];
-            int64_t index = layer_.addPrim(prim, crate_.pathOf(path), name(path), Specifier::Over);
+            int64_t index = layer_.addPrim(prim, name(path), Specifier::Over, plainTypeName(child));
             if (index >= 0) next.emplace_back(child, uint32_t(index));
         }
         if (!isRoot) {
@@ -319,7 +336,9 @@ private:
             if (key == FieldKey::Specifier) {
                 spec.specifier = Specifier(values_.enumeration(rep, RepType::Specifier));
             } else if (key == FieldKey::TypeName) {
-                spec.typeName = values_.tokenValue(rep, "A prim's type name");
+                // Most often given already, as the prim was added (plainTypeName).
+                const String& typeName = values_.tokenValue(rep, "A prim's type name");
+                if (spec.typeName.impl() != typeName.impl()) spec.typeName = typeName;
             } else if (key == FieldKey::References) {
                 spec.editArcs().references = values_.references(rep);
             } else if (key == FieldKey::Payload) {

@@ -36,8 +36,17 @@ uint64_t slotHash(uint32_t parent, PathKind kind, std::string_view name) {
         h = (h ^ word) * kMul;
         h ^= h >> 29;
     }
+    // The last bytes from whole loads (overlapping ones when fewer than 8 are left): a copy of
+    // them byte by byte into one word stalls the load that reads the word back.
     uint64_t tail = 0;
-    std::memcpy(&tail, p, n);
+    if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        tail = uint64_t(first) | uint64_t(last) << 32;
+    } else if (n > 0) {
+        tail = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 | uint64_t(uint8_t(p[n - 1])) << 16;
+    }
     h = (h ^ tail) * kMul;
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
@@ -61,7 +70,20 @@ int64_t CrateStructure::childSlot(uint32_t parent, PathKind kind, std::string_vi
 
 Path CrateStructure::pathAt(uint32_t index) const {
     const CratePath& p = paths[index];
-    return p.kind == PathKind::Property ? pathOf(paths[p.parent]).property(toString(p.name)) : pathOf(p);
+    return p.kind == PathKind::Property ? pathOf(p.parent).property(toString(p.name)) : pathOf(index);
+}
+
+const Path& CrateStructure::pathOf(uint32_t index) const {
+    const PathKind kind = paths[index].kind;
+    if (kind != PathKind::Root && kind != PathKind::Prim && kind != PathKind::Variant) return noText;
+    // Root and variant paths are made as the tree is read; a prim's from the nearest path made
+    // above it, with those of the prims between (a loop: a file may nest prims deeply).
+    std::vector<uint32_t> up;
+    auto made = texts.end();
+    for (uint32_t at = index; (made = texts.find(at)) == texts.end(); at = paths[at].parent) up.push_back(at);
+    const Path* path = &made->second;
+    for (size_t i = up.size(); i-- > 0;) path = &texts.emplace(up[i], path->childNamed(paths[up[i]].name)).first->second;
+    return *path;
 }
 
 std::string CrateStructure::versionText() const {
@@ -212,9 +234,12 @@ private:
         if (!out_.fieldSets.empty() && out_.fieldSets.back() != CrateStructure::kFieldSetEnd) fail("The last field set is not terminated");
     }
 
-    // The slot of an element below `parent`, into `out` (its own slot, empty): its kind and
-    // name, and its text unless it is a property. Target, mapper and expression paths are exotic.
-    void element(const CratePath& parent, uint64_t index, bool isProperty, CratePath& out) {
+    // The element below slot `parentSlot`, into slot `slot` (empty so far): its kind, its name and
+    // its text's length; the text itself for a variant selection, which is checked whole. Target,
+    // mapper and expression paths are exotic.
+    void element(uint32_t parentSlot, uint64_t index, bool isProperty, uint32_t slot) {
+        const CratePath& parent = out_.paths[parentSlot];
+        CratePath& out = out_.paths[slot];
         if (index >= out_.tokens.size()) fail("A path element names a token out of range");
         std::string_view text = out_.tokens[size_t(index)];
         if (text.empty()) fail("A path element is empty");
@@ -236,10 +261,13 @@ private:
             size_t eq = inside.find('=');
             if (eq == std::string_view::npos || inside.find('=', eq + 1) != std::string_view::npos)
                 fail("A variant selection path is malformed");
-            const Path& text = setText(out, out_.pathOf(parent).variantSelection(toString(inside.substr(0, eq)),
-                                                                                 toString(inside.substr(eq + 1))));
+            const Path& text = out_.texts
+                                   .emplace(slot, out_.pathOf(parentSlot).variantSelection(toString(inside.substr(0, eq)),
+                                                                                           toString(inside.substr(eq + 1))))
+                                   .first->second;
             if (!Path::isValidText(view(text.text()))) fail("A path of the file is malformed");
             out.kind = PathKind::Variant;
+            out.textLength = text.text().len();
         } else if (text[0] == '[') {
             if (!parentIsProperty) fail("A target path lies below a path that is not a property");
             out.kind = PathKind::Exotic;
@@ -256,17 +284,12 @@ private:
             if (parentIsProperty) fail("A prim path lies below a property");
             // One identifier: a token holding '/' or '.' would make one element of several.
             if (!Path::isValidPrimName(text)) fail("A path of the file is malformed");
-            setText(out, out_.pathOf(parent).childNamed(text));
+            // "/" + name below the root, name right after a variant selection, else "/" + name.
+            out.textLength = parent.textLength + (parent.kind == PathKind::Prim ? 1 : 0) + text.size();
             out.kind = PathKind::Prim;
             out.nameToken = uint32_t(index);
         }
         out.name = text;
-    }
-
-    // `path` as the text of slot `out`.
-    const Path& setText(CratePath& out, Path&& path) {
-        out.text = uint32_t(out_.texts.size());
-        return out_.texts.emplace_back(std::move(path));
     }
 
     // A property element named `name`, into `out`; `token` is its token's index when the whole
@@ -301,10 +324,11 @@ private:
     void place(uint32_t slot, int64_t parentSlot, uint64_t token, bool isProperty) {
         CratePath& out = out_.paths[slot];
         if (parentSlot < 0) {
-            setText(out, Path::root());
+            out_.texts.emplace(slot, Path::root());
             out.kind = PathKind::Root;
+            out.textLength = 1;
         } else {
-            element(out_.paths[size_t(parentSlot)], token, isProperty, out);
+            element(uint32_t(parentSlot), token, isProperty, slot);
         }
         out.canonical = slot;
         if (parentSlot < 0) {
@@ -315,8 +339,9 @@ private:
             out.parent = uint32_t(parentSlot);
         }
         // Deep trees compress well but their path texts grow with the square of the depth.
-        textBytes_ += out.kind == PathKind::Property ? out_.pathOf(out_.paths[out.parent]).text().len() + 1 + out.name.size()
-                                                     : uint64_t(out_.pathOf(out).text().len());
+        textBytes_ += out.kind == PathKind::Property ? out_.paths[out.parent].textLength + 1 + out.name.size()
+                      : out.kind == PathKind::Exotic   ? 0
+                                                       : out.textLength;
         if (textBytes_ > textBudget_) fail("The paths of the file are implausibly long");
         if (out.kind == PathKind::Root || out.kind == PathKind::Exotic) return;
         const uint32_t parent = out_.paths[out.parent].canonical;
@@ -347,8 +372,6 @@ private:
         IntList<int32_t> jumps = readIntList<int32_t>(cursor, numEncoded);
         startPaths(numPaths, numEncoded);
         if (numEncoded == 0) return;
-        // Every node that is not a property may get a text: room for them all, once.
-        out_.texts.reserve(size_t(std::count_if(elements.begin(), elements.end(), [](int32_t e) { return e >= 0; })));
         // The tree is walked first, for the parent of each node, and the nodes are placed after:
         // on a large file the slot table is far larger than the caches, and knowing the nodes
         // ahead lets their table entries load while a node is placed. A fault of the walk is
