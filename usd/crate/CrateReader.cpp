@@ -229,12 +229,14 @@ private:
         for (size_t k = crate_.specs[spec].fieldSet; crate_.fieldSets[k] != CrateStructure::kFieldSetEnd; ++k) {
             const CrateField& field = crate_.fields[crate_.fieldSets[k]];
             if (keyOf(field) != FieldKey::TypeName) continue;
-            const uint64_t rep = field.rep;
-            const bool plain = repType(rep) == RepType::Token && !repIsArray(rep) && !repIsCompressed(rep) &&
-                               repPayload(rep) < crate_.tokens.size();
-            return plain ? values_.token(uint32_t(repPayload(rep))) : emptyString();
+            return isPlainToken(field.rep) ? values_.token(uint32_t(repPayload(field.rep))) : emptyString();
         }
         return emptyString();
+    }
+    // True when `rep` holds a token in range, as tokenValue() reads it without failing.
+    bool isPlainToken(uint64_t rep) const {
+        return repType(rep) == RepType::Token && !repIsArray(rep) && !repIsCompressed(rep) &&
+               repPayload(rep) < crate_.tokens.size();
     }
 
     // Names of the file are views of its token text: the same token is the same view.
@@ -270,6 +272,7 @@ private:
         std::vector<std::pair<uint32_t, uint32_t>>& next = nextPrims_;
         next.clear();
         ordered(slot, *childNames, false, orderedChildren_);
+        layer_.prim(prim).children.reserve(orderedChildren_.size());
         for (uint32_t child : orderedChildren_) {
             const CratePath& path = crate_.paths[crate_.specs[child].path];
             int64_t index = layer_.addPrim(prim, name(path), Specifier::Over, plainTypeName(child));
@@ -443,7 +446,7 @@ private:
         const CrateSpec& crateSpec = crate_.specs[specIndex];
         const String& propertyName = name(crate_.paths[crateSpec.path]);
         if (!repeats) {
-            readProperty(specIndex, propertyBlock_.emplaceBack(propertyName));
+            readProperty(specIndex, propertyName);
             return;
         }
         size_t end = crateSpec.fieldSet;
@@ -457,21 +460,26 @@ private:
             out.name = propertyName;
             read = &out;
         } else {
-            PropertySpec& out = propertyBlock_.emplaceBack(propertyName);
-            readProperty(specIndex, out);
-            read = &out;
+            read = &readProperty(specIndex, propertyName);
         }
     }
 
-    // The fields of property entry `specIndex` into the property `out`, which has only its name.
-    void readProperty(uint32_t specIndex, PropertySpec& out) {
+    // Property entry `specIndex`, made as the next property of the block and named `propertyName`:
+    // made with its type name when that is a plain token, then given its fields.
+    PropertySpec& readProperty(uint32_t specIndex, const String& propertyName) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
-        out.isRelationship = crateSpec.type == SpecType::Relationship;
         Fields& fs = propertyFields_;
         fields(specIndex, fs);
+        const bool relationship = crateSpec.type == SpecType::Relationship;
+        const uint64_t typeRep = relationship ? 0 : find(fs, FieldKey::TypeName);
+        PropertySpec& out = propertyBlock_.emplaceBack(
+            propertyName, isPlainToken(typeRep) ? values_.token(uint32_t(repPayload(typeRep))) : emptyString());
+        out.isRelationship = relationship;
         // The declared type first: values take its role.
-        if (uint64_t rep = find(fs, FieldKey::TypeName); rep && !out.isRelationship) {
-            out.typeName = values_.tokenValue(rep, "An attribute's type name");
+        if (uint64_t rep = typeRep) {
+            // Most often given already, as the property was made.
+            const String& typeName = values_.tokenValue(rep, "An attribute's type name");
+            if (out.typeName.impl() != typeName.impl()) out.typeName = typeName;
             out.type = declaredType(out.typeName);
         }
         for (const auto& [name, rep, key] : fs) {
@@ -499,6 +507,7 @@ private:
                 metadata(name, rep, out.metadata, out.unregistered);
             }
         }
+        return out;
     }
 
     // The type a type name declares. A file names a few types many times: each token's type is
