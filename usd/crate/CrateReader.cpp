@@ -379,7 +379,7 @@ private:
         std::vector<uint32_t>& entries = orderedProperties_;
         ordered(slot, names, true, entries);
         if (entries.empty()) return;
-        repeats_.assign(entries.size(), 0);
+        repeats_.resize(entries.size());  // each one set below
         bool listRepeats = true;
         for (size_t i = 0; i < entries.size(); ++i) {
             const CrateSpec& spec = crate_.specs[entries[i]];
@@ -456,9 +456,7 @@ private:
         const PropertySpec*& read = propertyOfFields_[{fieldRun, crateSpec.type == SpecType::Relationship}];
         // Lists never move their properties once made.
         if (read) {
-            PropertySpec& out = propertyBlock_.emplaceBack(*read);
-            out.name = propertyName;
-            read = &out;
+            read = &propertyBlock_.emplaceBack(propertyName, *read);
         } else {
             read = &readProperty(specIndex, propertyName);
         }

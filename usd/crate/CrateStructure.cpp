@@ -283,7 +283,7 @@ private:
         } else {
             if (parentIsProperty) fail("A prim path lies below a property");
             // One identifier: a token holding '/' or '.' would make one element of several.
-            if (!Path::isValidPrimName(text)) fail("A path of the file is malformed");
+            if (!validName(index, NameUse::Prim)) fail("A path of the file is malformed");
             // "/" + name below the root, name right after a variant selection, else "/" + name.
             out.textLength = parent.textLength + (parent.kind == PathKind::Prim ? 1 : 0) + text.size();
             out.kind = PathKind::Prim;
@@ -295,18 +295,25 @@ private:
     // A property element named `name`, into `out`; `token` is its token's index when the whole
     // token is the name (its check is then made once per token, not once per property).
     void property(std::string_view name, CratePath& out, uint64_t token = kNoToken) {
-        bool valid;
-        if (token == kNoToken) {
-            valid = Path::isValidPropertyName(name);
-        } else {
-            if (propertyNameChecked_.empty()) propertyNameChecked_.assign(out_.tokens.size(), 0);
-            uint8_t& checked = propertyNameChecked_[size_t(token)];
-            if (!checked) checked = Path::isValidPropertyName(name) ? 1 : 2;
-            valid = checked == 1;
-        }
+        const bool valid = token == kNoToken ? Path::isValidPropertyName(name) : validName(token, NameUse::Property);
         if (!valid) fail("A path of the file is malformed");
         out.kind = PathKind::Property;
         out.name = name;
+    }
+
+    // Whether token `token` is a valid name of that use: checked once per token and use, since
+    // files name many prims and properties alike ("cube", "points").
+    enum class NameUse : uint8_t { Prim = 0, Property = 2 };
+    bool validName(uint64_t token, NameUse use) {
+        if (nameChecks_.empty()) nameChecks_.assign(out_.tokens.size(), 0);
+        uint8_t& checks = nameChecks_[size_t(token)];
+        const unsigned checked = 1u << unsigned(use), valid = checked << 1;
+        if (!(checks & checked)) {
+            const std::string_view name = out_.tokens[size_t(token)];
+            const bool ok = use == NameUse::Prim ? Path::isValidPrimName(name) : Path::isValidPropertyName(name);
+            checks = uint8_t(checks | checked | (ok ? valid : 0u));
+        }
+        return checks & valid;
     }
 
     // The path tables are filled in tree order: parents come before their children.
@@ -570,7 +577,7 @@ private:
     Section sections_[6];
     uint64_t textBytes_ = 0, textBudget_ = 0;
     static constexpr uint64_t kNoToken = ~uint64_t(0);
-    std::vector<uint8_t> propertyNameChecked_;  ///< by token: 0 not yet, 1 a valid property name, 2 not
+    std::vector<uint8_t> nameChecks_;  ///< by token: per NameUse, a bit "checked" and the bit above it "valid"
 };
 
 }  // namespace
