@@ -167,6 +167,47 @@ TEST(CrateReader, ReadsEveryFieldOfASmallLayer) {
     EXPECT_EQ(prim(layer, "/Root"), nullptr);  // a path of the table, not a spec
 }
 
+// Paths that only values name are made from the path table as they are read: prims below a
+// variant selection and below each other, a property of such a prim, the root, and the same
+// prim named twice (in either order, and before its parent).
+TEST(CrateReader, TargetsNamePathsThatHoldNoSpec) {
+    using R = CrateWriter;
+    CrateWriter w;
+    // Paths: 0 /, 1 /A, 2 /A.r, 3 /A{v=x}, 4 /A{v=x}B, 5 /A{v=x}B/C, 6 /A{v=x}B/C.p.
+    const uint32_t a = w.token("A");
+    w.pathNodes = {{0, 0, -1},
+                   {1, int32_t(a), -1},
+                   {2, -int32_t(w.token("r")), 0},
+                   {3, int32_t(w.token("{v=x}")), -1},
+                   {4, int32_t(w.token("B")), -1},
+                   {5, int32_t(w.token("C")), -1},
+                   {6, -int32_t(w.token("p")), -2}};
+    auto tokenVector = [&](const std::string& name) {
+        uint64_t at = w.put(uint64_t(1));
+        w.put(w.token(name));
+        return at;
+    };
+    const uint32_t rootSet = w.fieldSet({w.field("primChildren", R::rep(41, tokenVector("A")))});
+    const uint32_t aSet = w.fieldSet({w.field("specifier", R::rep(42, 0, false, true)),
+                                      w.field("properties", R::rep(41, tokenVector("r")))});
+    const std::vector<uint32_t> named = {5, 6, 4, 5, 0, 3};
+    const uint64_t targets = w.put(uint8_t(0x03));
+    w.put(uint64_t(named.size()));
+    for (uint32_t slot : named) w.put(slot);
+    const uint32_t rSet = w.fieldSet({w.field("targetPaths", R::rep(34, targets))});
+    w.specs = {{0, rootSet, 7}, {1, aSet, 6}, {2, rSet, 8}};
+
+    CrateRead read = readCrate(w.bytes());
+    ASSERT_TRUE(read.layer) << (read.errors.empty() ? "" : read.errors[0]);
+    const PropertySpec* r = prim(*read.layer, "/A")->property("r");
+    ASSERT_NE(r, nullptr);
+    const char* const expected[] = {"/A{v=x}B/C", "/A{v=x}B/C.p", "/A{v=x}B", "/A{v=x}B/C", "/", "/A{v=x}"};
+    ASSERT_EQ(r->targets.explicitItems.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(str(r->targets.explicitItems[i].text()), expected[i]) << "target " << i;
+    EXPECT_EQ(read.layer->prims().size(), 2u);  // the pseudo-root and /A
+}
+
 // Every prefix of a good file is refused with one error; no byte flipped anywhere crashes the
 // reader or makes it post more than one error.
 TEST(CrateReader, RefusesEveryTruncationAndSurvivesEveryFlippedByte) {

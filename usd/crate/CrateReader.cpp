@@ -153,14 +153,16 @@ private:
     // entry churns the heap).
     void fields(uint32_t spec, Fields& out) {
         out.clear();
-        if (keyOfToken_.empty()) keyOfToken_.assign(crate_.tokens.size(), kNoKey);
         for (size_t k = crate_.specs[spec].fieldSet; crate_.fieldSets[k] != CrateStructure::kFieldSetEnd; ++k) {
             const CrateField& field = crate_.fields[crate_.fieldSets[k]];
-            const std::string_view name = crate_.tokens[field.name];
-            uint8_t& key = keyOfToken_[field.name];
-            if (key == kNoKey) key = uint8_t(fieldKey(name));
-            out.push_back({name, field.rep, FieldKey(key)});
+            out.push_back({crate_.tokens[field.name], field.rep, keyOf(field)});
         }
+    }
+    FieldKey keyOf(const CrateField& field) {
+        if (keyOfToken_.empty()) keyOfToken_.assign(crate_.tokens.size(), kNoKey);
+        uint8_t& key = keyOfToken_[field.name];
+        if (key == kNoKey) key = uint8_t(fieldKey(crate_.tokens[field.name]));
+        return FieldKey(key);
     }
     Fields fields(uint32_t spec) {
         Fields out;
@@ -220,6 +222,23 @@ private:
             if (wanted(spec)) take(spec);
     }
 
+    // The type name of prim entry `spec` when its first one is a plain token; empty otherwise,
+    // for primFields() to read (and refuse) in its turn. A prim made with its type name is
+    // spared a text counted in and out again.
+    const String& plainTypeName(uint32_t spec) {
+        for (size_t k = crate_.specs[spec].fieldSet; crate_.fieldSets[k] != CrateStructure::kFieldSetEnd; ++k) {
+            const CrateField& field = crate_.fields[crate_.fieldSets[k]];
+            if (keyOf(field) != FieldKey::TypeName) continue;
+            return isPlainToken(field.rep) ? values_.token(uint32_t(repPayload(field.rep))) : emptyString();
+        }
+        return emptyString();
+    }
+    // True when `rep` holds a token in range, as tokenValue() reads it without failing.
+    bool isPlainToken(uint64_t rep) const {
+        return repType(rep) == RepType::Token && !repIsArray(rep) && !repIsCompressed(rep) &&
+               repPayload(rep) < crate_.tokens.size();
+    }
+
     // Names of the file are views of its token text: the same token is the same view.
     static bool sameText(std::string_view a, std::string_view b) {
         return (a.data() == b.data() && a.size() == b.size()) || a == b;
@@ -253,9 +272,10 @@ private:
         std::vector<std::pair<uint32_t, uint32_t>>& next = nextPrims_;
         next.clear();
         ordered(slot, *childNames, false, orderedChildren_);
+        layer_.prim(prim).children.reserve(orderedChildren_.size());
         for (uint32_t child : orderedChildren_) {
             const CratePath& path = crate_.paths[crate_.specs[child].path];
-            int64_t index = layer_.addPrim(prim, crate_.pathOf(path), name(path), Specifier::Over);
+            int64_t index = layer_.addPrim(prim, name(path), Specifier::Over, plainTypeName(child));
             if (index >= 0) next.emplace_back(child, uint32_t(index));
         }
         if (!isRoot) {
@@ -319,7 +339,9 @@ private:
             if (key == FieldKey::Specifier) {
                 spec.specifier = Specifier(values_.enumeration(rep, RepType::Specifier));
             } else if (key == FieldKey::TypeName) {
-                spec.typeName = values_.tokenValue(rep, "A prim's type name");
+                // Most often given already, as the prim was added (plainTypeName).
+                const String& typeName = values_.tokenValue(rep, "A prim's type name");
+                if (spec.typeName.impl() != typeName.impl()) spec.typeName = typeName;
             } else if (key == FieldKey::References) {
                 spec.editArcs().references = values_.references(rep);
             } else if (key == FieldKey::Payload) {
@@ -357,7 +379,7 @@ private:
         std::vector<uint32_t>& entries = orderedProperties_;
         ordered(slot, names, true, entries);
         if (entries.empty()) return;
-        repeats_.assign(entries.size(), 0);
+        repeats_.resize(entries.size());  // each one set below
         bool listRepeats = true;
         for (size_t i = 0; i < entries.size(); ++i) {
             const CrateSpec& spec = crate_.specs[entries[i]];
@@ -424,7 +446,7 @@ private:
         const CrateSpec& crateSpec = crate_.specs[specIndex];
         const String& propertyName = name(crate_.paths[crateSpec.path]);
         if (!repeats) {
-            readProperty(specIndex, propertyBlock_.emplaceBack(propertyName));
+            readProperty(specIndex, propertyName);
             return;
         }
         size_t end = crateSpec.fieldSet;
@@ -434,25 +456,28 @@ private:
         const PropertySpec*& read = propertyOfFields_[{fieldRun, crateSpec.type == SpecType::Relationship}];
         // Lists never move their properties once made.
         if (read) {
-            PropertySpec& out = propertyBlock_.emplaceBack(*read);
-            out.name = propertyName;
-            read = &out;
+            read = &propertyBlock_.emplaceBack(propertyName, *read);
         } else {
-            PropertySpec& out = propertyBlock_.emplaceBack(propertyName);
-            readProperty(specIndex, out);
-            read = &out;
+            read = &readProperty(specIndex, propertyName);
         }
     }
 
-    // The fields of property entry `specIndex` into the property `out`, which has only its name.
-    void readProperty(uint32_t specIndex, PropertySpec& out) {
+    // Property entry `specIndex`, made as the next property of the block and named `propertyName`:
+    // made with its type name when that is a plain token, then given its fields.
+    PropertySpec& readProperty(uint32_t specIndex, const String& propertyName) {
         const CrateSpec& crateSpec = crate_.specs[specIndex];
-        out.isRelationship = crateSpec.type == SpecType::Relationship;
         Fields& fs = propertyFields_;
         fields(specIndex, fs);
+        const bool relationship = crateSpec.type == SpecType::Relationship;
+        const uint64_t typeRep = relationship ? 0 : find(fs, FieldKey::TypeName);
+        PropertySpec& out = propertyBlock_.emplaceBack(
+            propertyName, isPlainToken(typeRep) ? values_.token(uint32_t(repPayload(typeRep))) : emptyString());
+        out.isRelationship = relationship;
         // The declared type first: values take its role.
-        if (uint64_t rep = find(fs, FieldKey::TypeName); rep && !out.isRelationship) {
-            out.typeName = values_.tokenValue(rep, "An attribute's type name");
+        if (uint64_t rep = typeRep) {
+            // Most often given already, as the property was made.
+            const String& typeName = values_.tokenValue(rep, "An attribute's type name");
+            if (out.typeName.impl() != typeName.impl()) out.typeName = typeName;
             out.type = declaredType(out.typeName);
         }
         for (const auto& [name, rep, key] : fs) {
@@ -480,6 +505,7 @@ private:
                 metadata(name, rep, out.metadata, out.unregistered);
             }
         }
+        return out;
     }
 
     // The type a type name declares. A file names a few types many times: each token's type is

@@ -36,8 +36,17 @@ uint64_t slotHash(uint32_t parent, PathKind kind, std::string_view name) {
         h = (h ^ word) * kMul;
         h ^= h >> 29;
     }
+    // The last bytes from whole loads (overlapping ones when fewer than 8 are left): a copy of
+    // them byte by byte into one word stalls the load that reads the word back.
     uint64_t tail = 0;
-    std::memcpy(&tail, p, n);
+    if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        tail = uint64_t(first) | uint64_t(last) << 32;
+    } else if (n > 0) {
+        tail = uint64_t(uint8_t(p[0])) | uint64_t(uint8_t(p[n / 2])) << 8 | uint64_t(uint8_t(p[n - 1])) << 16;
+    }
     h = (h ^ tail) * kMul;
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
@@ -61,7 +70,20 @@ int64_t CrateStructure::childSlot(uint32_t parent, PathKind kind, std::string_vi
 
 Path CrateStructure::pathAt(uint32_t index) const {
     const CratePath& p = paths[index];
-    return p.kind == PathKind::Property ? pathOf(paths[p.parent]).property(toString(p.name)) : pathOf(p);
+    return p.kind == PathKind::Property ? pathOf(p.parent).property(toString(p.name)) : pathOf(index);
+}
+
+const Path& CrateStructure::pathOf(uint32_t index) const {
+    const PathKind kind = paths[index].kind;
+    if (kind != PathKind::Root && kind != PathKind::Prim && kind != PathKind::Variant) return noText;
+    // Root and variant paths are made as the tree is read; a prim's from the nearest path made
+    // above it, with those of the prims between (a loop: a file may nest prims deeply).
+    std::vector<uint32_t> up;
+    auto made = texts.end();
+    for (uint32_t at = index; (made = texts.find(at)) == texts.end(); at = paths[at].parent) up.push_back(at);
+    const Path* path = &made->second;
+    for (size_t i = up.size(); i-- > 0;) path = &texts.emplace(up[i], path->childNamed(paths[up[i]].name)).first->second;
+    return *path;
 }
 
 std::string CrateStructure::versionText() const {
@@ -212,9 +234,12 @@ private:
         if (!out_.fieldSets.empty() && out_.fieldSets.back() != CrateStructure::kFieldSetEnd) fail("The last field set is not terminated");
     }
 
-    // The slot of an element below `parent`, into `out` (its own slot, empty): its kind and
-    // name, and its text unless it is a property. Target, mapper and expression paths are exotic.
-    void element(const CratePath& parent, uint64_t index, bool isProperty, CratePath& out) {
+    // The element below slot `parentSlot`, into slot `slot` (empty so far): its kind, its name and
+    // its text's length; the text itself for a variant selection, which is checked whole. Target,
+    // mapper and expression paths are exotic.
+    void element(uint32_t parentSlot, uint64_t index, bool isProperty, uint32_t slot) {
+        const CratePath& parent = out_.paths[parentSlot];
+        CratePath& out = out_.paths[slot];
         if (index >= out_.tokens.size()) fail("A path element names a token out of range");
         std::string_view text = out_.tokens[size_t(index)];
         if (text.empty()) fail("A path element is empty");
@@ -236,10 +261,13 @@ private:
             size_t eq = inside.find('=');
             if (eq == std::string_view::npos || inside.find('=', eq + 1) != std::string_view::npos)
                 fail("A variant selection path is malformed");
-            const Path& text = setText(out, out_.pathOf(parent).variantSelection(toString(inside.substr(0, eq)),
-                                                                                 toString(inside.substr(eq + 1))));
+            const Path& text = out_.texts
+                                   .emplace(slot, out_.pathOf(parentSlot).variantSelection(toString(inside.substr(0, eq)),
+                                                                                           toString(inside.substr(eq + 1))))
+                                   .first->second;
             if (!Path::isValidText(view(text.text()))) fail("A path of the file is malformed");
             out.kind = PathKind::Variant;
+            out.textLength = text.text().len();
         } else if (text[0] == '[') {
             if (!parentIsProperty) fail("A target path lies below a path that is not a property");
             out.kind = PathKind::Exotic;
@@ -255,35 +283,37 @@ private:
         } else {
             if (parentIsProperty) fail("A prim path lies below a property");
             // One identifier: a token holding '/' or '.' would make one element of several.
-            if (!Path::isValidPrimName(text)) fail("A path of the file is malformed");
-            setText(out, out_.pathOf(parent).childNamed(text));
+            if (!validName(index, NameUse::Prim)) fail("A path of the file is malformed");
+            // "/" + name below the root, name right after a variant selection, else "/" + name.
+            out.textLength = parent.textLength + (parent.kind == PathKind::Prim ? 1 : 0) + text.size();
             out.kind = PathKind::Prim;
             out.nameToken = uint32_t(index);
         }
         out.name = text;
     }
 
-    // `path` as the text of slot `out`.
-    const Path& setText(CratePath& out, Path&& path) {
-        out.text = uint32_t(out_.texts.size());
-        return out_.texts.emplace_back(std::move(path));
-    }
-
     // A property element named `name`, into `out`; `token` is its token's index when the whole
     // token is the name (its check is then made once per token, not once per property).
     void property(std::string_view name, CratePath& out, uint64_t token = kNoToken) {
-        bool valid;
-        if (token == kNoToken) {
-            valid = Path::isValidPropertyName(name);
-        } else {
-            if (propertyNameChecked_.empty()) propertyNameChecked_.assign(out_.tokens.size(), 0);
-            uint8_t& checked = propertyNameChecked_[size_t(token)];
-            if (!checked) checked = Path::isValidPropertyName(name) ? 1 : 2;
-            valid = checked == 1;
-        }
+        const bool valid = token == kNoToken ? Path::isValidPropertyName(name) : validName(token, NameUse::Property);
         if (!valid) fail("A path of the file is malformed");
         out.kind = PathKind::Property;
         out.name = name;
+    }
+
+    // Whether token `token` is a valid name of that use: checked once per token and use, since
+    // files name many prims and properties alike ("cube", "points").
+    enum class NameUse : uint8_t { Prim = 0, Property = 2 };
+    bool validName(uint64_t token, NameUse use) {
+        if (nameChecks_.empty()) nameChecks_.assign(out_.tokens.size(), 0);
+        uint8_t& checks = nameChecks_[size_t(token)];
+        const unsigned checked = 1u << unsigned(use), valid = checked << 1;
+        if (!(checks & checked)) {
+            const std::string_view name = out_.tokens[size_t(token)];
+            const bool ok = use == NameUse::Prim ? Path::isValidPrimName(name) : Path::isValidPropertyName(name);
+            checks = uint8_t(checks | checked | (ok ? valid : 0u));
+        }
+        return checks & valid;
     }
 
     // The path tables are filled in tree order: parents come before their children.
@@ -301,10 +331,11 @@ private:
     void place(uint32_t slot, int64_t parentSlot, uint64_t token, bool isProperty) {
         CratePath& out = out_.paths[slot];
         if (parentSlot < 0) {
-            setText(out, Path::root());
+            out_.texts.emplace(slot, Path::root());
             out.kind = PathKind::Root;
+            out.textLength = 1;
         } else {
-            element(out_.paths[size_t(parentSlot)], token, isProperty, out);
+            element(uint32_t(parentSlot), token, isProperty, slot);
         }
         out.canonical = slot;
         if (parentSlot < 0) {
@@ -315,8 +346,9 @@ private:
             out.parent = uint32_t(parentSlot);
         }
         // Deep trees compress well but their path texts grow with the square of the depth.
-        textBytes_ += out.kind == PathKind::Property ? out_.pathOf(out_.paths[out.parent]).text().len() + 1 + out.name.size()
-                                                     : uint64_t(out_.pathOf(out).text().len());
+        textBytes_ += out.kind == PathKind::Property ? out_.paths[out.parent].textLength + 1 + out.name.size()
+                      : out.kind == PathKind::Exotic   ? 0
+                                                       : out.textLength;
         if (textBytes_ > textBudget_) fail("The paths of the file are implausibly long");
         if (out.kind == PathKind::Root || out.kind == PathKind::Exotic) return;
         const uint32_t parent = out_.paths[out.parent].canonical;
@@ -347,8 +379,6 @@ private:
         IntList<int32_t> jumps = readIntList<int32_t>(cursor, numEncoded);
         startPaths(numPaths, numEncoded);
         if (numEncoded == 0) return;
-        // Every node that is not a property may get a text: room for them all, once.
-        out_.texts.reserve(size_t(std::count_if(elements.begin(), elements.end(), [](int32_t e) { return e >= 0; })));
         // The tree is walked first, for the parent of each node, and the nodes are placed after:
         // on a large file the slot table is far larger than the caches, and knowing the nodes
         // ahead lets their table entries load while a node is placed. A fault of the walk is
@@ -547,7 +577,7 @@ private:
     Section sections_[6];
     uint64_t textBytes_ = 0, textBudget_ = 0;
     static constexpr uint64_t kNoToken = ~uint64_t(0);
-    std::vector<uint8_t> propertyNameChecked_;  ///< by token: 0 not yet, 1 a valid property name, 2 not
+    std::vector<uint8_t> nameChecks_;  ///< by token: per NameUse, a bit "checked" and the bit above it "valid"
 };
 
 }  // namespace

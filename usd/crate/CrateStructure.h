@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "usd/Path.h"
@@ -56,20 +57,18 @@ enum class PathKind : uint8_t {
     Exotic,    ///< a target, mapper or expression path (kept out of the layer)
 };
 
-/// A path table slot: its place in the path tree and its last element. The text of root, prim
-/// and variant paths is built once, as the tree is read (CrateStructure::pathOf); that of a
-/// property only when a value names it (CrateStructure::pathAt). Most slots are properties:
-/// they hold no Path at all.
+/// A path table slot: its place in the path tree and its last element. Slots hold no Path: the
+/// layer builds its prims' paths itself, and the text of a slot is made only when a value or a
+/// variant selection needs it (CrateStructure::pathAt), once per slot.
 struct CratePath {
     std::string_view name;  ///< a prim or property name, or the whole "{set=variant}" (into tokenBytes)
     uint32_t parent = 0;    ///< the parent's slot (itself for the root)
     uint32_t canonical = 0; ///< the first slot of the same path: a damaged tree may repeat a path
     uint32_t nameToken = kNoNameToken;  ///< the token that is exactly `name`, when one is
-    uint32_t text = kNoText;            ///< root, prim and variant paths: their index in CrateStructure::texts
     PathKind kind = PathKind::Unused;
+    uint64_t textLength = 0;  ///< the length of the path's text
 
     static constexpr uint32_t kNoNameToken = 0xFFFFFFFFu;
-    static constexpr uint32_t kNoText = 0xFFFFFFFFu;
 
     bool exotic() const { return kind == PathKind::Exotic; }
 };
@@ -87,7 +86,6 @@ struct CrateStructure {
     std::vector<CrateField> fields;
     IntList<uint32_t> fieldSets;         ///< field indices, runs ended by kFieldSetEnd
     std::vector<CratePath> paths;
-    std::vector<Path> texts;             ///< the paths of root, prim and variant slots
     std::vector<CrateSpec> specs;
 
     /// Slots by (canonical parent, kind, name), open addressing: the key's hash in the high half
@@ -106,8 +104,10 @@ struct CrateStructure {
     int64_t childSlot(uint32_t parent, PathKind kind, std::string_view name) const;
     /// The path of slot `index`; empty for an unused or exotic slot.
     Path pathAt(uint32_t index) const;
-    /// The path of a root, prim or variant slot; empty for the others.
-    const Path& pathOf(const CratePath& slot) const { return slot.text == CratePath::kNoText ? noText : texts[slot.text]; }
+    /// The path of a root, prim or variant slot (made once, with those above it); empty for the others.
+    const Path& pathOf(uint32_t index) const;
+    /// The paths made so far, by slot (root, prim and variant slots).
+    mutable std::unordered_map<uint32_t, Path> texts;
     Path noText;  ///< the empty path of the slots without one
 
     /// The text of string `index` (checked).

@@ -89,7 +89,11 @@ ValueDecoder::ValueDecoder(const CrateStructure& crate)
 const String& ValueDecoder::token(uint32_t index) {
     std::string_view text = crate_.token(index);  // fails when out of range
     std::optional<String>& made = tokens_[index];
-    if (!made) made = toString(text);
+    if (!made) {
+        // Made in place: a String moved in is counted up and down once more.
+        if (text.empty()) made.emplace(emptyString());
+        else made.emplace(text.data(), text.size());
+    }
     return *made;
 }
 

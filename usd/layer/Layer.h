@@ -86,7 +86,24 @@ struct PropertySpec {
     PropertySpec() = default;
     /// A property named `name` of type `typeName` (as written) with nothing authored yet.
     explicit PropertySpec(const String& name, const String& typeName = emptyString()) : name(name), typeName(typeName) {}
-    PropertySpec(const PropertySpec&) = default;
+    PropertySpec(const PropertySpec& other) : PropertySpec(other.name, other) {}
+    /// A copy of `like` named `name`: renaming a copy would count both names up and down again.
+    PropertySpec(const String& name, const PropertySpec& like)
+        : name(name),
+          isRelationship(like.isRelationship),
+          custom(like.custom),
+          variability(like.variability),
+          type(like.type),
+          hasDefault(like.hasDefault),
+          hasTimeSamples(like.hasTimeSamples),
+          hasTargets(like.hasTargets),
+          typeName(like.typeName),
+          defaultValue(like.defaultValue),
+          timeSamples(like.timeSamples),
+          connections(like.connections),
+          targets(like.targets),
+          metadata(like.metadata),
+          unregistered(like.unregistered) {}
     PropertySpec& operator=(const PropertySpec&) = default;
     // A move takes the texts by exchange: a String's own move is a copy, and every copy
     // counts a reference up and down again.
@@ -124,6 +141,13 @@ public:
     PropertyList& operator=(const PropertyList& other) {
         PropertyList copy(other);
         swap(copy);
+        return *this;
+    }
+    /// Takes the properties of `other`, which is left empty: no count goes up and down.
+    PropertyList(PropertyList&& other) noexcept { swap(other); }
+    PropertyList& operator=(PropertyList&& other) noexcept {
+        PropertyList taken(std::move(other));
+        swap(taken);
         return *this;
     }
     ~PropertyList() { drop(); }
