@@ -13,6 +13,7 @@
 #include "kesto_sdk/nodes/InputPath.h"
 #include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
+#include "kesto_sdk/nodes/NodeTypeTests.h"
 #include "kesto_sdk/scene/NodeOrder.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/scene/UndoMarkers.h"
@@ -260,7 +261,7 @@ Scene::NodePtrs Scene::nodesOfTypes(const StringVector& types) const {
     if (types.size() == 0) return m_nodeList.vector();
     NodePtrs out;
     for (INode* node : m_nodeList)
-        if (node->isTypeOf(types)) out.push_back(node);
+        if (isOfTypes(node, types)) out.push_back(node);
     return out;
 }
 
@@ -401,7 +402,7 @@ void Scene::enlist(INode* node) {
     m_nodeList.push_back(node);
     m_displayNames.added(node);
     static const String kGlobal("global");
-    if (node->isTypeOf(kGlobal)) m_globalNodes.push_back(node);
+    if (isOfType(node, kGlobal)) m_globalNodes.push_back(node);
 }
 
 void Scene::displayNameMayChange(INode* node) { m_displayNames.touched(node); }
