@@ -16,6 +16,7 @@
 #include "kesto_sdk/nodes/NodeTypeTests.h"
 #include "kesto_sdk/scene/NodeOrder.h"
 #include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/scene/SceneReserve.h"
 #include "kesto_sdk/scene/UndoMarkers.h"
 #include "kesto_sdk/scene/UndoTexts.h"
 
@@ -143,10 +144,14 @@ String Scene::takeName(const String& name, bool listedNext) {
     return result;
 }
 
-void Scene::reserveNodes(uint64_t count) {
+void Scene::reserveNodes(uint64_t count, bool longNames) {
     Lock lock(m_nodeMutex);
-    m_nodeMap.reserve(m_nodeList.size() + count);
+    m_nodeMap.reserve(m_nodeList.size() + count, longNames);
     m_nodeList.reserveMore(count);
+}
+
+void reserveNodes(const kesto_sdk::Scene& scene, uint64_t count, bool longNames) {
+    if (auto* own = dynamic_cast<Scene*>(scene.impl())) own->reserveNodes(count, longNames);
 }
 
 void Scene::rebuildNameIndex() {
