@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/platform/Locale.h"
 #include "kesto_sdk/api/Node.h"
@@ -42,6 +43,21 @@ bool readValue(const AttrValue& v, BufRef& out) {
     return v.type() == AttrType::Buffer;
 }
 
+// An empty value of `type`, as a range never written reads. Made once for the process and
+// pinned, so that leak checks do not count them.
+const AttrValue& emptyValueOf(AttrType type) {
+    constexpr uint32_t kTypes = static_cast<uint32_t>(AttrType::Object) + 1;
+    static const std::vector<AttrValue>* const values = [] {
+        auto* made = new std::vector<AttrValue>();
+        made->reserve(kTypes);
+        for (uint32_t t = 0; t < kTypes; ++t) made->emplace_back(static_cast<AttrType>(t));
+        pinObjects(PinnedKind::AttrValue, kTypes);
+        return made;
+    }();
+    const uint32_t at = static_cast<uint32_t>(type);
+    return (*values)[at < kTypes ? at : 0];
+}
+
 /// A temporary value of the argument's own kind, stored into `target` by the store conversions.
 template <class T>
 bool writeValue(AttrValue& target, const T& value) {
@@ -55,13 +71,36 @@ bool writeValue(AttrValue&, const BufRef&) { return false; }
 
 AttrInfo::AttrInfo() : AttrInfo(AttrType::Null) {}
 
-AttrInfo::AttrInfo(AttrType type) : m_default(type), m_min(type), m_max(type), m_smin(type), m_smax(type) {
+AttrInfo::AttrInfo(AttrType type) : m_default(type), m_rangeType(type) {
     g_liveAttrInfos.fetch_add(1, std::memory_order_relaxed);
 }
 
 AttrInfo::~AttrInfo() {
     clearEnumItems();
+    delete m_extras.load(std::memory_order_acquire);
     g_liveAttrInfos.fetch_sub(1, std::memory_order_relaxed);
+}
+
+AttrInfo::Extras& AttrInfo::extras() const {
+    // Made by the first caller; a reader of accepted() may be another thread than a writer.
+    Extras* have = m_extras.load(std::memory_order_acquire);
+    if (have) return *have;
+    auto* fresh = new Extras(m_rangeType);
+    if (m_extras.compare_exchange_strong(have, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+        return *fresh;
+    delete fresh;
+    return *have;
+}
+
+const AttrValue& AttrInfo::range(AttrValue Extras::*field) const {
+    const Extras* extras = made();
+    return extras ? extras->*field : emptyValueOf(m_rangeType);
+}
+
+const ds::HashMap<String, String>& AttrInfo::labels() const {
+    static const ds::HashMap<String, String> kNone;
+    const Extras* extras = made();
+    return extras ? extras->labels : kNone;
 }
 
 int64_t AttrInfo::liveCount() { return g_liveAttrInfos.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::AttrInfo); }
@@ -75,38 +114,45 @@ DataType AttrInfo::bufferType() const { return m_default.bufferType(); }
 // ---- Accepted node types ----
 
 bool AttrInfo::accepts(String typeName) const {
-    return m_accepted.empty() || m_accepted.find(typeName, true) >= 0;
+    const Extras* extras = made();
+    return !extras || extras->accepted.empty() || extras->accepted.find(typeName, true) >= 0;
 }
 
 bool AttrInfo::accepts(interfaces::INode* node) const {
-    if (m_accepted.empty()) return true;
+    const Extras* extras = made();
+    if (!extras || extras->accepted.empty()) return true;
     if (!node) return false;
-    for (const String& name : m_accepted)
+    for (const String& name : extras->accepted)
         if (node->isTypeOf(name)) return true;
     return false;
 }
 
-StringVector AttrInfo::accepted() const { return m_accepted; }
+// The list itself, which a caller may write through: made here when no write made it yet.
+StringVector AttrInfo::accepted() const { return extras().accepted; }
 
 bool AttrInfo::setAccepted(StringVector types) {
-    m_accepted = types.dup();
+    extras().accepted = types.dup();
     return true;
 }
 
 // ---- Labels, help, display settings ----
 
-String AttrInfo::label(String language) const { return os::localizedItem(m_labels, std::move(language)); }
+String AttrInfo::label(String language) const { return os::localizedItem(labels(), std::move(language)); }
 
 bool AttrInfo::setLabel(String text, String language) {
     labelsMayChange();
-    m_labels.set(storedLanguage(language), text);
+    extras().labels.set(storedLanguage(language), text);
     return true;
 }
 
-String AttrInfo::help(String language) const { return os::localizedItem(m_help, std::move(language)); }
+String AttrInfo::help(String language) const {
+    static const ds::HashMap<String, String> kNone;
+    const Extras* extras = made();
+    return os::localizedItem(extras ? extras->help : kNone, std::move(language));
+}
 
 bool AttrInfo::setHelp(String text, String language) {
-    m_help.set(storedLanguage(language), text);
+    extras().help.set(storedLanguage(language), text);
     return true;
 }
 
@@ -128,35 +174,47 @@ bool AttrInfo::setRealtime(bool realtime) {
     return true;
 }
 
-String AttrInfo::units() const { return m_units ? *m_units : String(); }
+String AttrInfo::units() const {
+    const Extras* extras = made();
+    return extras && extras->units ? *extras->units : String();
+}
 bool AttrInfo::setUnits(String units) {
-    m_units = std::move(units);
+    extras().units = std::move(units);
     return true;
 }
 
 // ---- Enumeration ----
 
-bool AttrInfo::isEnum() const { return m_items.size != 0; }
-uint64_t AttrInfo::enumItemCount() const { return m_items.size; }
+bool AttrInfo::isEnum() const { return enumItemCount() != 0; }
+uint64_t AttrInfo::enumItemCount() const {
+    const Extras* extras = made();
+    return extras ? extras->items.size : 0;
+}
 
 interfaces::IEnumItem* AttrInfo::enumItem(uint64_t index) const {
-    return index < m_items.size ? m_items[index] : nullptr;
+    return index < enumItemCount() ? made()->items[index] : nullptr;
 }
 
 interfaces::IEnumItem* AttrInfo::findEnumItem(int64_t value) const {
-    for (EnumItem* item : m_items)
+    const Extras* extras = made();
+    if (!extras) return nullptr;
+    for (EnumItem* item : extras->items)
         if (item->intValue() == value) return item;
     return nullptr;
 }
 
 interfaces::IEnumItem* AttrInfo::findEnumItem(double value) const {
-    for (EnumItem* item : m_items)
+    const Extras* extras = made();
+    if (!extras) return nullptr;
+    for (EnumItem* item : extras->items)
         if (std::fabs(value - item->realValue()) < 1e-12) return item;  // NaN matches nothing
     return nullptr;
 }
 
 interfaces::IEnumItem* AttrInfo::findEnumItem(String value) const {
-    for (EnumItem* item : m_items)
+    const Extras* extras = made();
+    if (!extras) return nullptr;
+    for (EnumItem* item : extras->items)
         if (item->strValue().compareNoCase(value) == 0) return item;
     return nullptr;
 }
@@ -172,18 +230,19 @@ interfaces::IEnumItem* AttrInfo::addEnumItem(double value, String label, String 
 }
 
 interfaces::IEnumItem* AttrInfo::addEnumItem(String value, String label, String help, String language) {
-    const uint64_t count = m_items.size;
+    const uint64_t count = enumItemCount();
     return addEnumItemImpl(static_cast<int64_t>(count), static_cast<double>(count), std::move(value),
                            std::move(label), std::move(help), std::move(language));
 }
 
 interfaces::IEnumItem* AttrInfo::addEnumItemImpl(int64_t intValue, double realValue, String strValue,
                                                  String label, String help, String language) {
-    auto* item = new EnumItem(static_cast<int64_t>(m_items.size), intValue, realValue, std::move(strValue),
+    ds::Vector<EnumItem*>& items = extras().items;
+    auto* item = new EnumItem(static_cast<int64_t>(items.size), intValue, realValue, std::move(strValue),
                               label, help, language);
     item->incRef();  // the list's reference
     try {
-        m_items.push_back(item);
+        items.push_back(item);
     } catch (...) {
         item->decRef();
         throw;
@@ -192,24 +251,26 @@ interfaces::IEnumItem* AttrInfo::addEnumItemImpl(int64_t intValue, double realVa
 }
 
 void AttrInfo::clearEnumItems() {
-    ds::Vector<EnumItem*> items = std::move(m_items);
-    m_items = ds::Vector<EnumItem*>();
+    Extras* extras = m_extras.load(std::memory_order_acquire);
+    if (!extras) return;
+    ds::Vector<EnumItem*> items = std::move(extras->items);
+    extras->items = ds::Vector<EnumItem*>();
     for (EnumItem* item : items) item->decRef();
 }
 
 // ---- Typed getters and setters ----
 
-#define ZR_ATTRINFO_ACCESSORS(Name, T)                                                                      \
-    bool AttrInfo::getDefault(ValueOut<T> out) const { return readValue(m_default, out); }                  \
-    bool AttrInfo::getMin(ValueOut<T> out) const { return readValue(m_min, out); }                          \
-    bool AttrInfo::getMax(ValueOut<T> out) const { return readValue(m_max, out); }                          \
-    bool AttrInfo::getSoftMin(ValueOut<T> out) const { return readValue(m_smin, out); }                     \
-    bool AttrInfo::getSoftMax(ValueOut<T> out) const { return readValue(m_smax, out); }                     \
-    bool AttrInfo::setDefault(ValueIn<T> value) { return writeValue(m_default, value); }                    \
-    bool AttrInfo::setMin(ValueIn<T> value) { return writeValue(m_min, value); }                            \
-    bool AttrInfo::setMax(ValueIn<T> value) { return writeValue(m_max, value); }                            \
-    bool AttrInfo::setSoftMin(ValueIn<T> value) { return writeValue(m_smin, value); }                       \
-    bool AttrInfo::setSoftMax(ValueIn<T> value) { return writeValue(m_smax, value); }
+#define ZR_ATTRINFO_ACCESSORS(Name, T)                                                                   \
+    bool AttrInfo::getDefault(ValueOut<T> out) const { return readValue(m_default, out); }               \
+    bool AttrInfo::getMin(ValueOut<T> out) const { return readValue(range(&Extras::min), out); }         \
+    bool AttrInfo::getMax(ValueOut<T> out) const { return readValue(range(&Extras::max), out); }         \
+    bool AttrInfo::getSoftMin(ValueOut<T> out) const { return readValue(range(&Extras::softMin), out); } \
+    bool AttrInfo::getSoftMax(ValueOut<T> out) const { return readValue(range(&Extras::softMax), out); } \
+    bool AttrInfo::setDefault(ValueIn<T> value) { return writeValue(m_default, value); }                 \
+    bool AttrInfo::setMin(ValueIn<T> value) { return writeValue(extras().min, value); }                  \
+    bool AttrInfo::setMax(ValueIn<T> value) { return writeValue(extras().max, value); }                  \
+    bool AttrInfo::setSoftMin(ValueIn<T> value) { return writeValue(extras().softMin, value); }          \
+    bool AttrInfo::setSoftMax(ValueIn<T> value) { return writeValue(extras().softMax, value); }
 ZR_T16(ZR_ATTRINFO_ACCESSORS)
 #undef ZR_ATTRINFO_ACCESSORS
 

@@ -4,6 +4,7 @@
 // flag, units, labels and help by language, accepted node types and enumeration items. Inputs share
 // one description by reference; a write through any of them is seen by all.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -43,46 +44,61 @@ public:
     void clearEnumItems();
 
     /// The stored values, for the definition reader and the inputs that share this description.
+    /// A range never written reads as an empty value of the description's type.
     AttrValue& defaultValue() { return m_default; }
-    AttrValue& minValue() { return m_min; }
-    AttrValue& maxValue() { return m_max; }
-    AttrValue& softMinValue() { return m_smin; }
-    AttrValue& softMaxValue() { return m_smax; }
+    AttrValue& minValue() { return extras().min; }
+    AttrValue& maxValue() { return extras().max; }
+    AttrValue& softMinValue() { return extras().softMin; }
+    AttrValue& softMaxValue() { return extras().softMax; }
     const AttrValue& defaultValue() const { return m_default; }
-    const AttrValue& minValue() const { return m_min; }
-    const AttrValue& maxValue() const { return m_max; }
-    const AttrValue& softMinValue() const { return m_smin; }
-    const AttrValue& softMaxValue() const { return m_smax; }
+    const AttrValue& minValue() const { return range(&Extras::min); }
+    const AttrValue& maxValue() const { return range(&Extras::max); }
+    const AttrValue& softMinValue() const { return range(&Extras::softMin); }
+    const AttrValue& softMaxValue() const { return range(&Extras::softMax); }
     /// The labels by language as stored, for copies such as a layout item's.
-    const ds::HashMap<String, String>& labels() const { return m_labels; }
+    const ds::HashMap<String, String>& labels() const;
     /// The label and help texts under their language keys exactly as stored (no "auto" or
     /// fallback handling), for the definition reader.
     ds::HashMap<String, String>& labelMap() {
         labelsMayChange();  // the reader writes through it
-        return m_labels;
+        return extras().labels;
     }
-    ds::HashMap<String, String>& helpMap() { return m_help; }
+    ds::HashMap<String, String>& helpMap() { return extras().help; }
 
     /// Live descriptions in the process; for leak checks.
     static int64_t liveCount();
 
 private:
+    // What few descriptions carry beside their type and default. Made on the first write: most
+    // descriptions are an input's own, made to hold its default (each first element of a node
+    // array has one), and a scene holds one per array.
+    struct Extras {
+        explicit Extras(AttrType type) : min(type), max(type), softMin(type), softMax(type) {}
+        ds::Vector<EnumItem*> items;
+        StringVector accepted;
+        AttrValue min;
+        AttrValue max;
+        AttrValue softMin;
+        AttrValue softMax;
+        // Made when set: most descriptions have no units, and an empty text costs a body.
+        std::optional<String> units;
+        ds::HashMap<String, String> labels;
+        ds::HashMap<String, String> help;
+    };
+
     ~AttrInfo() override;
+    Extras& extras() const;
+    const Extras* made() const { return m_extras.load(std::memory_order_acquire); }
+    /// The range value at `field`, or an empty value of the description's type.
+    const AttrValue& range(AttrValue Extras::*field) const;
 
     AttrValue m_default;
-    ds::Vector<EnumItem*> m_items;
-    StringVector m_accepted;
-    AttrValue m_min;
-    AttrValue m_max;
-    AttrValue m_smin;
-    AttrValue m_smax;
+    mutable std::atomic<Extras*> m_extras{nullptr};
     uint64_t m_prec = 3;
     double m_step = 0.0;
+    // The type the range values are made with.
+    AttrType m_rangeType;
     bool m_realtime = true;
-    // Made when set: most descriptions have no units, and an empty text costs a body.
-    std::optional<String> m_units;
-    ds::HashMap<String, String> m_labels;
-    ds::HashMap<String, String> m_help;
 };
 
 }  // namespace zr::kesto_sdk::impl

@@ -62,7 +62,7 @@ Input::Input(Node* node, Input* parent, String name, AttrType type, AttrType ele
       m_value(type, AttrValue::OwnedByInput{}) {
     if (type == AttrType::Array) m_value.setArrayType(elementType);
     static const String kTexform("texform");
-    m_texform = node && node->isTypeOf(kTexform);
+    m_texform = node && node->isTypeNamed(kTexform);
     m_uvCoord = m_name == "uvCoord";
     m_nameInput = isNameInputName(m_name);
     updateOwnPath();

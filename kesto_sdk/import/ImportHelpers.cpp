@@ -10,6 +10,7 @@
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Path.h"
 #include "kesto_sdk/import/InputSlot.h"
+#include "kesto_sdk/nodes/NodeTypeTests.h"
 #include "kesto_sdk/nodes/Path.h"
 #include "kesto_sdk/scene/EulerRotation.h"
 #include "kesto_sdk/scene/HandleInputs.h"
@@ -197,9 +198,9 @@ std::optional<BoundingSphere> meshBoundsWithoutCameras(const Node& world) {
         if (xform && onChain.contains(node)) return std::nullopt;
         const std::optional<Mat4> placed = placement.below(placements.back(), node, xform);
         if (!placed) return std::nullopt;
-        // Asked one type at a time: the list form takes its list by value, a copy per node.
-        if (node->isTypeOf(camera)) return std::nullopt;
-        if (node->isTypeOf(mesh)) bounds.add(*placed, Node(node));
+        // Asked without copies of the names: the walk asks every node.
+        if (isOfType(node, camera)) return std::nullopt;
+        if (isOfType(node, mesh)) bounds.add(*placed, Node(node));
         if (xform) {
             chain.push_back(node);
             onChain.insert(node);

@@ -13,6 +13,7 @@
 #include "kesto_sdk/import/UsdSnippets.h"
 #include "usd/schema/SchemaRegistry.h"
 #include "kesto_sdk/scene/HandleInputs.h"
+#include "kesto_sdk/scene/SceneReserve.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -173,6 +174,8 @@ int UsdImporter::read() {
         generatedByBlender = blender;
     placeRoot(root);
 
+    // The walk makes about one node per prim, named after the prim's path below the root's name.
+    reserveNodes(scene, stage->primCount(), true);
     walkPrototypes();
     lateJoins = !instancingSeen_ && stage->prototypes().empty();
     walkPrim(Node(nullptr), root, stage->pseudoRoot());

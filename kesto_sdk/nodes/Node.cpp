@@ -1,5 +1,6 @@
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/attrs/PinnedCounts.h"
+#include "kesto_sdk/nodes/NodeTypeTests.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -263,6 +264,19 @@ bool Node::isTypeNamed(const String& type) const { return type == m_type || m_ty
 bool Node::isTypeOf(StringVector types) const {
     for (uint64_t i = 0; i < types.size(); ++i)
         if (isTypeOf(types[i])) return true;
+    return false;
+}
+
+bool isOfType(interfaces::INode* node, const String& type) {
+    const Node* own = Node::fromInterface(node);
+    return own ? own->isTypeNamed(type) : node->isTypeOf(type);
+}
+
+bool isOfTypes(interfaces::INode* node, const StringVector& types) {
+    const Node* own = Node::fromInterface(node);
+    if (!own) return node->isTypeOf(types);
+    for (const String& type : types)
+        if (own->isTypeNamed(type)) return true;
     return false;
 }
 

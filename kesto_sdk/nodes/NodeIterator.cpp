@@ -17,6 +17,7 @@
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/nodes/NodeAdjacency.h"
 #include "kesto_sdk/nodes/NodeTable.h"
+#include "kesto_sdk/nodes/NodeTypeTests.h"
 #include "kesto_sdk/nodes/SceneSeam.h"
 
 namespace zr::kesto_sdk::impl {
@@ -62,7 +63,7 @@ NodePtrs ofTypes(const NodePtrs& nodes, const StringVector& types) {
     if (types.empty()) return nodes;
     NodePtrs kept;
     for (INode* node : nodes)
-        if (node && node->isTypeOf(types)) kept.push_back(node);
+        if (node && isOfTypes(node, types)) kept.push_back(node);
     return kept;
 }
 
@@ -264,7 +265,7 @@ NodePtrs NodeIterator::orderByDependencies(const NodePtrs& nodes, const StringVe
     return withGraph(nodes, [&](auto& graph, auto keyOf) {
         for (uint64_t i = 0; i < nodes.size; ++i) {
             INode* node = nodes[i];
-            if (node && (types.empty() || node->isTypeOf(types))) graph.discover(keyOf(i, node));
+            if (node && (types.empty() || isOfTypes(node, types))) graph.discover(keyOf(i, node));
         }
         NodePtrs ordered;
         if (!graph.order(ordered)) {

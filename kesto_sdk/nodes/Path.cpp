@@ -7,6 +7,7 @@
 #include "core/platform/Log.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
+#include "kesto_sdk/nodes/NodeTypeTests.h"
 
 namespace zr::kesto_sdk::impl {
 
@@ -130,7 +131,7 @@ String joinIds(const RefList<INode>& nodes) {
 
 }  // namespace
 
-bool isXform(INode* node) { return node->isTypeOf(words().xform); }
+bool isXform(INode* node) { return isOfType(node, words().xform); }
 
 Visibility ownVisibility(INode* node) {
     if (!node || !isXform(node)) return Visibility::Inherit;
@@ -223,7 +224,7 @@ math::Mat4 Path::transform(double time, uint64_t instance) const {
     math::Mat4 accumulated = math::Mat4::identity();
     for (INode* node : m_nodes) {
         const bool placed = isXform(node);
-        const bool instances = instance != kNoInstance && node->isTypeOf(words().instancer);
+        const bool instances = instance != kNoInstance && isOfType(node, words().instancer);
         if (!placed && !instances) continue;
         IInput* steps = findMember(node, words().steps);
         if (!steps) continue;

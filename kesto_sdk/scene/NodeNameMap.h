@@ -44,8 +44,14 @@ public:
         return true;
     }
 
-    /// Makes room for `count` names in all, most of them short.
-    void reserve(uint64_t count) { m_short.reserve(count); }
+    /// Makes room for `count` names in all, most of them short, or with `longNames` most of them
+    /// longer than the short index keeps.
+    void reserve(uint64_t count, bool longNames = false) {
+        if (longNames)
+            m_long.reserve(count);
+        else
+            m_short.reserve(count);
+    }
 
     /// Forgets every name.
     void clear() {

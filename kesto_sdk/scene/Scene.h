@@ -53,8 +53,9 @@ public:
     /// unique; `*nameChanged` is set when the name had to be replaced (not when it was numbered).
     String uniqueName(String name, const String& type, bool* nameChanged);
     /// Makes room in the node table for `count` more nodes, for a reader or a copy that knows
-    /// how many it is about to add: the table then grows once, not step by step.
-    void reserveNodes(uint64_t count);
+    /// how many it is about to add: the table then grows once, not step by step. `longNames`:
+    /// most of the names are longer than the short name index keeps.
+    void reserveNodes(uint64_t count, bool longNames = false);
     /// Enters every node of the node list in the name index (nothing is taken out).
     void rebuildNameIndex();
     /// Frees the name's numeric place in the name index.

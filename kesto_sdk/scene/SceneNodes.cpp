@@ -13,8 +13,10 @@
 #include "kesto_sdk/nodes/InputPath.h"
 #include "kesto_sdk/nodes/NodeHooks.h"
 #include "kesto_sdk/nodes/NodeIterator.h"
+#include "kesto_sdk/nodes/NodeTypeTests.h"
 #include "kesto_sdk/scene/NodeOrder.h"
 #include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/scene/SceneReserve.h"
 #include "kesto_sdk/scene/UndoMarkers.h"
 #include "kesto_sdk/scene/UndoTexts.h"
 
@@ -142,10 +144,14 @@ String Scene::takeName(const String& name, bool listedNext) {
     return result;
 }
 
-void Scene::reserveNodes(uint64_t count) {
+void Scene::reserveNodes(uint64_t count, bool longNames) {
     Lock lock(m_nodeMutex);
-    m_nodeMap.reserve(m_nodeList.size() + count);
+    m_nodeMap.reserve(m_nodeList.size() + count, longNames);
     m_nodeList.reserveMore(count);
+}
+
+void reserveNodes(const kesto_sdk::Scene& scene, uint64_t count, bool longNames) {
+    if (auto* own = dynamic_cast<Scene*>(scene.impl())) own->reserveNodes(count, longNames);
 }
 
 void Scene::rebuildNameIndex() {
@@ -260,7 +266,7 @@ Scene::NodePtrs Scene::nodesOfTypes(const StringVector& types) const {
     if (types.size() == 0) return m_nodeList.vector();
     NodePtrs out;
     for (INode* node : m_nodeList)
-        if (node->isTypeOf(types)) out.push_back(node);
+        if (isOfTypes(node, types)) out.push_back(node);
     return out;
 }
 
@@ -401,7 +407,7 @@ void Scene::enlist(INode* node) {
     m_nodeList.push_back(node);
     m_displayNames.added(node);
     static const String kGlobal("global");
-    if (node->isTypeOf(kGlobal)) m_globalNodes.push_back(node);
+    if (isOfType(node, kGlobal)) m_globalNodes.push_back(node);
 }
 
 void Scene::displayNameMayChange(INode* node) { m_displayNames.touched(node); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,58 @@ TEST_F(AttrInfoTest, AcceptedNodeTypes) {
     EXPECT_FALSE(info->accepts(mesh.get()));
     info->setAccepted(StringVector{String("light"), String("MESH")});
     EXPECT_TRUE(info->accepts(mesh.get()));
+}
+
+// A description that was never given a range, units, labels, items or accepted types reads them
+// as one of its type would hold them empty, before and after a write to any other of them.
+TEST_F(AttrInfoTest, UnwrittenSettingsReadEmptyOfTheDescriptionsType) {
+    using Range = const AttrValue& (AttrInfo::*)() const;
+    const Range ranges[] = {&AttrInfo::minValue, &AttrInfo::maxValue, &AttrInfo::softMinValue,
+                            &AttrInfo::softMaxValue};
+    const AttrType types[] = {AttrType::Null, AttrType::Int,  AttrType::Real,   AttrType::Rgba,
+                              AttrType::String, AttrType::Node, AttrType::Buffer, AttrType::Array};
+    const std::vector<std::pair<const char*, std::function<void(AttrInfo&)>>> writes = {
+        {"nothing", [](AttrInfo&) {}},
+        {"units", [](AttrInfo& i) { i.setUnits(String("cm")); }},
+        {"label", [](AttrInfo& i) { i.setLabel(String("Size"), String()); }},
+        {"accepted", [](AttrInfo& i) { i.setAccepted(StringVector{String("mesh")}); }},
+    };
+    for (const AttrType type : types) {
+        for (const auto& [what, write] : writes) {
+            SCOPED_TRACE(std::string(attrTypeName(type)) + " after " + what);
+            RefersTo<AttrInfo> info(new AttrInfo(type));
+            write(*info.impl());
+            const AttrInfo& read = *info.impl();
+            for (const Range range : ranges) {
+                EXPECT_EQ((read.*range)().type(), type);
+                EXPECT_TRUE(sameValue((read.*range)(), AttrValue(type))) << describe((read.*range)());
+            }
+            EXPECT_FALSE(info->isEnum());
+            EXPECT_EQ(info->enumItemCount(), 0u);
+            EXPECT_EQ(info->enumItem(0), nullptr);
+            EXPECT_EQ(info->findEnumItem(int64_t(0)), nullptr);
+            EXPECT_TRUE(info->help(String("en")).isEmpty());
+        }
+    }
+}
+
+// One range written leaves the others empty; the list of accepted types that a new description
+// hands out is its own, so a write through it reaches the description.
+TEST_F(AttrInfoTest, OneWrittenSettingLeavesTheOthersAsTheyWere) {
+    RefersTo<AttrInfo> info(new AttrInfo(AttrType::Int));
+    EXPECT_TRUE(info->setMax(int64_t(5)));
+    const AttrInfo& read = *info.impl();
+    EXPECT_TRUE(sameValue(read.maxValue(), AttrValue(int64_t(5))));
+    EXPECT_TRUE(sameValue(read.minValue(), AttrValue(AttrType::Int)));
+    EXPECT_TRUE(sameValue(read.softMaxValue(), AttrValue(AttrType::Int)));
+    EXPECT_TRUE(info->units().isEmpty());
+    EXPECT_TRUE(read.labels().empty());
+
+    RefersTo<AttrInfo> fresh(new AttrInfo(AttrType::Node));
+    EXPECT_TRUE(fresh->accepts(String("mesh")));
+    fresh->accepted().push_back(String("light"));
+    EXPECT_FALSE(fresh->accepts(String("mesh")));
+    EXPECT_TRUE(fresh->accepts(String("LIGHT")));
 }
 
 }  // namespace

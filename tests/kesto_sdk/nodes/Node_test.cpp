@@ -9,6 +9,8 @@
 #include "TestText.h"
 #include "kesto_sdk/nodes/InputPath.h"
 #include "kesto_sdk/nodes/NodeFixtures.h"
+#include "kesto_sdk/nodes/NodeTypeTests.h"
+#include "kesto_sdk/attrs/Fakes.h"
 
 namespace {
 
@@ -31,6 +33,8 @@ using zr::kesto_sdk::test::LiveCounts;
 using zr::kesto_sdk::test::NodePtr;
 using zr::kesto_sdk::test::out;
 using zr::kesto_sdk::impl::splitInputPath;
+using zr::kesto_sdk::impl::isOfType;
+using zr::kesto_sdk::impl::isOfTypes;
 using zr::test::bytesOf;
 using zr::test::ProcessLogCapture;
 
@@ -79,6 +83,26 @@ TEST_F(NodeTest, TypeDescriptionAndTypeTests) {
     EXPECT_TRUE(node->isTypeOf(list({"light", "MATERIAL"})));
     EXPECT_FALSE(node->isTypeOf(list({"light", "Mat"})));
     EXPECT_FALSE(node->isTypeOf(StringVector()));
+}
+
+// The type tests that the scans of a scene make answer as the interface does, for the library's
+// own nodes and for a node of another implementation.
+TEST_F(NodeTest, TypeTestsWithoutCopiesAnswerAsTheInterface) {
+    Node* node = scene.define("mat");
+    node->setBases(list({"node", "Material"}));
+    zr::kesto_sdk::fakes::Owned<zr::kesto_sdk::fakes::NamedNode> foreign(String("f1"), 0, list({"mat"}));
+    INode* const nodes[] = {node, foreign.get()};
+    const char* const types[] = {"mat", "MAT", "material", "NODE", "light", ""};
+    for (INode* n : nodes) {
+        for (const char* type : types) {
+            SCOPED_TRACE(std::string(n == node ? "own node, " : "other node, ") + type);
+            EXPECT_EQ(isOfType(n, String(type)), n->isTypeOf(String(type)));
+            EXPECT_EQ(isOfTypes(n, list({"light", type})), n->isTypeOf(list({"light", type})));
+        }
+        EXPECT_EQ(isOfTypes(n, StringVector()), n->isTypeOf(StringVector()));
+    }
+    EXPECT_TRUE(isOfType(node, String("Material")));
+    EXPECT_FALSE(isOfTypes(node, list({"light", "Mat"})));
 }
 
 TEST_F(NodeTest, CreateCopiesInputsOutputsAndDescriptionsUnderTheNewName) {

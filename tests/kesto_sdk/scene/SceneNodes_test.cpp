@@ -13,6 +13,7 @@
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/nodes/Node.h"
 #include "kesto_sdk/scene/Scene.h"
+#include "kesto_sdk/scene/SceneReserve.h"
 #include "tests/core/platform/LogCapture.h"
 
 namespace {
@@ -210,6 +211,29 @@ TEST_F(SceneNodesTest, TheNameOfARemovedNodeIsFreeAgain) {
     EXPECT_EQ(scene.createNode("mesh").name(), "mesh1");
     EXPECT_EQ(scene.clearNodes(), 3u);
     EXPECT_EQ(scene.nodeCount(), 0u);
+}
+
+// Room made ahead for short or long names changes no name, lookup or order: the nodes made after
+// it are named, found and listed as without it.
+TEST_F(SceneNodesTest, RoomMadeAheadChangesNoNameLookupOrOrder) {
+    const auto namesAfterMaking = [](const std::function<void(ks::Scene&)>& prepare) {
+        ks::Scene scene;
+        defineMesh(scene);
+        scene.createNode("mesh", "pre");
+        prepare(scene);
+        for (int i = 0; i < 40; ++i) scene.createNode("mesh", i % 2 ? "a_rather_long_name_for_a_node" : "m");
+        std::vector<std::string> names;
+        for (const ks::Node& node : scene.nodes("mesh", true)) {
+            names.push_back(node.name().buf());
+            EXPECT_EQ(scene.findNode(node.name()).impl(), node.impl()) << names.back();
+        }
+        return names;
+    };
+    const std::vector<std::string> plain = namesAfterMaking([](ks::Scene&) {});
+    EXPECT_EQ(plain.size(), 41u);
+    EXPECT_EQ(namesAfterMaking([](ks::Scene& s) { ks::impl::reserveNodes(s, 40, true); }), plain);
+    EXPECT_EQ(namesAfterMaking([](ks::Scene& s) { ks::impl::reserveNodes(s, 40, false); }), plain);
+    EXPECT_EQ(namesAfterMaking([](ks::Scene& s) { ks::impl::reserveNodes(s, 0, true); }), plain);
 }
 
 // Handles may outlive the scene, nodes may outlive their inputs' connections: whichever goes
