@@ -127,6 +127,9 @@ struct PropertySpec {
     PropertySpec& operator=(PropertySpec&& other) = default;
     ~PropertySpec() = default;
 };
+// The renaming copy and the move name every field one by one: a field added to the struct must
+// join both of them, and this size check is there to say so.
+static_assert(sizeof(void*) != 8 || sizeof(PropertySpec) == 232, "a new PropertySpec field must join its copy and move");
 
 /// The properties of a prim entry, in authored order. Prims that author the very same properties
 /// (the thousand identical meshes of a crate file) share one list, and a reader may carve the
