@@ -67,6 +67,12 @@ bool writeValue(AttrValue& target, const T& value) {
 bool writeValue(AttrValue&, interfaces::INode*) { return false; }
 bool writeValue(AttrValue&, const BufRef&) { return false; }
 
+// The texts by language of a description that was given none.
+const ds::HashMap<String, String>& noTexts() {
+    static const ds::HashMap<String, String> kNone;
+    return kNone;
+}
+
 }  // namespace
 
 AttrInfo::AttrInfo() : AttrInfo(AttrType::Null) {}
@@ -98,9 +104,8 @@ const AttrValue& AttrInfo::range(AttrValue Extras::*field) const {
 }
 
 const ds::HashMap<String, String>& AttrInfo::labels() const {
-    static const ds::HashMap<String, String> kNone;
     const Extras* extras = made();
-    return extras ? extras->labels : kNone;
+    return extras ? extras->labels : noTexts();
 }
 
 int64_t AttrInfo::liveCount() { return g_liveAttrInfos.load(std::memory_order_relaxed) - pinnedCount(PinnedKind::AttrInfo); }
@@ -146,9 +151,8 @@ bool AttrInfo::setLabel(String text, String language) {
 }
 
 String AttrInfo::help(String language) const {
-    static const ds::HashMap<String, String> kNone;
     const Extras* extras = made();
-    return os::localizedItem(extras ? extras->help : kNone, std::move(language));
+    return os::localizedItem(extras ? extras->help : noTexts(), std::move(language));
 }
 
 bool AttrInfo::setHelp(String text, String language) {

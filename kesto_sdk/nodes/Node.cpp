@@ -261,9 +261,11 @@ bool Node::isTypeOf(String type) const { return isTypeNamed(type); }
 
 bool Node::isTypeNamed(const String& type) const { return type == m_type || m_typeData->bases.find(type, true) >= 0; }
 
-bool Node::isTypeOf(StringVector types) const {
-    for (uint64_t i = 0; i < types.size(); ++i)
-        if (isTypeOf(types[i])) return true;
+bool Node::isTypeOf(StringVector types) const { return isTypeNamedAny(types); }
+
+bool Node::isTypeNamedAny(const StringVector& types) const {
+    for (const String& type : types)
+        if (isTypeNamed(type)) return true;
     return false;
 }
 
@@ -274,10 +276,7 @@ bool isOfType(interfaces::INode* node, const String& type) {
 
 bool isOfTypes(interfaces::INode* node, const StringVector& types) {
     const Node* own = Node::fromInterface(node);
-    if (!own) return node->isTypeOf(types);
-    for (const String& type : types)
-        if (own->isTypeNamed(type)) return true;
-    return false;
+    return own ? own->isTypeNamedAny(types) : node->isTypeOf(types);
 }
 
 String Node::localized(const std::shared_ptr<const LangTexts>& texts, const String& language) {

@@ -110,6 +110,8 @@ public:
     bool isTypeOf(StringVector types) const override;
     /// isTypeOf() without a copy of the name.
     bool isTypeNamed(const String& type) const;
+    /// isTypeOf() of a list without a copy of the list or its names.
+    bool isTypeNamedAny(const StringVector& types) const;
     String id() const override { return m_name; }
     String name() const override { return m_name; }
     /// The name (the id), without a copy of the handle.
