@@ -262,9 +262,9 @@ TEST_F(AssimpModels, RefusedFilesGiveTheImportersError) {
         SCOPED_TRACE(name);
         log.clear();
         logNewLine();
-        const std::string canonical = fs::canonical(path).string();
+        const std::string shown = lexicalPath(path.string());
         EXPECT_EQ(import(path.string()), impl::kImportFailed);
-        EXPECT_TRUE(logged(log, LogType::Error, "Assimp failed to read '" + canonical + "': "));
+        EXPECT_TRUE(logged(log, LogType::Error, "Assimp failed to read '" + shown + "': "));
         EXPECT_FALSE(result);
     }
 }

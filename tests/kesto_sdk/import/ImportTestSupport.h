@@ -13,10 +13,13 @@
 
 #include "kesto_sdk/import/ImportDispatcher.h"
 #include "kesto_sdk/scene/HandleInputs.h"
+#include "tests/core/platform/LexicalPath.h"
 #include "tests/core/platform/LogCapture.h"
 #include "tests/kesto_sdk/BuiltInScene.h"
 
 namespace zr::kesto_sdk::test {
+
+using zr::test::lexicalPath;
 
 class ImportTest : public BuiltInScene {
 protected:

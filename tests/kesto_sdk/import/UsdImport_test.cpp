@@ -72,7 +72,7 @@ TEST_F(UsdImport, FailedOpenLogsTheFailureThenTheCollectedDiagnostics) {
     EXPECT_EQ(import(path), impl::kImportFailed);
     const std::vector<std::string> errors = log.texts(LogType::Error);
     ASSERT_GE(errors.size(), 2u);
-    EXPECT_EQ(errors[0], "USD: Failed to create stage for " + fs::canonical(path).string() + ".");
+    EXPECT_EQ(errors[0], "USD: Failed to create stage for " + lexicalPath(path) + ".");
     EXPECT_EQ(errors[1].rfind("USD:  1. ", 0), 0u) << errors[1];
     // The delegate is gone: later layer messages of the process reach nobody's list.
     EXPECT_EQ(scene.nodes(String("xform"), false).size(), 0u);
@@ -390,7 +390,7 @@ TEST_F(UsdImport, MissingTexturesAreFoundBesideTheStage) {
     ASSERT_EQ(import(stage("textured.usda", snippetStage("", post))), impl::kImportOk);
     const Node wood = scene.findNode("woodTex");
     ASSERT_TRUE(wood);
-    EXPECT_EQ(std::string(wood.asPath().buf()), fs::canonical(dir() + "/textures/wood.png").string());
+    EXPECT_EQ(std::string(wood.asPath().buf()), lexicalPath(dir() + "/textures/wood.png"));
     EXPECT_TRUE(logged(log, LogType::Info, "USD: Path for woodTex resolved: wood.png -> "));
     EXPECT_TRUE(logged(log, LogType::Error, "USD: Path for lostTex not found: "));
 }

@@ -1,7 +1,6 @@
 // Texture and 2D transform shaders: the texture node type by the input it feeds, its path,
 // label, colour space and border, the wrap texform, and UV transforms reached through "st".
 
-#include <filesystem>
 #include <memory>
 
 #include "kesto_sdk/import/UsdNaming.h"
@@ -41,9 +40,8 @@ protected:
     String shaderNodeName(const std::string& path) const {
         return impl::primPathKey(reader->rootName, prim(path)).toSimpleCID("unnamed");
     }
-    std::string canonical(const std::string& name) const {
-        return std::filesystem::canonical(std::filesystem::path(dir()) / name).string();
-    }
+    /// The path the library gives a texture file `name` beside the stage.
+    std::string besideStage(const std::string& name) const { return lexicalPath(dir() + "/" + name); }
 
     std::unique_ptr<impl::UsdImporter> reader;
 };
@@ -124,7 +122,7 @@ TEST_F(UsdTextures, TheConsumersInputChoosesTheTextureType) {
         EXPECT_EQ(tex.type(), row.type);
         EXPECT_EQ(tex.name(), row.nodeName);
         EXPECT_EQ(tex.displayName(), "Mat (wood.png)");
-        EXPECT_EQ(std::string(tex.asPath().buf()), canonical("tex/wood.png"));
+        EXPECT_EQ(std::string(tex.asPath().buf()), besideStage("tex/wood.png"));
         EXPECT_EQ(member(tex, "interpolation").asString(), row.interpolation);
         if (row.strength != 0.0) {
             EXPECT_EQ(member(tex, "strength").asReal(), row.strength);
@@ -161,7 +159,7 @@ TEST_F(UsdTextures, NormalMapsFlipGreenByTheirFileName) {
         const std::string name = "n" + std::to_string(i);
         const Node tex = texture("/Mat/T" + std::to_string(i), "normal", name.c_str());
         ASSERT_TRUE(tex);
-        EXPECT_EQ(std::string(tex.asPath().buf()), canonical(files[i]));
+        EXPECT_EQ(std::string(tex.asPath().buf()), besideStage(files[i]));
         EXPECT_EQ(member(tex, "flipGreen").asBool(), rows[i].flipGreen);
     }
 }
@@ -359,7 +357,7 @@ TEST_F(UsdTextures, RealTexturesKeepTheirFilesBesideTheStage) {
         ASSERT_TRUE(tex);
         EXPECT_EQ(tex.type(), row.type);
         EXPECT_EQ(tex.displayName(), String("material (") + row.file + ")");
-        EXPECT_EQ(std::string(tex.asPath().buf()), std::filesystem::canonical(folder + "/" + row.file).string());
+        EXPECT_EQ(std::string(tex.asPath().buf()), lexicalPath(folder + "/" + row.file));
         // No wrap modes are authored: the file's own apply, and no texform is made.
         EXPECT_FALSE(member(tex, "uvCoord").connected());
     }

@@ -25,7 +25,7 @@ std::string load(const std::string& config) { return ColorConfig::loadOcioConfig
 class ColorConfigTest : public ColorTest {
 protected:
     /// Writes "ocio.txt" in the user directory with `text`; its resolved path.
-    std::string writeOcioTxt(const std::string& text) { return realPath(userDir.write("ocio.txt", text)); }
+    std::string writeOcioTxt(const std::string& text) { return lexicalPath(userDir.write("ocio.txt", text)); }
 };
 
 // ---- Discovery: every status, with the route that gives it ----
@@ -33,7 +33,7 @@ protected:
 TEST_F(ColorConfigTest, AnExplicitFileIsUsedFirst) {
     writeOcioTxt(brokenConfig());
     env.set("OCIO", brokenConfig());
-    EXPECT_EQ(load(matrixConfig()), "Using specified OCIO config: " + realPath(matrixConfig()));
+    EXPECT_EQ(load(matrixConfig()), "Using specified OCIO config: " + lexicalPath(matrixConfig()));
     EXPECT_EQ(names(ColorConfig::colorSpaces()), kWithMatrixConfig);
 }
 
@@ -41,7 +41,7 @@ TEST_F(ColorConfigTest, AVariableCanBeNamedBareWithADollarOrBetweenPercentSigns)
     env.set("KESTO_TEST_OCIO", matrixConfig());
     for (const char* config : {"KESTO_TEST_OCIO", "$KESTO_TEST_OCIO", "%KESTO_TEST_OCIO%", "$$%KESTO_TEST_OCIO%%"}) {
         ASSERT_EQ(load(""), kNoConfig);
-        EXPECT_EQ(load(config), "Using " + realPath(matrixConfig()) + " according to the 'KESTO_TEST_OCIO' env var.")
+        EXPECT_EQ(load(config), "Using " + lexicalPath(matrixConfig()) + " according to the 'KESTO_TEST_OCIO' env var.")
             << config;
         EXPECT_EQ(names(ColorConfig::colorSpaces()), kWithMatrixConfig) << config;
     }
@@ -63,11 +63,11 @@ TEST_F(ColorConfigTest, ANamedVariableThatLeadsNowhereSaysWhy) {
 TEST_F(ColorConfigTest, OcioTxtInTheUserDirectoryComesBeforeTheOcioVariable) {
     env.set("OCIO", brokenConfig());
     const std::string txt = writeOcioTxt("  " + matrixConfig() + "\n");
-    EXPECT_EQ(load(""), "Using OCIO config " + realPath(matrixConfig()) + " according to " + txt + ".");
+    EXPECT_EQ(load(""), "Using OCIO config " + lexicalPath(matrixConfig()) + " according to " + txt + ".");
     EXPECT_EQ(names(ColorConfig::colorSpaces()), kWithMatrixConfig);
     // A named file that does not exist falls through to "ocio.txt".
     EXPECT_EQ(load(userDir / "missing.ocio"),
-              "Using OCIO config " + realPath(matrixConfig()) + " according to " + txt + ".");
+              "Using OCIO config " + lexicalPath(matrixConfig()) + " according to " + txt + ".");
 }
 
 TEST_F(ColorConfigTest, OcioTxtThatLeadsNowhereSaysWhy) {
@@ -94,7 +94,7 @@ TEST_F(ColorConfigTest, OcioTxtThatLeadsNowhereSaysWhy) {
 
 TEST_F(ColorConfigTest, TheOcioVariableComesLast) {
     env.set("OCIO", matrixConfig());
-    EXPECT_EQ(load(""), "Using " + realPath(matrixConfig()) + " according to the 'OCIO' env var.");
+    EXPECT_EQ(load(""), "Using " + lexicalPath(matrixConfig()) + " according to the 'OCIO' env var.");
     EXPECT_EQ(names(ColorConfig::colorSpaces()), kWithMatrixConfig);
     // A variable that names no file is passed over.
     env.set("OCIO", userDir / "missing.ocio");
@@ -123,7 +123,7 @@ TEST_F(ColorConfigTest, AFailedLoadKeepsTheConfigurationInUse) {
     const Row rows[] = {
         {"ocio://studio-config-latest", "ocio://studio-config-latest"},  // no built-in configurations here
         {"OCIO://any-name", "OCIO://any-name"},                          // the prefix in any case
-        {brokenConfig(), realPath(brokenConfig())},
+        {brokenConfig(), lexicalPath(brokenConfig())},
     };
     for (const Row& row : rows) {
         log.clear();

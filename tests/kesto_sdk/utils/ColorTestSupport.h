@@ -6,12 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "kesto_sdk/api/ColorConfig.h"
+#include "tests/core/platform/LexicalPath.h"
 #include "tests/core/platform/ScopedEnv.h"
 #include "tests/core/platform/ScratchDir.h"
 
@@ -23,11 +22,7 @@ inline std::string matrixConfig() { return std::string(KESTO_TEST_DATA) + "/ocio
 /// A file that is no OCIO configuration.
 inline std::string brokenConfig() { return std::string(KESTO_TEST_DATA) + "/ocio/broken.ocio"; }
 
-/// `path` with links and dots resolved, as the statuses name files.
-inline std::string realPath(const std::string& path) {
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
+using zr::test::lexicalPath;
 
 /// The texts of `list`.
 inline std::vector<std::string> names(const StringVector& list) {
@@ -50,7 +45,7 @@ protected:
     /// Loads the matrix fixture by its path.
     void loadMatrixConfig() {
         ASSERT_EQ(std::string(ColorConfig::loadOcioConfig(matrixConfig().c_str()).buf()),
-                  "Using specified OCIO config: " + realPath(matrixConfig()));
+                  "Using specified OCIO config: " + lexicalPath(matrixConfig()));
     }
 
     zr::test::ScopedEnv env;

@@ -82,7 +82,7 @@ private:
 TEST_F(SceneColorManagement, WithoutSettingsTheOcioVariableNamesTheConfiguration) {
     env.set("OCIO", matrixConfig());
     EXPECT_EQ(std::string(scene.applyOcioConfig().buf()),
-              "Using " + realPath(matrixConfig()) + " according to the 'OCIO' env var.");
+              "Using " + lexicalPath(matrixConfig()) + " according to the 'OCIO' env var.");
     EXPECT_EQ(names(ColorConfig::colorSpaces()).size(), 6u);
 }
 
@@ -90,7 +90,7 @@ TEST_F(SceneColorManagement, TheSettingsConfigurationIsAppliedAndTheChoicesRefre
     Node settings = scene.settings(true);
     settings.input("ocioConfig").set(matrixConfig().c_str());
     ProcessLogCapture log;
-    EXPECT_EQ(std::string(scene.applyOcioConfig().buf()), "Using specified OCIO config: " + realPath(matrixConfig()));
+    EXPECT_EQ(std::string(scene.applyOcioConfig().buf()), "Using specified OCIO config: " + lexicalPath(matrixConfig()));
     EXPECT_EQ(choices(scene, "settings"), g_settingsSpaces);
     EXPECT_EQ(choices(scene, "fileTexture"), g_textureSpaces);
     EXPECT_EQ(choices(scene, "normalMap"), g_textureSpaces);  // derives from fileTexture
@@ -130,7 +130,7 @@ TEST_F(SceneColorManagement, ConcurrentCallsOnOneSceneRunOneAfterTheOther) {
         threads.emplace_back([&, t] { statuses[t] = scene.applyOcioConfig().buf(); });
     for (std::thread& thread : threads) thread.join();
     for (const std::string& status : statuses)
-        EXPECT_EQ(status, "Using specified OCIO config: " + realPath(matrixConfig()));
+        EXPECT_EQ(status, "Using specified OCIO config: " + lexicalPath(matrixConfig()));
     EXPECT_EQ(choices(scene, "fileTexture"), g_textureSpaces);
 }
 
