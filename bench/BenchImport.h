@@ -6,21 +6,23 @@
 
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchScenes.h"
 #include "kesto_sdk/import/UsdImporter.h"
 
 namespace kesto_bench {
 
 /// A new clone of the core definitions with the USD file `path` imported into it (its root node
-/// in `root`); the import fails the benchmark when it fails. Timing is paused on return, so the
-/// caller checks the import, lets go of its own handles and calls dropImportUntimed.
+/// in `root`). Timing is paused on return, so the caller checks the import, lets go of its own
+/// handles and calls dropImportUntimed. A null scene when the import failed: the row has failed
+/// and the caller leaves its loop at once.
 inline zr::kesto_sdk::Scene timedUsdImport(benchmark::State& state, const std::string& path, zr::kesto_sdk::Node& root) {
     state.PauseTiming();
     zr::kesto_sdk::Scene scene = coreDefinitions().clone();
     root = zr::kesto_sdk::Node(nullptr);
     state.ResumeTiming();
-    if (zr::kesto_sdk::impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) != 0 || !root)
-        state.SkipWithError("the import failed");
+    const bool imported = zr::kesto_sdk::impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) == 0 && root;
+    if (!check(state, imported, "the import failed")) return zr::kesto_sdk::Scene(nullptr);
     state.PauseTiming();
     return scene;
 }

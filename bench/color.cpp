@@ -15,6 +15,7 @@
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
 
+#include "bench/BenchCheck.h"
 #include "kesto_sdk/api/ColorConfig.h"
 #include "kesto_sdk/utils/TransferCurves.h"
 #include "kesto_sdk/utils/internal/ColorConfigState.h"
@@ -65,11 +66,11 @@ void timeRoundTrip(benchmark::State& state, Forward forward, Back back) {
         state.PauseTiming();
         p.restore();
         state.ResumeTiming();
-        if (!forward(p)) state.SkipWithError("the forward conversion failed");
+        if (!kesto_bench::check(state, forward(p), "the forward conversion failed")) break;
         state.PauseTiming();
-        if (p.sum() == original) state.SkipWithError("the conversion did not change the pixels");
+        if (!kesto_bench::check(state, p.sum() != original, "the conversion did not change the pixels")) break;
         state.ResumeTiming();
-        if (!back(p)) state.SkipWithError("the backward conversion failed");
+        if (!kesto_bench::check(state, back(p), "the backward conversion failed")) break;
         benchmark::DoNotOptimize(p.pixels.data());
     }
     state.SetItemsProcessed(state.iterations() * 2 * int64_t(kWidth) * kHeight);
@@ -164,7 +165,7 @@ void timeScanline(benchmark::State& state, const OIIO::ColorProcessor& in, const
         out.apply(row.data(), kWidth, 1, 4, sizeof(float), x, kWidth * x);
         benchmark::DoNotOptimize(row.data());
     }
-    if (std::fabs(row[1000] - original[1000]) > 1e-3f) state.SkipWithError("the round trip lost the values");
+    kesto_bench::check(state, std::fabs(row[1000] - original[1000]) <= 1e-3f, "the round trip lost the values");
     state.SetItemsProcessed(state.iterations() * 2 * int64_t(kWidth));
 }
 
@@ -180,7 +181,7 @@ void BM_Scanline_OiioProcessors(benchmark::State& state) {
     const OIIO::ColorConfig config("ocio://studio-config-latest");
     const OIIO::ColorProcessorHandle in = config.createColorProcessor("sRGB", "linear");
     const OIIO::ColorProcessorHandle out = config.createColorProcessor("linear", "sRGB");
-    if (!in || !out) return state.SkipWithError("OpenImageIO has no built-in sRGB processors");
+    if (!kesto_bench::check(state, in && out, "OpenImageIO has no built-in sRGB processors")) return;
     timeScanline(state, *in, *out);
 }
 BENCHMARK(BM_Scanline_OiioProcessors);

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BenchCheck.h"
 #include "BenchScratch.h"
 #include "core/platform/File.h"
 #include "core/values/Digest.h"
@@ -82,8 +83,9 @@ void BM_FileWrite64MiB(benchmark::State& state) {
     zr::File f;
     for (auto _ : state) {
         f.openWriteBinary(p.c_str());
-        if (!f.write(data.data(), data.size(), zr::Compression::None)) state.SkipWithError("write failed");
+        const bool written = f.write(data.data(), data.size(), zr::Compression::None);
         f.close();
+        if (!kesto_bench::check(state, written, "write failed")) break;
     }
     setBytes(state, kSize);
 }
@@ -93,8 +95,9 @@ void BM_FwriteWrite64MiB(benchmark::State& state) {
     const std::string p = path("plain.bin");
     for (auto _ : state) {
         FILE* fp = std::fopen(p.c_str(), "wb");
-        if (std::fwrite(data.data(), 1, data.size(), fp) != data.size()) state.SkipWithError("fwrite failed");
+        const bool written = std::fwrite(data.data(), 1, data.size(), fp) == data.size();
         std::fclose(fp);
+        if (!kesto_bench::check(state, written, "fwrite failed")) break;
     }
     setBytes(state, kSize);
 }
@@ -106,8 +109,9 @@ void BM_FileRead64MiB(benchmark::State& state) {
     zr::File f;
     for (auto _ : state) {
         f.openReadBinary(p.c_str());
-        if (!f.read(into, zr::Compression::None)) state.SkipWithError("read failed");
+        const bool read = f.read(into, zr::Compression::None);
         f.close();
+        if (!kesto_bench::check(state, read, "read failed")) break;
         benchmark::DoNotOptimize(into.data);
     }
     setBytes(state, kSize);
@@ -118,8 +122,9 @@ void BM_FreadRead64MiB(benchmark::State& state) {
     std::vector<unsigned char> into(kSize, 1);
     for (auto _ : state) {
         FILE* fp = std::fopen(p.c_str(), "rb");
-        if (std::fread(into.data(), 1, kSize, fp) != kSize) state.SkipWithError("fread failed");
+        const bool read = std::fread(into.data(), 1, kSize, fp) == kSize;
         std::fclose(fp);
+        if (!kesto_bench::check(state, read, "fread failed")) break;
         benchmark::DoNotOptimize(into.data());
     }
     setBytes(state, kSize);
@@ -162,8 +167,9 @@ void BM_FileBlockWrite(benchmark::State& state) {
     zr::File f;
     for (auto _ : state) {
         f.openWriteBinary(p.c_str());
-        if (!f.write(data.data(), data.size(), zr::Compression::Zlib)) state.SkipWithError("block failed");
+        const bool written = f.write(data.data(), data.size(), zr::Compression::Zlib);
         f.close();
+        if (!kesto_bench::check(state, written, "block failed")) break;
     }
     setBytes(state, kSize);
 }
@@ -194,9 +200,9 @@ void BM_FileBlockRead(benchmark::State& state) {
     for (auto _ : state) {
         zr::ds::Vector<unsigned char> bytes;
         f.openReadBinary(p.c_str());
-        if (!f.read(bytes, zr::Compression::Zlib) || bytes.size != kSize)
-            state.SkipWithError("block read failed");
+        const bool read = f.read(bytes, zr::Compression::Zlib) && bytes.size == kSize;
         f.close();
+        if (!kesto_bench::check(state, read, "block read failed")) break;
         benchmark::DoNotOptimize(bytes.data);
     }
     setBytes(state, kSize);
@@ -216,8 +222,7 @@ void BM_ZlibBlockRead(benchmark::State& state) {
         std::fclose(fp);
         std::vector<unsigned char> out(raw);
         uLongf n = raw;
-        if (uncompress(out.data(), &n, packed.data(), stored) != Z_OK)
-            state.SkipWithError("uncompress failed");
+        if (!kesto_bench::check(state, uncompress(out.data(), &n, packed.data(), stored) == Z_OK, "uncompress failed")) break;
         benchmark::DoNotOptimize(out.data());
     }
     setBytes(state, kSize);
@@ -244,7 +249,7 @@ void BM_Sha256sumCommand(benchmark::State& state) {
     const std::string& p = plainFile();
     const std::string command = "sha256sum " + p + " > /dev/null";
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("sha256sum failed");
+        if (!kesto_bench::check(state, std::system(command.c_str()) == 0, "sha256sum failed")) break;
     }
     setBytes(state, kSize);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "core/values/HashMap.h"
 #include "core/values/PcgRng.h"
 #include "core/values/String.h"
@@ -148,7 +149,7 @@ void BM_Lookup(benchmark::State& state) {
         if (++i == order.size()) i = 0;
     }
     benchmark::DoNotOptimize(sum);
-    if (found != (hit ? int64_t(state.iterations()) : 0)) state.SkipWithError("lookup answered wrongly");
+    kesto_bench::check(state, found == (hit ? int64_t(state.iterations()) : 0), "lookup answered wrongly");
     perOp(state, 1);
 }
 
@@ -161,8 +162,9 @@ void BM_Insert(benchmark::State& state) {
         auto* map = new Map;
         for (int64_t i = 0; i < n; ++i) map->put(keys[size_t(i)], uint64_t(i));
         state.PauseTiming();
-        if (int64_t(map->size()) != n) state.SkipWithError("insert lost keys");
+        const bool whole = int64_t(map->size()) == n;
         delete map;
+        if (!kesto_bench::check(state, whole, "insert lost keys")) break;
         state.ResumeTiming();
     }
     perOp(state, n);
@@ -240,8 +242,8 @@ void BM_Memory(benchmark::State& state) {
             state.counters["enum_item_bytes"] = bytesPer(
                 kCount,
                 [&](int64_t i) {
-                    if (!owner->addEnumItemImpl(i, double(i), "choice", "Choice", "", "en"))
-                        state.SkipWithError("no enumeration item");
+                    kesto_bench::check(state, owner->addEnumItemImpl(i, double(i), "choice", "Choice", "", "en"),
+                                       "no enumeration item");
                 },
                 [&] { owner->decRef(); });
         }
@@ -254,8 +256,8 @@ void BM_Memory(benchmark::State& state) {
             state.counters["input_bytes"] = bytesPer(
                 kCount,
                 [&](int64_t i) {
-                    if (!node.createInput(names[size_t(i)].c_str(), ks::AttrType::Real))
-                        state.SkipWithError("no input");
+                    kesto_bench::check(state, bool(node.createInput(names[size_t(i)].c_str(), ks::AttrType::Real)),
+                                       "no input");
                 },
                 [] {});
         }
@@ -266,7 +268,7 @@ void BM_Memory(benchmark::State& state) {
             state.counters["sphere_node_bytes"] = bytesPer(
                 kCount,
                 [&](int64_t) {
-                    if (!scene.createNode("sphere", "ball", "")) state.SkipWithError("no node");
+                    kesto_bench::check(state, bool(scene.createNode("sphere", "ball", "")), "no node");
                 },
                 [] {});
         }

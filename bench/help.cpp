@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 
 namespace {
@@ -28,17 +29,19 @@ std::vector<Node> listedTypes(Scene& scene) {
 
 void BM_SectionPerBuiltInType(benchmark::State& state) {
     Scene scene;
-    if (!scene.loadDefs("load-core-nodes-only")) state.SkipWithError("no built-in definitions");
+    if (!kesto_bench::check(state, scene.loadDefs("load-core-nodes-only"), "no built-in definitions")) return;
     const std::vector<Node> types = listedTypes(scene);
     uint64_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
+        bool everySection = true;
         for (const Node& def : types) {
             const String section = def.htmlHelp(false, "auto");
-            if (section.isEmpty()) state.SkipWithError("a type gave no section");
+            everySection = everySection && !section.isEmpty();
             bytes += section.len();
         }
         benchmark::DoNotOptimize(bytes);
+        if (!kesto_bench::check(state, everySection, "a type gave no section")) break;
     }
     state.SetItemsProcessed(int64_t(state.iterations() * types.size()));
     state.counters["types"] = double(types.size());
@@ -56,7 +59,8 @@ void timeWholePage(benchmark::State& state, Scene& scene, const char* mustShow) 
     uint64_t bytes = 0;
     for (auto _ : state) {
         const String page = scene.htmlHelp("auto");
-        if (!page.contains(shown) || !page.endsWith(String("</body></html>\n"))) state.SkipWithError("the page is incomplete");
+        const bool whole = page.contains(shown) && page.endsWith(String("</body></html>\n"));
+        if (!kesto_bench::check(state, whole, "the page is incomplete")) break;
         bytes = page.len();
         benchmark::DoNotOptimize(page.buf());
     }
@@ -68,7 +72,7 @@ void timeWholePage(benchmark::State& state, Scene& scene, const char* mustShow) 
 
 void BM_WholePageOfBuiltInTypes(benchmark::State& state) {
     Scene scene;
-    if (!scene.loadDefs("load-core-nodes-only")) state.SkipWithError("no built-in definitions");
+    if (!kesto_bench::check(state, scene.loadDefs("load-core-nodes-only"), "no built-in definitions")) return;
     timeWholePage(state, scene, "areaLight");
 }
 BENCHMARK(BM_WholePageOfBuiltInTypes)->Unit(benchmark::kMillisecond);
@@ -90,8 +94,8 @@ std::string manyTypes(int count) {
 
 void BM_WholePageByTypeCount(benchmark::State& state) {
     Scene scene;
-    if (!scene.loadDefs("load-core-nodes-only") || !scene.parseDefs(manyTypes(int(state.range(0))).c_str()))
-        state.SkipWithError("the generated definitions did not load");
+    const bool loaded = scene.loadDefs("load-core-nodes-only") && scene.parseDefs(manyTypes(int(state.range(0))).c_str());
+    if (!kesto_bench::check(state, loaded, "the generated definitions did not load")) return;
     timeWholePage(state, scene, "gen0");
 }
 BENCHMARK(BM_WholePageByTypeCount)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);

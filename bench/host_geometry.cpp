@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 
 namespace {
@@ -43,7 +44,7 @@ void SunAngles(benchmark::State& state) {
     double jd = 2460000.5;
     for (auto _ : state) {
         const zr::math::VecT<2, double> angles = ks::computeSunAngles(jd, 48.1, 11.6);
-        if (!(angles.x != 0.0 || angles.y != 0.0)) state.SkipWithError("no sun position");
+        if (!kesto_bench::check(state, angles.x != 0.0 || angles.y != 0.0, "no sun position")) break;
         benchmark::DoNotOptimize(angles);
         jd += 0.013;
     }
@@ -54,7 +55,7 @@ void ObbMinimum(benchmark::State& state) {
     std::vector<zr::math::Vec3f> points = cloud(state.range(0));
     for (auto _ : state) {
         const zr::math::ObbT<double> box = ks::computeObb(viewOf(points), state.range(0));
-        if (!(box.extents.x > 0.0)) state.SkipWithError("no box");
+        if (!kesto_bench::check(state, box.extents.x > 0.0, "no box")) break;
         benchmark::DoNotOptimize(box);
     }
     state.SetComplexityN(state.range(0));
@@ -66,7 +67,7 @@ void ObbPrincipal(benchmark::State& state) {
     std::vector<zr::math::Vec3f> points = cloud(state.range(0));
     for (auto _ : state) {
         const zr::math::ObbT<double> box = ks::computeObb(viewOf(points), 0);
-        if (!(box.extents.x > 0.0)) state.SkipWithError("no box");
+        if (!kesto_bench::check(state, box.extents.x > 0.0, "no box")) break;
         benchmark::DoNotOptimize(box);
     }
     state.SetComplexityN(state.range(0));

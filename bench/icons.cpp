@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/icons/NodeIcons.h"
 
@@ -23,11 +24,13 @@ void BM_FindSvgCold(benchmark::State& state) {
     const zr::StringVector names = Scene::svgIconNames();
     const uint64_t count = zr::kesto_sdk::impl::nodeIconCount();
     for (auto _ : state) {
+        bool everyIcon = true;
         for (uint64_t i = 0; i < count; ++i) {
             const String text = Scene::findSvg(names[i] + "_svg");
-            if (text.isEmpty()) state.SkipWithError("an icon was not found");
+            everyIcon = everyIcon && !text.isEmpty();
             benchmark::DoNotOptimize(text.buf());
         }
+        if (!kesto_bench::check(state, everyIcon, "an icon was not found")) break;
     }
     state.SetItemsProcessed(int64_t(count));
     state.counters["per_icon"] = benchmark::Counter(double(count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -36,10 +39,10 @@ BENCHMARK(BM_FindSvgCold)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FindSvgWarm(benchmark::State& state) {
     const String name("areaLight");
-    if (Scene::findSvg(name).isEmpty()) state.SkipWithError("no icon");
+    if (!kesto_bench::check(state, !Scene::findSvg(name).isEmpty(), "no icon")) return;
     for (auto _ : state) {
         const String text = Scene::findSvg(name);
-        if (text.len() < 100) state.SkipWithError("the icon came back empty");
+        if (!kesto_bench::check(state, text.len() >= 100, "the icon came back empty")) break;
         benchmark::DoNotOptimize(text.buf());
     }
 }
@@ -51,7 +54,7 @@ const char* const kIcon = "material";
 void BM_RenderSvgLibrary(benchmark::State& state) {
     for (auto _ : state) {
         Svg svg = Scene::renderSvg(String(kIcon), kSize, kSize, 0u, true);
-        if (!svg.ok() || svg.xres() != kSize) state.SkipWithError("not rendered");
+        if (!kesto_bench::check(state, svg.ok() && svg.xres() == kSize, "not rendered")) break;
         benchmark::DoNotOptimize(svg.buf().ptr);
     }
 }
@@ -63,22 +66,20 @@ void BM_RenderSvgLibrsvg(benchmark::State& state) {
     for (auto _ : state) {
         RsvgHandle* handle =
             rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.buf()), text.len(), nullptr);
-        if (!handle) {
-            state.SkipWithError("not parsed");
-            break;
-        }
+        if (!kesto_bench::check(state, handle != nullptr, "not parsed")) break;
         double w = 0, h = 0;
         rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h);
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, kSize / w, kSize / h);
         const RsvgRectangle viewport{0, 0, w, h};
-        if (!rsvg_handle_render_document(handle, cr, &viewport, nullptr)) state.SkipWithError("not rendered");
+        const bool rendered = rsvg_handle_render_document(handle, cr, &viewport, nullptr);
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
         g_object_unref(handle);
+        if (!kesto_bench::check(state, rendered, "not rendered")) break;
     }
 }
 BENCHMARK(BM_RenderSvgLibrsvg)->Unit(benchmark::kMicrosecond);

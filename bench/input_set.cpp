@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bench/BenchCheck.h"
 #include "core/values/String.h"
 #include "kesto_sdk/api/Input.h"
 #include "kesto_sdk/api/Node.h"
@@ -73,7 +74,7 @@ uint64_t writeAll(benchmark::State& state, sdk::Input& x) {
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
         lastKept = lastKept && x.asReal() == 1.0;
     }
-    if (refused != 0 || !lastKept) state.SkipWithError("a write was not stored");
+    kesto_bench::check(state, refused == 0 && lastKept, "a write was not stored");
     const double writes = double(state.iterations()) * double(kWrites);
     state.counters["ns_per_set"] = benchmark::Counter(writes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_set"] = double(allocations) / writes;
@@ -102,8 +103,8 @@ void BM_Set_SceneEventsAndUndo(benchmark::State& state) {
     s.scene.setUndoLimit(100);
     const uint64_t writes = writeAll(state, s.x);
     s.scene.unsubscribe(&listener);
-    if (listener.changes != writes) state.SkipWithError("a write did not reach the scene's observer");
-    if (s.scene.undoList().size() != 100) state.SkipWithError("the undo log does not hold its 100 steps");
+    kesto_bench::check(state, listener.changes == writes, "a write did not reach the scene's observer");
+    kesto_bench::check(state, s.scene.undoList().size() == 100, "the undo log does not hold its 100 steps");
 }
 
 // Events on, undo off: what the scene's notification costs without the undo record.
@@ -113,7 +114,7 @@ void BM_Set_SceneEventsNoUndo(benchmark::State& state) {
     s.scene.subscribe(&listener);
     const uint64_t writes = writeAll(state, s.x);
     s.scene.unsubscribe(&listener);
-    if (listener.changes != writes) state.SkipWithError("a write did not reach the scene's observer");
+    kesto_bench::check(state, listener.changes == writes, "a write did not reach the scene's observer");
 }
 
 void BM_Set_SceneEventsOff(benchmark::State& state) {

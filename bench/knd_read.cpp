@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "kesto_sdk/api/Scene.h"
 #include "kesto_sdk/scene/Scene.h"
 #include "kesto_sdk/nodes/LibInfo.h"
@@ -67,11 +68,11 @@ void BM_ReadKnd(benchmark::State& state) {
         state.PauseTiming();
         Scene scene;
         auto* raw = static_cast<impl::Scene*>(scene.impl());
-        if (!impl::readKnd(raw, String(kRoot), nullptr)) state.SkipWithError("the root type did not read");
+        if (!kesto_bench::check(state, impl::readKnd(raw, String(kRoot), nullptr), "the root type did not read")) break;
         state.ResumeTiming();
         const bool ok = impl::readKnd(raw, text, nullptr);
         state.PauseTiming();
-        if (!ok || raw->defCount() != 201) state.SkipWithError("the document did not read");
+        if (!kesto_bench::check(state, ok && raw->defCount() == 201, "the document did not read")) break;
         scene = Scene(nullptr);
         state.ResumeTiming();
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "core/platform/File.h"
 #include "core/platform/StandardDirs.h"
 #include "core/values/StringIO.h"
@@ -79,7 +80,7 @@ void BM_Lex(benchmark::State& state) {
         impl::StringLexer lexer(text);
         uint64_t tokens = 0;
         while (lexer.nextToken().kind != impl::KsaTokenKind::End) ++tokens;
-        if (tokens < 100000) state.SkipWithError("too few tokens");
+        if (!kesto_bench::check(state, tokens >= 100000, "too few tokens")) break;
         benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.len()));
@@ -90,7 +91,7 @@ void BM_JsonParse(benchmark::State& state) {
     const std::string json = jsonOfSize(text100k().size());
     for (auto _ : state) {
         nlohmann::json doc = nlohmann::json::parse(json);
-        if (doc.size() < 1000) state.SkipWithError("too few records");
+        if (!kesto_bench::check(state, doc.size() >= 1000, "too few records")) break;
         benchmark::DoNotOptimize(doc);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
@@ -110,7 +111,7 @@ void BM_Read(benchmark::State& state) {
         state.ResumeTiming();
         const bool ok = impl::parseKsa(implOf(scene), text);
         state.PauseTiming();
-        if (!ok || scene.nodeCount() != uint64_t(nodes)) state.SkipWithError("the text did not read");
+        if (!kesto_bench::check(state, ok && scene.nodeCount() == uint64_t(nodes), "the text did not read")) break;
         scene = Scene(nullptr);
         state.ResumeTiming();
     }
@@ -129,13 +130,14 @@ void BM_WriteKsa(benchmark::State& state) {
     uint64_t bytes = 0;
     for (auto _ : state) {
         zr::File file;
-        if (!file.openWriteText(path) || !impl::writeKsa(implOf(scene), file, false)) state.SkipWithError("write failed");
+        const bool written = file.openWriteText(path) && impl::writeKsa(implOf(scene), file, false);
+        if (!kesto_bench::check(state, written, "write failed")) break;
         state.PauseTiming();
         zr::File in;
         in.openReadBinary(path);
         bytes = in.len();
         in.close();
-        if (bytes < text100k().size() / 2) state.SkipWithError("the text is too short");
+        if (!kesto_bench::check(state, bytes >= text100k().size() / 2, "the text is too short")) break;
         state.ResumeTiming();
     }
     std::remove(path.buf());
@@ -149,7 +151,7 @@ void BM_Fwrite(benchmark::State& state) {
     for (auto _ : state) {
         FILE* f = std::fopen(path.c_str(), "wb");
         const size_t written = f ? std::fwrite(text.data(), 1, text.size(), f) : 0;
-        if (!f || std::fclose(f) != 0 || written != text.size()) state.SkipWithError("fwrite failed");
+        if (!kesto_bench::check(state, f && std::fclose(f) == 0 && written == text.size(), "fwrite failed")) break;
     }
     std::remove(path.c_str());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "BenchCheck.h"
 #include "BenchScratch.h"
 #include "core/platform/File.h"
 #include "core/platform/Log.h"
@@ -110,9 +111,9 @@ void BM_KsxWriteMesh(benchmark::State& state) {
     const std::string p = path("mesh-write.ksx");
     uint64_t bytes = 0;
     for (auto _ : state) {
-        if (!writeFile(scene, p)) state.SkipWithError("write failed");
+        if (!kesto_bench::check(state, writeFile(scene, p), "write failed")) break;
         bytes = fileSize(p);
-        if (bytes < kPoints * 32) state.SkipWithError("file too small");
+        if (!kesto_bench::check(state, bytes >= kPoints * 32, "file too small")) break;
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
 }
@@ -123,8 +124,8 @@ void BM_RawFwriteMesh(benchmark::State& state) {
     const std::string p = path("mesh-raw.bin");
     for (auto _ : state) {
         FILE* f = std::fopen(p.c_str(), "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
-            state.SkipWithError("fwrite failed");
+        const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fclose(f) == 0;
+        if (!kesto_bench::check(state, written, "fwrite failed")) break;
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes.size() * state.iterations()));
 }
@@ -136,8 +137,8 @@ void BM_KsxReadMesh(benchmark::State& state) {
         state.PauseTiming();
         Scene scene = newScene();
         state.ResumeTiming();
-        if (!readFile(scene, p)) state.SkipWithError("read failed");
-        if (scene.findNode("mesh")["uvs"].asBuffer().count != kPoints) state.SkipWithError("buffer not read");
+        if (!kesto_bench::check(state, readFile(scene, p), "read failed")) break;
+        if (!kesto_bench::check(state, scene.findNode("mesh")["uvs"].asBuffer().count == kPoints, "buffer not read")) break;
         state.PauseTiming();
         scene = Scene(nullptr);
         state.ResumeTiming();
@@ -153,11 +154,12 @@ void BM_RawFreadMesh(benchmark::State& state) {
     for (auto _ : state) {
         char* bytes = static_cast<char*>(std::malloc(size));
         FILE* f = std::fopen(p.c_str(), "rb");
-        if (!bytes || !f || std::fread(bytes, 1, size, f) != size) state.SkipWithError("fread failed");
+        const bool read = bytes && f && std::fread(bytes, 1, size, f) == size;
         if (f) std::fclose(f);
         benchmark::DoNotOptimize(bytes);
         state.PauseTiming();
         std::free(bytes);
+        if (!kesto_bench::check(state, read, "fread failed")) break;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(size * state.iterations()));
@@ -170,8 +172,9 @@ void BM_RawFreadMeshWarm(benchmark::State& state) {
     std::vector<char> bytes(fileSize(p));
     for (auto _ : state) {
         FILE* f = std::fopen(p.c_str(), "rb");
-        if (!f || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("fread failed");
+        const bool read = f && std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
         if (f) std::fclose(f);
+        if (!kesto_bench::check(state, read, "fread failed")) break;
         benchmark::DoNotOptimize(bytes.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes.size() * state.iterations()));
@@ -212,8 +215,8 @@ void BM_KsxWriteNodes(benchmark::State& state) {
     const Scene scene = nodesScene(count);
     const std::string p = path("nodes-write.ksx");
     for (auto _ : state) {
-        if (!writeFile(scene, p)) state.SkipWithError("write failed");
-        if (fileSize(p) < static_cast<uint64_t>(count) * 64) state.SkipWithError("file too small");
+        if (!kesto_bench::check(state, writeFile(scene, p), "write failed")) break;
+        if (!kesto_bench::check(state, fileSize(p) >= static_cast<uint64_t>(count) * 64, "file too small")) break;
     }
     state.SetItemsProcessed(count * state.iterations());
 }
@@ -226,8 +229,8 @@ void BM_KsxReadNodes(benchmark::State& state) {
         state.PauseTiming();
         Scene scene = newScene();
         state.ResumeTiming();
-        if (!readFile(scene, p)) state.SkipWithError("read failed");
-        if (static_cast<int64_t>(scene.nodeCount()) != count) state.SkipWithError("nodes missing");
+        if (!kesto_bench::check(state, readFile(scene, p), "read failed")) break;
+        if (!kesto_bench::check(state, static_cast<int64_t>(scene.nodeCount()) == count, "nodes missing")) break;
         state.PauseTiming();
         scene = Scene(nullptr);
         state.ResumeTiming();

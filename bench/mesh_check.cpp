@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 
 namespace {
@@ -47,7 +48,8 @@ MeshScene& meshScene() {
 
 void CheckMesh(benchmark::State& state) {
     ks::Node mesh = meshScene().mesh;
-    if (!mesh.checkMesh().isEmpty()) state.SkipWithError(mesh.checkMesh().buf());
+    const zr::String problem = mesh.checkMesh();
+    if (!kesto_bench::check(state, problem.isEmpty(), problem.buf())) return;
     for (auto _ : state) benchmark::DoNotOptimize(mesh.checkMesh());
     state.SetItemsProcessed(state.iterations() * int64_t(kPolygons));
 }

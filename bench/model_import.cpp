@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/import/ImportDispatcher.h"
 #include "kesto_sdk/import/AssimpImporter.h"
@@ -62,7 +63,7 @@ void BM_AssimpReadFile(benchmark::State& state) {
         const aiScene* scene = importer.ReadFile(path, impl::modelReadFlags(path.c_str()));
         uint64_t faces = 0;
         for (unsigned int m = 0; scene && m < scene->mNumMeshes; ++m) faces += scene->mMeshes[m]->mNumFaces;
-        if (faces != kTriangles) state.SkipWithError("Assimp did not read every triangle");
+        if (!kesto_bench::check(state, faces == kTriangles, "Assimp did not read every triangle")) break;
         benchmark::DoNotOptimize(scene);
     }
     state.SetItemsProcessed(int64_t(state.iterations() * kTriangles));
@@ -89,7 +90,7 @@ void BM_ImportFile(benchmark::State& state) {
             bytes += impl::firstStepInput(mesh, "normals").asBuffer(false).count * 12;
             bytes += impl::firstStepInput(mesh, "uvs").asBuffer(false).count * 8;
         }
-        if (code != 0 || polygons != kTriangles) state.SkipWithError("the import did not make every triangle");
+        if (!kesto_bench::check(state, code == 0 && polygons == kTriangles, "the import did not make every triangle")) break;
         bufferBytes = double(bytes);
         root = Node();
         scene = Scene(nullptr);

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchReadScene.h"
 #include "BenchScenes.h"
 #include "kesto_sdk/api/kesto_sdk.h"
@@ -61,7 +62,7 @@ void NodesCreate(benchmark::State& state) {
         state.ResumeTiming();
         createNodes(scene, n);
         state.PauseTiming();
-        if (implOf(scene)->nodeCount() != before + uint64_t(n)) state.SkipWithError("not every node was made");
+        if (!kesto_bench::check(state, implOf(scene)->nodeCount() == before + uint64_t(n), "not every node was made")) break;
         scene = Scene(nullptr);
         state.ResumeTiming();
     }
@@ -77,8 +78,8 @@ void NodesConnect(benchmark::State& state) {
         state.ResumeTiming();
         const int64_t made = connectChain(numbers);
         state.PauseTiming();
-        if (made != n / 2 - 1 || !numbers.back()->findInputNamed(String("min"))->connected())
-            state.SkipWithError("not every connection was made");
+        const bool chained = made == n / 2 - 1 && numbers.back()->findInputNamed(String("min"))->connected();
+        if (!kesto_bench::check(state, chained, "not every connection was made")) break;
         scene = Scene(nullptr);
         state.ResumeTiming();
     }
@@ -93,13 +94,13 @@ void NodesDrop(benchmark::State& state) {
         const uint64_t before = implOf(scene)->nodeCount();
         const int64_t liveBefore = impl::Input::liveCount();
         const int64_t made = connectChain(createNodes(scene, n));
-        if (implOf(scene)->nodeCount() != before + uint64_t(n) || made != n / 2 - 1)
-            state.SkipWithError("the scene was not made whole");
+        const bool whole = implOf(scene)->nodeCount() == before + uint64_t(n) && made == n / 2 - 1;
+        if (!kesto_bench::check(state, whole, "the scene was not made whole")) break;
         state.ResumeTiming();
         scene = Scene(nullptr);
         state.PauseTiming();
         // Every input of the nodes went with them (the definitions' scene keeps its own).
-        if (impl::Input::liveCount() > liveBefore) state.SkipWithError("the scene was not released");
+        if (!kesto_bench::check(state, impl::Input::liveCount() <= liveBefore, "the scene was not released")) break;
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "core/platform/FileSystem.h"
 #include "core/platform/Path.h"
 
@@ -83,7 +84,7 @@ void BM_ResolvePath10x5(benchmark::State& state) {
     zr::String path((fixture().root + "/old/wood.*").c_str());
     for (auto _ : state) {
         zr::String found = zr::fs::resolvePath(path, dirs, exts);
-        if (found.isEmpty()) state.SkipWithError("not found");
+        if (!kesto_bench::check(state, !found.isEmpty(), "not found")) break;
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * 50);

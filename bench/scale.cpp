@@ -14,10 +14,12 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "core/values/HashMap.h"
 #include "core/values/PcgRng.h"
 #include "core/values/String.h"
@@ -38,10 +40,6 @@ const bool kKeepFreedMemory = [] {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     return true;
 }();
-
-void check(bool ok, benchmark::State& state, const char* what) {
-    if (!ok) state.SkipWithError(what);
-}
 
 // A scene with its well-known nodes and `count` spheres named ball0..ball<count-1>, each with a
 // reference to one material on every 100th sphere.
@@ -73,7 +71,7 @@ void BM_CreateNode(benchmark::State& state) {
         StringVector made;
         for (int64_t i = 0; i < kBatch; ++i) made.push_back(scene.createNode("sphere", "extra", "").name());
         state.PauseTiming();
-        check(scene.nodeCount() == start + kBatch, state, "nodes not created");
+        if (!kesto_bench::check(state, scene.nodeCount() == start + kBatch, "nodes not created")) break;
         scene.removeNodes(made);
         state.ResumeTiming();
     }
@@ -91,7 +89,7 @@ void BM_FindNode(benchmark::State& state) {
     for (auto _ : state) {
         for (const String& name : names) found += scene.findNode(name) ? 1 : 0;
     }
-    check(found == uint64_t(state.iterations()) * names.size(), state, "nodes not found");
+    kesto_bench::check(state, found == uint64_t(state.iterations()) * names.size(), "nodes not found");
     perItem(state, int64_t(names.size()));
 }
 BENCHMARK(BM_FindNode)->Arg(1000)->Arg(100000);
@@ -106,7 +104,7 @@ void BM_ParseInputPath(benchmark::State& state) {
     for (auto _ : state) {
         for (const String& path : paths) found += scene.parseInputPath(path) ? 1 : 0;
     }
-    check(found == uint64_t(state.iterations()) * paths.size(), state, "inputs not found");
+    kesto_bench::check(state, found == uint64_t(state.iterations()) * paths.size(), "inputs not found");
     perItem(state, int64_t(paths.size()));
 }
 BENCHMARK(BM_ParseInputPath)->Arg(1000)->Arg(100000);
@@ -125,7 +123,7 @@ void BM_RemoveNode(benchmark::State& state) {
         state.ResumeTiming();
         for (const ks::Node& node : batch) benchmark::DoNotOptimize(scene.removeNode(node));
         state.PauseTiming();
-        check(scene.nodeCount() == before - kBatch, state, "nodes not removed");
+        if (!kesto_bench::check(state, scene.nodeCount() == before - kBatch, "nodes not removed")) break;
         batch.clear();
         state.ResumeTiming();
     }
@@ -153,8 +151,10 @@ void BM_RemoveReferencedNode(benchmark::State& state) {
         state.ResumeTiming();
         for (const ks::Node& node : batch) benchmark::DoNotOptimize(scene.removeNode(node));
         state.PauseTiming();
-        check(scene.nodeCount() == before - kBatch, state, "nodes not removed");
-        for (const ks::Input& held : holders) check(held.asNode(false).isNull(), state, "reference not dropped");
+        if (!kesto_bench::check(state, scene.nodeCount() == before - kBatch, "nodes not removed")) break;
+        const bool dropped =
+            std::all_of(holders.begin(), holders.end(), [](const ks::Input& held) { return held.asNode(false).isNull(); });
+        if (!kesto_bench::check(state, dropped, "reference not dropped")) break;
         batch.clear();
         holders.clear();
         state.ResumeTiming();
@@ -178,7 +178,7 @@ void BM_CloneNodeWithDeps(benchmark::State& state) {
         std::vector<ks::Node> copies;
         for (int64_t i = 0; i < kBatch / 4; ++i) copies.push_back(scene.cloneNode(source, true, true));
         state.PauseTiming();
-        check(scene.nodeCount() == before + 2 * uint64_t(kBatch / 4), state, "nodes not cloned");
+        if (!kesto_bench::check(state, scene.nodeCount() == before + 2 * uint64_t(kBatch / 4), "nodes not cloned")) break;
         StringVector names;
         for (const ks::Node& copy : copies) {
             names.push_back(copy.name());
@@ -221,7 +221,7 @@ void BM_OrderByDependencies(benchmark::State& state) {
     for (uint64_t i = c.nodes.size(); i-- > 0;) names.push_back(c.nodes[i].name());
     for (auto _ : state) {
         ks::NodeVector ordered = c.scene.findNodes(names, true, false);
-        check(ordered.size() == c.nodes.size() && ordered[0] == c.nodes[0], state, "not ordered");
+        if (!kesto_bench::check(state, ordered.size() == c.nodes.size() && ordered[0] == c.nodes[0], "not ordered")) break;
     }
     perItem(state, state.range(0));
 }
@@ -238,7 +238,7 @@ void BM_NodeHashChain(benchmark::State& state) {
     for (auto _ : state) {
         first["radius"].setReal(double(++written) + 0.25);  // a real change at the far end
         const uint64_t h = last.hash(skip);
-        check(h != previous, state, "hash did not move");
+        if (!kesto_bench::check(state, h != previous, "hash did not move")) break;
         previous = h;
     }
     perItem(state, state.range(0));

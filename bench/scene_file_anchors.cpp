@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include "BenchCheck.h"
 #include "BenchReadScene.h"
 #include "BenchScratch.h"
 #include "core/platform/File.h"
@@ -212,7 +213,7 @@ void readScene(benchmark::State& state, const char* extension, bool (*read)(cons
         scene = Scene(nullptr);
         state.ResumeTiming();
     }
-    if (!whole) state.SkipWithError("the scene did not read whole");
+    kesto_bench::check(state, whole, "the scene did not read whole");
     perFile(state, path, kind);
 }
 
@@ -231,7 +232,7 @@ void RapidJsonDom(benchmark::State& state) {
         whole = whole && !document.HasParseError() && document.IsArray() &&
                 document.Size() == rapidjson::SizeType(nodeCountOf(kind));
     }
-    if (!whole) state.SkipWithError("the JSON did not parse whole");
+    kesto_bench::check(state, whole, "the JSON did not parse whole");
     perFile(state, path, kind);
 }
 
@@ -254,7 +255,7 @@ void writeScene(benchmark::State& state, const char* extension, bool (*write)(co
         whole = whole && ok && fileSize(path) == expected;
         state.ResumeTiming();
     }
-    if (!whole) state.SkipWithError("the scene did not write whole, or not the bytes it used to");
+    kesto_bench::check(state, whole, "the scene did not write whole, or not the bytes it used to");
     perFile(state, path, kind);
 }
 
@@ -278,7 +279,7 @@ void RapidJsonWriter(benchmark::State& state) {
         ok = f && std::fclose(f) == 0 && ok;
         whole = whole && ok && buffer.GetSize() > text.size() / 2;
     }
-    if (!whole) state.SkipWithError("the JSON did not write whole");
+    kesto_bench::check(state, whole, "the JSON did not write whole");
     perFile(state, path, kind);
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "core/platform/File.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/formats/KsaReader.h"
@@ -61,7 +62,7 @@ void BM_Write(benchmark::State& state) {
     const zr::String path = scratch((std::string("w") + extension(int(state.range(1)))).c_str()).c_str();
     bool ok = true;
     for (auto _ : state) ok = scene.write(path) && ok;
-    if (!ok) state.SkipWithError("write failed");
+    kesto_bench::check(state, ok, "write failed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -76,7 +77,7 @@ void BM_Writer(benchmark::State& state) {
         ok = (textForm(form) ? ks::impl::writeKsa(implOf(scene), file, false)
                              : ks::impl::writeKsx(implOf(scene), file, false, nullptr)) && ok;
     }
-    if (!ok) state.SkipWithError("writer failed");
+    kesto_bench::check(state, ok, "writer failed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -93,7 +94,7 @@ void BM_Read(benchmark::State& state) {
         scene = ks::Scene(nullptr);
         state.ResumeTiming();
     }
-    if (!ok) state.SkipWithError("read failed");
+    kesto_bench::check(state, ok, "read failed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -118,7 +119,7 @@ void BM_Reader(benchmark::State& state) {
         scene = ks::Scene(nullptr);
         state.ResumeTiming();
     }
-    if (!ok) state.SkipWithError("reader failed");
+    kesto_bench::check(state, ok, "reader failed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

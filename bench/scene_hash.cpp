@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "bench/BenchCheck.h"
 #include "kesto_sdk/api/kesto_sdk.h"
 
 namespace {
@@ -60,7 +61,7 @@ void BM_SceneHash(benchmark::State& state) {
     for (auto _ : state) {
         touch(s);
         const uint64_t h = s.scene.hash();
-        if (h == previous) state.SkipWithError("the scene hash did not move");
+        if (!kesto_bench::check(state, h != previous, "the scene hash did not move")) break;
         previous = h;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -71,7 +72,7 @@ void BM_SceneIsDirty(benchmark::State& state) {
     RenderScene& s = renderScene(state.range(0));
     for (auto _ : state) {
         touch(s);
-        if (!s.scene.isDirty()) state.SkipWithError("the change left the scene clean");
+        if (!kesto_bench::check(state, s.scene.isDirty(), "the change left the scene clean")) break;
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "bench/BenchCheck.h"
+
 extern char** environ;
 
 namespace {
@@ -18,16 +20,13 @@ void BM_FirstSceneHost(benchmark::State& state) {
     long maxRssKb = 0;
     for (auto _ : state) {
         pid_t child = 0;
-        if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) {
-            state.SkipWithError("the host did not start");
-            return;
-        }
+        if (!kesto_bench::check(state, posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) == 0,
+                                "the host did not start"))
+            break;
         int status = 0;
         rusage usage{};
-        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the host did not make its scene");
-            return;
-        }
+        const bool made = wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!kesto_bench::check(state, made, "the host did not make its scene")) break;
         maxRssKb = usage.ru_maxrss;
     }
     state.counters["max_rss_kb"] = double(maxRssKb);

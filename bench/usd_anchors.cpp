@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchImport.h"
 #include "bench/CubeStage.h"
 #include "kesto_sdk/api/kesto_sdk.h"
@@ -68,7 +69,7 @@ void openStage(benchmark::State& state, const char* extension) {
         auto stage = zr::usd::Stage::open(zr::String(path.c_str()), quiet);
         state.PauseTiming();
         heap = std::min(heap, heapInUse() - before);
-        if (!stage || !wholeStage(*stage, prims)) state.SkipWithError("the stage did not open whole");
+        if (!kesto_bench::check(state, stage && wholeStage(*stage, prims), "the stage did not open whole")) break;
         state.ResumeTiming();
         stage.reset();
     }
@@ -91,9 +92,9 @@ void RapidJsonDom(benchmark::State& state) {
         rapidjson::Document document;
         document.Parse(text.c_str(), text.size());
         state.PauseTiming();
-        if (document.HasParseError() || !document["prims"][0]["children"].IsArray() ||
-            document["prims"][0]["children"].Size() != rapidjson::SizeType(kesto_bench::cubePairs(prims)))
-            state.SkipWithError("the JSON did not parse whole");
+        const bool whole = !document.HasParseError() && document["prims"][0]["children"].IsArray() &&
+                           document["prims"][0]["children"].Size() == rapidjson::SizeType(kesto_bench::cubePairs(prims));
+        if (!kesto_bench::check(state, whole, "the JSON did not parse whole")) break;
         state.ResumeTiming();
     }
     perPrim(state, prims);
@@ -107,11 +108,12 @@ void ImportUsda(benchmark::State& state) {
     for (auto _ : state) {
         Node root(nullptr);
         Scene scene = kesto_bench::timedUsdImport(state, path, root);
+        if (!scene) break;
         {
             // Every transform of the stage became an xform node below /World's.
             const Node world = root["children"][uint64_t(0)].asNode(false);
-            if (!world || world["children"].inputCount() != uint64_t(kesto_bench::cubePairs(prims)))
-                state.SkipWithError("the import is not whole");
+            const bool whole = world && world["children"].inputCount() == uint64_t(kesto_bench::cubePairs(prims));
+            if (!kesto_bench::check(state, whole, "the import is not whole")) break;
         }
         kesto_bench::dropImportUntimed(state, scene, root);
     }

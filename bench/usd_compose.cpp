@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCheck.h"
 #include "BenchScratch.h"
 #include "usd/Diagnostics.h"
 #include "usd/compose/LayerSource.h"
@@ -86,7 +87,7 @@ void BM_OpenStage(benchmark::State& state) {
     size_t prims = 0;
     for (auto _ : state) {
         auto stage = zr::usd::Stage::open(zr::String(g.root.c_str()), quiet());
-        if (!stage || stage->prototypes().size() != size_t(kPrototypes)) state.SkipWithError("stage did not compose");
+        if (!kesto_bench::check(state, stage && stage->prototypes().size() == size_t(kPrototypes), "stage did not compose")) break;
         prims = stage->primCount();
         benchmark::DoNotOptimize(stage);
     }
@@ -101,11 +102,14 @@ void BM_ReadLayersOnly(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::shared_ptr<zr::usd::Layer>> layers;
         size_t specs = 0;
+        bool everyLayer = true;
         for (const std::string& path : g.layers) {
             layers.push_back(zr::usd::Layer::open(zr::String(path.c_str()), quiet()));
-            if (!layers.back()) state.SkipWithError("layer did not read");
+            everyLayer = layers.back() != nullptr;
+            if (!everyLayer) break;
             specs += layers.back()->prims().size();
         }
+        if (!kesto_bench::check(state, everyLayer, "layer did not read")) break;
         benchmark::DoNotOptimize(specs);
     }
 }
@@ -124,7 +128,7 @@ void BM_ComposeOnly(benchmark::State& state) {
     size_t prims = 0;
     for (auto _ : state) {
         auto stage = zr::usd::Stage::compose(root, source, quiet());
-        if (!stage || stage->prototypes().size() != size_t(kPrototypes)) state.SkipWithError("stage did not compose");
+        if (!kesto_bench::check(state, stage && stage->prototypes().size() == size_t(kPrototypes), "stage did not compose")) break;
         prims = stage->primCount();
         benchmark::DoNotOptimize(stage);
     }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchImport.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
@@ -69,7 +70,7 @@ void openWithTheLayer(benchmark::State& state) {
     quiet.setQuiet(true);
     for (auto _ : state) {
         auto stage = zr::usd::Stage::open(zr::String(path.c_str()), quiet);
-        if (!stage || stage->pseudoRoot().children().empty()) state.SkipWithError("the stage did not open");
+        if (!kesto_bench::check(state, stage && !stage->pseudoRoot().children().empty(), "the stage did not open")) break;
         benchmark::DoNotOptimize(stage);
     }
     state.counters["per_prim_us"] =
@@ -82,8 +83,10 @@ void importWhole(benchmark::State& state) {
     for (auto _ : state) {
         Node root(nullptr);
         Scene scene = kesto_bench::timedUsdImport(state, path, root);
+        if (!scene) break;
         // Every group and its transforms became xform nodes.
-        if (scene.nodes(zr::String("xform"), false).size() < uint64_t(prims) / 2) state.SkipWithError("too few nodes");
+        if (!kesto_bench::check(state, scene.nodes(zr::String("xform"), false).size() >= uint64_t(prims) / 2, "too few nodes"))
+            break;
         kesto_bench::dropImportUntimed(state, scene, root);
     }
     state.counters["per_prim_us"] =

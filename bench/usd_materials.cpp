@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchImport.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
@@ -68,12 +69,13 @@ void importMaterials(benchmark::State& state) {
     for (auto _ : state) {
         Node root(nullptr);
         Scene scene = kesto_bench::timedUsdImport(state, path, root);
-        if (scene.nodes(zr::String("uber"), false).size() != uint64_t(materials))
-            state.SkipWithError("not every material became a node");
+        if (!scene) break;
+        const bool everyMaterial = scene.nodes(zr::String("uber"), false).size() == uint64_t(materials);
+        if (!kesto_bench::check(state, everyMaterial, "not every material became a node")) break;
         uint64_t bound = 0;
         for (const Node& xform : scene.nodes(zr::String("xform"), false))
             if (impl::inputNamed(xform, "material").asNode(false)) ++bound;
-        if (bound != (materials ? uint64_t(kTransforms) : 0u)) state.SkipWithError("bindings were lost");
+        if (!kesto_bench::check(state, bound == (materials ? uint64_t(kTransforms) : 0u), "bindings were lost")) break;
         kesto_bench::dropImportUntimed(state, scene, root);
     }
     state.counters["per_transform_us"] = benchmark::Counter(

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "bench/BenchImport.h"
 #include "bench/BenchScratch.h"
 #include "kesto_sdk/api/kesto_sdk.h"
@@ -78,9 +79,9 @@ void readArraysWithTheLayer(benchmark::State& state) {
         const bool read = mesh.attr("points").get(points) && mesh.attr("faceVertexCounts").get(counts) &&
                           mesh.attr("faceVertexIndices").get(indices) && mesh.attr("normals").get(normals) &&
                           zr::usd::primvar(mesh, "st").flattened(st);
-        if (!read || points.size() != kPoints || counts.size() != kQuads || indices.size() != 4 * kQuads ||
-            normals.size() != kPoints || st.size() != kPoints)
-            state.SkipWithError("the layer did not read the grid's arrays");
+        const bool grid = read && points.size() == kPoints && counts.size() == kQuads && indices.size() == 4 * kQuads &&
+                          normals.size() == kPoints && st.size() == kPoints;
+        if (!kesto_bench::check(state, grid, "the layer did not read the grid's arrays")) break;
         benchmark::DoNotOptimize(st.data());
     }
 }
@@ -96,18 +97,16 @@ void importMesh(benchmark::State& state) {
     for (auto _ : state) {
         Node root(nullptr);
         Scene scene = kesto_bench::timedUsdImport(state, path, root);
+        if (!scene) break;
         {
             const NodeVector meshes = scene.nodes(zr::String("mesh"), false);
-            if (meshes.size() != 1) {
-                state.SkipWithError("the import made no mesh");
-                break;
-            }
+            if (!kesto_bench::check(state, meshes.size() == 1, "the import made no mesh")) break;
             const Node mesh = meshes[0];
             const uint64_t corners = impl::firstStepInput(mesh, "points").asBuffer(false).count;
-            if (impl::inputNamed(mesh, "polygons").asBuffer(false).count != kQuads || corners != 4 * kQuads ||
-                impl::firstStepInput(mesh, "normals").asBuffer(false).count != corners ||
-                impl::firstStepInput(mesh, "uvs").asBuffer(false).count != corners)
-                state.SkipWithError("the mesh node does not hold the grid");
+            const bool grid = impl::inputNamed(mesh, "polygons").asBuffer(false).count == kQuads && corners == 4 * kQuads &&
+                              impl::firstStepInput(mesh, "normals").asBuffer(false).count == corners &&
+                              impl::firstStepInput(mesh, "uvs").asBuffer(false).count == corners;
+            if (!kesto_bench::check(state, grid, "the mesh node does not hold the grid")) break;
             const uint64_t bytes = bufferBytes(impl::inputNamed(mesh, "polygons")) +
                                    bufferBytes(impl::firstStepInput(mesh, "points")) +
                                    bufferBytes(impl::firstStepInput(mesh, "normals")) +

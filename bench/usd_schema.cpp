@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bench/BenchCheck.h"
 #include "usd/Diagnostics.h"
 #include "usd/layer/Layer.h"
 #include "usd/schema/Primvars.h"
@@ -84,7 +85,7 @@ const Hierarchy& hierarchyOf(int prims) {
 
 void BM_LocalToWorldThroughCache(benchmark::State& state) {
     const Hierarchy& h = hierarchyOf(int(state.range(0)));
-    if (h.measured.size() != size_t(state.range(0))) state.SkipWithError("hierarchy not built");
+    if (!kesto_bench::check(state, h.measured.size() == size_t(state.range(0)), "hierarchy not built")) return;
     for (auto _ : state) {
         XformCache cache;  // a fresh cache: every transform is computed
         double sum = 0;
@@ -138,7 +139,7 @@ void BM_FlattenIndexedPrimvar(benchmark::State& state) {
     Primvar st = primvar(primvarStage().primAt(Path::parse(zr::String("/M"))), "st");
     std::vector<Float2> out;
     for (auto _ : state) {
-        if (!st.flattened(out) || out.size() != size_t(kElements)) state.SkipWithError("flatten failed");
+        if (!kesto_bench::check(state, st.flattened(out) && out.size() == size_t(kElements), "flatten failed")) break;
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kElements);
@@ -156,7 +157,7 @@ void BM_PlainGather(benchmark::State& state) {
         out.clear();
         out.resize(indices.size());
         for (size_t i = 0; i < indices.size(); ++i) out[i] = values[size_t(indices[i])];
-        if (out.size() != size_t(kElements)) state.SkipWithError("gather failed");
+        if (!kesto_bench::check(state, out.size() == size_t(kElements), "gather failed")) break;
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kElements);

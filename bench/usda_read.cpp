@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/BenchCheck.h"
 #include "usd/Diagnostics.h"
 #include "usd/layer/Layer.h"
 
@@ -71,7 +72,7 @@ void UsdaRead100k(benchmark::State& state) {
     diagnostics.setQuiet(true);
     for (auto _ : state) {
         auto layer = zr::usd::Layer::readText(text, zr::String("bench.usda"), diagnostics);
-        if (!layer || layer->prims().size() != 100002) state.SkipWithError("the layer did not read");
+        if (!kesto_bench::check(state, layer && layer->prims().size() == 100002, "the layer did not read")) break;
         benchmark::DoNotOptimize(layer);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
@@ -83,7 +84,7 @@ void JsonParseSameBytes(benchmark::State& state) {
     static const std::string json = generatedJson(bigLayer().size());
     for (auto _ : state) {
         nlohmann::json document = nlohmann::json::parse(json);
-        if (document["prims"].size() < 1000) state.SkipWithError("the JSON did not parse");
+        if (!kesto_bench::check(state, document["prims"].size() >= 1000, "the JSON did not parse")) break;
         benchmark::DoNotOptimize(document);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(json.size()));
@@ -99,7 +100,7 @@ void UsdaReadPerPrim(benchmark::State& state) {
     diagnostics.setQuiet(true);
     for (auto _ : state) {
         auto layer = zr::usd::Layer::readText(text, zr::String("bench.usda"), diagnostics);
-        if (!layer || layer->prims().size() != size_t(prims) + 2) state.SkipWithError("the layer did not read");
+        if (!kesto_bench::check(state, layer && layer->prims().size() == size_t(prims) + 2, "the layer did not read")) break;
         benchmark::DoNotOptimize(layer);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * prims);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "../tests/usd/CrateWriter.h"
 #include "usd/Diagnostics.h"
 #include "usd/crate/CrateCoding.h"
@@ -50,18 +51,20 @@ std::vector<std::string> crateFiles() {
 // Every crate file read into bytes, as the layer's own reader does before decoding.
 void CrateFixturesBytesOnly(benchmark::State& state) {
     std::vector<std::string> files = crateFiles();
-    if (files.empty()) return state.SkipWithError("the real USD files are not beside the repository");
+    if (!kesto_bench::check(state, !files.empty(), "the real USD files are not beside the repository")) return;
     zr::usd::Diagnostics diagnostics;
     diagnostics.setQuiet(true);
     size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
+        bool everyFile = true;
         for (const std::string& f : files) {
             std::vector<unsigned char> content;
-            if (!zr::usd::readFileBytes(zr::String(f.c_str()), content, diagnostics)) state.SkipWithError("unreadable");
+            everyFile = zr::usd::readFileBytes(zr::String(f.c_str()), content, diagnostics) && everyFile;
             bytes += content.size();
             benchmark::DoNotOptimize(content.data());
         }
+        if (!kesto_bench::check(state, everyFile, "unreadable")) break;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
@@ -70,17 +73,20 @@ BENCHMARK(CrateFixturesBytesOnly)->Unit(benchmark::kMicrosecond);
 // Every crate file opened as a layer (packages: their crate root layer).
 void CrateFixturesOpen(benchmark::State& state) {
     std::vector<std::string> files = crateFiles();
-    if (files.empty()) return state.SkipWithError("the real USD files are not beside the repository");
+    if (!kesto_bench::check(state, !files.empty(), "the real USD files are not beside the repository")) return;
     zr::usd::Diagnostics diagnostics;
     diagnostics.setQuiet(true);
     for (auto _ : state) {
         size_t prims = 0;
+        bool everyFile = true;
         for (const std::string& f : files) {
             auto layer = zr::usd::Layer::open(zr::String(f.c_str()), diagnostics);
-            if (!layer) return state.SkipWithError("a crate file did not read");
+            everyFile = layer != nullptr;
+            if (!everyFile) break;
             prims += layer->prims().size();
         }
-        if (prims < 50) state.SkipWithError("too few prims read");
+        if (!kesto_bench::check(state, everyFile, "a crate file did not read")) break;
+        if (!kesto_bench::check(state, prims >= 50, "too few prims read")) break;
     }
 }
 BENCHMARK(CrateFixturesOpen)->Unit(benchmark::kMicrosecond);
@@ -112,7 +118,7 @@ void CrateIntArrayDecode(benchmark::State& state) {
     for (auto _ : state) {
         zr::usd::crate::ByteCursor cursor(a.coded, 0, a.coded.size(), "bench");
         zr::usd::crate::readCompressedInts<int32_t>(cursor, out.size(), out.data());
-        if (out.back() != a.values.back() || out[12345] != a.values[12345]) state.SkipWithError("wrong integers");
+        if (!kesto_bench::check(state, out.back() == a.values.back() && out[12345] == a.values[12345], "wrong integers")) break;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * out.size() * 4));
     state.counters["compressed_MB"] = double(a.coded.size()) / 1e6;
@@ -127,7 +133,7 @@ void Lz4OnlySameBytes(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         n = LZ4_decompress_safe(block.data(), out.data(), int(block.size()), int(out.size()));
-        if (n <= 0) state.SkipWithError("liblz4 refused the bytes");
+        if (!kesto_bench::check(state, n > 0, "liblz4 refused the bytes")) break;
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations() * a.values.size() * 4));

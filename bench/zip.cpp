@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCheck.h"
 #include "core/platform/Zip.h"
 
 namespace {
@@ -122,14 +123,15 @@ double mebibytes(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? double(st.st_size) / double(1 << 20) : 0.0;
 }
 
-void run(const std::string& command, benchmark::State& state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+// Runs `command`; false (the row failed) when it fails.
+bool run(const std::string& command, benchmark::State& state) {
+    return kesto_bench::check(state, std::system(command.c_str()) == 0, ("failed: " + command).c_str());
 }
 
 void BM_WriteKsz(benchmark::State& state) {
     Workload& w = workload();
     for (auto _ : state)
-        if (!zr::fs::writeKsz(w.ours().c_str(), w.inputs, {})) state.SkipWithError("writeKsz failed");
+        if (!kesto_bench::check(state, zr::fs::writeKsz(w.ours().c_str(), w.inputs, {}), "writeKsz failed")) break;
     state.SetBytesProcessed(int64_t(state.iterations() * w.bytes));
     state.counters["archive_MiB"] = mebibytes(w.ours());
 }
@@ -140,7 +142,7 @@ void BM_ZipCommand(benchmark::State& state) {
         state.PauseTiming();
         ::remove(w.tools().c_str());  // zip would update an existing archive
         state.ResumeTiming();
-        run("cd '" + w.root + "/stage' && zip -1 -q -X '" + w.tools() + "' shot.ksx res/*", state);
+        if (!run("cd '" + w.root + "/stage' && zip -1 -q -X '" + w.tools() + "' shot.ksx res/*", state)) break;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * w.bytes));
     state.counters["archive_MiB"] = mebibytes(w.tools());
@@ -148,16 +150,17 @@ void BM_ZipCommand(benchmark::State& state) {
 
 void BM_ReadKsz(benchmark::State& state) {
     Workload& w = workload();
-    if (!zr::fs::writeKsz(w.ours().c_str(), w.inputs, {})) state.SkipWithError("writeKsz failed");
+    if (!kesto_bench::check(state, zr::fs::writeKsz(w.ours().c_str(), w.inputs, {}), "writeKsz failed")) return;
     for (auto _ : state)
-        if (!zr::fs::readKsz(w.ours().c_str(), {})) state.SkipWithError("readKsz failed");
+        if (!kesto_bench::check(state, zr::fs::readKsz(w.ours().c_str(), {}), "readKsz failed")) break;
     state.SetBytesProcessed(int64_t(state.iterations() * w.bytes));
 }
 
 void BM_UnzipCommand(benchmark::State& state) {
     Workload& w = workload();
-    if (!zr::fs::writeKsz(w.ours().c_str(), w.inputs, {})) state.SkipWithError("writeKsz failed");
-    for (auto _ : state) run("unzip -o -q '" + w.ours() + "' -d '" + w.root + "/tools/out'", state);
+    if (!kesto_bench::check(state, zr::fs::writeKsz(w.ours().c_str(), w.inputs, {}), "writeKsz failed")) return;
+    for (auto _ : state)
+        if (!run("unzip -o -q '" + w.ours() + "' -d '" + w.root + "/tools/out'", state)) break;
     state.SetBytesProcessed(int64_t(state.iterations() * w.bytes));
 }
 
