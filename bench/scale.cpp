@@ -221,7 +221,11 @@ void BM_OrderByDependencies(benchmark::State& state) {
     for (uint64_t i = c.nodes.size(); i-- > 0;) names.push_back(c.nodes[i].name());
     for (auto _ : state) {
         ks::NodeVector ordered = c.scene.findNodes(names, true, false);
-        if (!kesto_bench::check(state, ordered.size() == c.nodes.size() && ordered[0] == c.nodes[0], "not ordered")) break;
+        // A chain has one order: every node right after the one it holds.
+        state.PauseTiming();
+        const bool whole = ordered.size() == c.nodes.size() && std::equal(ordered.begin(), ordered.end(), c.nodes.begin());
+        if (!kesto_bench::check(state, whole, "not ordered")) break;
+        state.ResumeTiming();
     }
     perItem(state, state.range(0));
 }

@@ -262,6 +262,10 @@ void writeScene(benchmark::State& state, const char* extension, bool (*write)(co
 void KsaWrite(benchmark::State& state) { writeScene(state, ".ksa", writeKsa); }
 void KsxWrite(benchmark::State& state) { writeScene(state, ".ksx", writeKsx); }
 
+// The sizes of the JSON RapidJSON writes for the scenes: the records without the spaces and line
+// breaks of the parsed text, each number in its shortest form ("0.000" becomes "0.0").
+constexpr uint64_t kJsonWriterBytes[kSceneKinds] = {1114016, 11350479, 6112336};
+
 // The anchor of the writes: the parsed records written as JSON text into a file.
 void RapidJsonWriter(benchmark::State& state) {
     const int kind = int(state.range(0));
@@ -277,7 +281,7 @@ void RapidJsonWriter(benchmark::State& state) {
         FILE* f = std::fopen(path.c_str(), "wb");
         bool ok = f && std::fwrite(buffer.GetString(), 1, buffer.GetSize(), f) == buffer.GetSize();
         ok = f && std::fclose(f) == 0 && ok;
-        whole = whole && ok && buffer.GetSize() > text.size() / 2;
+        whole = whole && ok && buffer.GetSize() == kJsonWriterBytes[kind];
     }
     kesto_bench::check(state, whole, "the JSON did not write whole");
     perFile(state, path, kind);
