@@ -21,7 +21,8 @@ inline zr::kesto_sdk::Scene timedUsdImport(benchmark::State& state, const std::s
     zr::kesto_sdk::Scene scene = coreDefinitions().clone();
     root = zr::kesto_sdk::Node(nullptr);
     state.ResumeTiming();
-    const bool imported = zr::kesto_sdk::impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false) == 0 && root;
+    const int code = zr::kesto_sdk::impl::importUsd(zr::String(path.c_str()), scene, root, nullptr, false);
+    const bool imported = code == 0 && root;
     if (!check(state, imported, "the import failed")) return zr::kesto_sdk::Scene(nullptr);
     state.PauseTiming();
     return scene;

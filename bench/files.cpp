@@ -222,7 +222,8 @@ void BM_ZlibBlockRead(benchmark::State& state) {
         std::fclose(fp);
         std::vector<unsigned char> out(raw);
         uLongf n = raw;
-        if (!kesto_bench::check(state, uncompress(out.data(), &n, packed.data(), stored) == Z_OK, "uncompress failed")) break;
+        const bool unpacked = uncompress(out.data(), &n, packed.data(), stored) == Z_OK;
+        if (!kesto_bench::check(state, unpacked, "uncompress failed")) break;
         benchmark::DoNotOptimize(out.data());
     }
     setBytes(state, kSize);

@@ -94,7 +94,8 @@ std::string manyTypes(int count) {
 
 void BM_WholePageByTypeCount(benchmark::State& state) {
     Scene scene;
-    const bool loaded = scene.loadDefs("load-core-nodes-only") && scene.parseDefs(manyTypes(int(state.range(0))).c_str());
+    const bool loaded =
+        scene.loadDefs("load-core-nodes-only") && scene.parseDefs(manyTypes(int(state.range(0))).c_str());
     if (!kesto_bench::check(state, loaded, "the generated definitions did not load")) return;
     timeWholePage(state, scene, "gen0");
 }

@@ -138,7 +138,8 @@ void BM_KsxReadMesh(benchmark::State& state) {
         Scene scene = newScene();
         state.ResumeTiming();
         if (!kesto_bench::check(state, readFile(scene, p), "read failed")) break;
-        if (!kesto_bench::check(state, scene.findNode("mesh")["uvs"].asBuffer().count == kPoints, "buffer not read")) break;
+        const bool buffer = scene.findNode("mesh")["uvs"].asBuffer().count == kPoints;
+        if (!kesto_bench::check(state, buffer, "buffer not read")) break;
         state.PauseTiming();
         scene = Scene(nullptr);
         state.ResumeTiming();

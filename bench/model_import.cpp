@@ -90,7 +90,8 @@ void BM_ImportFile(benchmark::State& state) {
             bytes += impl::firstStepInput(mesh, "normals").asBuffer(false).count * 12;
             bytes += impl::firstStepInput(mesh, "uvs").asBuffer(false).count * 8;
         }
-        if (!kesto_bench::check(state, code == 0 && polygons == kTriangles, "the import did not make every triangle")) break;
+        const bool everyTriangle = code == 0 && polygons == kTriangles;
+        if (!kesto_bench::check(state, everyTriangle, "the import did not make every triangle")) break;
         bufferBytes = double(bytes);
         root = Node();
         scene = Scene(nullptr);

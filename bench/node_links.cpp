@@ -62,7 +62,8 @@ void NodesCreate(benchmark::State& state) {
         state.ResumeTiming();
         createNodes(scene, n);
         state.PauseTiming();
-        if (!kesto_bench::check(state, implOf(scene)->nodeCount() == before + uint64_t(n), "not every node was made")) break;
+        const bool everyNode = implOf(scene)->nodeCount() == before + uint64_t(n);
+        if (!kesto_bench::check(state, everyNode, "not every node was made")) break;
         scene = Scene(nullptr);
         state.ResumeTiming();
     }

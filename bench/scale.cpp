@@ -152,8 +152,8 @@ void BM_RemoveReferencedNode(benchmark::State& state) {
         for (const ks::Node& node : batch) benchmark::DoNotOptimize(scene.removeNode(node));
         state.PauseTiming();
         if (!kesto_bench::check(state, scene.nodeCount() == before - kBatch, "nodes not removed")) break;
-        const bool dropped =
-            std::all_of(holders.begin(), holders.end(), [](const ks::Input& held) { return held.asNode(false).isNull(); });
+        const bool dropped = std::all_of(holders.begin(), holders.end(),
+                                         [](const ks::Input& held) { return held.asNode(false).isNull(); });
         if (!kesto_bench::check(state, dropped, "reference not dropped")) break;
         batch.clear();
         holders.clear();
@@ -178,7 +178,8 @@ void BM_CloneNodeWithDeps(benchmark::State& state) {
         std::vector<ks::Node> copies;
         for (int64_t i = 0; i < kBatch / 4; ++i) copies.push_back(scene.cloneNode(source, true, true));
         state.PauseTiming();
-        if (!kesto_bench::check(state, scene.nodeCount() == before + 2 * uint64_t(kBatch / 4), "nodes not cloned")) break;
+        const bool cloned = scene.nodeCount() == before + 2 * uint64_t(kBatch / 4);
+        if (!kesto_bench::check(state, cloned, "nodes not cloned")) break;
         StringVector names;
         for (const ks::Node& copy : copies) {
             names.push_back(copy.name());
@@ -223,7 +224,8 @@ void BM_OrderByDependencies(benchmark::State& state) {
         ks::NodeVector ordered = c.scene.findNodes(names, true, false);
         // A chain has one order: every node right after the one it holds.
         state.PauseTiming();
-        const bool whole = ordered.size() == c.nodes.size() && std::equal(ordered.begin(), ordered.end(), c.nodes.begin());
+        const bool whole =
+            ordered.size() == c.nodes.size() && std::equal(ordered.begin(), ordered.end(), c.nodes.begin());
         if (!kesto_bench::check(state, whole, "not ordered")) break;
         state.ResumeTiming();
     }

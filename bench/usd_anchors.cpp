@@ -122,8 +122,9 @@ void RapidJsonDom(benchmark::State& state) {
         rapidjson::Document document;
         document.Parse(text.c_str(), text.size());
         state.PauseTiming();
+        const rapidjson::SizeType pairs = rapidjson::SizeType(kesto_bench::cubePairs(prims));
         const bool whole = !document.HasParseError() && document["prims"][0]["children"].IsArray() &&
-                           document["prims"][0]["children"].Size() == rapidjson::SizeType(kesto_bench::cubePairs(prims));
+                           document["prims"][0]["children"].Size() == pairs;
         if (!kesto_bench::check(state, whole, "the JSON did not parse whole")) break;
         state.ResumeTiming();
     }

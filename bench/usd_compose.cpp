@@ -87,7 +87,8 @@ void BM_OpenStage(benchmark::State& state) {
     size_t prims = 0;
     for (auto _ : state) {
         auto stage = zr::usd::Stage::open(zr::String(g.root.c_str()), quiet());
-        if (!kesto_bench::check(state, stage && stage->prototypes().size() == size_t(kPrototypes), "stage did not compose")) break;
+        const bool composed = stage && stage->prototypes().size() == size_t(kPrototypes);
+        if (!kesto_bench::check(state, composed, "stage did not compose")) break;
         prims = stage->primCount();
         benchmark::DoNotOptimize(stage);
     }
@@ -128,7 +129,8 @@ void BM_ComposeOnly(benchmark::State& state) {
     size_t prims = 0;
     for (auto _ : state) {
         auto stage = zr::usd::Stage::compose(root, source, quiet());
-        if (!kesto_bench::check(state, stage && stage->prototypes().size() == size_t(kPrototypes), "stage did not compose")) break;
+        const bool composed = stage && stage->prototypes().size() == size_t(kPrototypes);
+        if (!kesto_bench::check(state, composed, "stage did not compose")) break;
         prims = stage->primCount();
         benchmark::DoNotOptimize(stage);
     }

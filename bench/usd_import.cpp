@@ -70,7 +70,8 @@ void openWithTheLayer(benchmark::State& state) {
     quiet.setQuiet(true);
     for (auto _ : state) {
         auto stage = zr::usd::Stage::open(zr::String(path.c_str()), quiet);
-        if (!kesto_bench::check(state, stage && !stage->pseudoRoot().children().empty(), "the stage did not open")) break;
+        const bool opened = stage && !stage->pseudoRoot().children().empty();
+        if (!kesto_bench::check(state, opened, "the stage did not open")) break;
         benchmark::DoNotOptimize(stage);
     }
     state.counters["per_prim_us"] =
@@ -85,8 +86,8 @@ void importWhole(benchmark::State& state) {
         Scene scene = kesto_bench::timedUsdImport(state, path, root);
         if (!scene) break;
         // Every group and its transforms became xform nodes.
-        if (!kesto_bench::check(state, scene.nodes(zr::String("xform"), false).size() >= uint64_t(prims) / 2, "too few nodes"))
-            break;
+        const bool enough = scene.nodes(zr::String("xform"), false).size() >= uint64_t(prims) / 2;
+        if (!kesto_bench::check(state, enough, "too few nodes")) break;
         kesto_bench::dropImportUntimed(state, scene, root);
     }
     state.counters["per_prim_us"] =

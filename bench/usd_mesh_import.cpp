@@ -103,7 +103,8 @@ void importMesh(benchmark::State& state) {
             if (!kesto_bench::check(state, meshes.size() == 1, "the import made no mesh")) break;
             const Node mesh = meshes[0];
             const uint64_t corners = impl::firstStepInput(mesh, "points").asBuffer(false).count;
-            const bool grid = impl::inputNamed(mesh, "polygons").asBuffer(false).count == kQuads && corners == 4 * kQuads &&
+            const bool grid = impl::inputNamed(mesh, "polygons").asBuffer(false).count == kQuads &&
+                              corners == 4 * kQuads &&
                               impl::firstStepInput(mesh, "normals").asBuffer(false).count == corners &&
                               impl::firstStepInput(mesh, "uvs").asBuffer(false).count == corners;
             if (!kesto_bench::check(state, grid, "the mesh node does not hold the grid")) break;

@@ -100,7 +100,8 @@ void UsdaReadPerPrim(benchmark::State& state) {
     diagnostics.setQuiet(true);
     for (auto _ : state) {
         auto layer = zr::usd::Layer::readText(text, zr::String("bench.usda"), diagnostics);
-        if (!kesto_bench::check(state, layer && layer->prims().size() == size_t(prims) + 2, "the layer did not read")) break;
+        const bool read = layer && layer->prims().size() == size_t(prims) + 2;
+        if (!kesto_bench::check(state, read, "the layer did not read")) break;
         benchmark::DoNotOptimize(layer);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * prims);

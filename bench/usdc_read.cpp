@@ -118,7 +118,8 @@ void CrateIntArrayDecode(benchmark::State& state) {
     for (auto _ : state) {
         zr::usd::crate::ByteCursor cursor(a.coded, 0, a.coded.size(), "bench");
         zr::usd::crate::readCompressedInts<int32_t>(cursor, out.size(), out.data());
-        if (!kesto_bench::check(state, out.back() == a.values.back() && out[12345] == a.values[12345], "wrong integers")) break;
+        const bool same = out.back() == a.values.back() && out[12345] == a.values[12345];
+        if (!kesto_bench::check(state, same, "wrong integers")) break;
     }
     state.SetBytesProcessed(int64_t(state.iterations() * out.size() * 4));
     state.counters["compressed_MB"] = double(a.coded.size()) / 1e6;

@@ -73,7 +73,8 @@ struct Outcome {
 /// The display reporter of the command line, noting every run in an Outcome before it shows it.
 class NotingReporter : public benchmark::BenchmarkReporter {
 public:
-    explicit NotingReporter(Outcome& outcome) : m_display(benchmark::CreateDefaultDisplayReporter()), m_outcome(outcome) {}
+    explicit NotingReporter(Outcome& outcome)
+        : m_display(benchmark::CreateDefaultDisplayReporter()), m_outcome(outcome) {}
 
     bool ReportContext(const Context& context) override { return m_display->ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override {
