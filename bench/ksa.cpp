@@ -1,6 +1,7 @@
 // The text scene form: lexing and reading a generated scene text of 100k nodes next to the JSON
 // library parsing a JSON text of the same size; reading per node at 1k and 100k nodes (the cost
-// per node should stay flat); writing next to fwrite of the same bytes.
+// per node should stay flat); reading a node's own array per element at 10k and 100k elements,
+// one line each (flat too); writing next to fwrite of the same bytes.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -12,7 +13,7 @@
 #include "core/platform/File.h"
 #include "core/platform/StandardDirs.h"
 #include "core/values/StringIO.h"
-#include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/api/kesto_sdk.h"
 #include "kesto_sdk/formats/KsaLexer.h"
 #include "kesto_sdk/formats/KsaReader.h"
 #include "kesto_sdk/formats/KsaWriter.h"
@@ -98,11 +99,10 @@ void BM_JsonParse(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonParse)->Unit(benchmark::kMillisecond);
 
-// A whole read into a scene of the built-in types; the scene is made and dropped untimed.
-void BM_Read(benchmark::State& state) {
-    const int nodes = int(state.range(0));
-    const std::string source = nodes == 100000 ? text100k() : generatedText(nodes);
-    const String text(source.data(), source.size());
+// Reads `text` into a new scene of the built-in types per iteration; the scene is made and
+// dropped untimed. `whole` tells whether a scene read holds all that the text states.
+template <class Whole>
+void timeReads(benchmark::State& state, const String& text, Whole whole) {
     Scene prototype;
     prototype.loadDefs("load-core-nodes-only");
     for (auto _ : state) {
@@ -111,14 +111,44 @@ void BM_Read(benchmark::State& state) {
         state.ResumeTiming();
         const bool ok = impl::parseKsa(implOf(scene), text);
         state.PauseTiming();
-        if (!kesto_bench::check(state, ok && scene.nodeCount() == uint64_t(nodes), "the text did not read")) break;
+        if (!kesto_bench::check(state, ok && whole(scene), "the text did not read")) break;
         scene = Scene(nullptr);
         state.ResumeTiming();
     }
+}
+
+void BM_Read(benchmark::State& state) {
+    const int nodes = int(state.range(0));
+    const std::string source = nodes == 100000 ? text100k() : generatedText(nodes);
+    const String text(source.data(), source.size());
+    timeReads(state, text, [nodes](const Scene& scene) { return scene.nodeCount() == uint64_t(nodes); });
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.len()));
     state.SetItemsProcessed(int64_t(state.iterations()) * nodes);
 }
 BENCHMARK(BM_Read)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A node's own array of `elements` Int elements, as the writer puts it: one line per element.
+std::string ownArrayText(int64_t elements) {
+    Scene scene;
+    scene.loadDefs("load-core-nodes-only");
+    Node node = scene.createNode("xform", "a", "");
+    Input list = node.createArray("l", AttrType::Int);
+    for (int64_t i = 0; i < elements; ++i) list.appendElement().setInt(i + 1);
+    zr::StringIO io;
+    impl::serializeKsa(implOf(scene), io, false);
+    return std::string(io.buf(), io.len());
+}
+
+// items_per_second is elements per second.
+void BM_ReadOwnArray(benchmark::State& state) {
+    const int64_t elements = state.range(0);
+    const std::string source = ownArrayText(elements);
+    timeReads(state, String(source.data(), source.size()), [elements](const Scene& scene) {
+        return scene.findNode("a")["l"].inputCount() == uint64_t(elements);
+    });
+    state.SetItemsProcessed(int64_t(state.iterations()) * elements);
+}
+BENCHMARK(BM_ReadOwnArray)->ArgName("elements")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 std::string scratchPath(const char* name) { return std::string(zr::fs::tempDir().buf()) + "/" + name; }
 

@@ -1,9 +1,11 @@
 // The assignment and connection statements of the text scene reader: the input path, the value
 // literal, and the walk that finds or creates the input and stores the value.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -408,6 +410,7 @@ void KsaParser::store(KsaStatement& statement) {
     Input* container = nullptr;  // null: the node itself
     Input* target = nullptr;
     bool targetIsNew = false;
+    uint64_t targetIndex = 0;  // when the last step is an index
     uint64_t appendBudget = Node::kMaxAppendPerLookup;
     for (size_t k = 0; k < elements.size(); ++k) {
         const KsaTokenView* element = elements[k];
@@ -433,6 +436,8 @@ void KsaParser::store(KsaStatement& statement) {
             AttrValue kind(isIndexToken(element) ? AttrType::Array : AttrType::Object);
             if (kind.type() == AttrType::Array) kind.setArrayType(expected);
             container->setValue(kind);
+            // An element of an array of arrays may so wait for its element type again.
+            m_typedElements.forget();
         }
         if (!container) {
             KsaName& inputNamed = repeatedName(element->text);
@@ -468,6 +473,7 @@ void KsaParser::store(KsaStatement& statement) {
             while (container->inputCount() <= index)
                 if (!container->appendElement()) break;
             found = container->child(index);
+            targetIndex = index;
         } else if (!isIndexToken(element)) {
             const String& name = repeatedName(element->text).text;
             found = container->findChild(name);
@@ -530,6 +536,7 @@ void KsaParser::store(KsaStatement& statement) {
             // that the elements its node type gives it are gone.
             while (target->inputCount() > 0)
                 if (!target->removeLastInput()) break;
+            m_typedElements.forget();
         } else if (!made) {
             return logTypeMismatch(target->typeString(), target, valueDescription(statement));
         }
@@ -574,29 +581,40 @@ void KsaParser::store(KsaStatement& statement) {
     }
 
     // Elements appended on the way get the element type the value shows.
-    if (Input* array = target->parentImpl(); array && array->isArray(AttrType::Null)) {
-        for (uint64_t i = 0; i < array->inputCount(); ++i) {
-            Input* sibling = array->child(i);
-            if (!sibling) continue;
-            if (array->arrayType() == AttrType::Buffer && sibling->type() == AttrType::Buffer &&
-                sibling->bufferType() == DataType::Null) {
-                AttrValue typed(AttrType::Buffer);
-                typed.setBuffer(BufRef{nullptr, value.bufferType(), 0});
-                sibling->setValue(typed);
-            } else if (array->arrayType() == AttrType::Array && sibling->isArray(AttrType::Null) &&
-                       sibling->arrayType() == AttrType::Null) {
-                sibling->value()->setArrayType(value.arrayType());
-            }
-        }
-    }
+    Input* array = target->parentImpl();
+    const bool typesElements = array && array->isArray(AttrType::Null) &&
+                               (array->arrayType() == AttrType::Buffer || array->arrayType() == AttrType::Array);
+    if (typesElements) giveElementTypes(array, value);
 
-    if (value.type() != AttrType::String) {
-        target->assignValue(std::move(value));
-        return;
-    }
-    const String text(value.text());
+    // A text is checked against the input's enumeration once it is stored.
+    std::optional<String> text;
+    if (value.type() == AttrType::String) text.emplace(value.text());
     target->assignValue(std::move(value));
+    if (typesElements && awaitsElementType(array, target)) m_typedElements.untyped(array, targetIndex);
+    if (text) warnOfMissingEnumItem(target, *text);
+}
 
+void KsaParser::giveElementTypes(Input* array, const AttrValue& value) {
+    const uint64_t count = array->inputCount();
+    uint64_t typed = count;
+    // The elements before the count noted last time have theirs.
+    for (uint64_t i = m_typedElements.typedBefore(array); i < count; ++i) {
+        Input* element = array->child(i);
+        if (!element || !awaitsElementType(array, element)) continue;
+        if (element->type() == AttrType::Buffer) {
+            AttrValue typedBuffer(AttrType::Buffer);
+            typedBuffer.setBuffer(BufRef{nullptr, value.bufferType(), 0});
+            element->setValue(typedBuffer);
+        } else {
+            element->value()->setArrayType(value.arrayType());
+        }
+        // A value without an element type gives none.
+        if (awaitsElementType(array, element)) typed = std::min(typed, i);
+    }
+    m_typedElements.note(array, typed);
+}
+
+void KsaParser::warnOfMissingEnumItem(Input* target, const String& text) const {
     interfaces::IAttrInfo* info = target->attrInfo();
     if (!info || !info->isEnum() || info->findEnumItem(text)) return;
     if (target->name() == "colorSpace") return;

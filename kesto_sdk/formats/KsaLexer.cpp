@@ -16,8 +16,9 @@ enum class TokenStart : uint8_t { Invalid, Name, Number, Single, String, Comment
 constexpr uint8_t classOf(unsigned c) {
     uint8_t bits = 0;
     // Only ASCII 0x21-0x7E is visible; everything else (tab, line breaks, bytes from 0x7F up) is
-    // a blank that separates tokens.
-    if (c == ' ' || c < 0x20 || c > 0x7E) bits |= kBlank;
+    // a blank that separates tokens. A zero byte is none: no scene text holds one outside a
+    // string, so one there is damage (a file cut short and zero-filled), not a blank.
+    if (c == ' ' || (c < 0x20 && c != 0) || c > 0x7E) bits |= kBlank;
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     const bool digit = c >= '0' && c <= '9';
     if (letter) bits |= kLetter;
@@ -113,6 +114,9 @@ const uint8_t* normalListEnd(const uint8_t* open, const uint8_t* end, char close
     return nullptr;
 }
 
+// A byte as a message shows it: the zero byte, which would end the message, by its escape.
+std::string shownByte(uint8_t c) { return c ? std::string(1, char(c)) : std::string("\\0"); }
+
 }  // namespace
 
 void Lexer::setSource(const uint8_t* begin, const uint8_t* end) {
@@ -200,9 +204,9 @@ KsaTokenView Lexer::listError(const char* list) {
     countBreaksSoFar();
     int32_t line = 0, column = 0;
     position(line, column);
-    const char found = char(*m_at);
+    const std::string found = shownByte(*m_at);
     return makeStored(KsaTokenKind::Error,
-                      String::format("INVALID %s LIST TOKEN (%d,%d): '%c'", list, line, column, found).buf());
+                      String::format("INVALID %s LIST TOKEN (%d,%d): '%s'", list, line, column, found.c_str()).buf());
 }
 
 KsaTokenView Lexer::nextView() {
@@ -234,7 +238,8 @@ void Lexer::next(KsaTokenView& out) {
     }
     int32_t line = 0, column = 0;
     position(line, column);
-    out = makeStored(KsaTokenKind::Error, String::format("INVALID TOKEN (%d,%d): '%c'", line, column, c).buf());
+    out = makeStored(KsaTokenKind::Error,
+                     String::format("INVALID TOKEN (%d,%d): '%s'", line, column, shownByte(c).c_str()).buf());
 }
 
 KsaToken Lexer::nextToken() {
@@ -255,8 +260,9 @@ std::string_view upToNul(std::string_view text) {
 
 KsaTokenView Lexer::readComment() {
     const uint8_t* start = m_at;
-    while (m_at < m_end && *m_at != '\r' && *m_at != '\n') ++m_at;
-    return make(KsaTokenKind::Comment, upToNul(textBetween(start, m_at)));
+    // A zero byte ends the comment: the next token reports it.
+    while (m_at < m_end && *m_at != '\r' && *m_at != '\n' && *m_at != 0) ++m_at;
+    return make(KsaTokenKind::Comment, textBetween(start, m_at));
 }
 
 void Lexer::readIdentifier(KsaTokenView& out) {
@@ -389,11 +395,10 @@ FileLexer::FileLexer(File file) : m_file(std::move(file)) {
 uint64_t FileLexer::pos() const { return m_start + consumed(); }
 
 StringLexer::StringLexer(String text) : m_text(std::move(text)) {
-    // The empty text gives its terminating NUL, which is a blank.
-    static const uint8_t nul = 0;
+    static const uint8_t none = 0;
     const auto* bytes = reinterpret_cast<const uint8_t*>(m_text.buf());
     if (m_text.isEmpty())
-        setSource(&nul, &nul + 1);
+        setSource(&none, &none);
     else
         setSource(bytes, bytes + m_text.len());
 }

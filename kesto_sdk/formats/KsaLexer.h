@@ -18,7 +18,7 @@
 namespace zr::kesto_sdk::impl {
 
 /// The tokenizer over a source held whole in memory. A 0xFF byte in the source ends the input
-/// there.
+/// there; a zero byte outside a string is an invalid token, the damage of a file cut short.
 class ZR_API Lexer {
 public:
     Lexer() = default;

@@ -19,6 +19,7 @@
 #include "kesto_sdk/formats/InputPathCache.h"
 #include "kesto_sdk/formats/InputPathLimit.h"
 #include "kesto_sdk/formats/KsaLexer.h"
+#include "kesto_sdk/formats/TypedElements.h"
 #include "kesto_sdk/formats/UntypedArrays.h"
 #include "kesto_sdk/nodes/NodeTable.h"
 
@@ -149,6 +150,10 @@ private:
     bool parseBufferLiteral(KsaStatement& statement);
     bool parseReference(KsaStatement& statement);
     void store(KsaStatement& statement);
+    /// Gives the elements of `array` that wait for an element type the one `value` shows.
+    void giveElementTypes(Input* array, const AttrValue& value);
+    /// Warns when `text`, just stored into `target`, is no item of its enumeration.
+    void warnOfMissingEnumItem(Input* target, const String& text) const;
     String valueDescription(const KsaStatement& statement) const;
 
     // ---- Deferred work ----
@@ -206,6 +211,8 @@ private:
     PendingList m_references;
     // Arrays made by "null[]": they keep element type Null, whatever their elements hold.
     UntypedArrays m_untypedArrays;
+    // How many first elements of the arrays stored into have their element type.
+    TypedElementCounts m_typedElements;
     // The empty text, made once: a node's creation asks for one.
     const String m_noText;
     String m_timeText;

@@ -124,9 +124,11 @@ void Scene::popUndoGroup(String redoText, String undoText) {
 }
 
 // One change outside any group: the undo group that makes it one step, with one lock of the log.
+// None while text is parsed into an empty scene: nothing is recorded then, and observers hear
+// nothing (see beginGroups).
 bool Scene::openChangeGroup() {
     bool began = false;
-    if (!undoEnabled() || !m_undo.pushIfClosed(began)) return false;
+    if (parsing || !undoEnabled() || !m_undo.pushIfClosed(began)) return false;
     if (began) dispatch("onBeginUndoGroup", [](SceneObserver* o) { o->onBeginUndoGroup(); });
     return true;
 }

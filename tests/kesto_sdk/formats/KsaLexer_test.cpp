@@ -69,7 +69,7 @@ TEST(KsaLexer, TokensOfEachKind) {
         {"# note\nx", "5:# note 2:x 0:EOF "},
         {"# last line", "5:# last line 0:EOF "},
         {"a\xff b", "2:a 0:EOF "},
-        {"a\x7f\x80 b", "2:a 2:b 0:EOF "},
+        {"a\x01\x7f\x80 b", "2:a 2:b 0:EOF "},
     };
     for (const Row& row : rows) EXPECT_EQ(describe(lex(row.input)), row.tokens) << row.input;
 }
@@ -202,6 +202,35 @@ TEST(KsaLexer, FileBlocksJoinAsTheWholeText) {
         EXPECT_EQ(blocks[i].column, whole[i].column);
     }
     EXPECT_EQ(fromFile.pos(), text.size());
+}
+
+// A zero byte comes from a file only (a String ends at its first). Anywhere but in a string it
+// is damage, a file cut short and zero-filled: an invalid token, shown by its escape. In a
+// string it ends the string's text.
+TEST(KsaLexer, FileZeroBytesOutsideStringsAreInvalidTokens) {
+    using namespace std::string_literals;
+    struct Row {
+        std::string input;
+        std::string tokens;
+    };
+    const Row rows[] = {
+        {"a\0b"s, "2:a 1:INVALID TOKEN (1,1): '\\0' "},
+        {"xform a;\n\0\0"s, "2:xform 2:a 18:; 1:INVALID TOKEN (1,9): '\\0' "},
+        {"# note\0 more"s, "5:# note 1:INVALID TOKEN (1,6): '\\0' "},
+        {"{1\0}"s, "1:INVALID BRACE LIST TOKEN (1,2): '\\0' "},
+        {"(1 \0)"s, "1:INVALID PAREN LIST TOKEN (1,3): '\\0' "},
+        {"[1\0]"s, "1:INVALID BRACKET LIST TOKEN (1,2): '\\0' "},
+        {"\"a\0b\" x"s, "9:\"a 2:x 0:EOF "},
+        {"\x01\x7f x"s, "2:x 0:EOF "},
+    };
+    test::ScratchDir dir;
+    for (const Row& row : rows) {
+        const std::string path = dir.write("zero.ksa", row.input);
+        File in;
+        ASSERT_TRUE(in.openReadBinary(String(path.c_str())));
+        FileLexer lexer(in);
+        EXPECT_EQ(describe(lex(lexer)), row.tokens) << "row " << &row - rows;
+    }
 }
 
 TEST(KsaLexer, FileThatCannotBeReadIsEmpty) {

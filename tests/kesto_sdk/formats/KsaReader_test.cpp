@@ -200,6 +200,26 @@ TEST_F(KsaReader, TruncatedTextKeepsWhatCameBeforeAndLinksNothing) {
     EXPECT_EQ(errors().size(), 1u);
 }
 
+// A zero byte outside a string is damage (a save cut short, its rest zero-filled): the read
+// fails there, naming the place, and keeps what came before. One inside a string is no damage.
+TEST_F(KsaReader, ZeroBytesOutsideStringsAreDamage) {
+    using namespace std::string_literals;
+    const std::string start = "number a;\nnumber n;\na.note = \"x\0y\";\na.value = 3f;\na.min |= n.outValue;\n"s;
+    zr::test::ScratchDir dir;
+    const std::string path =
+        dir.write("cut.ksa", start + "xform b;\nxform c;\n" + std::string(4096, '\0') + "xform d;\n");
+    File file;
+    ASSERT_TRUE(file.openReadText(String(path.c_str())));
+    EXPECT_FALSE(impl::readKsa(implOf(scene), file, nullptr));
+    EXPECT_THAT(errors(), ElementsAre("INVALID TOKEN (7,9): '\\0'"));
+    Node a = scene.findNode("a");
+    ASSERT_TRUE(a);
+    EXPECT_DOUBLE_EQ(a["value"].asReal(), 3.0);
+    EXPECT_TRUE(scene.findNode("b"));
+    EXPECT_FALSE(scene.findNode("d"));
+    EXPECT_FALSE(a["min"].connected());
+}
+
 struct Reports : SceneProgress {
     std::vector<std::string> lines;
     void onProgress(String message, double fraction) override {

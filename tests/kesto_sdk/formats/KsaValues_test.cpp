@@ -132,6 +132,27 @@ TEST_F(KsaValues, BufferLiterals) {
     EXPECT_EQ(static_cast<const unsigned char*>(rgba.ptr)[7], 8);
 }
 
+// Elements appended on the way to a stored buffer take its element type, and so do the elements
+// that wait for one however many lines later; an element stored without one waits again.
+TEST_F(KsaValues, ElementsOfArraysOfBuffersTakeTheStoredElementType) {
+    EXPECT_TRUE(parse("a.bufs[2] = float[1]{1};\n"
+                      "a.bufs[4] = null[0]{};\n"
+                      "a.bufs[5] = int32[1]{7};\n"
+                      "a.bufs[7] = null[0]{};\n"
+                      "a.bufs[*] = vec3f[1]{1 2 3};\n"));
+    const auto elements = [this](const char* path) {
+        std::string out;
+        const Input array = scene.parseInputPath(path);
+        for (uint64_t i = 0; i < array.inputCount(); ++i) {
+            const Input element = array[i];
+            out += std::string(dataTypeName(element.bufferType())) + "[" + std::to_string(element.asBuffer().count) + "] ";
+        }
+        return out;
+    };
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(elements("a.bufs"), "Float[0] Float[0] Float[1] Int32[0] Int32[0] Int32[1] Vec3f[0] Vec3f[0] Vec3f[1] ");
+}
+
 TEST_F(KsaValues, BufferTypesAgainstTheInput) {
     EXPECT_TRUE(parse("m.steps[0].normals = pos3f[1]{1 2 3};\n"));
     EXPECT_THAT(log.texts(LogType::Info),

@@ -445,6 +445,34 @@ TEST_F(SceneFileForms, ZeroedFilesAreDamaged) {
     log.clear();
 }
 
+// A save cut short whose rest is zero bytes (a crash, a lost tail): the read says it failed,
+// keeps the nodes before the damage and leaves out the rest.
+TEST_F(SceneFileForms, FilesWithAZeroedTailAreDamaged) {
+    scene.createNode("ksxAll", "first", "");
+    for (int i = 0; i < 40; ++i) scene.createNode("ksxAll", String::format("n%d", i).buf(), "")["i"] = int64_t(i + 1);
+    scene.createNode("ksxAll", "last", "");
+    for (const char* form : {"ksa", "ksx"}) {
+        SCOPED_TRACE(form);
+        const std::string path = scratchPath(std::string("tail.") + form);
+        ASSERT_TRUE(scene.write(String(path.c_str())));
+        Bytes bytes = readBytes(path);
+        std::fill(bytes.begin() + long(bytes.size() / 2), bytes.end(), 0);
+        writeBytes(path, bytes);
+        log.clear();
+        Scene copy = newScene();
+        copy.read(String(path.c_str()));
+        EXPECT_FALSE(copy.lastReadSucceeded());
+        ASSERT_FALSE(errors().empty());
+        // The text names the place of its first zero byte.
+        if (form == std::string("ksa")) {
+            EXPECT_THAT(errors(), testing::ElementsAre(HasSubstr("INVALID TOKEN (")));
+        }
+        EXPECT_TRUE(copy.findNode("first"));
+        EXPECT_FALSE(copy.findNode("last"));
+    }
+    log.clear();
+}
+
 TEST_F(SceneFileForms, InputPathsHaveABoundedDepth) {
     Node a = scene.createNode("ksxAll", "a", "");
     const auto path = [](uint64_t steps, const char* step) {

@@ -331,10 +331,27 @@ public:
 };
 
 TEST_F(SceneFilesTest, ParsingIntoAnEmptySceneIsQuiet) {
+    // Values, elements appended to arrays, connections and references.
+    const char* texts[] = {
+        "sphere a;\na.radius = 2.0;\nsphere c;\nc.radius = 3.0;",
+        "xform a;\ntexform t;\na.children[*] = t;\na.children[*] = t;",
+        "number a;\nnumber n;\na.list[2] = 1;\na.value |= n.outValue;\na.ref = n;",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        ks::Scene empty = newScene();
+        empty.enableUndo();
+        CountingObserver quiet;
+        empty.subscribe(&quiet);
+        ASSERT_TRUE(empty.parse(text));
+        EXPECT_EQ(quiet.calls, 0);
+        EXPECT_EQ(empty.undoList().size(), 0u);
+        empty.unsubscribe(&quiet);
+    }
     CountingObserver observer;
     scene.subscribe(&observer);
     ASSERT_EQ(scene.nodeCount(), 0u);
-    ASSERT_TRUE(scene.parse("sphere a;\na.radius = 2.0;\nsphere c;\nc.radius = 3.0;"));
+    ASSERT_TRUE(scene.parse(texts[0]));
     EXPECT_EQ(observer.calls, 0);
     EXPECT_EQ(scene.undoList().size(), 0u);
     EXPECT_EQ(scene.findNode("c")["radius"].asReal(), 3.0);
