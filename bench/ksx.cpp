@@ -191,7 +191,7 @@ Scene nodesScene(int64_t count) {
     Scene scene = newScene();
     Node hub = scene.createNode("small", "hub", "");
     for (int64_t i = 1; i < count; ++i) {
-        Node node = scene.createNode("small", ("n" + std::to_string(i)).c_str(), "");
+        Node node = scene.createNode("small", std::string("n").append(std::to_string(i)).c_str(), "");
         node["r"] = 0.5 + i;
         node["s"] = "text";
         node["i"] = i;

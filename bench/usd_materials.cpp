@@ -25,7 +25,7 @@ constexpr int kTransforms = 10000;
 constexpr int kTextures = 100;
 
 std::string material(int m) {
-    const std::string name = "m" + std::to_string(m);
+    const std::string name = std::string("m").append(std::to_string(m));
     const std::string tex = "/Looks/" + name + "/tex";
     return "    def Material \"" + name + "\"\n    {\n        token outputs:surface.connect = </Looks/" + name +
            "/surface.outputs:surface>\n        def Shader \"surface\"\n        {\n"

@@ -32,9 +32,14 @@ INDENT = "    "
 # `LIST(NAME)`, then `#undef NAME`.
 FAMILY_DEFINE = re.compile(r"^#define (ZR_\w+)\(")
 FAMILY_APPLICATION = re.compile(r"^\s+ZR_\w+\(ZR_\w+\)\s*$")
-# The defaulted copy and move members that every handle class declares share one sentence.
+# The defaulted copy and move members that every handle class declares share one sentence. Only
+# handles (classes derived from RefersTo) share what they refer to; the plain records and observers
+# document their own copies.
 HANDLE_COPY = re.compile(r"^\s+(?:\w+& operator=|\w+)\((?:const (\w+)&|(\w+)&&)\) = default;")
 HANDLE_COPY_DOC = "/// Shares the object, as copies and moves of every handle do (a move leaves the source holding it too)."
+# The head of a class body, and the line that closes it at the same indent.
+CLASS_HEAD = re.compile(r"^(\s*)(?:class|struct) [^;]*\{\s*$")
+CLASS_END = re.compile(r"^(\s*)\};")
 
 
 def preprocess(cxx, source_dir, header, block_lines, declaring_macro):
@@ -160,8 +165,14 @@ def open_group_before_comment(out, indent):
 
 def public_form(cxx, source_dir, header, text):
     lines, out, index = text.splitlines(), [], 0
+    classes = []  # the class bodies the line is in, innermost last: (indent, whether a handle)
     while index < len(lines):
         line = lines[index]
+        head, end = CLASS_HEAD.match(line), CLASS_END.match(line)
+        if head:
+            classes.append((head.group(1), "RefersTo<" in line))
+        elif end and classes and classes[-1][0] == end.group(1):
+            classes.pop()
         match = TABLE_BLOCK_START.match(line)
         family = FAMILY_DEFINE.match(line)
         if family:
@@ -194,7 +205,8 @@ def public_form(cxx, source_dir, header, text):
                 index += 1
             out += expand_block(cxx, source_dir, header, block, match.group(1))
         elif line.strip() != '#include "kesto_sdk/api/OpList.h"':
-            if HANDLE_COPY.match(line) and not out[-1].strip().startswith(("///", "X(")):
+            in_handle = bool(classes) and classes[-1][1]
+            if in_handle and HANDLE_COPY.match(line) and not out[-1].strip().startswith(("///", "X(")):
                 out.append(line[: len(line) - len(line.lstrip())] + HANDLE_COPY_DOC)
             out.append(line)
         index += 1

@@ -44,8 +44,11 @@ public:
 /// host overrides only what it needs.
 struct ZR_API EngineObserver {
     EngineObserver() = default;
+    ///@{
+    /// Copies nothing: the observer holds no state of its own.
     EngineObserver(const EngineObserver&) = default;
     EngineObserver& operator=(const EngineObserver&) = default;
+    ///@}
 
     /// The engine loaded `scene`.
     virtual void onSceneLoaded(Scene /*scene*/) {}

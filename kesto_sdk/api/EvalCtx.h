@@ -21,9 +21,12 @@ struct ZR_API CamCtx {
     using ScreenUVProc = bool (*)(void* userData, const math::Pos3* point, math::Vec2* uv);
 
     CamCtx() = default;
+    ///@{
+    /// Copies every field.
     CamCtx(const CamCtx&) = default;
     CamCtx& operator=(const CamCtx&) = default;
     CamCtx& operator=(CamCtx&&) = default;
+    ///@}
 
     /// The callback's answer for `point`, written to `uv`; false when the callback or its user
     /// data is null.
@@ -69,6 +72,7 @@ struct ZR_API EvalCtx {
         /// Replaces the user data of `ctx` (when not null) with `data`.
         DataScope(EvalCtx* ctx, const void* data);
         ~DataScope();
+        /// Copies both fields: the context and the value to put back.
         DataScope& operator=(const DataScope&) = default;
 
         EvalCtx* ctx;       ///< The context; null: nothing to do.
@@ -82,6 +86,7 @@ struct ZR_API EvalCtx {
         /// Makes `output` the output of `ctx` (when not null).
         EvalScope(EvalCtx* ctx, const interfaces::IOutput* output);
         ~EvalScope();
+        /// Copies both fields: the context and the value to put back.
         EvalScope& operator=(const EvalScope&) = default;
 
         EvalCtx* ctx;                      ///< The context; null: nothing to do.

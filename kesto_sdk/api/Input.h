@@ -71,7 +71,8 @@ public:
     void operator|=(const Output& output);
 
     // The named typed writes and the assignments: each stores as set() does; the assignments
-    // drop the answer. NUL-terminated text goes to the String write here, unlike set().
+    // drop the answer. NUL-terminated text goes to the String write, with the same result as
+    // set(const char*).
     ///@{
     /// Stores `value` as set() does; the answer of set().
     bool setBool(HandleIn<bool> value);
@@ -90,7 +91,8 @@ public:
     bool setString(HandleIn<::zr::String> value);
     bool setNode(HandleIn<::zr::kesto_sdk::Node> value);
     bool setBuffer(HandleIn<::zr::BufRef> value);
-    /// Stores NUL-terminated `text` as a String value (set(const char*) reads it as the input's type instead).
+    /// Stores NUL-terminated `text` as a String value, as set(const char*) does: text inputs only,
+    /// never parsed.
     bool setString(const char* text);
     ///@}
     ///@{

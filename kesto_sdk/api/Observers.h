@@ -17,8 +17,12 @@ namespace zr::kesto_sdk {
 /// Events of one node (Node::subscribe).
 struct ZR_API NodeObserver {
     NodeObserver() = default;
+    ///@{
+    /// Copies nothing the library knows of: subscriptions go by the observer's address, so a copy
+    /// starts subscribed to nothing and an assignment leaves the target's subscriptions as they are.
     NodeObserver(const NodeObserver&) = default;
     NodeObserver& operator=(const NodeObserver&) = default;
+    ///@}
 
     /// The node was removed from its scene.
     virtual void onRemoved() {}
@@ -36,8 +40,12 @@ struct ZR_API NodeObserver {
 /// Events of a whole scene (Scene::subscribe).
 struct ZR_API SceneObserver {
     SceneObserver() = default;
+    ///@{
+    /// Copies nothing the library knows of: subscriptions go by the observer's address, so a copy
+    /// starts subscribed to nothing and an assignment leaves the target's subscriptions as they are.
     SceneObserver(const SceneObserver&) = default;
     SceneObserver& operator=(const SceneObserver&) = default;
+    ///@}
 
     /// `node` was added to the scene.
     virtual void onNodeAdded(Node /*node*/) {}
@@ -74,8 +82,11 @@ struct ZR_API SceneObserver {
 /// Progress of reading, importing, serialising and writing a scene.
 struct ZR_API SceneProgress {
     SceneProgress() = default;
+    ///@{
+    /// Copies nothing the library knows of: a progress object is only ever handed to one call.
     SceneProgress(const SceneProgress&) = default;
     SceneProgress& operator=(const SceneProgress&) = default;
+    ///@}
 
     /// A step's message and its fraction done; -1 when the step has no fraction.
     virtual void onProgress(String /*message*/, double /*fraction*/) {}

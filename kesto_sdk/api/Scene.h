@@ -77,7 +77,8 @@ public:
     /// The names of every icon: the node icons in byte order, then the core icons.
     static StringVector svgIconNames();
     /// A new raster of the icon `name` at `width` by `height` (at least 10 by 10) over
-    /// `background` (0xRRGGBBAA); not ok, with an empty status, when there is no such icon.
+    /// `background` (0xRRGGBBAA), in the byte order `bgr` asks (as Svg::render()); not ok, with an
+    /// empty status, when there is no such icon.
     static Svg renderSvg(String name, int width, int height, unsigned int background = 0u, bool bgr = false);
 
 #define ZR_OP ZR_DECLARE_HANDLE_OP

@@ -185,8 +185,11 @@ AttrValue::AttrValue(const AttrValue& other) : m_type(other.m_type) {
 }
 
 namespace {
-// The input whose member `value` is, found from the value's place; null when it is none's.
-Input* owner(const AttrValue* value) { return value->ownedByInput() ? Input::holding(value) : nullptr; }
+// The input whose own value `value` is, found from the value's place; only for a value that
+// ownedByInput() says is one. Callers test that flag, never the pointer: an address made from the
+// value's own is never null, and a null test of it has the optimiser consider a value at the
+// address of the offset itself (and warn of reading outside it).
+Input* owner(const AttrValue* value) { return Input::holding(value); }
 // Types whose payload makes dependencies: a node, or element and member inputs. Only the values
 // of inputs make the node graph, so only their changes move its version.
 bool linksNodes(AttrType type) { return type == AttrType::Node || type == AttrType::Array || type == AttrType::Object; }
@@ -252,11 +255,11 @@ void AttrValue::setOwnedByInput(bool owned) {
 
 void AttrValue::countHolder(INode* node, int delta) const {
     Node::countValueHolder(node, delta);
-    if (Input* in = owner(this)) Node::noteReferrer(node, in, delta > 0);
+    if (m_ownedByInput) Node::noteReferrer(node, owner(this), delta > 0);
 }
 
 void AttrValue::tellOwner() const {
-    if (Input* in = owner(this)) in->ownValueChanged();
+    if (m_ownedByInput) owner(this)->ownValueChanged();
 }
 
 void AttrValue::handOverNode() const {

@@ -1,6 +1,6 @@
 # Runs the node-type page generator (GENERATOR) into WORK_DIR and checks what it wrote: one page
 # and one icon per built-in type, the sphere's inputs with their defaults, the quick material's
-# presets as enumeration values, links to base types that have pages.
+# presets as enumeration values, the colour spaces described, links to base types that have pages.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${GENERATOR} ${WORK_DIR} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
@@ -51,6 +51,20 @@ file(READ ${WORK_DIR}/node_quickMaterial.md quick)
 foreach(preset diffuse plastic metal glass archGlass gem liquid translucent emitter)
     if(NOT quick MATCHES "value <code>&quot;${preset}&quot;</code></td><td>[^<]+</td>")
         message(FATAL_ERROR "the quick material's page does not list the preset ${preset}")
+    endif()
+endforeach()
+# A list that the core node implementations fill is described, never listed as its function's name
+# (which stands in as the one value while they are not linked).
+foreach(page IN LISTS pages)
+    file(READ ${page} text)
+    if(text MATCHES "value <code>&quot;[A-Za-z_]+_enumValues&quot;")
+        message(FATAL_ERROR "${page} lists a list function as an enumeration value")
+    endif()
+endforeach()
+foreach(type settings fileTexture bumpMap normalMap renderPass beautyPass)
+    file(READ ${WORK_DIR}/node_${type}.md text)
+    if(NOT text MATCHES ">values</td><td></td><td></td><td></td><td></td><td>The colour spaces of the loaded colour configuration")
+        message(FATAL_ERROR "the page of ${type} does not say where its colour spaces come from")
     endif()
 endforeach()
 # The buffer layouts name the mesh's points and polygons.

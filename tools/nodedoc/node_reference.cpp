@@ -24,6 +24,7 @@
 #include "core/values/DataType.h"
 #include "kesto_sdk/api/EnumItem.h"
 #include "kesto_sdk/api/Scene.h"
+#include "kesto_sdk/defs/KndEnums.h"
 #include "kesto_sdk/help/HtmlPieces.h"
 
 using namespace zr::kesto_sdk;
@@ -93,9 +94,29 @@ String enumValue(const Input& input, const EnumItem& item) {
     }
 }
 
+/// The node-library function that lists the values of `input` when its definition names one in
+/// place of a list; empty otherwise. Without the function the definitions keep its name as the
+/// one value, which is no value a host writes.
+String listFunction(const Input& input) {
+    if (input.enumItemCount() != 1) return String();
+    const String value = input.enumItem(0).strValue();
+    return value.endsWith(impl::kEnumValuesSuffix) ? value : String();
+}
+
+/// What the values of an input listed by `function` are, in place of its one stand-in value.
+String listedValues(const Input& input, const String& function) {
+    const String filled = String("filled by the core node implementations (their function ") + function +
+                          ") when they are linked, as the definitions load";
+    const String without = " Without them the input's only enumeration value is the function's name.";
+    if (input.name() != "colorSpace") return String("Values ") + filled + "." + without;
+    return String("The colour spaces of the loaded colour configuration, ") + filled +
+           " and again at each Scene::applyOcioConfig()." + without + " Any name is stored, without a warning.";
+}
+
 /// The rows of `input` (at `depth`) and of its members: one row per input, then one row per
-/// enumeration item (every item, with or without help), then the members of an object or of the
-/// first element of an object array, one level deeper.
+/// enumeration item (every item, with or without help; a list that a node library fills is told
+/// in one row), then the members of an object or of the first element of an object array, one
+/// level deeper.
 void inputRows(String& out, const Input& input, const String& path, int depth) {
     StringVector notes;
     const String units = input.units();
@@ -112,7 +133,12 @@ void inputRows(String& out, const Input& input, const String& path, int depth) {
            "</code></td><td>" + esc(input.label(kAuto)) + "</td><td><code>" + esc(input.typeString().toLower(true)) +
            "</code></td><td><code>" + esc(input.defaultToString()) + "</code></td><td>" + esc(rangeOf(input)) +
            "</td><td>" + help + "</td></tr>\n";
-    const uint64_t items = input.enumItemCount();
+    const String function = listFunction(input);
+    const uint64_t items = function.isEmpty() ? input.enumItemCount() : 0;
+    if (!function.isEmpty())
+        out += String("<tr class=\"kesto-enum\"><td style=\"padding-left:") + String::format(depth * 16 + 20) +
+               "px\">values</td><td></td><td></td><td></td><td></td><td>" + esc(listedValues(input, function)) +
+               "</td></tr>\n";
     for (uint64_t i = 0; i < items; ++i) {
         const EnumItem item = input.enumItem(i);
         out += String("<tr class=\"kesto-enum\"><td style=\"padding-left:") + String::format(depth * 16 + 20) +
@@ -223,8 +249,9 @@ int main(int argc, char** argv) {
         "Every node type of the built-in definitions (\"kesto_nodes.knd\", loaded by Scene::loadDefs()), "
         "written from those definitions when the reference is built. Types fall into the categories of "
         "Scene::defCategories(), by their bases. Each page lists the type's inputs (inherited ones "
-        "included) with their value type, default, range, units and, for enumerations, every value with "
-        "its label; then its outputs. Defaults are written as scene text writes them (a real ends in "
+        "included) with their value type, default, range, units, the node types a node input accepts (advice "
+        "that no write checks, see \\ref hostguide) and, for enumerations, every value with its label; then "
+        "its outputs. Defaults are written as scene text writes them (a real ends in "
         "\"f\", see \\ref hostguide). A value type ending in \"[]\" is an array of that type, or for an "
         "element type such as \"pos3f\" a buffer (see \\ref buffers). An input path with \"[i]\" stands "
         "for every element of an object array.\n\n");

@@ -55,6 +55,11 @@ bool isChildrenField(FieldKey key) {
 // Metadata keys as the text reader files them: both forms of documentation are "doc" there.
 std::string metadataKey(std::string_view name) { return name == "documentation" ? "doc" : std::string(name); }
 
+// The path element "{set=variant}" of a variant below its prim; with an empty variant, of the set.
+String variantElement(const String& set, const String& variant) {
+    return joined({"{", view(set), "=", view(variant), "}"});
+}
+
 class LayerBuilder {
 public:
     LayerBuilder(const CrateStructure& crate, Layer& layer) : crate_(crate), values_(crate), layer_(layer) {}
@@ -280,7 +285,7 @@ private:
         }
         if (!isRoot) {
             for (const String& set : setNames) {
-                const int64_t setSpec = childSpec(slot, PathKind::Variant, "{" + std::string(view(set)) + "=}");
+                const int64_t setSpec = childSpec(slot, PathKind::Variant, view(variantElement(set, emptyString())));
                 if (setSpec < 0) continue;
                 if (crate_.specs[size_t(setSpec)].type != SpecType::VariantSet) fail("A spec has the wrong type for its path");
                 std::vector<String> variants;
@@ -290,8 +295,7 @@ private:
                                  [&](const VariantSetSpec& s) { return s.name == set; }))
                     arcs.variantSets.push_back({set, {}});
                 for (const String& variant : variants) {
-                    const int64_t variantSpec =
-                        childSpec(slot, PathKind::Variant, "{" + std::string(view(set)) + "=" + std::string(view(variant)) + "}");
+                    const int64_t variantSpec = childSpec(slot, PathKind::Variant, view(variantElement(set, variant)));
                     if (variantSpec < 0) continue;
                     if (crate_.specs[size_t(variantSpec)].type != SpecType::Variant) fail("A spec has the wrong type for its path");
                     uint32_t index = layer_.addVariantPrim(prim, set, variant);

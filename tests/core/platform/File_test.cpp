@@ -441,7 +441,9 @@ TEST(File, InPlaceReadsGiveTheBytesWhereTheyAre) {
             EXPECT_EQ(std::memcmp(bytes, content.data() + at, held), 0);
         }
         // Reads after an in-place one continue where it left off.
-        if (f.pos() < size) EXPECT_EQ(f.peek(), static_cast<unsigned char>(content[f.pos()]));
+        if (f.pos() < size) {
+            EXPECT_EQ(f.peek(), static_cast<unsigned char>(content[f.pos()]));
+        }
     }
     EXPECT_TRUE(f.eof());
     // Past the end not even an empty run is there.

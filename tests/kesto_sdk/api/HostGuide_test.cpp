@@ -161,6 +161,13 @@ TEST_F(HostGuideRules, TextWritesStoreTextInTextInputsOnly) {
     EXPECT_EQ(ball["radius"].asReal(), 0.5);
     EXPECT_EQ(log.texts(LogType::Error), Lines{"Cannot set Real 'ball.radius' to '3'."});
     log.clear();
+    // The named text write and the assignment store text the same way.
+    EXPECT_FALSE(ball["radius"].setString("4"));
+    ball["radius"] = "5";
+    EXPECT_EQ(ball["radius"].asReal(), 0.5);
+    EXPECT_EQ(log.texts(LogType::Error),
+              (Lines{"Cannot set Real 'ball.radius' to '4'.", "Cannot set Real 'ball.radius' to '5'."}));
+    log.clear();
 
     EXPECT_TRUE(paint["type"].set("velvet"));
     EXPECT_EQ(paint["type"].asString(), "velvet");
@@ -175,6 +182,70 @@ TEST_F(HostGuideRules, TextWritesStoreTextInTextInputsOnly) {
     // What set() refuses, a parsed statement converts.
     EXPECT_TRUE(scene.parse("ball.radius = 3;"));
     EXPECT_EQ(ball["radius"].asReal(), 3.0);
+}
+
+// Only an error that ends the read fails a parse; the others are logged and the answer is true.
+TEST(HostGuide, ParseFailsOnlyWhenAnErrorEndsTheRead) {
+    struct Row {
+        const char* text;
+        bool succeeds;  // the answer of parse() and of lastReadSucceeded() after it
+        Lines problems;
+    };
+    const Row rows[] = {
+        // Errors that end the read.
+        {"sphere ball;\nball.radius = 1\n", false, {"BAD TOKEN (2,16): expected ';', found 'EOF'."}},
+        {"nobody.radius = 2;\n", false, {"PARSE ERROR (1,17): node 'nobody.radius' not found ."}},
+        {".radius = 2;\n", false, {"PARSE ERROR (1,11): 'with' node not set (input: .radius)."}},
+        {"sphere ball;\nball.radius.x = 2;\n", false, {"TYPE ERROR (2,17): cannot assign Object to Real @ ball.radius."}},
+        {"sphere ball;\nball.list[] = 2;\n", false, {"PARSE ERROR (2,15): invalid input array index: []."}},
+        {"sphere ball;\nball.list[0] = 1;\nball.list[0] = 1.5f;\n", false,
+         {"TYPE ERROR (3,19): cannot assign Real[] to Int[] @ ball.list."}},
+        {"sphere ball;\nball.b = vec3f[1]{1 2 3 4};\n", false,
+         {"BUFFER ERROR (2,26): Cannot add 4 @ index 3 of vec3f[1].."}},
+        // Logged only: the statements after them are read.
+        {"sphere ball;\nball.radius = \"big\";\nball.spin = 2;\n", true,
+         {"TYPE ERROR (2,19): expected Real @ ball.radius but found String."}},
+        {"sphere ball;\nball.radius |= nobody.outValue;\n", true, {"Cannot connect nonexistent node nobody to ball.radius."}},
+        {"sphere ball;\nball.material = nobody;\n", true, {"Cannot assign nonexistent node nobody to ball.material."}},
+        {"quickMaterial paint;\npaint.type = \"velvet\";\n", true,
+         {"ENUM WARNING (2,21): setting non-existent enum value 'velvet' @ paint.type."}},
+        {"sphere ball;\nball.b = vec3f[2]{1 2 3};\n", true, {"Too few elements (1) for vec3f[2] buffer, remainder set to zero."}},
+        // Added without a message: an unknown node type, an unknown input.
+        {"teapot pot;\npot.size = 2;\nsphere ball;\nball.spin = 2;\n", true, {}},
+    };
+    for (const Row& row : rows) {
+        Scene scene;
+        ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
+        ProcessLogCapture log;
+        EXPECT_EQ(scene.parse(row.text), row.succeeds) << row.text;
+        EXPECT_EQ(scene.lastReadSucceeded(), row.succeeds) << row.text;
+        EXPECT_EQ(problems(log), row.problems) << row.text;
+    }
+    // The value that does not fit is dropped; the input keeps its own.
+    Scene scene;
+    ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
+    ProcessLogCapture log;
+    ASSERT_TRUE(scene.parse("sphere ball;\nball.radius = 2;\nball.radius = \"big\";\nball.spin = 3;\n"));
+    EXPECT_EQ(scene.findNode("ball")["radius"].asReal(), 2.0);
+    EXPECT_EQ(scene.findNode("ball").findInput("spin").asInt(), 3);
+}
+
+// The node types an input accepts are advice: a write of a node of another type is stored.
+TEST_F(HostGuideRules, NodeWritesDoNotCheckTheAcceptedTypes) {
+    const Node ball = create("sphere", "ball");
+    const Node lens = create("camera", "lens");
+    Input camera = scene.settings(true)["camera"];
+    EXPECT_FALSE(camera.accepts(ball));
+    EXPECT_TRUE(camera.accepts(lens));
+    ProcessLogCapture log;
+    EXPECT_TRUE(camera.set(ball));
+    EXPECT_EQ(camera.asNode().impl(), ball.impl());
+    EXPECT_FALSE(scene.camera());
+    EXPECT_TRUE(camera.setNode(lens));
+    EXPECT_EQ(scene.camera().impl(), lens.impl());
+    EXPECT_TRUE(camera.setNode(ball));
+    EXPECT_FALSE(scene.camera());
+    EXPECT_EQ(problems(log), Lines{});
 }
 
 TEST_F(HostGuideRules, CanReadNeedsAnExistingFile) {

@@ -152,7 +152,9 @@ TEST_F(HelpFile, AFolderThatCannotBeWrittenGivesTheOpenErrorAndKeepsTheOldPage) 
     EXPECT_EQ(shown, error);
     chmod(user.c_str(), 0755);
     EXPECT_EQ(zr::test::listing(user), "nodehelp.html");
-    if (geteuid() != 0) EXPECT_EQ(zr::test::readFile(path), "old page");
+    if (geteuid() != 0) {
+        EXPECT_EQ(zr::test::readFile(path), "old page");
+    }
 }
 
 TEST_F(HelpFile, WithoutADisplayShowingAnswersAtOnceAndStartsNothing) {

@@ -273,7 +273,9 @@ TEST_F(ImportHelpers, DefaultRigFramingDoesNotDependOnCamerasBeingFound) {
         for (size_t i = 0; i < c.chain.size(); ++i) {
             Node xf = target.createNode("xform", "", "");
             impl::firstStepXform(xf) = c.chain[i];
-            if (int(i) == c.stepless) EXPECT_TRUE(xf.removeInput(String("steps")));
+            if (int(i) == c.stepless) {
+                EXPECT_TRUE(xf.removeInput(String("steps")));
+            }
             xf.parentTo(holder);
             holder = xf;
         }

@@ -165,8 +165,12 @@ TEST_F(ModelFiles, MaterialPresets) {
         const Node material = labelled("quickMaterial", row.label);
         ASSERT_TRUE(material);
         EXPECT_EQ(member(material, "type").asString(false), row.type);
-        if (row.roughness >= 0.0) EXPECT_NEAR(member(material, "roughness").asReal(false), row.roughness, 1e-4);
-        if (row.specularity >= 0.0) EXPECT_NEAR(member(material, "specularity").asReal(false), row.specularity, 1e-6);
+        if (row.roughness >= 0.0) {
+            EXPECT_NEAR(member(material, "roughness").asReal(false), row.roughness, 1e-4);
+        }
+        if (row.specularity >= 0.0) {
+            EXPECT_NEAR(member(material, "specularity").asReal(false), row.specularity, 1e-6);
+        }
         // The tag that later imports find the node by.
         EXPECT_EQ(member(material, "name").meta(String(), AttrType::Null)["aiName"].asString(false), material.name());
     }

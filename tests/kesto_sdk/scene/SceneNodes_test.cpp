@@ -119,9 +119,12 @@ TEST_F(SceneNodesTest, InputPathsReachRealInputs) {
     ASSERT_TRUE(scene.parseInputPath("ball.weights[*]"));
     EXPECT_EQ(mesh.input("weights").inputCount(), 4u);
 
+    // A path that names nothing answers null without a message.
+    zr::test::ProcessLogCapture log;
     EXPECT_FALSE(scene.parseInputPath("ball.missing"));
     EXPECT_FALSE(scene.parseInputPath("nobody.radius"));
-    zr::test::ProcessLogCapture quiet;
+    EXPECT_FALSE(scene.parseInputPath("ball.shape.sides.x"));
+    EXPECT_EQ(errorsAndWarnings(log), std::vector<std::string>{});
     EXPECT_FALSE(scene.parseInputPath("ball.weights[99999999999]"));  // refused before growing
     EXPECT_EQ(mesh.input("weights").inputCount(), 4u);
 }
