@@ -207,6 +207,8 @@ struct KeepCase {
     std::function<void(const Scene&)> check;
     /// False where the file leaves out what the scene holds (its nodes then hash otherwise).
     bool whole = true;
+    /// The start of a warning that reading the scene back may give, beside the usual one.
+    const char* warning = nullptr;
 };
 
 TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
@@ -301,6 +303,44 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
         {"buffer inputs of the node's own that hold no buffer",
          [](Scene& s) { s.createNode("ksxAll", "a", "").createInput("buf", AttrType::Buffer); },
          [](const Scene& s) { EXPECT_EQ(s.findNode("a")["buf"].type(), AttrType::Buffer); }},
+        {"the neutral buffer on inputs that declare their elements",
+         [](Scene& s) {
+             Input indices = s.createNode("xform", "x", "")["materials"][uint64_t(0)]["indices"];
+             uint32_t some[2] = {4, 5};
+             EXPECT_TRUE(indices.setBuffer(BufRef{some, DataType::UInt32, 2}));
+             EXPECT_TRUE(indices.setBuffer(BufRef()));
+             EXPECT_TRUE(s.createNode("mesh", "m", "")["polygons"].setBuffer(BufRef()));
+         },
+         [](const Scene& s) {
+             EXPECT_EQ(s.findNode("x")["materials"][uint64_t(0)]["indices"].bufferType(), DataType::UInt32);
+             EXPECT_EQ(s.findNode("m")["polygons"].bufferType(), DataType::Vec4u);
+         }},
+        {"buffers whose elements their inputs declare otherwise",
+         [](Scene& s) {
+             Input indices = s.createNode("xform", "x", "")["materials"][uint64_t(0)]["indices"];
+             double hsl[9] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
+             EXPECT_TRUE(indices.setBuffer(BufRef{hsl, DataType::Hsld, 3}));
+             float floats[2] = {0.5f, -1};
+             Node m = s.createNode("mesh", "m", "");
+             EXPECT_TRUE(m["polygons"].setBuffer(BufRef{floats, DataType::Float, 2}));
+             // Points are vectors of the same numbers: stored as the type declared.
+             float p[3] = {1, 2, 3};
+             Input normals = m["steps"][uint64_t(0)]["normals"];
+             EXPECT_TRUE(normals.setBuffer(BufRef{p, DataType::Pos3f, 1}));
+             EXPECT_EQ(normals.bufferType(), DataType::Vec3f);
+         },
+         [](const Scene& s) {
+             const BufRef indices = s.findNode("x")["materials"][uint64_t(0)]["indices"].asBuffer();
+             ASSERT_EQ(indices.type, DataType::Hsld);
+             ASSERT_EQ(indices.count, 3u);
+             EXPECT_EQ(static_cast<const double*>(indices.ptr)[8], 0.9);
+             EXPECT_EQ(s.findNode("m")["polygons"].asBuffer().type, DataType::Float);
+             const BufRef normals = s.findNode("m")["steps"][uint64_t(0)]["normals"].asBuffer();
+             EXPECT_EQ(normals.type, DataType::Vec3f);
+             EXPECT_EQ(normals.count, 1u);
+         },
+         true,
+         "TYPE WARNING"},
         {"object arrays cleared",
          [](Scene& s) {
              for (const char* type : {"xform", "mesh", "instancer"}) {
@@ -359,7 +399,8 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
         expectEveryFormKeeps(s, c.check, c.whole);
         EXPECT_TRUE(errors().empty()) << errors().front();
         // New scenes say that no renderer is linked; nothing else may be said.
-        EXPECT_THAT(warnings(), testing::Each("Core node implementations are not linked."));
+        EXPECT_THAT(warnings(), testing::Each(testing::AnyOf("Core node implementations are not linked.",
+                                                             testing::StartsWith(c.warning ? c.warning : "-"))));
     }
 }
 
