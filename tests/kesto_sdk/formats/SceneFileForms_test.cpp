@@ -422,6 +422,42 @@ TEST_F(SceneFileForms, ClearedObjectArraysKeepTheirBufferTypes) {
     expectEveryFormKeeps(scene, [](const Scene&) {});
 }
 
+TEST_F(SceneFileForms, BuffersOfNoFileDataAreLeftOutOfEveryFormAndTheSaveGoesOn) {
+    Node a = scene.createNode("ksxAll", "a", "");
+    void* addresses[2] = {&a, nullptr};
+    uint64_t untyped[2] = {1, 2};
+    ASSERT_TRUE(a.createInput("p", AttrType::Buffer).setBuffer(BufRef{addresses, DataType::Ptr, 2}));
+    ASSERT_TRUE(a.createInput("nb", AttrType::Buffer).setBuffer(BufRef{untyped, DataType::Null, 2}));
+    ASSERT_TRUE(a.createInput("none", AttrType::Buffer).setBuffer(BufRef{nullptr, DataType::Ptr, 0}));
+    a["r"] = 2.0;  // what follows them is saved
+    // An input of the node type's own keeps its default.
+    Input indices = scene.createNode("xform", "x", "")["materials"][uint64_t(0)]["indices"];
+    ASSERT_TRUE(indices.setBuffer(BufRef{untyped, DataType::Null, 2}));
+    scene.createNode("ksxAll", "last", "");
+    for (const std::string& form : forms()) {
+        SCOPED_TRACE(form);
+        log.clear();
+        bool read = false;
+        Scene copy = reloaded(scene, form, &read);
+        EXPECT_TRUE(read);
+        EXPECT_THAT(errors(), testing::ElementsAre("Cannot write Ptr buffer of a.p: its elements are not file data.",
+                                                   "Cannot write Null buffer of a.nb: its elements are not file data.",
+                                                   "Cannot write Ptr buffer of a.none: its elements are not file data.",
+                                                   "Cannot write Null buffer of x.materials[0].indices: its elements are "
+                                                   "not file data."));
+        const Node back = copy.findNode("a");
+        EXPECT_FALSE(back.hasInput("p"));
+        EXPECT_FALSE(back.hasInput("nb"));
+        EXPECT_FALSE(back.hasInput("none"));
+        EXPECT_EQ(back["r"].asReal(), 2.0);
+        const BufRef kept = copy.findNode("x")["materials"][uint64_t(0)]["indices"].asBuffer();
+        EXPECT_EQ(kept.type, DataType::UInt32);
+        EXPECT_EQ(kept.count, 0u);
+        EXPECT_TRUE(copy.findNode("last"));
+    }
+    log.clear();
+}
+
 TEST_F(SceneFileForms, AnUnchangedSceneSavesToTheSameBytes) {
     scene.createNode("ksxAll", "a", "");
     scene.createNode("xform", "x", "");
