@@ -164,7 +164,7 @@ TEST_F(SceneFileForms, NodesAndInputsNamedLikeKeywordsReadBack) {
     }
 }
 
-TEST_F(SceneFileForms, CurrentStateOutOfRangeIsRefusedAndAFileWithOneStillOpens) {
+TEST_F(SceneFileForms, CurrentStateOutOfRangeIsRefusedAndAFileOrTextWithOneStillOpens) {
     Node global = scene.global(true);
     scene.world(true);
     Input current = global["currentState"];
@@ -179,17 +179,22 @@ TEST_F(SceneFileForms, CurrentStateOutOfRangeIsRefusedAndAFileWithOneStillOpens)
     // A file saved before such writes were refused holds the index all the same.
     impl::parseKsa(implOf(scene), String("global.currentState = 2147483648u;\n"));
     EXPECT_EQ(current.asUInt(false), 2147483648ull);
-    for (const char* form : {"ksa", "ksx"}) {
+    for (const std::string form : {"ksa", "ksx", "parse"}) {
         SCOPED_TRACE(form);
-        const std::string path = scratchPath(std::string("state.") + form);
+        const bool binary = form == "ksx";
+        const std::string path = scratchPath("state." + std::string(binary ? "ksx" : "ksa"));
         File file;
-        ASSERT_TRUE(file.open(String(path.c_str()), File::Write,
-                              std::string(form) == "ksa" ? File::Text : File::Binary));
-        ASSERT_TRUE(std::string(form) == "ksa" ? impl::writeKsa(implOf(scene), file, false)
-                                               : impl::writeKsx(implOf(scene), file, false, nullptr));
+        ASSERT_TRUE(file.open(String(path.c_str()), File::Write, binary ? File::Binary : File::Text));
+        ASSERT_TRUE(binary ? impl::writeKsx(implOf(scene), file, false, nullptr)
+                           : impl::writeKsa(implOf(scene), file, false));
         Scene copy = newScene();
         log.clear();
-        EXPECT_TRUE(copy.read(String(path.c_str())));
+        if (form == "parse") {
+            const Bytes text = readBytes(path);
+            EXPECT_TRUE(copy.parse(String(reinterpret_cast<const char*>(text.data()), text.size())));
+        } else {
+            EXPECT_TRUE(copy.read(String(path.c_str())));
+        }
         EXPECT_TRUE(copy.lastReadSucceeded());
         EXPECT_EQ(copy.global()["currentState"].asUInt(false), 0u);
         EXPECT_THAT(warnings(),
