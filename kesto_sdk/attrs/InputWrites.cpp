@@ -281,12 +281,36 @@ void dropStash(Input& input) {
     if (container->hasInput(name, input.type())) container->removeInput(name);
 }
 
-bool writeBuffer(Input& input, const BufRef& buf, AdHoc mode) {
+// A host's buffer on an input whose description declares its element type, kept so that every
+// scene file gives it back. An empty buffer has no elements to keep: it takes the declared type,
+// which the files write for it. Vec3f and Pos3f hold the same numbers: stored as the declared
+// one, as the text reader stores them. Any other type is stored as it comes.
+void matchDeclaredElements(const Input& input, BufRef& buf) {
+    const interfaces::IAttrInfo* info = input.attrInfo();
+    const DataType declared = info ? info->bufferType() : DataType::Null;
+    if (declared == DataType::Null || buf.type == declared) return;
+    if (!buf.ptr || !buf.count) {
+        buf.type = declared;
+        return;
+    }
+    const bool positions = (declared == DataType::Vec3f && buf.type == DataType::Pos3f) ||
+                           (declared == DataType::Pos3f && buf.type == DataType::Vec3f);
+    if (!positions) return;
+    logInfo("Setting Buffer '%s' to  BufRef %s: its elements are stored as %s.", input.path().buf(),
+            bufferText(buf).buf(), dataTypeName(declared));
+    buf.type = declared;
+}
+
+bool writeBuffer(Input& input, const BufRef& given, AdHoc mode) {
     const AttrType type = input.type();
     if (type != AttrType::Null && type != AttrType::Buffer) {
-        logError("Cannot set %s '%s' to  BufRef %s.", typeName(type), input.path().buf(), bufferText(buf).buf());
+        logError("Cannot set %s '%s' to  BufRef %s.", typeName(type), input.path().buf(),
+                 bufferText(given).buf());
         return false;
     }
+    // Readers and undo store what they find: a file's buffer reads as it always has.
+    BufRef buf = given;
+    if (mode == AdHoc::Announce) matchDeclaredElements(input, buf);
     const bool hasData = buf.ptr && buf.count;
     const uint64_t size = dataTypeSize(buf.type);
     const uint64_t stride = buf.stride ? buf.stride : size;

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "core/platform/Compression.h"
+#include "core/platform/Log.h"
 #include "core/values/internal/NumberText.h"
+#include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/formats/NumberPieces.h"
 
 namespace zr::kesto_sdk::impl {
@@ -143,6 +145,16 @@ DataType bufferElementType(std::string_view word) {
 
 String bufferElementWord(DataType type) {
     return hasWord(type) ? String(dataTypeName(type)).toLower(true) : String();
+}
+
+bool holdsUnstorableBuffer(const Input& input) {
+    const AttrValue& value = input.valueRef();
+    if (value.type() != AttrType::Buffer) return false;
+    const DataType type = value.bufferType();
+    if (hasWord(type) || (type == DataType::Null && value.buffer().count == 0)) return false;
+    logError("Cannot write %s buffer of %s: its elements are not file data.", dataTypeName(type),
+             input.path().buf());
+    return true;
 }
 
 void appendBufferText(StringIO& out, const BufRef& view) {

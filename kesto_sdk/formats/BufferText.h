@@ -4,7 +4,8 @@
 // element words ("vec3f", "rgba8"), the element text that follows a buffer's count (a compressed
 // block for one-byte components, else every component in decimal), and the bounded reading of
 // that text back into bytes. Reals are written exactly: the common short form when it reads
-// back to the same value, else the shortest text that does.
+// back to the same value, else the shortest text that does. Also which buffers no scene file
+// form holds at all.
 
 #include <cstdint>
 #include <string_view>
@@ -24,6 +25,13 @@ namespace zr::kesto_sdk::impl {
 ZR_API DataType bufferElementType(std::string_view word);
 /// The element word of `type` (its name in lower case); empty for Null, Ptr and unknown types.
 ZR_API String bufferElementWord(DataType type);
+
+class Input;
+
+/// True when `input` holds a buffer that no scene file holds (of memory addresses, even none,
+/// or of elements of no type), after an error naming it: every writer leaves such a value out
+/// and goes on with the rest of the scene. An empty buffer of no type is file data.
+bool holdsUnstorableBuffer(const Input& input);
 
 /// Appends the element text of `view` (the part between the braces): one-byte components as a
 /// compressed block ".1.<bytes>.<hex digits>.<hex>", others as every component in decimal

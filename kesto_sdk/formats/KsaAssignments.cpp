@@ -556,14 +556,14 @@ void KsaParser::store(KsaStatement& statement) {
                                                    target->path().buf(), dataTypeName(have));
             const bool positions = (want == DataType::Vec3f && have == DataType::Pos3f) ||
                                    (want == DataType::Pos3f && have == DataType::Vec3f);
+            // Any other element type is kept, as a host's write keeps it: dropped, a buffer the
+            // library saved would not come back.
             if (positions) {
                 logInfo("TYPE INFO (%d,%d): %s.", current().line, current().column, expected.buf());
                 AttrValue::Buffer data = value.releaseBuffer();
                 value.adoptBuffer(data.data, data.count, want);
-            } else if (dataTypeSize(want) == dataTypeSize(have) && dataTypeElemSize(want) == dataTypeElemSize(have)) {
-                logWarning("TYPE WARNING (%d,%d): %s.", current().line, current().column, expected.buf());
             } else {
-                return logTypeMismatch(target->typeString(), target, String(dataTypeName(have)));
+                logWarning("TYPE WARNING (%d,%d): %s.", current().line, current().column, expected.buf());
             }
         }
     } else if (target->type() != AttrType::Null && target->type() != value.type()) {

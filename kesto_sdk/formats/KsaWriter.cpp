@@ -354,16 +354,11 @@ private:
     }
 
     bool writeBuffer(const Input* input, const LineRules& rules) {
+        if (holdsUnstorableBuffer(*input)) return false;
         const BufRef view = input->valueRef().bufferView();
         if (view.count > 0) {
-            const String word = bufferElementWord(view.type);
-            if (word.isEmpty()) {
-                logError("Cannot write %s buffer of %s: its elements are not file data.", dataTypeName(view.type),
-                         input->path().buf());
-                return false;
-            }
             startAssignment();
-            m_out << word.buf() << '[' << view.count << "]{";
+            m_out << bufferElementWord(view.type).buf() << '[' << view.count << "]{";
             appendBufferText(m_out, view);
             m_out << "};\n";
             return true;

@@ -7,6 +7,7 @@
 #include "kesto_sdk/attrs/Input.h"
 #include "kesto_sdk/attrs/Output.h"
 #include "kesto_sdk/attrs/internal/ValueKinds.h"
+#include "kesto_sdk/formats/BufferText.h"
 #include "kesto_sdk/formats/DescribedInputs.h"
 #include "kesto_sdk/formats/KsxFormat.h"
 #include "kesto_sdk/formats/KsxRecords.h"
@@ -111,8 +112,11 @@ bool writeInputs(File& file, Input* input, bool force, const Input* defined, Ski
     const bool element = input->parentImpl() && input->parentImpl()->isArray(AttrType::Null);
     // Arrays are stored whole: every element is written, a null node reference included (as
     // the empty name), so that the array reads back with its length and order. An input that
-    // the definition does not have is written whatever its value: nothing else makes it.
-    const bool write = force || element || !defined || differsFromDefault(input, ComponentMatch::NansMatch, skipped);
+    // the definition does not have is written whatever its value: nothing else makes it. A
+    // buffer of no file data is left out, as the text form leaves it out.
+    const bool write =
+        (force || element || !defined || differsFromDefault(input, ComponentMatch::NansMatch, skipped)) &&
+        !holdsUnstorableBuffer(*input);
     if (write) {
         if (!KsxAssignRecord(input).write(file)) return false;
         if (type != AttrType::Null && static_cast<uint32_t>(type) <= static_cast<uint32_t>(AttrType::Object)) {

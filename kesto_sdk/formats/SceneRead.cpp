@@ -266,6 +266,8 @@ bool Scene::parse(String text) {
     } else {
         ok = parseKsa(this, text);
     }
+    // A text names its current state as a file does, and is settled the same way.
+    settleCurrentState(*this);
     m_lastReadOk = ok;
     return ok;
 }

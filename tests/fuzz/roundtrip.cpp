@@ -199,10 +199,11 @@ private:
     }
 
     bool writeBuffer(Input target) {
-        // Every element type the files have a word for (all but Null and Ptr).
+        // Every element type the files have a word for (all but Null and Ptr), and the neutral
+        // buffer (no elements of no type).
         DataType type = DataType(1 + number(zr::kDataTypeCount - 2));
-        if (type == DataType::Ptr) type = DataType::Float;
         const uint64_t count = number(8);
+        if (type == DataType::Ptr) type = count ? DataType::Float : DataType::Null;
         std::vector<unsigned char> bytes(zr::dataTypeSize(type) * count);
         for (unsigned char& b : bytes) b = zr::dataTypeElemType(type) == DataType::Bool ? (byte() & 1) : byte();
         BufRef view;

@@ -70,6 +70,19 @@ struct Row {
     Lines events;
 };
 
+// One element of Hsld and one of Pos3f for buffer writes.
+double kHsl[3] = {0.25, 0.5, 0.75};
+float kPoint[3] = {1.5f, 2, 3};
+
+// Gives the input a description that declares its buffers' element type, as a node type does.
+std::function<void(Input*)> declared(DataType type) {
+    return [type](Input* i) {
+        auto* info = new AttrInfo(AttrType::Buffer);
+        info->defaultValue().setBuffer(BufRef{nullptr, type, 0});
+        i->setAttrInfo(info);
+    };
+}
+
 std::vector<Row> writeRows() {
     const math::Vec3 v123{1, 2, 3};
     math::Mat3 m3{};
@@ -163,6 +176,19 @@ std::vector<Row> writeRows() {
          {"added mat.coat.v", "changed mat.coat.v"}},
         {"null takes an empty buffer", AttrType::Null, none, [](Input* i) { return i->set(BufRef{}); }, true,
          "null[0]{}", {"Setting ad hoc input 'mat.coat.v' to type Buffer."}, {"added mat.coat.v"}},
+        // Buffers against the element type the input's description declares.
+        {"elements of another type than declared are kept", AttrType::Buffer, declared(DataType::UInt32),
+         [](Input* i) { return i->set(BufRef{kHsl, DataType::Hsld, 1}); }, true, "hsld[1]{0.25 0.5 0.75}", {},
+         changed},
+        {"points stored as the vectors declared", AttrType::Buffer, declared(DataType::Vec3f),
+         [](Input* i) { return i->set(BufRef{kPoint, DataType::Pos3f, 1}); }, true, "vec3f[1]{1.5 2 3}",
+         {"Setting Buffer 'mat.coat.v' to  BufRef [type=Pos3f count=1 stride=0 offset=0 takeOwnership=false]: its "
+          "elements are stored as Vec3f."},
+         changed},
+        {"the neutral buffer takes the declared elements", AttrType::Buffer, declared(DataType::UInt32),
+         [](Input* i) { return i->set(BufRef{}); }, true, "uint32[0]{}", {}, {}},
+        {"an empty buffer takes the declared elements", AttrType::Buffer, declared(DataType::UInt32),
+         [](Input* i) { return i->set(BufRef{nullptr, DataType::Hsld, 0}); }, true, "uint32[0]{}", {}, {}},
         // Texts.
         {"same text", AttrType::String, [](Input* i) { i->set("a"); }, [](Input* i) { return i->set(String("a")); }, true,
          "\"a\"", {}, {}},

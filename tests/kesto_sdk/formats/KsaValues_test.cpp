@@ -158,9 +158,15 @@ TEST_F(KsaValues, BufferTypesAgainstTheInput) {
     EXPECT_THAT(log.texts(LogType::Info),
                 ElementsAre("TYPE INFO (1,36): expected Vec3f[] @ m.steps[0].normals but found Pos3f."));
     EXPECT_EQ(scene.parseInputPath("m.steps[0].normals").asBuffer().type, DataType::Vec3f);
+    // Elements of another type are kept with a warning, whatever their size: a host may store
+    // them, and its saved scene reads back whole.
     EXPECT_TRUE(parse("m.steps[0].normals = vec3i[1]{1 2 3};\nm.steps[0].normals = vec3d[1]{1 2 3};\n"));
-    EXPECT_THAT(warnings(), ElementsAre("TYPE WARNING (1,36): expected Vec3f[] @ m.steps[0].normals but found Vec3i."));
-    EXPECT_THAT(errors(), ElementsAre("TYPE ERROR (2,36): expected Vec3f[] @ m.steps[0].normals but found Vec3d."));
+    EXPECT_THAT(warnings(), ElementsAre("TYPE WARNING (1,36): expected Vec3f[] @ m.steps[0].normals but found Vec3i.",
+                                        "TYPE WARNING (2,36): expected Vec3f[] @ m.steps[0].normals but found Vec3d."));
+    EXPECT_TRUE(errors().empty());
+    const BufRef wide = scene.parseInputPath("m.steps[0].normals").asBuffer();
+    ASSERT_EQ(wide.type, DataType::Vec3d);
+    EXPECT_EQ(static_cast<const double*>(wide.ptr)[2], 3.0);
 }
 
 // Errors that end the read, each with the position of the token consumed last.

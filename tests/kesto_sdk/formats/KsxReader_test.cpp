@@ -667,6 +667,22 @@ TEST_F(ReaderTest, OldLayoutFilesKeepWhatNodesStartWith) {
     }
 }
 
+// Saves of an earlier release stored buffers of memory addresses (which saves now leave out):
+// such a file still reads as it did.
+TEST_F(ReaderTest, EarlierSavesOfAddressBuffersReadAsTheyDid) {
+    KsxBytes b = fileWith();
+    b.create("ksxAll", "a");
+    b.assign(16, "a.p").u32(uint32_t(DataType::Ptr)).u64(2).u32(8).u32(0).u64(0x1000).u64(0x2000);
+    b.assign(4, "a.r").f64(2.5);
+    ASSERT_TRUE(readBytesIntoScene(b));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    const BufRef p = scene.findNode("a")["p"].asBuffer();
+    ASSERT_EQ(p.type, DataType::Ptr);
+    ASSERT_EQ(p.count, 2u);
+    EXPECT_EQ(static_cast<const uint64_t*>(p.ptr)[1], 0x2000u);
+    EXPECT_EQ(scene.findNode("a")["r"].asReal(), 2.5);
+}
+
 // Records read the same wherever they fall in the file: a text of the read-ahead's size or more
 // comes first, so that each later field in turn is cut by the end of what the reader holds; a
 // text ends at its first NUL.

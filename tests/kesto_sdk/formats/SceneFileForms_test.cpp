@@ -164,7 +164,7 @@ TEST_F(SceneFileForms, NodesAndInputsNamedLikeKeywordsReadBack) {
     }
 }
 
-TEST_F(SceneFileForms, CurrentStateOutOfRangeIsRefusedAndAFileWithOneStillOpens) {
+TEST_F(SceneFileForms, CurrentStateOutOfRangeIsRefusedAndAFileOrTextWithOneStillOpens) {
     Node global = scene.global(true);
     scene.world(true);
     Input current = global["currentState"];
@@ -179,17 +179,22 @@ TEST_F(SceneFileForms, CurrentStateOutOfRangeIsRefusedAndAFileWithOneStillOpens)
     // A file saved before such writes were refused holds the index all the same.
     impl::parseKsa(implOf(scene), String("global.currentState = 2147483648u;\n"));
     EXPECT_EQ(current.asUInt(false), 2147483648ull);
-    for (const char* form : {"ksa", "ksx"}) {
+    for (const std::string form : {"ksa", "ksx", "parse"}) {
         SCOPED_TRACE(form);
-        const std::string path = scratchPath(std::string("state.") + form);
+        const bool binary = form == "ksx";
+        const std::string path = scratchPath("state." + std::string(binary ? "ksx" : "ksa"));
         File file;
-        ASSERT_TRUE(file.open(String(path.c_str()), File::Write,
-                              std::string(form) == "ksa" ? File::Text : File::Binary));
-        ASSERT_TRUE(std::string(form) == "ksa" ? impl::writeKsa(implOf(scene), file, false)
-                                               : impl::writeKsx(implOf(scene), file, false, nullptr));
+        ASSERT_TRUE(file.open(String(path.c_str()), File::Write, binary ? File::Binary : File::Text));
+        ASSERT_TRUE(binary ? impl::writeKsx(implOf(scene), file, false, nullptr)
+                           : impl::writeKsa(implOf(scene), file, false));
         Scene copy = newScene();
         log.clear();
-        EXPECT_TRUE(copy.read(String(path.c_str())));
+        if (form == "parse") {
+            const Bytes text = readBytes(path);
+            EXPECT_TRUE(copy.parse(String(reinterpret_cast<const char*>(text.data()), text.size())));
+        } else {
+            EXPECT_TRUE(copy.read(String(path.c_str())));
+        }
         EXPECT_TRUE(copy.lastReadSucceeded());
         EXPECT_EQ(copy.global()["currentState"].asUInt(false), 0u);
         EXPECT_THAT(warnings(),
@@ -207,6 +212,8 @@ struct KeepCase {
     std::function<void(const Scene&)> check;
     /// False where the file leaves out what the scene holds (its nodes then hash otherwise).
     bool whole = true;
+    /// The start of a warning that reading the scene back may give, beside the usual one.
+    const char* warning = nullptr;
 };
 
 TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
@@ -301,6 +308,44 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
         {"buffer inputs of the node's own that hold no buffer",
          [](Scene& s) { s.createNode("ksxAll", "a", "").createInput("buf", AttrType::Buffer); },
          [](const Scene& s) { EXPECT_EQ(s.findNode("a")["buf"].type(), AttrType::Buffer); }},
+        {"the neutral buffer on inputs that declare their elements",
+         [](Scene& s) {
+             Input indices = s.createNode("xform", "x", "")["materials"][uint64_t(0)]["indices"];
+             uint32_t some[2] = {4, 5};
+             EXPECT_TRUE(indices.setBuffer(BufRef{some, DataType::UInt32, 2}));
+             EXPECT_TRUE(indices.setBuffer(BufRef()));
+             EXPECT_TRUE(s.createNode("mesh", "m", "")["polygons"].setBuffer(BufRef()));
+         },
+         [](const Scene& s) {
+             EXPECT_EQ(s.findNode("x")["materials"][uint64_t(0)]["indices"].bufferType(), DataType::UInt32);
+             EXPECT_EQ(s.findNode("m")["polygons"].bufferType(), DataType::Vec4u);
+         }},
+        {"buffers whose elements their inputs declare otherwise",
+         [](Scene& s) {
+             Input indices = s.createNode("xform", "x", "")["materials"][uint64_t(0)]["indices"];
+             double hsl[9] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
+             EXPECT_TRUE(indices.setBuffer(BufRef{hsl, DataType::Hsld, 3}));
+             float floats[2] = {0.5f, -1};
+             Node m = s.createNode("mesh", "m", "");
+             EXPECT_TRUE(m["polygons"].setBuffer(BufRef{floats, DataType::Float, 2}));
+             // Points are vectors of the same numbers: stored as the type declared.
+             float p[3] = {1, 2, 3};
+             Input normals = m["steps"][uint64_t(0)]["normals"];
+             EXPECT_TRUE(normals.setBuffer(BufRef{p, DataType::Pos3f, 1}));
+             EXPECT_EQ(normals.bufferType(), DataType::Vec3f);
+         },
+         [](const Scene& s) {
+             const BufRef indices = s.findNode("x")["materials"][uint64_t(0)]["indices"].asBuffer();
+             ASSERT_EQ(indices.type, DataType::Hsld);
+             ASSERT_EQ(indices.count, 3u);
+             EXPECT_EQ(static_cast<const double*>(indices.ptr)[8], 0.9);
+             EXPECT_EQ(s.findNode("m")["polygons"].asBuffer().type, DataType::Float);
+             const BufRef normals = s.findNode("m")["steps"][uint64_t(0)]["normals"].asBuffer();
+             EXPECT_EQ(normals.type, DataType::Vec3f);
+             EXPECT_EQ(normals.count, 1u);
+         },
+         true,
+         "TYPE WARNING"},
         {"object arrays cleared",
          [](Scene& s) {
              for (const char* type : {"xform", "mesh", "instancer"}) {
@@ -359,7 +404,8 @@ TEST_F(SceneFileForms, EveryFormKeepsWhatAHostBuilt) {
         expectEveryFormKeeps(s, c.check, c.whole);
         EXPECT_TRUE(errors().empty()) << errors().front();
         // New scenes say that no renderer is linked; nothing else may be said.
-        EXPECT_THAT(warnings(), testing::Each("Core node implementations are not linked."));
+        EXPECT_THAT(warnings(), testing::Each(testing::AnyOf("Core node implementations are not linked.",
+                                                             testing::StartsWith(c.warning ? c.warning : "-"))));
     }
 }
 
@@ -379,6 +425,42 @@ TEST_F(SceneFileForms, ClearedObjectArraysKeepTheirBufferTypes) {
             << first[i].name().buf();
     }
     expectEveryFormKeeps(scene, [](const Scene&) {});
+}
+
+TEST_F(SceneFileForms, BuffersOfNoFileDataAreLeftOutOfEveryFormAndTheSaveGoesOn) {
+    Node a = scene.createNode("ksxAll", "a", "");
+    void* addresses[2] = {&a, nullptr};
+    uint64_t untyped[2] = {1, 2};
+    ASSERT_TRUE(a.createInput("p", AttrType::Buffer).setBuffer(BufRef{addresses, DataType::Ptr, 2}));
+    ASSERT_TRUE(a.createInput("nb", AttrType::Buffer).setBuffer(BufRef{untyped, DataType::Null, 2}));
+    ASSERT_TRUE(a.createInput("none", AttrType::Buffer).setBuffer(BufRef{nullptr, DataType::Ptr, 0}));
+    a["r"] = 2.0;  // what follows them is saved
+    // An input of the node type's own keeps its default.
+    Input indices = scene.createNode("xform", "x", "")["materials"][uint64_t(0)]["indices"];
+    ASSERT_TRUE(indices.setBuffer(BufRef{untyped, DataType::Null, 2}));
+    scene.createNode("ksxAll", "last", "");
+    for (const std::string& form : forms()) {
+        SCOPED_TRACE(form);
+        log.clear();
+        bool read = false;
+        Scene copy = reloaded(scene, form, &read);
+        EXPECT_TRUE(read);
+        EXPECT_THAT(errors(), testing::ElementsAre("Cannot write Ptr buffer of a.p: its elements are not file data.",
+                                                   "Cannot write Null buffer of a.nb: its elements are not file data.",
+                                                   "Cannot write Ptr buffer of a.none: its elements are not file data.",
+                                                   "Cannot write Null buffer of x.materials[0].indices: its elements are "
+                                                   "not file data."));
+        const Node back = copy.findNode("a");
+        EXPECT_FALSE(back.hasInput("p"));
+        EXPECT_FALSE(back.hasInput("nb"));
+        EXPECT_FALSE(back.hasInput("none"));
+        EXPECT_EQ(back["r"].asReal(), 2.0);
+        const BufRef kept = copy.findNode("x")["materials"][uint64_t(0)]["indices"].asBuffer();
+        EXPECT_EQ(kept.type, DataType::UInt32);
+        EXPECT_EQ(kept.count, 0u);
+        EXPECT_TRUE(copy.findNode("last"));
+    }
+    log.clear();
 }
 
 TEST_F(SceneFileForms, AnUnchangedSceneSavesToTheSameBytes) {

@@ -70,6 +70,7 @@ inline std::vector<RoundTripCase> roundTripCases() {
                          Node a = s.createNode("ksxAll", "a", "");
                          for (uint32_t t = 1; t < kDataTypeCount; ++t) {
                              const DataType type = static_cast<DataType>(t);
+                             if (type == DataType::Ptr) continue;  // addresses: no file holds them
                              const uint64_t size = dataTypeSize(type);
                              std::vector<unsigned char> bytes(size * 3);
                              for (size_t k = 0; k < bytes.size(); ++k)

@@ -116,8 +116,6 @@ TEST_F(RoundTripTest, EveryCaseReadsBackValueByValueFromEveryForm) {
         Scene original = newScene();
         c.build(original);
         original.world(true);  // a read makes the world node (and those above it) when missing
-        // A buffer of pointers is no file data: no form writes it.
-        if (Node a = original.findNode("a")) a.removeInput(String("bufPtr"));
         for (bool writeDefaults : {false, true}) {
             Scene copy = newScene();
             ASSERT_TRUE(copy.parse(original.serialize(writeDefaults)));

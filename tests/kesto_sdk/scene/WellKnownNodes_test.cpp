@@ -104,7 +104,7 @@ TEST_F(WellKnownNodesTest, TheCurrentStateElementAlwaysExists) {
     EXPECT_EQ(global["states"][uint64_t(2)].asNode(), state);
 
     // An absurd index is refused where it is written; one that a text brings grows nothing and
-    // finds nothing.
+    // opens the first state, as a file does.
     zr::test::ProcessLogCapture log;
     EXPECT_FALSE(global["currentState"].setUInt(uint64_t(1) << 40));
     EXPECT_EQ(log.texts(zr::LogType::Error),
@@ -112,10 +112,12 @@ TEST_F(WellKnownNodesTest, TheCurrentStateElementAlwaysExists) {
     EXPECT_EQ(global["currentState"].asUInt(), 2u);
     log.clear();
     ASSERT_TRUE(scene.parse("global.currentState = 2199023255552u;"));
-    EXPECT_FALSE(scene.state(true));
+    EXPECT_EQ(global["currentState"].asUInt(), 0u);
     EXPECT_EQ(global["states"].inputCount(), 3u);
-    EXPECT_EQ(log.texts(zr::LogType::Error),
-              std::vector<std::string>{"Cannot select state 2199023255552: the scene has 3 states."});
+    EXPECT_EQ(log.texts(zr::LogType::Warning),
+              std::vector<std::string>{
+                  "Cannot select state 2199023255552: the scene has 3 states; selecting the first state."});
+    EXPECT_TRUE(log.texts(zr::LogType::Error).empty());
 }
 
 // A global type without the "states" array: the state is the node named "state".
