@@ -127,28 +127,41 @@ void BM_Read(benchmark::State& state) {
 }
 BENCHMARK(BM_Read)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// A node's own array of `elements` Int elements, as the writer puts it: one line per element.
-std::string ownArrayText(int64_t elements) {
+// A node's own array of `elements` elements of `type`, as the writer puts it: one line per
+// element (an Int, or a buffer of one Float).
+std::string ownArrayText(int64_t elements, AttrType type) {
     Scene scene;
     scene.loadDefs("load-core-nodes-only");
     Node node = scene.createNode("xform", "a", "");
-    Input list = node.createArray("l", AttrType::Int);
-    for (int64_t i = 0; i < elements; ++i) list.appendElement().setInt(i + 1);
+    Input list = node.createArray("l", type);
+    for (int64_t i = 0; i < elements; ++i) {
+        Input element = list.appendElement();
+        float value = float(i + 1);
+        if (type == AttrType::Buffer)
+            element.setBuffer(zr::BufRef{&value, zr::DataType::Float, 1});
+        else
+            element.setInt(i + 1);
+    }
     zr::StringIO io;
     impl::serializeKsa(implOf(scene), io, false);
     return std::string(io.buf(), io.len());
 }
 
 // items_per_second is elements per second.
-void BM_ReadOwnArray(benchmark::State& state) {
+void timeOwnArrayReads(benchmark::State& state, AttrType type) {
     const int64_t elements = state.range(0);
-    const std::string source = ownArrayText(elements);
+    const std::string source = ownArrayText(elements, type);
     timeReads(state, String(source.data(), source.size()), [elements](const Scene& scene) {
         return scene.findNode("a")["l"].inputCount() == uint64_t(elements);
     });
     state.SetItemsProcessed(int64_t(state.iterations()) * elements);
 }
+
+void BM_ReadOwnArray(benchmark::State& state) { timeOwnArrayReads(state, AttrType::Int); }
 BENCHMARK(BM_ReadOwnArray)->ArgName("elements")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadOwnBufferArray(benchmark::State& state) { timeOwnArrayReads(state, AttrType::Buffer); }
+BENCHMARK(BM_ReadOwnBufferArray)->ArgName("elements")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 std::string scratchPath(const char* name) { return std::string(zr::fs::tempDir().buf()) + "/" + name; }
 

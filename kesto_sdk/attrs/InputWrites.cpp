@@ -275,8 +275,12 @@ String stashNameOf(const String& name) {
 void dropStash(Input& input) {
     Node* node = input.nodeImpl();
     if (!node || node->keepsStash() || node->eventsOff()) return;
+    Input* parent = input.parentImpl();
+    // An array names its elements by their positions ("[3]"), so it never holds a "[3]_stash":
+    // not asking keeps a write into each element of a long array from scanning all of them.
+    if (parent && parent->type() == AttrType::Array) return;
     const String name = stashNameOf(input.nameRef());
-    interfaces::IInputContainer* container = input.parentImpl();
+    interfaces::IInputContainer* container = parent;
     if (!container) container = node;
     if (container->hasInput(name, input.type())) container->removeInput(name);
 }
