@@ -517,6 +517,11 @@ void KsaParser::store(KsaStatement& statement) {
         return addPending(false, target, statement.value.text(), false);
     if (statement.isReference) {
         const KsaTokenView& token = statement.valueToken;
+        // The null reference makes an untyped input a node reference at once, as it would at the
+        // end: a node named like a keyword, which a later line names in quotes, is then read as
+        // a reference there too.
+        if (token.kind == KsaTokenKind::Null && target->type() == AttrType::Null)
+            target->setValue(AttrValue(AttrType::Node));
         return addPending(false, target, token.text, token.kind == KsaTokenKind::Null);
     }
 
@@ -556,14 +561,22 @@ void KsaParser::store(KsaStatement& statement) {
                                                    target->path().buf(), dataTypeName(have));
             const bool positions = (want == DataType::Vec3f && have == DataType::Pos3f) ||
                                    (want == DataType::Pos3f && have == DataType::Vec3f);
-            // Any other element type is kept, as a host's write keeps it: dropped, a buffer the
-            // library saved would not come back.
-            if (positions) {
+            if (positions)
                 logInfo("TYPE INFO (%d,%d): %s.", current().line, current().column, expected.buf());
-                AttrValue::Buffer data = value.releaseBuffer();
-                value.adoptBuffer(data.data, data.count, want);
-            } else {
+            else
                 logWarning("TYPE WARNING (%d,%d): %s.", current().line, current().column, expected.buf());
+            // Any other element type is kept, as a host's write keeps it: dropped, a buffer the
+            // library saved would not come back. An empty buffer has no elements to keep and
+            // takes the type its input declares, as a host's empty buffer does: the type every
+            // form gives back.
+            const interfaces::IAttrInfo* info = target->attrInfo();
+            const DataType declared = info ? info->bufferType() : DataType::Null;
+            const DataType kept = positions                                                  ? want
+                                  : value.buffer().count == 0 && declared != DataType::Null ? declared
+                                                                                             : have;
+            if (kept != have) {
+                AttrValue::Buffer data = value.releaseBuffer();
+                value.adoptBuffer(data.data, data.count, kept);
             }
         }
     } else if (target->type() != AttrType::Null && target->type() != value.type()) {

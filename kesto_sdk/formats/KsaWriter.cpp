@@ -72,15 +72,19 @@ bool isWord(const char* name, uint64_t len, const char* word) {
     return !*word;
 }
 
+/// The length of `text` when it is an identifier that reads as no keyword, else 0: a name the
+/// reader takes as a reference when it stands bare.
+uint64_t bareNameLength(const char* text) {
+    const uint64_t len = String::simpleCIDLength(text);
+    const bool keyword = isWord(text, len, "true") || isWord(text, len, "false") || isWord(text, len, "null");
+    return keyword ? 0 : len;
+}
+
 /// Appends a node's name as a value names it: a name that would read as a keyword (or as no
 /// name at all) goes in quotes, which the reader takes as a name where nodes are held.
 void appendNodeName(StringIO& out, const String& name) {
     const char* text = name.buf();
-    // One pass tells both the length and whether the name is an identifier.
-    const uint64_t identifierLen = String::simpleCIDLength(text);
-    const bool identifier = identifierLen != 0;
-    const uint64_t len = identifier ? identifierLen : std::strlen(text);
-    if (identifier && !isWord(text, len, "true") && !isWord(text, len, "false") && !isWord(text, len, "null")) {
+    if (const uint64_t len = bareNameLength(text)) {
         out.append(text, len);
         return;
     }
@@ -99,6 +103,14 @@ void appendReference(StringIO& out, const INode* node, SkippedTypes& skipped) {
     // A node of this library lends its name in place.
     if (const Node* own = Node::fromInterface(const_cast<INode*>(node))) return appendNodeName(out, own->nameRef());
     appendNodeName(out, node->name());
+}
+
+/// Whether appendReference names `node` in quotes.
+bool namedInQuotes(const INode* node, SkippedTypes& skipped) {
+    node = skipped.stored(node);
+    if (!node) return false;
+    const Node* own = Node::fromInterface(const_cast<INode*>(node));
+    return bareNameLength(own ? own->nameRef().buf() : node->name().buf()) == 0;
 }
 
 /// Appends the path of `output` of `source` as Output::path() makes it ("node.output", up to its
@@ -345,6 +357,13 @@ private:
         if (input->valueRef().type() == AttrType::Buffer) return writeBuffer(input, rules);
         startAssignment();
         if (input->valueRef().type() == AttrType::Node) {
+            // A reload makes an input its node type lacks untyped, and a name in quotes would
+            // make it a text: a null reference first makes it a node reference.
+            if (rules.adHoc && namedInQuotes(input->valueRef().node(), m_skipped)) {
+                m_out.append("null", 4);
+                endLine();
+                startAssignment();
+            }
             appendReference(m_out, input->valueRef().node(), m_skipped);
         } else {
             input->valueRef().appendLiteral(m_out);

@@ -167,6 +167,12 @@ TEST_F(KsaValues, BufferTypesAgainstTheInput) {
     const BufRef wide = scene.parseInputPath("m.steps[0].normals").asBuffer();
     ASSERT_EQ(wide.type, DataType::Vec3d);
     EXPECT_EQ(static_cast<const double*>(wide.ptr)[2], 3.0);
+    // An empty one has no elements to keep: it takes the type the input declares, which every
+    // form gives back.
+    log.clear();
+    EXPECT_TRUE(parse("m.steps[0].normals = uint16[0]{};\n"));
+    EXPECT_THAT(warnings(), ElementsAre("TYPE WARNING (1,32): expected Vec3f[] @ m.steps[0].normals but found UInt16."));
+    EXPECT_EQ(scene.parseInputPath("m.steps[0].normals").asBuffer().type, DataType::Vec3f);
 }
 
 // Errors that end the read, each with the position of the token consumed last.

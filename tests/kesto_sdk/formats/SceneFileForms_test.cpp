@@ -146,6 +146,8 @@ TEST_F(SceneFileForms, NodesAndInputsNamedLikeKeywordsReadBack) {
         other["n"] = keyword;
         other["refs"].appendElement() = keyword;
         other["r"] |= keyword.output("outReal");
+        // An input the node type lacks is made untyped on reload, yet still holds the node.
+        other.input("adHoc").setNode(keyword);
         s.createNode("ksxAll", "last", "");
         for (const std::string& form : forms()) {
             SCOPED_TRACE(form);
@@ -158,6 +160,7 @@ TEST_F(SceneFileForms, NodesAndInputsNamedLikeKeywordsReadBack) {
             EXPECT_EQ(back[name].asInt(), 7);
             EXPECT_EQ(copy.findNode("other")["n"].asNode(false), back);
             EXPECT_EQ(copy.findNode("other")["refs"][uint64_t(0)].asNode(false), back);
+            EXPECT_EQ(copy.findNode("other")["adHoc"].asNode(false), back);
             EXPECT_TRUE(copy.findNode("other")["r"].connected());
             EXPECT_TRUE(copy.findNode("last"));
         }
