@@ -47,16 +47,17 @@ bool Scene::unsubscribeAll() {
 
 // A sequence lock over the short copy of the list: the count of edits is odd while the list
 // and its copy change, so a reader that sees the same even count before and after its read
-// has read a whole copy. Called with the observer mutex held.
+// has read a whole copy. Called with the observer mutex held. The copy is stored with release
+// and read with acquire, not ordered by fences: a reader that sees a stored word also sees the
+// odd count before it, and ThreadSanitizer checks these orders (it cannot check fences).
 template <class Edit>
 void Scene::editObservers(const Edit& edit) {
     m_observerEdits.fetch_add(1, std::memory_order_acq_rel);
-    std::atomic_thread_fence(std::memory_order_release);
     edit();
     const uint64_t count = m_observers.size;
-    m_quickCount.store(count, std::memory_order_relaxed);
+    m_quickCount.store(count, std::memory_order_release);
     if (count <= kQuickObservers)
-        for (uint64_t i = 0; i < count; ++i) m_quickObservers[i].store(m_observers[i], std::memory_order_relaxed);
+        for (uint64_t i = 0; i < count; ++i) m_quickObservers[i].store(m_observers[i], std::memory_order_release);
     m_observerEdits.fetch_add(1, std::memory_order_release);
 }
 
@@ -66,10 +67,9 @@ void Scene::dispatch(const char* what, const Call& call) {
     // changed meanwhile, to check that an observer is still listed before its call.
     SceneObserver* copy[kQuickObservers];
     const uint64_t edits = m_observerEdits.load(std::memory_order_acquire);
-    const uint64_t count = m_quickCount.load(std::memory_order_relaxed);
+    const uint64_t count = m_quickCount.load(std::memory_order_acquire);
     if ((edits & 1) == 0 && count <= kQuickObservers) {
-        for (uint64_t i = 0; i < count; ++i) copy[i] = m_quickObservers[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        for (uint64_t i = 0; i < count; ++i) copy[i] = m_quickObservers[i].load(std::memory_order_acquire);
         if (m_observerEdits.load(std::memory_order_relaxed) == edits) {
             for (uint64_t i = 0; i < count; ++i) {
                 if (m_observerEdits.load(std::memory_order_acquire) != edits) {
