@@ -28,6 +28,12 @@
 
 namespace zr::kesto_sdk::impl {
 
+/// Whether one of `a` and `b` is Vec3f and the other Pos3f: the same numbers, which a buffer
+/// stores as the element type its input declares.
+inline bool areVectorAndPoint(DataType a, DataType b) {
+    return (a == DataType::Vec3f && b == DataType::Pos3f) || (a == DataType::Pos3f && b == DataType::Vec3f);
+}
+
 class Node;
 class Output;
 
@@ -131,6 +137,9 @@ public:
     interfaces::IOutput* output() const override;
     AttrType arrayType() const override { return m_value.arrayType(); }
     DataType bufferType() const override { return m_value.bufferType(); }
+    /// The element type this input's description declares for its buffer; Null when it has no
+    /// description or declares none.
+    DataType declaredBufferType() const { return m_info ? m_info->bufferType() : DataType::Null; }
     interfaces::IInput* appendElement() override;
     bool containsElement(interfaces::IInput* element) const override;
     bool isArray(AttrType elementType) const override;

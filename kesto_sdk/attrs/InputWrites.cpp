@@ -290,16 +290,13 @@ void dropStash(Input& input) {
 // which the files write for it. Vec3f and Pos3f hold the same numbers: stored as the declared
 // one, as the text reader stores them. Any other type is stored as it comes.
 void matchDeclaredElements(const Input& input, BufRef& buf) {
-    const interfaces::IAttrInfo* info = input.attrInfo();
-    const DataType declared = info ? info->bufferType() : DataType::Null;
+    const DataType declared = input.declaredBufferType();
     if (declared == DataType::Null || buf.type == declared) return;
     if (!buf.ptr || !buf.count) {
         buf.type = declared;
         return;
     }
-    const bool positions = (declared == DataType::Vec3f && buf.type == DataType::Pos3f) ||
-                           (declared == DataType::Pos3f && buf.type == DataType::Vec3f);
-    if (!positions) return;
+    if (!areVectorAndPoint(declared, buf.type)) return;
     logInfo("Setting Buffer '%s' to  BufRef %s: its elements are stored as %s.", input.path().buf(),
             bufferText(buf).buf(), dataTypeName(declared));
     buf.type = declared;

@@ -559,8 +559,7 @@ void KsaParser::store(KsaStatement& statement) {
         if (want != DataType::Null && want != have) {
             const String expected = String::format("expected %s @ %s but found %s", target->typeString().buf(),
                                                    target->path().buf(), dataTypeName(have));
-            const bool positions = (want == DataType::Vec3f && have == DataType::Pos3f) ||
-                                   (want == DataType::Pos3f && have == DataType::Vec3f);
+            const bool positions = areVectorAndPoint(want, have);
             if (positions)
                 logInfo("TYPE INFO (%d,%d): %s.", current().line, current().column, expected.buf());
             else
@@ -569,8 +568,7 @@ void KsaParser::store(KsaStatement& statement) {
             // library saved would not come back. An empty buffer has no elements to keep and
             // takes the type its input declares, as a host's empty buffer does: the type every
             // form gives back.
-            const interfaces::IAttrInfo* info = target->attrInfo();
-            const DataType declared = info ? info->bufferType() : DataType::Null;
+            const DataType declared = target->declaredBufferType();
             const DataType kept = positions                                                  ? want
                                   : value.buffer().count == 0 && declared != DataType::Null ? declared
                                                                                              : have;
